@@ -1,0 +1,46 @@
+// Collects what the code under test logs.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "logging/log.h"
+#include "platform/text.h"
+
+namespace test {
+
+/// Takes the place of `g_qlog` while it lives, as a host would.
+class LogCapture {
+ public:
+  LogCapture() : previous_(std::exchange(g_qlog, &Entry)) { messages_.clear(); }
+  LogCapture(const LogCapture&) = delete;
+  ~LogCapture() { g_qlog = previous_; }
+
+  std::vector<std::string> messages() const {
+    std::scoped_lock lock(mutex_);
+    return messages_;
+  }
+
+  bool Contains(std::string_view text) const {
+    return std::ranges::any_of(messages(), [&](const std::string& m) { return m.find(text) != std::string::npos; });
+  }
+
+ private:
+  VELUNDA_PRINTF(7, 8)
+  static int64_t Entry(int32_t, uint32_t, const char*, const char*, const char*, uint32_t, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::scoped_lock lock(mutex_);
+    messages_.push_back(platform::FormatV(format, arguments));
+    va_end(arguments);
+    return 0;
+  }
+
+  logging::LogEntry previous_;
+  static inline std::mutex mutex_;
+  static inline std::vector<std::string> messages_;
+};
+
+}  // namespace test

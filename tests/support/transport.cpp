@@ -1,0 +1,93 @@
+#include "support/transport.h"
+
+namespace test {
+namespace {
+
+constexpr size_t kMaxPayload = 184;
+constexpr size_t kPcrFieldSize = 8;  // With the adaptation field's length and flags.
+
+void PackTimeStamp(BitPacker& packer, int prefix, uint64_t time) {
+  packer.Bits(4, prefix).Bits(3, time >> 30).Ones(1).Bits(15, time >> 15).Ones(1).Bits(15, time).Ones(1);
+}
+
+}  // namespace
+
+Bytes Descriptor(uint8_t tag, ByteSpan body) { return BitPacker().Bits(8, tag).Sized(8, body).bytes(); }
+
+Bytes WithCrc(ByteSpan bytes) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (const uint8_t byte : bytes) {
+    for (int bit = 7; bit >= 0; --bit) crc = crc << 1 ^ ((crc >> 31 ^ byte >> bit) & 1 ? 0x04C11DB7 : 0);
+  }
+  return BitPacker().Raw(bytes).Bits(32, crc).bytes();
+}
+
+Bytes LongSection(const SectionHeader& header, ByteSpan body) {
+  BitPacker packer;
+  packer.Bits(8, header.table_id).Ones(1).Flag(header.private_indicator).Ones(2).Bits(12, 5 + body.size() + 4);
+  packer.Bits(16, header.extension).Ones(2).Bits(5, header.version).Flag(header.current);
+  packer.Bits(8, header.number).Bits(8, header.last_number).Raw(body);
+  return WithCrc(packer.bytes());
+}
+
+Bytes Pat(const std::map<uint16_t, uint16_t>& programs, uint8_t version) {
+  BitPacker body;
+  for (const auto& [program, pid] : programs) body.Bits(16, program).Ones(3).Bits(13, pid);
+  return LongSection({.table_id = 0, .version = version}, body.bytes());
+}
+
+Bytes Pmt(uint16_t program, uint16_t pcr_pid, const std::vector<PmtElement>& elements, uint8_t version,
+          ByteSpan program_descriptors) {
+  BitPacker body;
+  body.Ones(3).Bits(13, pcr_pid).Ones(4).Sized(12, program_descriptors);
+  for (const PmtElement& element : elements) {
+    body.Bits(8, element.stream_type).Ones(3).Bits(13, element.pid).Ones(4).Sized(12, element.descriptors);
+  }
+  return LongSection({.table_id = 2, .extension = program, .version = version}, body.bytes());
+}
+
+Bytes Pes(uint8_t stream_id, ByteSpan payload, std::optional<uint64_t> pts, std::optional<uint64_t> dts) {
+  BitPacker times;
+  if (pts) PackTimeStamp(times, dts ? 3 : 2, *pts);
+  if (dts) PackTimeStamp(times, 1, *dts);
+  const size_t length = 3 + times.bytes().size() + payload.size();
+  BitPacker header;
+  header.Bits(24, 1).Bits(8, stream_id).Bits(16, length > 0xFFFF ? 0 : length);
+  header.Bits(8, 0x80).Flag(pts.has_value()).Flag(dts.has_value()).Bits(6, 0).Sized(8, times.bytes());
+  Bytes pes = header.bytes();
+  Append(pes, payload);
+  return pes;
+}
+
+Bytes Packet(const PacketHeader& header, ByteSpan payload) {
+  const size_t field_size = kMaxPayload - payload.size();
+  BitPacker packer;
+  packer.Bits(8, 0x47).Flag(false).Flag(header.unit_start).Flag(false).Bits(13, header.pid);
+  packer.Bits(2, 0).Flag(field_size > 0).Flag(!payload.empty()).Bits(4, header.continuity);
+  if (field_size > 0) packer.Bits(8, field_size - 1);
+  if (field_size > 1) packer.Flag(header.discontinuity).Bits(2, 0).Flag(header.pcr.has_value()).Bits(4, 0);
+  if (header.pcr) packer.Bits(33, *header.pcr / 300).Ones(6).Bits(9, *header.pcr % 300);
+  Bytes packet = packer.bytes();
+  packet.resize(4 + field_size, 0xFF);
+  Append(packet, payload);
+  return packet;
+}
+
+Multiplex& Multiplex::AddSection(uint16_t pid, ByteSpan section) {
+  Bytes payload{0};  // pointer_field
+  Append(payload, section);
+  payload.resize((payload.size() + kMaxPayload - 1) / kMaxPayload * kMaxPayload, 0xFF);
+  return AddPes(pid, payload);
+}
+
+Multiplex& Multiplex::AddPes(uint16_t pid, ByteSpan pes, std::optional<uint64_t> pcr) {
+  for (PacketHeader header{.pid = pid, .unit_start = true, .pcr = pcr}; !pes.empty(); header = {.pid = pid}) {
+    const size_t size = std::min(pes.size(), kMaxPayload - (header.pcr ? kPcrFieldSize : 0));
+    header.continuity = continuity_[pid]++;
+    Append(bytes_, Packet(header, pes.first(size)));
+    pes = pes.subspan(size);
+  }
+  return *this;
+}
+
+}  // namespace test

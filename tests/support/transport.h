@@ -1,0 +1,69 @@
+// Hand-packed sections, PES packets and transport packets (ISO/IEC 13818-1).
+#pragma once
+
+#include <map>
+#include <optional>
+
+#include "support/bytes.h"
+
+namespace test {
+
+Bytes Descriptor(uint8_t tag, ByteSpan body);
+
+/// `bytes` followed by their CRC_32, computed bit by bit.
+Bytes WithCrc(ByteSpan bytes);
+
+struct SectionHeader {
+  uint8_t table_id = 0;
+  uint16_t extension = 1;
+  uint8_t version = 0;
+  uint8_t number = 0;
+  uint8_t last_number = 0;
+  bool current = true;
+  bool private_indicator = false;  ///< DVB tables set it.
+};
+
+/// A section with the long header and a CRC_32.
+Bytes LongSection(const SectionHeader& header, ByteSpan body);
+
+/// `programs` maps program numbers to PMT PIDs.
+Bytes Pat(const std::map<uint16_t, uint16_t>& programs, uint8_t version = 0);
+
+struct PmtElement {
+  uint8_t stream_type = 0;
+  uint16_t pid = 0;
+  Bytes descriptors;
+};
+
+Bytes Pmt(uint16_t program, uint16_t pcr_pid, const std::vector<PmtElement>& elements, uint8_t version = 0,
+          ByteSpan program_descriptors = {});
+
+/// Times count 90 kHz. A packet too long for PES_packet_length is marked as unbounded.
+Bytes Pes(uint8_t stream_id, ByteSpan payload, std::optional<uint64_t> pts = {}, std::optional<uint64_t> dts = {});
+
+struct PacketHeader {
+  uint16_t pid = 0;
+  uint8_t continuity = 0;
+  bool unit_start = false;
+  bool discontinuity = false;
+  std::optional<uint64_t> pcr;  ///< 27 MHz.
+};
+
+/// One 188-byte packet; an adaptation field fills what the payload leaves.
+Bytes Packet(const PacketHeader& header, ByteSpan payload);
+
+/// Builds a transport stream, keeping each PID's continuity counter.
+class Multiplex {
+ public:
+  /// Starts the section (or several, back to back) in a new packet and pads the last one with 0xFF.
+  Multiplex& AddSection(uint16_t pid, ByteSpan section);
+  Multiplex& AddPes(uint16_t pid, ByteSpan pes, std::optional<uint64_t> pcr = {});
+
+  const Bytes& bytes() const { return bytes_; }
+
+ private:
+  Bytes bytes_;
+  std::map<uint16_t, uint8_t> continuity_;
+};
+
+}  // namespace test
