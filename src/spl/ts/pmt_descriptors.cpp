@@ -1,0 +1,88 @@
+#include "spl/ts/pmt_descriptors.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "spl/ts/descriptor_loop.h"
+#include "spl/ts/stream_type.h"
+
+namespace SPL_TS {
+namespace {
+
+using enum DescriptorCode;
+
+constexpr uint8_t kRegistrationTag = 0x05;
+constexpr size_t kFormatIdentifierSize = 4;
+/// An HDMV registration repeats the stream_type behind the identifier and a stuffing byte.
+constexpr size_t kHdmvStreamTypeOffset = 5;
+constexpr size_t kKeptBodyLimit = 128;
+
+constexpr std::pair<uint8_t, DescriptorCode> kCodeByTag[] = {
+    {0x0A, kLanguage},
+    {0x1C, kMPEG4Audio},
+    {0x46, kVBITeletext},
+    {0x52, kStreamIdentifier},
+    {kTeletextDescriptorTag, kTeletext},
+    {0x59, kSubtitling},
+    {0x6A, kAC3},
+    {0x6F, kApplicationSignalling},
+    {0x7A, kEnhancedAC3},
+    {0x7C, kAAC},
+    {0x81, kATSCAC3},
+    {0xCC, kATSCEAC3},
+};
+
+constexpr std::pair<std::string_view, DescriptorCode> kCodeByFormat[] = {
+    {"AC-3", kRegistrationAC3},  {"EAC3", kRegistrationEAC3}, {"DTS1", kRegistrationDTS},  {"DTS2", kRegistrationDTS},
+    {"DTS3", kRegistrationDTS},  {"BSSD", kRegistrationBSSD}, {"VC-1", kRegistrationVC1},  {"HDMV", kRegistrationHDMV},
+    {"CUEI", kRegistrationCUEI}, {"QUEI", kRegistrationCUEI}, {"HEVC", kRegistrationHEVC}, {"HDPR", kRegistrationHDPR},
+};
+
+}  // namespace
+
+bool TSTablePMTDescriptors::Parse(std::span<const uint8_t> loop) {
+  raw_loop.assign(loop.begin(), loop.end());
+  return ForEachDescriptor(loop, [this](uint8_t tag, std::span<const uint8_t> body) { return Add(tag, body); });
+}
+
+bool TSTablePMTDescriptors::HasDescriptor(DescriptorCode code) const {
+  return std::ranges::find(codes, code) != codes.end();
+}
+
+bool TSTablePMTDescriptors::Add(uint8_t tag, std::span<const uint8_t> body) {
+  descriptors.push_back({tag, {body.begin(), body.end()}});
+  if (tag == kRegistrationTag) return AddRegistration(body);
+  for (const auto& [known_tag, code] : kCodeByTag) {
+    if (known_tag != tag) continue;
+    codes.push_back(code);
+    KeepBody(code, body);
+  }
+  return true;
+}
+
+bool TSTablePMTDescriptors::AddRegistration(std::span<const uint8_t> body) {
+  if (body.size() < kFormatIdentifierSize) return false;
+  for (const auto& [format, code] : kCodeByFormat) {
+    if (!std::ranges::equal(format, body.first(kFormatIdentifierSize))) continue;
+    codes.push_back(code);
+    if (code == kRegistrationHDMV && body.size() > kHdmvStreamTypeOffset &&
+        body[kHdmvStreamTypeOffset] == StreamType::kHdmvLpcm) {
+      codes.push_back(kRegistrationHDMVLPCM);
+    }
+  }
+  return true;
+}
+
+void TSTablePMTDescriptors::KeepBody(DescriptorCode code, std::span<const uint8_t> body) {
+  if (code == kAAC) {  // EN 300 468, H.2.1
+    if (!body.empty()) profile_and_level = body[0];
+    if (body.size() > 1) AAC_type_flag = body[1] & 0x80;
+    if (body.size() > 2 && AAC_type_flag) AAC_type = body[2];
+  } else if (body.size() < kKeptBodyLimit) {
+    if (code == kLanguage) language.assign(body.begin(), body.end());
+    if (code == kSubtitling) subtitling.assign(body.begin(), body.end());
+  }
+}
+
+}  // namespace SPL_TS

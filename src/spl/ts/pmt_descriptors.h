@@ -1,0 +1,65 @@
+// What a PMT's descriptor loop says about the kind and language of a stream.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace SPL_TS {
+
+inline constexpr uint8_t kTeletextDescriptorTag = 0x56;
+
+enum class DescriptorCode : uint32_t {
+  kRegistrationAC3 = 0,
+  kRegistrationEAC3 = 1,
+  kRegistrationDTS = 2,
+  kRegistrationBSSD = 3,
+  kRegistrationVC1 = 4,
+  kRegistrationHDMV = 5,
+  kRegistrationHDMVLPCM = 6,  ///< Recorded in addition to kRegistrationHDMV.
+  kRegistrationCUEI = 7,
+  kRegistrationHEVC = 8,
+  kRegistrationHDPR = 9,
+  kLanguage = 10,
+  kMPEG4Audio = 11,
+  kVBITeletext = 12,
+  kStreamIdentifier = 13,
+  kTeletext = 14,
+  kSubtitling = 15,
+  kAC3 = 16,
+  kApplicationSignalling = 17,
+  kEnhancedAC3 = 18,
+  kAAC = 20,
+  kPrivateData = 21,  ///< No descriptor yields it: a transport stream adds it to accept a stream as opaque data.
+  kATSCAC3 = 22,
+  kATSCEAC3 = 23,
+};
+
+/// The digest of one ES_info or program_info loop.
+class TSTablePMTDescriptors {
+ public:
+  struct Descriptor {
+    uint8_t tag = 0;
+    std::vector<uint8_t> body;
+  };
+
+  /// Adds to what the digest holds. What was read before a malformed descriptor stays.
+  bool Parse(std::span<const uint8_t> loop);
+  bool HasDescriptor(DescriptorCode code) const;
+
+  std::vector<DescriptorCode> codes;
+  std::vector<Descriptor> descriptors;
+  uint8_t profile_and_level = 0;
+  bool AAC_type_flag = false;
+  uint8_t AAC_type = 0;
+  std::vector<uint8_t> subtitling;  ///< Body of the last subtitling_descriptor shorter than 128 bytes.
+  std::vector<uint8_t> language;    ///< Likewise for the ISO_639_language_descriptor.
+  std::vector<uint8_t> raw_loop;
+
+ private:
+  bool Add(uint8_t tag, std::span<const uint8_t> body);
+  bool AddRegistration(std::span<const uint8_t> body);
+  void KeepBody(DescriptorCode code, std::span<const uint8_t> body);
+};
+
+}  // namespace SPL_TS
