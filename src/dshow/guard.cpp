@@ -1,0 +1,20 @@
+#include "dshow/guard.h"
+
+#include <new>
+
+#include "logging/log.h"
+
+namespace dshow::detail {
+
+HRESULT ReportCurrentException(const char* function) noexcept {
+  QLOG_AT(logging::kError, 0, "DSHOW", "guard", function, "exception");
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+}  // namespace dshow::detail
