@@ -1,0 +1,139 @@
+// The loop that drives a parser, a consumer and a stream over the caller's bytes, without copying them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "spl/frame/consumer.h"
+#include "spl/frame/event.h"
+#include "spl/frame/parser.h"
+
+namespace SPL {
+
+/// Takes a byte stream in arbitrary pieces, from one thread at a time.
+class ParserProcessorBase {
+ public:
+  virtual ~ParserProcessorBase() = default;
+
+  /// `position` is the caller's number for `data[0]`. `discontinuity`: the data do not follow the previous input.
+  /// `unit_start`: they begin the payload of a container packet.
+  virtual bool Process(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity, bool unit_start) = 0;
+  /// Forgets all parsing state.
+  virtual void Reset() = 0;
+  /// Frees the memory that can be allocated again when needed.
+  virtual void ReleaseBuffers() = 0;
+  /// Resets parser, consumer and stream, but not the skip state.
+  virtual void ResetParsing() {}
+  /// How many bytes of the last input are consumed. The caller offers the others again, ahead of new ones.
+  virtual uint32_t GetOffset() const { return 0; }
+  /// How many bytes the caller must drop before the next input.
+  virtual uint32_t GetPendingSkip() const { return 0; }
+  /// Resets parser, consumer and skip state, but not the stream.
+  virtual void ResetParser() {}
+  /// A fresh processor for the same format; null from a stream that is its own processor.
+  virtual std::unique_ptr<ParserProcessorBase> CreateNew() const { return nullptr; }
+};
+
+template <class Parser, class Consumer, class Stream>
+class ParserProcessor : public ParserProcessorBase {
+ public:
+  ParserProcessor() = default;
+  ~ParserProcessor() override { stream_.Release(); }
+
+  bool Process(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity, bool /*unit_start*/) override {
+    const auto length = static_cast<uint32_t>(std::max(size, 0));
+    skip_.skip = 0;
+    if (IsPayloadExpected(0)) skip_.payload_consumer->OnData(position, data, length, &skip_, discontinuity);
+    offset_ = std::min(skip_.skip, length);
+    pending_skip_ = skip_.skip - offset_;
+    const uint32_t taken = offset_;
+    if (taken < length && (skip_.remaining == SkipInfo::kUnbounded || !IsPayloadExpected(length - taken))) {
+      offset_ += Scan(position + taken, data + taken, length - taken, discontinuity);
+    }
+    return true;
+  }
+
+  void Reset() override {
+    ParserProcessor::ResetParsing();
+    skip_ = {};
+    pending_skip_ = 0;
+  }
+  void ReleaseBuffers() override { stream_.ReleaseBuffers(); }
+  void ResetParsing() override {
+    ResetScan();
+    Receiver().Reset();
+  }
+  uint32_t GetOffset() const override { return offset_; }
+  uint32_t GetPendingSkip() const override { return pending_skip_; }
+  void ResetParser() override {
+    ResetScan();
+    skip_ = {};
+  }
+  std::unique_ptr<ParserProcessorBase> CreateNew() const override { return std::make_unique<ParserProcessor>(); }
+
+  Parser& GetParser() { return parser_; }
+  Consumer& GetConsumer() { return consumer_; }
+  Stream& GetStream() { return stream_; }
+  const Stream& GetStream() const { return stream_; }
+
+ protected:
+  BaseEventConsumer& Receiver() { return stream_; }
+
+  Parser parser_;
+  Consumer consumer_;
+  Stream stream_;
+  uint32_t offset_ = 0;
+  uint32_t pending_skip_ = 0;
+  SkipInfo skip_;
+
+ private:
+  /// A header that is cut off is offered again, unless this much of it is there: the caller's buffer must drain.
+  static constexpr uint32_t kLongestAwaitedHeader = 512;
+
+  bool IsPayloadExpected(uint32_t more_than) const { return skip_.remaining > more_than && skip_.payload_consumer; }
+
+  void ResetScan() {
+    offset_ = 0;
+    parser_.Reset();
+    consumer_.Reset();
+  }
+
+  /// Reports every header in the bytes, and returns how many of the bytes are done with.
+  uint32_t Scan(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) {
+    parser_.SetBuffer(data, size);
+    bool reported = false;
+    uint32_t done = 0;
+    while (const uint8_t* header = parser_.FindNextHeader()) {
+      done = static_cast<uint32_t>(header - data);
+      const uint32_t available = size - done;
+      BaseEvent* const event = consumer_.OnSyntaxUnit(position + done, header, available);
+      if (!event) [[unlikely]] {
+        if (!consumer_.NeedsMoreData() || available >= kLongestAwaitedHeader) continue;
+        parser_.SetPosition(done);
+        break;
+      }
+      reported = true;
+      if (std::exchange(discontinuity, false)) event->SetDiscontinuity(true);
+      Deliver(event);
+      // What a unit has beyond the input is not carried over: a stream that wants it names a payload consumer.
+      if (skip_.skip != 0) parser_.SetPosition(done + std::min(skip_.skip, available));
+      done = parser_.GetPosition();
+    }
+    if (reported) return done;
+    Receiver().OnUnparsedData(position, data, parser_.GetPosition());
+    return parser_.GetPosition();
+  }
+
+  void Deliver(BaseEvent* event) {
+    parser_.OnEventCreated(&consumer_);
+    skip_.skip = 0;
+    try {
+      Receiver().OnEvent(event, &skip_);
+    } catch (...) {  // NOLINT(bugprone-empty-catch): one unit that fails must not cost the rest of the input
+    }
+  }
+};
+
+}  // namespace SPL
