@@ -14,4 +14,8 @@ add_library(rapidjson INTERFACE)
 target_include_directories(rapidjson SYSTEM INTERFACE $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>)
 target_compile_definitions(rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1)
 
+# Windows can read INI files without inih.
 find_library(INIH_LIBRARY inih)
+if(NOT INIH_LIBRARY AND NOT WIN32)
+  message(FATAL_ERROR "inih is missing; run scripts/setup")
+endif()
