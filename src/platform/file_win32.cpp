@@ -28,8 +28,9 @@ FolderEntry::Kind KindOf(DWORD attributes) {
 
 bool AppendFile::Open(const std::string& path) {
   Close();
-  handle_ = reinterpret_cast<intptr_t>(CreateFileW(ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  handle_ =
+      reinterpret_cast<intptr_t>(CreateFileW(ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (IsOpen()) SetFilePointerEx(AsHandle(handle_), {}, nullptr, FILE_END);
   return IsOpen();
 }

@@ -6,7 +6,8 @@
 namespace platform {
 
 int32_t IniNumber(std::string_view value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(std::strtoll(std::string(value).c_str(), nullptr, 10), INT32_MIN, INT32_MAX));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(std::strtoll(std::string(value).c_str(), nullptr, 10), INT32_MIN, INT32_MAX));
 }
 
 std::string IniText(std::string_view value) {

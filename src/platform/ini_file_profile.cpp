@@ -26,8 +26,8 @@ std::vector<std::wstring> ReadList(const auto& read) {
 std::string Decode(const std::wstring& text) {
   std::string bytes(text.size() * 4, '\0');
   BOOL lossy = FALSE;
-  bytes.resize(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), bytes.data(),
-                                   static_cast<int>(bytes.size()), nullptr, &lossy));
+  bytes.resize(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                                   bytes.data(), static_cast<int>(bytes.size()), nullptr, &lossy));
   return !lossy && !bytes.empty() && ToUtf8(ToWide(bytes)) == bytes ? bytes : ToUtf8(text);
 }
 
@@ -52,7 +52,9 @@ bool ReadIniFile(const std::string& path, const IniHandler& handler) {
 
   const auto names = [&](wchar_t* list) { return GetPrivateProfileSectionNamesW(list, kMaxListSize, file.c_str()); };
   for (const std::wstring& section : ReadList(names)) {
-    const auto lines = [&](wchar_t* list) { return GetPrivateProfileSectionW(section.c_str(), list, kMaxListSize, file.c_str()); };
+    const auto lines = [&](wchar_t* list) {
+      return GetPrivateProfileSectionW(section.c_str(), list, kMaxListSize, file.c_str());
+    };
     for (const std::wstring& wide_line : ReadList(lines)) {
       const std::string text = Decode(wide_line);
       const std::string_view line = WithoutComment(text);

@@ -30,7 +30,8 @@ struct PeriodicTask::State {
   PTP_TIMER timer = nullptr;
   std::atomic_flag busy;
   // Looked up beforehand, because the callback must not need the loader.
-  HRESULT(WINAPI* describe)(HANDLE, PCWSTR) = LookUp<HRESULT WINAPI(HANDLE, PCWSTR)>(L"kernel32.dll", "SetThreadDescription");
+  HRESULT(WINAPI* describe)
+  (HANDLE, PCWSTR) = LookUp<HRESULT WINAPI(HANDLE, PCWSTR)>(L"kernel32.dll", "SetThreadDescription");
 
   static void CALLBACK OnTimer(PTP_CALLBACK_INSTANCE, void* context, PTP_TIMER) {
     auto& state = *static_cast<State*>(context);

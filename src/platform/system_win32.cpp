@@ -114,7 +114,8 @@ bool AttachParentConsole(bool colored) {
   if (!AttachConsole(ATTACH_PARENT_PROCESS)) return true;
   const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  const bool as_asked = !colored || (GetConsoleMode(console, &mode) && SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING));
+  const bool as_asked = !colored || (GetConsoleMode(console, &mode) &&
+                                     SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING));
   std::freopen("CONOUT$", "w", stdout);
   return as_asked;
 }

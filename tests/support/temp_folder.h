@@ -22,7 +22,9 @@ class TempFolder {
     std::filesystem::remove_all(root_, error);
   }
 
-  std::filesystem::path Native(const std::string& name) const { return root_ / std::u8string(name.begin(), name.end()); }
+  std::filesystem::path Native(const std::string& name) const {
+    return root_ / std::u8string(name.begin(), name.end());
+  }
   std::string Path(const std::string& name) const { return Utf8(Native(name)); }
 
   void Write(const std::string& name, const std::string& text) const {
@@ -41,7 +43,8 @@ class TempFolder {
   std::set<std::string> List(const std::string& folder) const {
     std::set<std::string> names;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(Native(folder), error)) names.insert(Utf8(entry.path().filename()));
+    for (const auto& entry : std::filesystem::directory_iterator(Native(folder), error))
+      names.insert(Utf8(entry.path().filename()));
     return names;
   }
 
