@@ -40,4 +40,11 @@ enum class ESType : uint32_t {
   kUnknownPrivateStream1 = 34,  ///< Detected only: no known sub-stream structure.
 };
 
+/// The kinds that may never send a PES packet, so that their PID gets its detector without waiting for one.
+constexpr bool IsDirectType(ESType type) {
+  using enum ESType;
+  return type == kUnhandled || type == kSubpicture || type == kDvbSubtitle || type == kTeletext ||
+         type == kSpliceInfo || type == kAit || type == kDsmcc;
+}
+
 }  // namespace SPL

@@ -1,0 +1,81 @@
+// The part of a container that keeps a detector for each elementary stream whose codec is not settled yet.
+#pragma once
+
+#include <map>
+#include <utility>
+
+#include "spl/frame/es_type.h"
+#include "spl/frame/stream_identifier.h"
+
+namespace SPL_TS {
+class TSTablePMTDescriptors;
+}
+
+namespace SPL {
+
+class DetectStreams;
+
+/// A detector as its container sees it: a stream of the container's own kind, which also probes its payload.
+/// `CommonStreamDetector` implements it; this interface spares the containers the headers of all codecs.
+template <class ES>
+class StreamDetector : public ES {
+ public:
+  using ES::ES;
+
+  /// One detection pass; true if the stream counts as detected.
+  virtual bool Detect(bool final_pass) = 0;
+  /// Runs the final pass and hands the container the stream that takes the detector's place.
+  virtual bool CreateStream() = 0;
+  virtual void SetAcceptSignalledType(bool accept) = 0;
+  virtual void SetPMTDescriptors(const SPL_TS::TSTablePMTDescriptors& descriptors) = 0;
+  virtual DetectStreams& GetDetection() = 0;
+};
+
+/// The detectors are owned as children of the container, not by this part.
+template <class ES>
+class BaseDetect {
+ public:
+  using Detector = StreamDetector<ES>;
+
+  virtual ~BaseDetect() = default;
+
+  /// Runs a pass of every detector. True if all of them have settled or, in the final pass, any.
+  virtual bool IsDetected(bool final_pass) {
+    bool any = false;
+    bool all = true;
+    for (const auto& [id, detector] : detectors_) {
+      detector->SetAcceptSignalledType(accept_signalled_type_);
+      const bool detected = detector->Detect(final_pass);
+      any |= detected;
+      all &= detected;
+    }
+    return any && (all || final_pass);
+  }
+
+  /// Replaces every detector, settled or not, by its stream.
+  virtual void CreateDetectedStreams() {
+    for (const auto& [id, detector] : detectors_) detector->CreateStream();
+    for (const auto& [id, detector] : std::exchange(detectors_, {})) detector->Release();
+  }
+
+  virtual ES* FindStream(const StreamIdentifier& id) {
+    const auto entry = detectors_.find(id);
+    return entry == detectors_.end() ? nullptr : entry->second;
+  }
+
+  /// Adopts a stream and routes its identifier's packets to it. Null is ignored.
+  virtual void AddDetectedStream(ES* stream) = 0;
+  virtual void AddDetector(Detector* detector) { detectors_[detector->GetId()] = detector; }
+
+  /// Has the detectors believe the type that the container signals, without probing.
+  void SetAcceptSignalledType(bool accept) { accept_signalled_type_ = accept; }
+  bool AcceptsSignalledType() const { return accept_signalled_type_; }
+
+ protected:
+  std::map<StreamIdentifier, Detector*> detectors_;
+
+ private:
+  bool accept_signalled_type_ = false;
+};
+
+}  // namespace SPL
