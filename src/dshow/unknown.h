@@ -53,6 +53,7 @@ class CUnknown {
   virtual void OnFinalRelease();
   /// Gives a pooled object the one reference of its next user.
   void Revive() { references_.store(1, std::memory_order_relaxed); }
+  ULONG references() const { return references_; }
 
  private:
   friend struct PartDeleter;

@@ -1,0 +1,69 @@
+// A media sample: a stretch of an allocator's memory with its times and flags.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "dshow/media_type.h"
+#include "dshow/unknown.h"
+
+namespace dshow {
+
+/// Owned by its allocator, which lends it out; the last reference gives it back through `ReleaseBuffer`.
+class CMediaSample : public Implements<IMediaSample2> {
+ public:
+  explicit CMediaSample(IMemAllocator& allocator) : allocator_(allocator) {}
+
+  /// Starts a new use over all of `buffer`, without times or flags. The result is the only reference.
+  ComPtr<IMediaSample> Lend(std::span<uint8_t> buffer);
+  using CUnknown::references;
+
+  // Never aggregated, and counted several times for each packet: these skip the detour through the owner.
+  STDMETHODIMP_(ULONG) AddRef() final { return NonDelegatingAddRef(); }
+  STDMETHODIMP_(ULONG) Release() final { return NonDelegatingRelease(); }
+
+  STDMETHODIMP GetPointer(BYTE** buffer) final { return SetOut(buffer, buffer_.data()); }
+  STDMETHODIMP_(LONG) GetSize() final { return static_cast<LONG>(buffer_.size()); }
+  STDMETHODIMP_(LONG) GetActualDataLength() final { return length_; }
+  STDMETHODIMP SetActualDataLength(LONG length) final;
+  STDMETHODIMP GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) final;
+  STDMETHODIMP SetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) final;
+  STDMETHODIMP GetMediaTime(LONGLONG* start, LONGLONG* stop) final;
+  STDMETHODIMP SetMediaTime(LONGLONG* start, LONGLONG* stop) final;
+  STDMETHODIMP GetMediaType(AM_MEDIA_TYPE** type) final;
+  STDMETHODIMP SetMediaType(AM_MEDIA_TYPE* type) final;
+  STDMETHODIMP IsSyncPoint() final { return TestFlag(AM_SAMPLE_SPLICEPOINT); }
+  STDMETHODIMP SetSyncPoint(BOOL on) final { return SetFlag(AM_SAMPLE_SPLICEPOINT, on); }
+  STDMETHODIMP IsPreroll() final { return TestFlag(AM_SAMPLE_PREROLL); }
+  STDMETHODIMP SetPreroll(BOOL on) final { return SetFlag(AM_SAMPLE_PREROLL, on); }
+  STDMETHODIMP IsDiscontinuity() final { return TestFlag(AM_SAMPLE_DATADISCONTINUITY); }
+  STDMETHODIMP SetDiscontinuity(BOOL on) final { return SetFlag(AM_SAMPLE_DATADISCONTINUITY, on); }
+  STDMETHODIMP GetProperties(DWORD size, BYTE* properties) final;
+  STDMETHODIMP SetProperties(DWORD size, const BYTE* properties) final;
+
+ private:
+  void OnFinalRelease() final { allocator_.ReleaseBuffer(this); }
+
+  AM_SAMPLE2_PROPERTIES Properties() const;
+  HRESULT TestFlag(DWORD flag) const { return flags_ & flag ? S_OK : S_FALSE; }
+  HRESULT SetFlag(DWORD flag, bool on) {
+    flags_ = on ? flags_ | flag : flags_ & ~flag;
+    return S_OK;
+  }
+
+  IMemAllocator& allocator_;
+  std::span<uint8_t> buffer_;
+  LONG length_ = 0;
+  DWORD flags_ = 0;  ///< AM_SAMPLE_...
+  DWORD type_specific_flags_ = 0;
+  DWORD stream_id_ = AM_STREAM_MEDIA;
+  REFERENCE_TIME start_ = 0;
+  REFERENCE_TIME stop_ = 0;
+  LONGLONG media_start_ = 0;
+  LONGLONG media_stop_ = 0;
+  bool has_media_time_ = false;
+  std::unique_ptr<CMediaType> type_;  ///< Set when the format changes with this sample.
+};
+
+}  // namespace dshow
