@@ -16,71 +16,72 @@ struct IBaseFilter;
 MIDL_INTERFACE("486F726E-5043-49B9-8A0C-C22A2B0524E8")
 IParamConfig : public IUnknown {
   /// Sets the pending value or, with `commit`, the value in force. S_FALSE: the value had to be converted.
-  STDMETHOD(SetValue)(const VARIANT* value, BOOL commit) = 0;
-  STDMETHOD(GetValue)(VARIANT * value, BOOL committed) = 0;
-  STDMETHOD(SetVisible)(BOOL visible) = 0;
-  STDMETHOD(IsVisible)(BOOL * visible) = 0;
-  STDMETHOD(GetId)(GUID * id) = 0;
-  STDMETHOD(GetName)(BSTR * name) = 0;
-  STDMETHOD(IsReadOnly)(BOOL * readOnly) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetValue(const VARIANT* value, BOOL commit) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetValue(VARIANT * value, BOOL committed) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetVisible(BOOL visible) = 0;
+  virtual HRESULT STDMETHODCALLTYPE IsVisible(BOOL * visible) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetId(GUID * id) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetName(BSTR * name) = 0;
+  virtual HRESULT STDMETHODCALLTYPE IsReadOnly(BOOL * readOnly) = 0;
   /// Returns E_NOTIMPL, although a numeric or boolean parameter fills every output.
-  STDMETHOD(GetInfo)(VARIANT * value, BSTR * valueName, BSTR * name, BOOL * readOnly, BOOL * visible) = 0;
-  STDMETHOD(GetDefault)(VARIANT * value) = 0;
-  STDMETHOD(Reserved)() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetInfo(VARIANT * value, BSTR * valueName, BSTR * name, BOOL * readOnly,
+                                            BOOL * visible) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDefault(VARIANT * value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved() = 0;
   /// Fills up to `*count` entries of each array given. With neither: S_FALSE, and their number in `*count`.
   /// Fails for a parameter that takes any value.
-  STDMETHOD(GetValidValues)(int* count, VARIANT* values, BSTR* names) = 0;
-  STDMETHOD(GetValueName)(const VARIANT* value, BSTR* name) = 0;
-  STDMETHOD(GetValueByName)(const wchar_t* name, VARIANT* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetValidValues(int* count, VARIANT* values, BSTR* names) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetValueName(const VARIANT* value, BSTR* name) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetValueByName(const wchar_t* name, VARIANT* value) = 0;
 };
 
 /// Implemented by a host that wants to hear of changes. No reference is held to it, and it must not add or
 /// remove sinks while it is called.
 struct IModuleConfigSink : public IUnknown {
   /// After `ApplyChanges` the ids include every read-only parameter.
-  STDMETHOD(OnParamsChanged)(int count, const GUID* ids) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OnParamsChanged(int count, const GUID* ids) = 0;
 };
 
 /// The filter's settings and statistics, keyed by the ids in `vpushflt::param`.
 MIDL_INTERFACE("486F726E-4D43-49B9-8A0C-C22A2B0524E8")
 IModuleConfig : public IPersistStream {
   /// The value is pending until `ApplyChanges`. S_FALSE: it had to be converted.
-  STDMETHOD(SetValue)(const GUID* id, const VARIANT* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetValue(const GUID* id, const VARIANT* value) = 0;
   /// The value in force; pass an initialised VARIANT. True is a VT_BOOL holding 1, not VARIANT_TRUE.
-  STDMETHOD(GetValue)(const GUID* id, VARIANT* value) = 0;
-  STDMETHOD(GetParamConfig)(const GUID* id, IParamConfig** param) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetValue(const GUID* id, VARIANT* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetParamConfig(const GUID* id, IParamConfig** param) = 0;
   /// S_OK or S_FALSE.
-  STDMETHOD(HasParam)(const GUID* id) = 0;
-  STDMETHOD(ResetToDefaults)() = 0;
+  virtual HRESULT STDMETHODCALLTYPE HasParam(const GUID* id) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ResetToDefaults() = 0;
   /// With `ids` null or `*count` too small: S_FALSE, and the number of parameters in `*count`.
-  STDMETHOD(EnumParamIds)(int* count, GUID* ids) = 0;
-  STDMETHOD(ApplyChanges)(void* context) = 0;
-  STDMETHOD(DiscardChanges)() = 0;
+  virtual HRESULT STDMETHODCALLTYPE EnumParamIds(int* count, GUID* ids) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ApplyChanges(void* context) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DiscardChanges() = 0;
   /// With `byValue`, one registry value for each parameter; else the `IPersistStream` bytes as the key's only value.
-  STDMETHOD(SaveToRegistry)(HKEY root, const wchar_t* subkey, BOOL byValue) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SaveToRegistry(HKEY root, const wchar_t* subkey, BOOL byValue) = 0;
   /// Values loaded with `byValue` are pending until `ApplyChanges`.
-  STDMETHOD(LoadFromRegistry)(HKEY root, const wchar_t* subkey, BOOL byValue) = 0;
-  STDMETHOD(AddNotifySink)(IModuleConfigSink * sink) = 0;
-  STDMETHOD(RemoveNotifySink)(IModuleConfigSink * sink) = 0;
+  virtual HRESULT STDMETHODCALLTYPE LoadFromRegistry(HKEY root, const wchar_t* subkey, BOOL byValue) = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddNotifySink(IModuleConfigSink * sink) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveNotifySink(IModuleConfigSink * sink) = 0;
 };
 
 /// Adds a number that the filter keeps for the host and never interprets.
 MIDL_INTERFACE("486F726E-428A-49B9-8A0C-C22A2B0524E8")
 IModuleConfigEx : public IModuleConfig {
-  STDMETHOD(SetExtValue)(UINT64 value) = 0;
-  STDMETHOD_(UINT64, GetExtValue)() = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetExtValue(UINT64 value) = 0;
+  virtual UINT64 STDMETHODCALLTYPE GetExtValue() = 0;
 };
 
 /// Which stream an output pin carries. (A pin also answers `IModuleConfig`, but has no parameters.)
 MIDL_INTERFACE("D84F3C62-DBEB-4085-9D14-DB36AFD5E3C6")
 IDemuxStreamInfo : public IUnknown {
   /// 0x7FFFFFFF when the stream belongs to no known program.
-  STDMETHOD(GetProgramNumber)(UINT32 * programNumber) = 0;
-  STDMETHOD(GetStreamId)(UINT32 * streamId) = 0;
-  STDMETHOD(GetSubStreamId)(UINT32 * subStreamId) = 0;
-  STDMETHOD(GetPid)(UINT32 * pid) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetProgramNumber(UINT32 * programNumber) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetStreamId(UINT32 * streamId) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetSubStreamId(UINT32 * subStreamId) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetPid(UINT32 * pid) = 0;
   /// The bytes of private-stream header at the start of each payload.
-  STDMETHOD(GetDataOffset)(UINT32 * dataOffset) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDataOffset(UINT32 * dataOffset) = 0;
 };
 
 #ifdef __CRT_UUID_DECL  // MinGW's way to serve __uuidof.
