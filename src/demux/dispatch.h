@@ -1,0 +1,68 @@
+// How the stream objects reach the dispatcher: with new streams, with their units, and with tables.
+#pragma once
+
+#include <cstdint>
+
+#include "demux/output.h"
+
+namespace SPL_TS {
+class TSTable;
+class TSTableEIT;
+class TSTableNIT;
+class TSTablePAT;
+class TSTablePMT;
+class TSTableSDT;
+}  // namespace SPL_TS
+
+namespace DMX {
+
+/// A piece of payload as its container gave it. Times are in 100 ns and still wrap with the 33-bit time stamps.
+struct Unit {
+  int64_t position = 0;
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+  bool sync_point = false;
+  bool discontinuity = false;
+  int64_t pts = SPL::kNoTime;
+  int64_t dts = SPL::kNoTime;
+  int64_t accumulated_pts = SPL::kNoTime;  ///< The sum of the frame durations so far; bridges jumps of the PTS.
+  int64_t raw_pts = SPL::kNoTime;          ///< In 90 kHz ticks.
+};
+
+/// The sink of one stream's units. It outlives the stream object.
+class IDataDispatcherCallback {
+ public:
+  virtual void OnData(const StreamIdentifier& id, const Unit& unit) = 0;
+
+ protected:
+  ~IDataDispatcherCallback() = default;
+};
+
+struct DispatcherInfo {
+  uint32_t data_offset = 0;  ///< Bytes of sub-stream header at the start of each PES payload.
+  StreamCategory category = StreamCategory::kOther;
+  OutputType stream_type = OutputType::kNone;
+};
+
+class IDataDispatcher {
+ public:
+  /// Asks the host for an output and returns its sink; null when there is to be none.
+  virtual IDataDispatcherCallback* CreateOutputStream(const wchar_t* name, const StreamIdentifier& id,
+                                                      const SPL::BaseStreamDescriptor* descriptor,
+                                                      const DispatcherInfo& info) = 0;
+  /// The sink for an output that exists already; null when memory runs out.
+  virtual IDataDispatcherCallback* AddStream(const StreamIdentifier& id, IDemuxerPinOutput* pin, const DispatcherInfo& info) = 0;
+
+  virtual void OnPAT(const SPL_TS::TSTablePAT& pat) = 0;
+  virtual void OnPMT(const SPL_TS::TSTablePMT& pmt) = 0;
+  virtual void OnSDT(const SPL_TS::TSTableSDT& sdt) = 0;
+  virtual void OnEIT(const SPL_TS::TSTableEIT& eit) = 0;
+  virtual void OnNIT(const SPL_TS::TSTableNIT& nit) = 0;
+  virtual void OnTOT(const SPL_TS::TSTable& tot) = 0;
+  virtual void OnTDT(const SPL_TS::TSTable& tdt) = 0;
+
+ protected:
+  ~IDataDispatcher() = default;
+};
+
+}  // namespace DMX

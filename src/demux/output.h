@@ -1,0 +1,90 @@
+// How the core calls out: to its host as a whole, and to one output for each elementary stream.
+//
+// All calls come on the thread that pushes the data, inside that push and under the core's parser lock. They must not
+// map, unmap, detach, flush or reset; the getters and `SetValue` are safe. Times are in 100 ns, or `SPL::kNoTime`.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/result.h"
+#include "spl/frame/reference_time.h"
+#include "spl/frame/stream_descriptor.h"
+#include "spl/frame/stream_identifier.h"
+
+namespace DMX {
+
+enum class StreamCategory : uint32_t { kOther = 0, kVideo = 1, kAudio = 2 };
+
+/// What an output carries. Where `E_STREAM_TYPE` has the same thing, it has the same number.
+enum class OutputType : int32_t {
+  kNone = 0,
+  kTransportStream = 3,  ///< The packets of a forwarded PID.
+  kMpegVideo = 4,
+  kMpegAudio = 6,
+  kAc3 = 7,  ///< Also E-AC-3 and TrueHD.
+  kH264 = 8,
+  kMpeg4Video = 9,
+  kVc1 = 10,
+  kH263 = 11,
+  kAac = 13,
+  kMpeg1Video = 14,
+  kLpcm = 20,
+  kHevc = 23,
+  kAes3 = 24,
+  kSpliceInfo = 25,
+  kAit = 26,
+  kDsmcc = 27,
+  kTeletext = 28,
+  kDvbSubtitle = 29,
+};
+
+/// Accompanies each unit. A unit is the payload of one container packet, not a whole frame.
+struct UnitInfo {
+  int64_t position = 0;            ///< Of its first byte in the input.
+  int64_t pts = SPL::kNoTime;      ///< On the adjusted time line.
+  int64_t raw_pts = SPL::kNoTime;  ///< As the stream carries it, in 90 kHz ticks.
+  int64_t dts = SPL::kNoTime;      ///< On the adjusted time line.
+  bool discontinuity = false;
+  bool sync_point = false;
+};
+
+class IDemuxerPinOutput {
+ public:
+  /// `data` is valid during the call. It mostly points into the block being pushed, but lies in the core's own memory
+  /// for reassembled or rewritten sections, for queued bytes and during detection.
+  virtual HRESULT OnData(const uint8_t* data, uint32_t size, const UnitInfo& unit) = 0;
+  /// Asked before every unit.
+  virtual bool IsConnected() = 0;
+
+  // For the host's own use.
+  virtual HRESULT EndOfStream() { return S_OK; }
+  virtual bool IsPesOutput() { return false; }
+
+ protected:
+  ~IDemuxerPinOutput() = default;
+};
+
+/// The id of the JSON event for an EIT section that is new or has a new version.
+inline constexpr uint32_t DMX_NEW_EIT_DETECTED = 0x20003001;
+
+class IDemuxerPushCallback {
+ public:
+  /// An output for a stream that has been found, or null for none. It must live until it is detached or the core is
+  /// reset. `data_offset` is the size of the sub-stream header that is cut from each payload.
+  virtual IDemuxerPinOutput* CreateOutputPin(const wchar_t* name, const StreamIdentifier& id,
+                                             const SPL::BaseStreamDescriptor* descriptor, uint32_t data_offset) = 0;
+  /// Detection is complete. `OnPsiText` comes just before.
+  virtual void OnInitDone(uint32_t code) = 0;
+  virtual void OnPsiText(const char* json) = 0;
+  /// For each delivered unit that has a time.
+  virtual void OnStreamTime(const StreamIdentifier& id, int64_t adjusted, int64_t received) = 0;
+  /// The splice times of one SCTE 35 section, in 90 kHz ticks of the adjusted time line.
+  virtual void OnEncoderValues(std::vector<int64_t> splice_times, uint32_t program_number) = 0;
+  virtual void OnEvent(uint32_t id, const char* json) = 0;
+
+ protected:
+  ~IDemuxerPushCallback() = default;
+};
+
+}  // namespace DMX
