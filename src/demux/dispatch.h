@@ -51,7 +51,8 @@ class IDataDispatcher {
                                                       const SPL::BaseStreamDescriptor* descriptor,
                                                       const DispatcherInfo& info) = 0;
   /// The sink for an output that exists already; null when memory runs out.
-  virtual IDataDispatcherCallback* AddStream(const StreamIdentifier& id, IDemuxerPinOutput* pin, const DispatcherInfo& info) = 0;
+  virtual IDataDispatcherCallback* AddStream(const StreamIdentifier& id, IDemuxerPinOutput* pin,
+                                             const DispatcherInfo& info) = 0;
 
   virtual void OnPAT(const SPL_TS::TSTablePAT& pat) = 0;
   virtual void OnPMT(const SPL_TS::TSTablePMT& pmt) = 0;

@@ -32,8 +32,9 @@ using MappingHandle = uint64_t;
 /// for a push in progress.
 class IStreamMapInterface {
  public:
-  virtual HRESULT MapStreamId(IDemuxerPinOutput* pin, uint32_t stream_id, StreamIdContent content, uint8_t sub_stream_id,
-                              int32_t data_offset, StreamCategory category, MappingHandle* mapping) = 0;
+  virtual HRESULT MapStreamId(IDemuxerPinOutput* pin, uint32_t stream_id, StreamIdContent content,
+                              uint8_t sub_stream_id, int32_t data_offset, StreamCategory category,
+                              MappingHandle* mapping) = 0;
   virtual HRESULT UnmapStreamId(IDemuxerPinOutput* pin, MappingHandle mapping) = 0;
   virtual HRESULT MapPID(IDemuxerPinOutput* pin, uint32_t pid, uint32_t program_number, PidContent content,
                          StreamCategory category, OutputType type, MappingHandle* mapping, uint32_t data_offset) = 0;

@@ -1,0 +1,214 @@
+#include "demux/timing/common_supervisor.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "demux/log.h"
+
+namespace DMX {
+namespace {
+
+const StreamIdentifier& IdOf(const TimeSupervisorStream& stream) { return stream.GetStreamInfo()->GetId(); }
+StreamCategory CategoryOf(const TimeSupervisorStream& stream) { return stream.GetStreamInfo()->GetTag(); }
+
+}  // namespace
+
+void TimeSupervisorCommon::AddStream(IStreamInfo& info) {
+  std::scoped_lock lock(mutex_);
+  FindOrAdd(info);
+}
+
+TimeSupervisorStream& TimeSupervisorCommon::FindOrAdd(IStreamInfo& info) {
+  const auto found = std::ranges::find(streams_, &info, &TimeSupervisorStream::GetStreamInfo);
+  if (found != streams_.end()) return *found;
+  return streams_.emplace_back(info, jump_threshold_, !info.IsMediaStream(), log_context_);
+}
+
+int64_t TimeSupervisorCommon::ProcessTime(int64_t original_pts, int64_t accumulated_pts, IStreamInfo& info,
+                                          int64_t now) {
+  if (original_pts == kNoTime) return kNoTime;
+  std::scoped_lock lock(mutex_);
+  TimeSupervisorStream& stream = FindOrAdd(info);
+  if (gap_handling_) HandleSystemTime(now);
+  if (stream.HasGaps()) {
+    ProcessTimeForStreamWithGaps(stream, original_pts);
+  } else {
+    stream.ProcessTime(original_pts, accumulated_pts);
+    SynchronizeTimes(info.GetId().program_number);
+  }
+  return stream.base.adjusted_pts;
+}
+
+void TimeSupervisorCommon::HandleSystemTime(int64_t now) {
+  const int64_t previous = std::exchange(last_system_time_, now);
+  if (previous == kNoTime || now - previous < jump_threshold_) return;
+  for (TimeSupervisorStream& stream : streams_) stream.OnGap(now - previous);
+  LOG_COMMON(kVerbose, "gap duration %s", TIME_TEXT(now - previous));
+}
+
+void TimeSupervisorCommon::ProcessTimeForStreamWithGaps(TimeSupervisorStream& stream, int64_t original_pts) {
+  const auto reference = std::ranges::find_if(streams_, [&](const TimeSupervisorStream& other) {
+    return IdOf(other).program_number == IdOf(stream).program_number && other.base.timebase_offset != kNoTime &&
+           CategoryOf(other) != StreamCategory::kOther;
+  });
+  if (reference == streams_.end()) {
+    stream.base.adjusted_pts = kNoTime;
+    return;
+  }
+
+  const int64_t wrap = WrapCorrection(original_pts, reference->base.prev_PTS, kPtsRange);
+  const int64_t offset = reference->base.timebase_offset - wrap;
+  stream.base.adjusted_pts = original_pts - offset;
+  stream.base.prev_PTS = original_pts;
+  LOG_COMMON(kVerbose, "PID %u, adjusted_pts %s = (original_pts %s - %s_timebase_offset %s)", IdOf(stream).pid,
+             TIME_TEXT(stream.base.adjusted_pts), TIME_TEXT(original_pts), wrap ? "unwrapped" : "sync_stream",
+             TIME_TEXT(offset));
+  OverwriteIfTeletext(stream, *reference);
+}
+
+bool TimeSupervisorCommon::OverwriteIfTeletext(TimeSupervisorStream& stream, const TimeSupervisorStream& source) const {
+  if (!overwrite_teletext_pts_ || stream.GetStreamInfo()->GetStreamType() != OutputType::kTeletext) return false;
+  stream.base.adjusted_pts = source.base.adjusted_pts;
+  stream.base.prev_PTS = source.base.prev_PTS;
+  return true;
+}
+
+void TimeSupervisorCommon::SynchronizeTimes(uint32_t program_number) {
+  candidates_.clear();
+  for (TimeSupervisorStream& stream : streams_) {
+    if (IdOf(stream).program_number == program_number) candidates_.push_back(&stream);
+  }
+  if (candidates_.size() < 2) return;
+
+  const TimeSupervisorStream* synchro = ChooseSynchroStream();
+  if (!synchro) {
+    LOG_COMMON(kDebug, "Synchro stream not established");
+    return;
+  }
+  const TimeSupervisorStream::TimeBase& target = synchro->base;
+  LOG_COMMON(kVerbose, "Synchro stream %s, last_original_pts %s, last_adjusted_pts %s, timebase_offset %s",
+             ID_TEXT(IdOf(*synchro)), TIME_TEXT(target.prev_PTS), TIME_TEXT(target.adjusted_pts),
+             TIME_TEXT(target.timebase_offset));
+
+  for (TimeSupervisorStream* stream : candidates_) {
+    TimeSupervisorStream::TimeBase& base = stream->base;
+    if (base.prev_PTS == kNoTime || base.timebase_offset == target.timebase_offset) continue;
+    if (OverwriteIfTeletext(*stream, *synchro)) continue;
+    LOG_COMMON(kVerbose, "Current stream %s, last_original_pts %s, last_adjusted_pts %s, timebase_offset %s",
+               ID_TEXT(IdOf(*stream)), TIME_TEXT(base.prev_PTS), TIME_TEXT(base.adjusted_pts),
+               TIME_TEXT(base.timebase_offset));
+
+    // Streams that far apart are on different sides of a jump or a wrap, and meet again when both have passed it.
+    if (const int64_t apart = Distance(base.prev_PTS, target.prev_PTS); apart > jump_threshold_) {
+      LOG_COMMON(
+          kVerbose,
+          "Skipping, timebase_diff > jump_threshold: cur stream last timestamp %s, synchrostream last timestamp %s, "
+          "delta %s",
+          TIME_TEXT(base.prev_PTS), TIME_TEXT(target.prev_PTS), TIME_TEXT(apart));
+      continue;
+    }
+    base.timebase_offset = target.timebase_offset;
+    base.adjusted_pts = base.prev_PTS - base.timebase_offset;
+    LOG_COMMON(kVerbose,
+               "Current stream %s; setting timebase_offset to synchro stream's timebase_offset %s, recalculating "
+               "adjusted_pts %s = last_original_pts %s - timebase_offset %s",
+               ID_TEXT(IdOf(*stream)), TIME_TEXT(target.timebase_offset), TIME_TEXT(base.adjusted_pts),
+               TIME_TEXT(base.prev_PTS), TIME_TEXT(base.timebase_offset));
+  }
+}
+
+const TimeSupervisorStream* TimeSupervisorCommon::ChooseSynchroStream() const {
+  const auto is_fit = [this](const TimeSupervisorStream& stream) {
+    const char* obstacle = nullptr;
+    if (stream.base.timebase_offset == kNoTime) {
+      obstacle = "timebase_offset invalid";
+    } else if (stream.HasJumped()) {
+      obstacle = "discontinuity";
+    } else if (navigation_mode_ == NavigationMode::kOn && !stream.IsNavigationSynced()) {
+      obstacle = "navigation sync not set";
+    }
+    if (obstacle) {
+      LOG_COMMON(kVerbose, "PID %u: %s", IdOf(stream).pid, obstacle);
+    } else {
+      LOG_COMMON(kVerbose, "Chosen synchro stream PID %u", IdOf(stream).pid);
+    }
+    return !obstacle;
+  };
+
+  for (const StreamCategory category : kSynchroPreference) {
+    for (const TimeSupervisorStream* stream : candidates_) {
+      if (CategoryOf(*stream) == category && is_fit(*stream)) return stream;
+    }
+  }
+  return nullptr;
+}
+
+int64_t TimeSupervisorCommon::GetAdjustedTime(uint32_t program_number) const {
+  std::scoped_lock lock(mutex_);
+  for (const TimeSupervisorStream& stream : streams_) {
+    if (CategoryOf(stream) != StreamCategory::kVideo) continue;
+    if (program_number == kAnyProgram || IdOf(stream).program_number == program_number) return stream.base.adjusted_pts;
+  }
+  return kNoTime;
+}
+
+int64_t TimeSupervisorCommon::GetTimebaseOffset(uint16_t program_number) const {
+  std::scoped_lock lock(mutex_);
+  for (const TimeSupervisorStream& stream : streams_) {
+    if (CategoryOf(stream) != StreamCategory::kVideo || stream.base.timebase_offset == kNoTime) continue;
+    if (IdOf(stream).program_number == program_number) return stream.base.timebase_offset;
+  }
+  return kNoTime;
+}
+
+void TimeSupervisorCommon::SetSystemTime(int64_t now) {
+  std::scoped_lock lock(mutex_);
+  last_system_time_ = now;
+}
+
+void TimeSupervisorCommon::Clear() {
+  std::scoped_lock lock(mutex_);
+  streams_.clear();
+  last_system_time_ = kNoTime;
+}
+
+void TimeSupervisorCommon::ResetTime() {
+  std::scoped_lock lock(mutex_);
+  for (TimeSupervisorStream& stream : streams_) stream.Reset();
+  last_system_time_ = kNoTime;
+  LOG_COMMON(kVerbose, "Timestamp processing reset");
+}
+
+void TimeSupervisorCommon::SetGapHandling(bool on) {
+  std::scoped_lock lock(mutex_);
+  // Arrivals are not tracked while it is off, and all that time must not count as one gap.
+  if (on && !gap_handling_) last_system_time_ = kNoTime;
+  gap_handling_ = on;
+}
+
+void TimeSupervisorCommon::SetJumpThreshold(int64_t threshold) {
+  std::scoped_lock lock(mutex_);
+  jump_threshold_ = threshold;
+  for (TimeSupervisorStream& stream : streams_) stream.SetJumpThreshold(threshold);
+}
+
+void TimeSupervisorCommon::SetOverwriteTeletextPts(bool on) {
+  std::scoped_lock lock(mutex_);
+  overwrite_teletext_pts_ = on;
+}
+
+void TimeSupervisorCommon::SetNavigationMode(NavigationMode mode) {
+  std::scoped_lock lock(mutex_);
+  navigation_mode_ = mode;
+}
+
+uint32_t TimeSupervisorCommon::SetSynchroBase(const StreamIdentifier& id, int64_t base_original,
+                                              int64_t base_adjusted) {
+  std::scoped_lock lock(mutex_);
+  const auto found = std::ranges::find(streams_, id, IdOf);
+  if (found == streams_.end()) return 1;
+  found->SetSynchroBase(base_original, base_adjusted);
+  return 0;
+}
+
+}  // namespace DMX

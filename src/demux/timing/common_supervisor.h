@@ -1,0 +1,66 @@
+// Gives all streams of a programme one continuous time line, so that audio and video stay together.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "demux/timing/stream_supervisor.h"
+
+namespace DMX {
+
+/// Times are in 100 ns. Any thread may call; the lock is a leaf, taken once per time stamp and not per packet.
+class TimeSupervisorCommon {
+ public:
+  static constexpr uint32_t kAnyProgram = StreamIdentifier::kUndefinedProgram;
+
+  enum class NavigationMode : uint32_t { kOff = 0, kOn = 1 };
+
+  TimeSupervisorCommon(bool gap_handling, uint32_t log_context)
+      : log_context_(log_context), gap_handling_(gap_handling) {}
+
+  /// `info` must live until `Clear`.
+  void AddStream(IStreamInfo& info);
+  /// The adjusted time; missing for a stream with gaps whose programme has no time base yet.
+  int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts, IStreamInfo& info, int64_t now);
+
+  /// Both are those of the programme's first video stream, or missing.
+  int64_t GetAdjustedTime(uint32_t program_number) const;
+  int64_t GetTimebaseOffset(uint16_t program_number) const;
+
+  void SetSystemTime(int64_t now);
+  /// Forgets the streams.
+  void Clear();
+  /// Keeps the streams; their times start at 0 again.
+  void ResetTime();
+
+  /// Whether a pause in the input of at least the jump threshold is added to the time line, as a live source needs.
+  void SetGapHandling(bool on);
+  void SetJumpThreshold(int64_t threshold);
+  void SetOverwriteTeletextPts(bool on);
+  /// While it is on, only a stream with an anchor can lend its time base to the others.
+  void SetNavigationMode(NavigationMode mode);
+  /// 0, or 1 when there is no such stream.
+  uint32_t SetSynchroBase(const StreamIdentifier& id, int64_t base_original, int64_t base_adjusted);
+
+ private:
+  TimeSupervisorStream& FindOrAdd(IStreamInfo& info);
+  void HandleSystemTime(int64_t now);
+  void ProcessTimeForStreamWithGaps(TimeSupervisorStream& stream, int64_t original_pts);
+  void SynchronizeTimes(uint32_t program_number);
+  const TimeSupervisorStream* ChooseSynchroStream() const;
+  /// Gives a teletext stream the times of `source`, if that is switched on.
+  bool OverwriteIfTeletext(TimeSupervisorStream& stream, const TimeSupervisorStream& source) const;
+
+  const uint32_t log_context_;
+  mutable std::mutex mutex_;
+  std::vector<TimeSupervisorStream> streams_;
+  std::vector<TimeSupervisorStream*> candidates_;  ///< Those of the programme being aligned; keeps its memory.
+  int64_t last_system_time_ = kNoTime;
+  int64_t jump_threshold_ = 3 * kUnitsPerSecond;
+  NavigationMode navigation_mode_ = NavigationMode::kOff;
+  bool gap_handling_;
+  bool overwrite_teletext_pts_ = false;
+};
+
+}  // namespace DMX

@@ -1,0 +1,76 @@
+#include "demux/timing/reference_clock.h"
+
+#include "demux/log.h"
+
+namespace DMX::PUSH {
+
+int64_t TimeReferenceClock::GetSystemTime() const {
+  return clock_() / std::chrono::milliseconds(1) * (kUnitsPerSecond / 1000);
+}
+
+int64_t TimeReferenceClock::GetPrivateTime() const {
+  const int64_t now = GetSystemTime();
+  const int64_t offset = time_correction_offset_;
+  if (offset == kNoTime) {
+    LOG_PUSH(kVerbose, "current_time %s, correction time is invalid", TIME_TEXT(now));
+    return now;
+  }
+  const int64_t corrected = now + offset;
+  const int64_t start = system_time_at_start_;
+  LOG_PUSH(kVerbose, "corrected current_time %s, correction time %s, corrected current_time - system_time_at_start %s",
+           TIME_TEXT(corrected), TIME_TEXT(offset), TIME_TEXT(start == kNoTime ? kNoTime : corrected - start));
+  return corrected;
+}
+
+void TimeReferenceClock::Start() {
+  std::scoped_lock lock(mutex_);
+  system_time_at_start_ = GetPrivateTime();
+  time_correction_offset_ = kNoTime;
+  LOG_PUSH(kVerbose, "system_time_at_start %s", TIME_TEXT(system_time_at_start_));
+}
+
+void TimeReferenceClock::Reset() {
+  std::scoped_lock lock(mutex_);
+  time_correction_offset_ = kNoTime;
+  system_time_at_start_ = kNoTime;
+  supervisor_.ResetAdjustTime();
+}
+
+void TimeReferenceClock::ResetStreams() {
+  std::scoped_lock lock(mutex_);
+  supervisor_.Clear();
+  time_correction_offset_ = kNoTime;
+}
+
+void TimeReferenceClock::SetLatency(int64_t latency) {
+  std::scoped_lock lock(mutex_);
+  supervisor_.SetLatency(latency);
+}
+
+int64_t TimeReferenceClock::GetLatency() const {
+  std::scoped_lock lock(mutex_);
+  return supervisor_.GetLatency();
+}
+
+void TimeReferenceClock::OnStreamTime(const StreamIdentifier& id, int64_t adjusted_pts, StreamCategory category) {
+  std::scoped_lock lock(mutex_);
+  if (system_time_at_start_ == kNoTime || adjusted_pts == kNoTime) return;
+  const int64_t now = GetSystemTime();
+  int64_t offset = time_correction_offset_;
+  supervisor_.ProcessStreamTime(adjusted_pts, id, now - system_time_at_start_, now, offset, category);
+  time_correction_offset_ = offset;
+  last_stream_time_ = adjusted_pts;
+}
+
+int64_t TimeReferenceClock::GetClockTimeDelta() const {
+  std::scoped_lock lock(mutex_);
+  if (time_correction_offset_ == kNoTime) return 0;
+  return last_stream_time_ - (GetSystemTime() - system_time_at_start_ + time_correction_offset_);
+}
+
+int64_t TimeReferenceClock::GetStreamTimeDelta() const {
+  std::scoped_lock lock(mutex_);
+  return supervisor_.GetStreamTimeDelta();
+}
+
+}  // namespace DMX::PUSH

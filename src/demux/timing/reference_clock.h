@@ -1,0 +1,51 @@
+// The generated clock: the system's time plus an offset that follows the stream, so that a graph which runs on it
+// plays a live source exactly as fast as the source sends.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "demux/timing/clock_supervisor.h"
+#include "demux/timing/system_clock.h"
+
+namespace DMX::PUSH {
+
+/// Times are in 100 ns. Any thread may call; the lock is a leaf, and reading the time does not take it.
+class TimeReferenceClock {
+ public:
+  TimeReferenceClock(SystemClock clock, uint32_t log_context)
+      : clock_(std::move(clock)), log_context_(log_context), supervisor_(log_context) {}
+
+  /// Moves in whole milliseconds.
+  int64_t GetSystemTime() const;
+  int64_t GetPrivateTime() const;
+
+  void Start();
+  void Reset();
+  void ResetStreams();
+
+  /// How far the clock is to run behind the stream, in units of 30 ms.
+  void SetLatency(int64_t latency);
+  int64_t GetLatency() const;
+
+  /// Ignored before `Start`.
+  void OnStreamTime(const StreamIdentifier& id, int64_t adjusted_pts, StreamCategory category);
+
+  /// How far the last time stamp lay ahead of the clock; 0 until the clock follows a stream.
+  int64_t GetClockTimeDelta() const;
+  int64_t GetStreamTimeDelta() const;
+
+ private:
+  const SystemClock clock_;
+  const uint32_t log_context_;
+
+  mutable std::mutex mutex_;
+  TimeSupervisorClock supervisor_;
+  int64_t last_stream_time_ = kNoTime;
+  // Written under the lock.
+  std::atomic<int64_t> system_time_at_start_ = kNoTime;
+  std::atomic<int64_t> time_correction_offset_ = kNoTime;
+};
+
+}  // namespace DMX::PUSH

@@ -1,0 +1,139 @@
+#include "demux/timing/stream_supervisor.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "demux/log.h"
+
+// The steps of ProcessTime all log under its name.
+#define LOG_STEP(level, ...) \
+  QLOG_AT(logging::level, log_context_, "COMMON", "stream_supervisor", "ProcessTime", __VA_ARGS__)
+
+namespace DMX {
+
+TimeSupervisorStream::TimeSupervisorStream(IStreamInfo& info, int64_t jump_threshold, bool has_gaps,
+                                           uint32_t log_context)
+    : info_(&info), jump_threshold_(jump_threshold), has_gaps_(has_gaps), log_context_(log_context) {
+  Reset();
+}
+
+void TimeSupervisorStream::Reset() {
+  base = {};
+  state_ = {};
+  if (has_gaps_) LOG_COMMON(kDebug, "PID %u potentially has timestamp gaps", info_->GetId().pid);
+}
+
+int64_t TimeSupervisorStream::ProcessTime(int64_t original_pts, int64_t accumulated_pts) {
+  const Prediction prediction = Predict(accumulated_pts);
+  const bool wrapped = DetectWrapOrJump(original_pts);
+  UpdateOffset(original_pts, prediction, wrapped);
+  ApplyAnchor(original_pts);
+
+  base.adjusted_pts = original_pts - base.timebase_offset;
+  base.prev_PTS = original_pts;
+  LOG_STEP(kVerbose, "%s, original_pts %s, adjusted_pts %s, timebase_offset %s", ID_TEXT(info_->GetId()),
+           TIME_TEXT(original_pts), TIME_TEXT(base.adjusted_pts), TIME_TEXT(base.timebase_offset));
+
+  state_.accumulated_base = accumulated_pts;
+  state_.original_at_base = original_pts;
+  state_.adjusted_at_base = base.adjusted_pts;
+  if (state_.discontinuity) info_->SetFlag();
+  return base.adjusted_pts;
+}
+
+TimeSupervisorStream::Prediction TimeSupervisorStream::Predict(int64_t accumulated_pts) {
+  if (accumulated_pts == kNoTime || accumulated_pts == 0) return {};
+  if (state_.accumulated_base == kNoTime || base.prev_PTS == kNoTime) return {};
+  LOG_STEP(kVerbose, "%s, accumulated_pts %s", ID_TEXT(info_->GetId()), TIME_TEXT(accumulated_pts));
+  const int64_t distance = Distance(accumulated_pts, state_.accumulated_base);
+  if (distance >= jump_threshold_ || distance >= kPtsRange) return {};
+  const int64_t elapsed = accumulated_pts - state_.accumulated_base;
+  return {elapsed, state_.original_at_base + elapsed, state_.adjusted_at_base + distance};
+}
+
+bool TimeSupervisorStream::DetectWrapOrJump(int64_t original_pts) {
+  state_.discontinuity = false;
+  const int64_t previous = base.prev_PTS;
+  if (previous != kNoTime) {
+    if (Distance(original_pts, previous) <= jump_threshold_) return false;
+    for (const auto& [wrap, direction] : {std::pair{kPtsRange, "down"}, {-kPtsRange, "up"}}) {
+      if (Distance(original_pts + wrap, previous) >= jump_threshold_) continue;
+      LOG_STEP(kDebug, "PTS overflow %s, PTS = %s, prev_PTS = %s, PTS jump threshold = %s", direction,
+               TIME_TEXT(original_pts), TIME_TEXT(previous), TIME_TEXT(jump_threshold_));
+      base.timebase_offset = previous - base.adjusted_pts - wrap;
+      return true;
+    }
+  }
+  state_.discontinuity = true;
+  LOG_STEP(kDebug, "%s, discontinuity detected, PTS = %s, prev_PTS = %s, PTS jump threshold = %s",
+           ID_TEXT(info_->GetId()), TIME_TEXT(original_pts), TIME_TEXT(previous), TIME_TEXT(jump_threshold_));
+  return false;
+}
+
+void TimeSupervisorStream::UpdateOffset(int64_t original_pts, const Prediction& prediction, bool wrapped) {
+  int64_t& offset = base.timebase_offset;
+  const auto continue_from_last = [&](const char* reason) {
+    const int64_t old = std::exchange(offset, original_pts - base.adjusted_pts);
+    LOG_STEP(kDebug, "%s, %s, adjusting timebase_offset: old value %s, new value %s", ID_TEXT(info_->GetId()), reason,
+             TIME_TEXT(old), TIME_TEXT(offset));
+  };
+
+  if (!std::exchange(state_.initialized, true)) {
+    offset = original_pts;
+    state_.discontinuity = false;
+    LOG_STEP(kDebug, "%s, initialize timebase_offset %s", ID_TEXT(info_->GetId()), TIME_TEXT(offset));
+  } else if (prediction.adjusted != kNoTime) {
+    if (!wrapped && Distance(original_pts, prediction.original) > jump_threshold_) {
+      state_.discontinuity = true;
+      offset = original_pts - prediction.adjusted;
+      LOG_STEP(kDebug,
+               "%s, adjust PTS by calculated time: timebase_offset %s, adjusted_pts_by_frame_duration %s, "
+               "delta_calculated %s, adjusted_pts_on_last_calculated %s",
+               ID_TEXT(info_->GetId()), TIME_TEXT(offset), TIME_TEXT(prediction.adjusted),
+               TIME_TEXT(prediction.elapsed), TIME_TEXT(state_.adjusted_at_base));
+    }
+  } else if (state_.discontinuity) {
+    continue_from_last("discontinuity");
+  }
+  if (std::exchange(state_.resync_pending, false)) continue_from_last("timebase ReSynced");
+}
+
+void TimeSupervisorStream::ApplyAnchor(int64_t original_pts) {
+  const int64_t adjusted = state_.navigation_base_adjusted_pts;
+  if (adjusted == kNoTime) return;
+  const int64_t original = std::exchange(state_.navigation_base_original_pts, kNoTime);
+  if (original == kAnyTime) {
+    base.timebase_offset = original_pts + adjusted;
+    LOG_STEP(kDebug,
+             "%s, Adjust timebase offset after navigation: timebase_offset %s = original_pts %s + "
+             "navigation_base_adjusted_pts %s",
+             ID_TEXT(info_->GetId()), TIME_TEXT(base.timebase_offset), TIME_TEXT(original_pts), TIME_TEXT(adjusted));
+  } else if (Distance(original, original_pts) < kUnitsPerSecond) {
+    base.timebase_offset = original - adjusted;
+    LOG_STEP(kDebug,
+             "%s, Adjust timebase offset after navigation: timebase_offset %s = navigation_base_original_pts %s - "
+             "navigation_base_adjusted_pts %s",
+             ID_TEXT(info_->GetId()), TIME_TEXT(base.timebase_offset), TIME_TEXT(original), TIME_TEXT(adjusted));
+  }
+}
+
+void TimeSupervisorStream::OnGap(int64_t duration) {
+  if (base.adjusted_pts == kNoTime) return;
+  base = {.adjusted_pts = base.adjusted_pts + duration};
+  state_.resync_pending = true;
+  state_.accumulated_base = kNoTime;
+}
+
+void TimeSupervisorStream::SetSynchroBase(int64_t base_original_pts, int64_t base_adjusted_pts) {
+  state_.navigation_base_original_pts = base_original_pts;
+  state_.navigation_base_adjusted_pts = base_adjusted_pts;
+  state_.navigation_sync = base_original_pts != kNoTime && base_adjusted_pts != kNoTime;
+  if (state_.navigation_sync) {
+    LOG_COMMON(kDebug, "%s, base_original_pts %s, base_adjusted_pts %s", ID_TEXT(info_->GetId()),
+               TIME_TEXT(base_original_pts), TIME_TEXT(base_adjusted_pts));
+  } else {
+    LOG_COMMON(kDebug, "%s, synchro base set to invalid_time, no navigation sync", ID_TEXT(info_->GetId()));
+  }
+}
+
+}  // namespace DMX

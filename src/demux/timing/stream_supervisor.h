@@ -1,0 +1,76 @@
+// Puts one stream's time stamps on a continuous time line that starts at 0, across wraps, jumps and gaps.
+#pragma once
+
+#include <cstdint>
+
+#include "demux/timing/stream_info.h"
+#include "demux/timing/time_math.h"
+
+namespace DMX {
+
+/// Times are in 100 ns. An adjusted time is the stream's own time minus `timebase_offset`.
+class TimeSupervisorStream {
+ public:
+  /// As an anchor's stream time: the anchor applies to whatever time stamp comes next.
+  static constexpr int64_t kAnyTime = std::numeric_limits<int64_t>::min() + 1;
+
+  /// The common supervisor moves these onto the time base of the programme.
+  struct TimeBase {
+    int64_t adjusted_pts = kNoTime;
+    int64_t timebase_offset = kNoTime;
+    int64_t prev_PTS = kNoTime;
+  };
+
+  TimeSupervisorStream(IStreamInfo& info, int64_t jump_threshold, bool has_gaps, uint32_t log_context);
+
+  /// `accumulated_pts` is the sum of the frame durations: missing if the stream has none, 0 before its first frame.
+  int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts);
+  /// No data arrived for this long; the next time stamp continues that much later.
+  void OnGap(int64_t duration);
+  /// Pins the next time stamp, if it lies within a second of `base_original_pts`, to the given time line.
+  void SetSynchroBase(int64_t base_original_pts, int64_t base_adjusted_pts);
+  void SetJumpThreshold(int64_t threshold) { jump_threshold_ = threshold; }
+  void Reset();
+
+  IStreamInfo* GetStreamInfo() const { return info_; }
+  bool HasGaps() const { return has_gaps_; }
+  /// The last time stamp was a jump.
+  bool HasJumped() const { return state_.discontinuity; }
+  bool IsNavigationSynced() const { return state_.navigation_sync; }
+
+  TimeBase base;
+
+ private:
+  /// Where the frame durations say that the next time stamp lies.
+  struct Prediction {
+    int64_t elapsed = 0;
+    int64_t original = kNoTime;
+    int64_t adjusted = kNoTime;
+  };
+
+  struct State {
+    bool initialized = false;
+    bool discontinuity = false;
+    bool resync_pending = false;
+    bool navigation_sync = false;
+    int64_t accumulated_base = kNoTime;
+    int64_t original_at_base = kNoTime;
+    int64_t adjusted_at_base = kNoTime;
+    int64_t navigation_base_original_pts = kNoTime;
+    int64_t navigation_base_adjusted_pts = kNoTime;
+  };
+
+  Prediction Predict(int64_t accumulated_pts);
+  /// Returns whether the time stamp has wrapped; a jump that is no wrap sets the discontinuity.
+  bool DetectWrapOrJump(int64_t original_pts);
+  void UpdateOffset(int64_t original_pts, const Prediction& prediction, bool wrapped);
+  void ApplyAnchor(int64_t original_pts);
+
+  IStreamInfo* info_;
+  int64_t jump_threshold_;
+  bool has_gaps_;
+  uint32_t log_context_;
+  State state_;
+};
+
+}  // namespace DMX
