@@ -40,6 +40,14 @@ class HeaderSlot {
     return header.Parse(data, size, arguments...) ? Emit(position, data, size) : nullptr;
   }
 
+  /// As `Parse`, for a header that later ones depend on: a failure leaves `header` as it was.
+  BaseEventParser<Hdr>* Replace(uint64_t position, const uint8_t* data, uint32_t size) {
+    Hdr parsed;
+    if (!parsed.Parse(data, size)) return nullptr;
+    header = parsed;
+    return Emit(position, data, size);
+  }
+
  private:
   BaseEventParser<Hdr> event_;
 };
