@@ -1,0 +1,33 @@
+#include "spl/mpeg4/video_consumer.h"
+
+#include "spl/ves/start_code.h"
+
+namespace SPL_MPEG4 {
+
+SPL::BaseEvent* MPEG4ParserConsumer::OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) {
+  needs_more_data_ = false;
+  const int code = SPL_VES::StartCodeAt(header, available);
+  switch (code) {
+    case kVopStartCode:
+      return OnPlane(position, header, available);
+    case kUserDataStartCode:
+      return user_data_.Parse(position, header, available);
+    case kGroupOfVopStartCode:
+      return group_.Parse(position, header, available);
+    case kVisualObjectStartCode:
+      return visual_object_.Parse(position, header, available);
+    case kVisualObjectSequenceStartCode:
+      return sequence_.Parse(position, header, available);
+    default:
+      if (code <= kLastVideoObjectStartCode) return video_object_.Parse(position, header, available);
+      return layer_.Replace(position, header, available);
+  }
+}
+
+SPL::BaseEvent* MPEG4ParserConsumer::OnPlane(uint64_t position, const uint8_t* header, uint32_t available) {
+  const VopResult result = plane_.header.ParseWithVOL(header, available, layer_.header);
+  needs_more_data_ = result == kVopOutOfData;
+  return result == kVopCoded ? plane_.Emit(position, header, available) : nullptr;
+}
+
+}  // namespace SPL_MPEG4
