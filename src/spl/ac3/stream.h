@@ -1,0 +1,31 @@
+// The parser, the consumer and the stream object of AC-3 and E-AC-3.
+#pragma once
+
+#include <cstdint>
+
+#include "spl/ac3/header.h"
+#include "spl/frame/consumer.h"
+#include "spl/frame/parser.h"
+#include "spl/frame/stream.h"
+
+namespace SPL_AC3 {
+
+using AC3Parser = SPL::SyncWordParser<IsSyncWord, 4, 10>;
+using AC3ParserConsumer = SPL::SingleHeaderConsumer<AC3Hdr>;
+
+enum class E_AC3StreamState : uint32_t { kFrameHeader };
+
+class AC3Stream : public SPL::CodecStream<E_AC3StreamState> {
+ public:
+  using CodecStream::CodecStream;
+
+  bool OnEvent(SPL::BaseEvent* event, SPL::SkipInfo* skip) override {
+    return SPL::DispatchEvent(this, event, skip, &AC3Stream::OnAC3Hdr);
+  }
+
+  virtual bool OnAC3Hdr(SPL::BaseEventParser<AC3Hdr>* event, SPL::SkipInfo* skip) {
+    return Report(E_AC3StreamState::kFrameHeader, event, skip, event->GetHeader()->frame_size);
+  }
+};
+
+}  // namespace SPL_AC3

@@ -1,0 +1,23 @@
+// Recognises AC-3 and E-AC-3 in a probe buffer and describes them.
+#pragma once
+
+#include <cstdint>
+
+#include "spl/ac3/header.h"
+#include "spl/frame/stream_descriptor.h"
+
+namespace SPL_AC3 {
+
+enum class Variant : uint32_t { kAc3, kEac3, kTrueHd };
+
+class AC3StreamDescriptor : public SPL::StreamDescriptorOf<AC3StreamDescriptor> {
+ public:
+  /// Looks for seven frames of one sample rate, or as few as two when the data end. With `strict` nothing may lie
+  /// between them and the rate must not change.
+  bool Detect(const uint8_t* data, uint32_t size, bool strict);
+
+  AC3Hdr header;
+  Variant variant{};  ///< Set by the caller of `Detect`, who knows what the container signals.
+};
+
+}  // namespace SPL_AC3

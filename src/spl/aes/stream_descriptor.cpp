@@ -1,0 +1,50 @@
+#include "spl/aes/stream_descriptor.h"
+
+#include <cstring>
+
+#include "spl/aes/stream.h"
+#include "spl/frame/header_cursor.h"
+
+namespace SPL_AES {
+namespace {
+
+constexpr int kConfirmingFrames = 8;
+constexpr uint32_t kId3MarkSize = 3;
+
+}  // namespace
+
+bool AESStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict) {
+  SetProbeEnd(nullptr);
+  if (size < kId3MarkSize) return false;
+  if (std::memcmp(data, "ID3", kId3MarkSize) == 0) strict = false;
+  header.Reset();
+  SPL::HeaderCursor<AESParser> cursor(data, size);
+  if (!cursor.Find(header)) return false;
+  SetProbeEnd(cursor.GetHeader());
+
+  const uint8_t* run_start = data;
+  uint32_t length = header.frame_length;
+  for (int matches = 0; cursor.GetBytesLeft() >= length;) {
+    const uint8_t* const frame = cursor.GetHeader();
+    if (!cursor.NextBehind(length)) {
+      SetProbeEnd(run_start);
+      return false;
+    }
+    AESHdr next;
+    const bool parsed = cursor.Parse(next);
+    if (strict && (!parsed || cursor.DistanceFrom(frame) != length)) return false;
+    if (!parsed) continue;
+    if (next.IsFormatChanged(header)) {
+      header = next;
+      run_start = cursor.GetHeader();
+      SetProbeEnd(run_start);
+      matches = 0;
+    } else if (++matches == kConfirmingFrames) {
+      return SetValid();
+    }
+    length = next.frame_length;
+  }
+  return false;
+}
+
+}  // namespace SPL_AES

@@ -1,0 +1,20 @@
+// Recognises MPEG audio in a probe buffer and describes it.
+#pragma once
+
+#include <cstdint>
+
+#include "spl/aes/header.h"
+#include "spl/frame/stream_descriptor.h"
+
+namespace SPL_AES {
+
+class AESStreamDescriptor : public SPL::StreamDescriptorOf<AESStreamDescriptor> {
+ public:
+  /// Looks for nine frames of one format. With `strict` nothing may lie between them, unless the data begin with
+  /// an ID3 tag.
+  bool Detect(const uint8_t* data, uint32_t size, bool strict);
+
+  AESHdr header;  ///< Of the first of those frames.
+};
+
+}  // namespace SPL_AES
