@@ -45,7 +45,7 @@ struct BitstreamContext {
   uint64_t size = 0;             ///< Bytes in the buffer; in Measure, whole bytes counted.
   uint64_t bit_pos = 0;          ///< Bits used of the current byte, 0 to 7; in text modes, characters produced.
   uint8_t cur_byte = 0;          ///< Write: the byte being assembled, in its low `bit_pos` bits.
-  bool overflow = false;         ///< Write: a byte did not fit before `end` and was dropped.
+  bool overflow = false;         ///< Write: a byte was dropped at `end`. Codec reads: bits past it were wanted.
   uint16_t ep_history = 0xFFFF;  ///< The last two bytes passed in a NAL unit's payload.
   uint64_t ep_count = 0;         ///< Emulation prevention bytes skipped or inserted.
 

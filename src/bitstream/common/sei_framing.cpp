@@ -1,0 +1,25 @@
+#include "bitstream/common/sei_framing.h"
+
+#include <limits>
+
+namespace bitstream {
+
+void SeiNumber(CodecPass& s, uint32_t& value) {
+  constexpr uint32_t kMore = 0xFF;
+  uint64_t sum = 0;
+  uint8_t byte = 0;
+  do {
+    if (!s.reading()) byte = static_cast<uint8_t>(std::min<uint64_t>(value - sum, kMore));
+    s.Bytes({&byte, 1});
+    sum += byte;
+  } while (s.Ensure(sum <= std::numeric_limits<uint32_t>::max()) && byte == kMore);
+  if (s.ok()) value = static_cast<uint32_t>(sum);
+}
+
+std::optional<BitstreamContext> SkipSeiPayload(BitstreamContext context, uint32_t size) {
+  context.overflow = false;
+  rbsp_skip_bits(context, uint64_t{size} * 8);
+  return context.overflow ? std::nullopt : std::optional(context);
+}
+
+}  // namespace bitstream
