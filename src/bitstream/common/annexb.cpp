@@ -91,7 +91,8 @@ class AnnexB {
 
   /// The index of the 01 of the first start code that begins at or after `from`; past the data when there is none.
   static size_t FindOne(std::span<const uint8_t> data, size_t from) {
-    return static_cast<size_t>(platform::FindStartCode(data.data() + from, data.data() + data.size()) - data.data()) + 2;
+    return static_cast<size_t>(platform::FindStartCode(data.data() + from, data.data() + data.size()) - data.data()) +
+           2;
   }
 
   /// The same for a start code that may have begun in an earlier push.

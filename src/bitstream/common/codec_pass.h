@@ -203,7 +203,7 @@ template <class... Arguments>
 CodecOperation(void (*)(CodecPass&, Arguments...), CodecPass::Mode, const CodecSyntax&) -> CodecOperation<Arguments...>;
 
 /// Defines name_OP_READ, name_OP_SIZE and name_OP_WRITE over the syntax function name_OP.
-#define CODEC_OPERATIONS(name, syntax)                                                     \
+#define CODEC_OPERATIONS(name, syntax)                                                       \
   inline constexpr CodecOperation name##_OP_READ(name##_OP, CodecPass::Mode::kRead, syntax); \
   inline constexpr CodecOperation name##_OP_SIZE(name##_OP, CodecPass::Mode::kSize, syntax); \
   inline constexpr CodecOperation name##_OP_WRITE(name##_OP, CodecPass::Mode::kWrite, syntax)
@@ -229,16 +229,16 @@ CODEC_OPERATIONS(rbsp_trailing_bits, (CodecSyntax{"", true}));
 /// In a read: compares two integers, and on failure logs "value(7) <= bound(3)" with the expressions as written.
 #define SYNTAX_CHECK(s, value, op, bound) SYNTAX_CHECK_CODE(s, value, op, bound, ::bitstream::kBadData)
 
-#define SYNTAX_CHECK_CODE(s, value, op, bound, code)                                                             \
-  SYNTAX_EXPECT(s, static_cast<int64_t>(value) op static_cast<int64_t>(bound), code,                             \
+#define SYNTAX_CHECK_CODE(s, value, op, bound, code)                                                                   \
+  SYNTAX_EXPECT(s, static_cast<int64_t>(value) op static_cast<int64_t>(bound), code,                                   \
                 SYNTAX_IS_SIGNED(value) ? #value "(%d) " #op " " #bound "(%d)" : #value "(%u) " #op " " #bound "(%u)", \
                 static_cast<uint32_t>(value), static_cast<uint32_t>(bound))
 
 /// The same for an inclusive range: "value(7) not in range [low(0), high(3)]".
-#define SYNTAX_RANGE(s, value, low, high)                                                                  \
-  SYNTAX_EXPECT(s, ::bitstream::InRange(value, low, high), ::bitstream::kBadData,                          \
-                SYNTAX_IS_SIGNED(value) ? #value "(%d) not in range [" #low "(%d), " #high "(%d)]"         \
-                                        : #value "(%u) not in range [" #low "(%u), " #high "(%u)]",        \
+#define SYNTAX_RANGE(s, value, low, high)                                                           \
+  SYNTAX_EXPECT(s, ::bitstream::InRange(value, low, high), ::bitstream::kBadData,                   \
+                SYNTAX_IS_SIGNED(value) ? #value "(%d) not in range [" #low "(%d), " #high "(%d)]"  \
+                                        : #value "(%u) not in range [" #low "(%u), " #high "(%u)]", \
                 static_cast<uint32_t>(value), static_cast<uint32_t>(low), static_cast<uint32_t>(high))
 
 #define SYNTAX_IS_SIGNED(value) std::is_signed_v<std::remove_cvref_t<decltype(value)>>

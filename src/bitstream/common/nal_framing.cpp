@@ -16,7 +16,8 @@ std::span<const uint8_t> StartCode(uint32_t length) {
   return std::span(kLongStartCode).last(length == 3 || length == 4 ? length : 0);
 }
 
-Result SizeAndWrite(std::vector<uint8_t>& output, NalPrefix prefix, const CodecSyntax& syntax, const std::function<void(CodecPass&)>& unit) {
+Result SizeAndWrite(std::vector<uint8_t>& output, NalPrefix prefix, const CodecSyntax& syntax,
+                    const std::function<void(CodecPass&)>& unit) {
   BitstreamContext context{.size = PrefixLength(prefix)};
   CodecPass size(context, CodecPass::Mode::kSize, syntax);
   unit(size);
@@ -42,7 +43,8 @@ Result avc_nal_prefix_write(BitstreamContext& context, NalPrefix prefix) {
   return kOk;
 }
 
-Result WriteNalUnit(std::vector<uint8_t>& output, NalPrefix prefix, const CodecSyntax& syntax, const std::function<void(CodecPass&)>& unit) {
+Result WriteNalUnit(std::vector<uint8_t>& output, NalPrefix prefix, const CodecSyntax& syntax,
+                    const std::function<void(CodecPass&)>& unit) {
   const Result result = CatchOutOfMemory([&] { return SizeAndWrite(output, prefix, syntax, unit); });
   if (result != kOk) output.clear();
   return result;

@@ -27,7 +27,8 @@ Result avc_nal_prefix_write(BitstreamContext& context, NalPrefix prefix);
 
 /// Replaces `output` with the prefix and the NAL unit that `unit` describes, which is run as a size pass and then as a
 /// write pass. Empties it on failure.
-Result WriteNalUnit(std::vector<uint8_t>& output, NalPrefix prefix, const CodecSyntax& syntax, const std::function<void(CodecPass&)>& unit);
+Result WriteNalUnit(std::vector<uint8_t>& output, NalPrefix prefix, const CodecSyntax& syntax,
+                    const std::function<void(CodecPass&)>& unit);
 
 /// Copies the bytes from the context's beginning up to its cursor.
 Result avc_raw_copy(const BitstreamContext& context, std::vector<uint8_t>& raw);
