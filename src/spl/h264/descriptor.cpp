@@ -1,0 +1,163 @@
+#include "spl/h264/descriptor.h"
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "spl/h264/parser.h"
+#include "spl/h264/sei.h"
+#include "spl/mpeg4/decoder_specific_info.h"
+
+namespace SPL_H264 {
+namespace {
+
+/// `kNalUnspecified` for a malformed header.
+uint8_t TypeOf(const NalUnitCursor& unit) {
+  H264HdrNU header;
+  return header.Parse(unit.data(), unit.size()) ? header.nal_unit_type : uint8_t{kNalUnspecified};
+}
+
+/// Moves on to the next unit with a sound header, but by three units at most.
+bool SkipToValidUnit(NalUnitCursor& unit) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!unit.Next()) return false;
+    if (TypeOf(unit) != kNalUnspecified) break;
+  }
+  return true;
+}
+
+/// Differs between pictures, and is odd for second fields.
+uint32_t OrderValue(const H264HdrSlice& slice) {
+  return slice.pic_order_cnt_type == 2 ? 2 * slice.frame_num : slice.pic_order_cnt_lsb;
+}
+
+bool AppendWithLength(std::vector<uint8_t>& bytes, std::span<const uint8_t> nal, uint32_t length_size) {
+  if (length_size > 4 || uint64_t{nal.size()} >> 8 * length_size != 0) return false;
+  for (uint32_t i = length_size; i-- > 0;) bytes.push_back(static_cast<uint8_t>(nal.size() >> 8 * i));
+  bytes.insert(bytes.end(), nal.begin(), nal.end());
+  return true;
+}
+
+}  // namespace
+
+bool H264StreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool final, bool require_matching_sps) {
+  SetProbeEndBeforeTail(data, size);
+  sps.Reset();
+  pps.Reset();
+  slice.Reset();
+  interlaced = false;
+  top_field_first = true;
+
+  NalUnitCursor unit(data, size);
+  if (!FindParameterSets(unit, require_matching_sps) || !FindPictures(unit, final, require_matching_sps)) return false;
+  nal_length_size = 0;
+  return SetValid();
+}
+
+// Ends on the first unit behind the parameter sets.
+bool H264StreamDescriptor::FindParameterSets(NalUnitCursor& unit, bool require_matching_sps) {
+  const uint8_t* start = nullptr;
+  Search search = Search::kInterrupted;
+  while (search == Search::kInterrupted && FindSps(unit, start)) search = FindPps(unit, require_matching_sps);
+  if (search != Search::kFound || !unit.Next()) return false;
+
+  if (TypeOf(unit) == kNalPps && !unit.Next()) return false;
+  if (TrySei(unit) && !unit.Next()) return false;
+  SetData(start, static_cast<uint32_t>(unit.data() - start));
+  return true;
+}
+
+// `start` becomes the first unit to keep: the SPS, or a unit that leads up to it in the same access unit.
+bool H264StreamDescriptor::FindSps(NalUnitCursor& unit, const uint8_t*& start) {
+  while (unit.Next()) {
+    const uint8_t type = TypeOf(unit);
+    if (type == kNalSei || type == kNalPrefix || type == kNalSubsetSps) start = unit.data();
+    if (type == kNalSlice || type == kNalIdrSlice || type == kNalAccessUnitDelimiter) start = nullptr;
+    if (sps.Parse(unit.data(), unit.size())) {
+      if (!start) start = unit.data();
+      SetProbeEnd(unit.data());
+      return true;
+    }
+  }
+  return false;
+}
+
+H264StreamDescriptor::Search H264StreamDescriptor::FindPps(NalUnitCursor& unit, bool require_matching_sps) {
+  while (unit.Next()) {
+    if (pps.Parse(unit.data(), unit.size())) {
+      if (!require_matching_sps || pps.seq_parameter_set_id == sps.seq_parameter_set_id) return Search::kFound;
+    } else if (const uint8_t type = TypeOf(unit); type != kNalSps && type != kNalSubsetSps && !TrySei(unit)) {
+      return Search::kInterrupted;
+    }
+  }
+  return Search::kOutOfData;
+}
+
+bool H264StreamDescriptor::FindPictures(NalUnitCursor& unit, bool final, bool require_valid_headers) {
+  std::optional<uint32_t> previous_value;
+  bool previous_was_i = false;
+  bool i_seen = false;
+  for (;;) {
+    if (!TrySlice(unit)) {
+      if (require_valid_headers && TypeOf(unit) == kNalUnspecified) return false;
+      if (!SkipToValidUnit(unit)) return i_seen && final;
+      continue;
+    }
+    const uint32_t value = OrderValue(slice);
+    const bool is_i = slice.HasType(kSliceI);
+    i_seen |= is_i;
+    interlaced |= slice.field_pic_flag != 0;
+    if (value % 2 != slice.bottom_field_flag) top_field_first = false;
+    if (previous_value && ((is_i && previous_was_i) || value != *previous_value)) {
+      interlaced |= value % 2 != *previous_value % 2;
+      return true;
+    }
+    previous_value = value;
+    previous_was_i = is_i;
+    if (!unit.Next()) return i_seen && final;
+  }
+}
+
+bool H264StreamDescriptor::TrySei(const NalUnitCursor& unit) {
+  if (TypeOf(unit) != kNalSei) return false;
+  H264HdrSEI sei;
+  if (!sei.Parse(unit.data(), unit.size(), sps)) return false;
+  ApplySEI(sei);
+  return true;
+}
+
+bool H264StreamDescriptor::TrySlice(const NalUnitCursor& unit) {
+  H264HdrSlice header;
+  if (!header.Parse(unit.data(), unit.size(), sps, pps)) return false;
+  slice = header;
+  return true;
+}
+
+void H264StreamDescriptor::ApplySEI(const H264HdrSEI& sei) {
+  if (!sei.HasPayloadType(kSeiPicTiming) || !sei.pic_timing.present) return;
+  if (sei.pic_timing.pic_struct == H264PicTiming::kBottomThenTopField) top_field_first = false;
+  if (sei.pic_timing.pic_struct != H264PicTiming::kFrame) interlaced = true;
+}
+
+bool H264StreamDescriptor::SetAVCDecoderConfig(const SPL_MPEG4::MPEG4ConfigAVCSpecific& config) {
+  if (config.sequenceParameterSets.empty() || config.pictureParameterSets.empty()) return false;
+  const std::span<const uint8_t> sps_nal = config.sequenceParameterSets.front();
+  const std::span<const uint8_t> pps_nal = config.pictureParameterSets.front();
+  const uint32_t length_size = config.lengthSizeMinusOne + 1;
+
+  H264HdrSeqParSet new_sps;
+  H264HdrPictParSet new_pps;
+  std::vector<uint8_t> bytes;
+  if (!new_sps.ParseNal(sps_nal.data(), static_cast<uint32_t>(sps_nal.size())) ||
+      !new_pps.ParseNal(pps_nal.data(), static_cast<uint32_t>(pps_nal.size())) ||
+      !AppendWithLength(bytes, sps_nal, length_size) || !AppendWithLength(bytes, pps_nal, length_size)) {
+    return false;
+  }
+  sps = new_sps;
+  pps = new_pps;
+  nal_length_size = length_size;
+  SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return SetValid();
+}
+
+}  // namespace SPL_H264

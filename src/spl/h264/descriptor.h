@@ -1,0 +1,53 @@
+// Recognises an H.264 stream and holds its codec parameters.
+#pragma once
+
+#include <cstdint>
+
+#include "spl/frame/stream_descriptor.h"
+#include "spl/h264/pps.h"
+#include "spl/h264/slice.h"
+#include "spl/h264/sps.h"
+
+namespace SPL_MPEG4 {
+struct MPEG4ConfigAVCSpecific;
+}
+
+namespace SPL_H264 {
+
+class H264HdrSEI;
+class NalUnitCursor;
+
+/// The data are the parameter sets: with start codes after `Detect`, else each behind its length.
+class H264StreamDescriptor : public SPL::StreamDescriptorOf<H264StreamDescriptor> {
+ public:
+  /// Looks for an SPS, a PPS and then slices of two pictures or two I slices in a row. When no more data will come
+  /// (`final`), one I slice is enough. `require_matching_sps` wants a PPS that names that SPS, and gives up at a
+  /// malformed NAL unit header among the slices.
+  bool Detect(const uint8_t* data, uint32_t size, bool final, bool require_matching_sps);
+
+  /// Describes a stream of length-prefixed NAL units by the first SPS and PPS of `config`. Changes nothing if either
+  /// is missing, does not parse or is too long for its prefix.
+  bool SetAVCDecoderConfig(const SPL_MPEG4::MPEG4ConfigAVCSpecific& config);
+
+  /// Learns the field structure from a picture timing message.
+  void ApplySEI(const H264HdrSEI& sei);
+
+  H264HdrSeqParSet sps;
+  H264HdrPictParSet pps;
+  H264HdrSlice slice;  ///< The last one that `Detect` read.
+  bool interlaced = false;
+  bool top_field_first = false;
+  uint32_t nal_length_size = 0;  ///< 0 for a stream with start codes.
+
+ private:
+  enum class Search { kFound, kInterrupted, kOutOfData };
+
+  bool FindSps(NalUnitCursor& unit, const uint8_t*& start);
+  Search FindPps(NalUnitCursor& unit, bool require_matching_sps);
+  bool FindParameterSets(NalUnitCursor& unit, bool require_matching_sps);
+  bool FindPictures(NalUnitCursor& unit, bool final, bool require_valid_headers);
+  bool TrySei(const NalUnitCursor& unit);
+  bool TrySlice(const NalUnitCursor& unit);
+};
+
+}  // namespace SPL_H264
