@@ -1,0 +1,174 @@
+#include "bitstream/common/dvb_text.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "bitstream/common/character_sets.h"
+#include "platform/text.h"
+
+namespace bitstream {
+namespace {
+
+enum class Coding { kNone, kSingleByte, kTwoByte, kUtf8 };
+
+struct CharacterTable {
+  uint32_t id;
+  const char* name;
+  Coding coding = Coding::kNone;
+  const UpperHalf* upper = nullptr;
+};
+
+constexpr uint8_t kIso8859Selector = 0x10;
+constexpr uint8_t kEncodingTypeSelector = 0x1F;
+
+constexpr CharacterTable kUnknownTable = {0, "Unknown"};
+constexpr CharacterTable kTables[] = {
+    {kUndefinedCharacterTable, "Undefined"},
+    {0x01, "ISO_IEC_8859_5", Coding::kSingleByte, &kIso8859_5},
+    {0x02, "ISO_IEC_8859_6", Coding::kSingleByte, &kIso8859_6},
+    {0x03, "ISO_IEC_8859_7", Coding::kSingleByte, &kIso8859_7},
+    {0x04, "ISO_IEC_8859_8", Coding::kSingleByte, &kIso8859_8},
+    {0x05, "ISO_IEC_8859_9", Coding::kSingleByte, &kIso8859_9},
+    {0x06, "ISO_IEC_8859_10", Coding::kSingleByte, &kIso8859_10},
+    {0x07, "ISO_IEC_8859_11", Coding::kSingleByte, &kIso8859_11},
+    {0x09, "ISO_IEC_8859_13", Coding::kSingleByte, &kIso8859_13},
+    {0x0A, "ISO_IEC_8859_14", Coding::kSingleByte, &kIso8859_14},
+    {0x0B, "ISO_IEC_8859_15", Coding::kSingleByte, &kIso8859_15},
+    {0x11, "ISO_IEC_10646", Coding::kTwoByte},
+    {0x12, "KS_X_1001_2014"},
+    {0x13, "GB_2312_1980"},
+    {0x14, "ISO_IEC_10646_Big5", Coding::kTwoByte},
+    {kUtf8CharacterTable, "ISO_IEC_10646_UTF8", Coding::kUtf8},
+    {kDefaultCharacterTable, "ISO_IEC_6937_DVB", Coding::kSingleByte, &kIso6937},
+    {0x010010, "ISO_IEC_8859_1_dynamic", Coding::kSingleByte, &kIso8859_1},
+    {0x020010, "ISO_IEC_8859_2_dynamic", Coding::kSingleByte, &kIso8859_2},
+    {0x030010, "ISO_IEC_8859_3_dynamic", Coding::kSingleByte, &kIso8859_3},
+    {0x040010, "ISO_IEC_8859_4_dynamic", Coding::kSingleByte, &kIso8859_4},
+    {0x050010, "ISO_IEC_8859_5_dynamic", Coding::kSingleByte, &kIso8859_5},
+    {0x060010, "ISO_IEC_8859_6_dynamic", Coding::kSingleByte, &kIso8859_6},
+    {0x070010, "ISO_IEC_8859_7_dynamic", Coding::kSingleByte, &kIso8859_7},
+    {0x080010, "ISO_IEC_8859_8_dynamic", Coding::kSingleByte, &kIso8859_8},
+    {0x090010, "ISO_IEC_8859_9_dynamic", Coding::kSingleByte, &kIso8859_9},
+    {0x0A0010, "ISO_IEC_8859_10_dynamic", Coding::kSingleByte, &kIso8859_10},
+    {0x0B0010, "ISO_IEC_8859_11_dynamic", Coding::kSingleByte, &kIso8859_11},
+    {0x0D0010, "ISO_IEC_8859_13_dynamic", Coding::kSingleByte, &kIso8859_13},
+    {0x0E0010, "ISO_IEC_8859_14_dynamic", Coding::kSingleByte, &kIso8859_14},
+    {0x0F0010, "ISO_IEC_8859_15_dynamic", Coding::kSingleByte, &kIso8859_15},
+    {0x011F, "EncodingType_01_BBC"},
+    {0x021F, "EncodingType_02_BBC"},
+    {0x031F, "EncodingType_03_BBC"},
+    {0x041F, "EncodingType_04_BBC"},
+    {0x051F, "EncodingType_05_MYTV"},
+    {0x061F, "EncodingType_06_MYTV"},
+};
+
+const CharacterTable& FindTable(uint32_t id) {
+  const auto* table = std::ranges::find(kTables, id, &CharacterTable::id);
+  return table == std::end(kTables) ? kUnknownTable : *table;
+}
+
+size_t SelectorSize(uint8_t first_byte) {
+  if (first_byte >= kDefaultCharacterTable) return 0;
+  return first_byte == kIso8859Selector ? 3 : first_byte == kEncodingTypeSelector ? 2 : 1;
+}
+
+/// ISO/IEC 6937 puts these before their letter, Unicode after it.
+bool IsCombiningMark(char32_t character) { return character >= 0x300 && character < 0x370; }
+
+std::string DecodeSingleBytes(std::span<const uint8_t> bytes, const UpperHalf& upper) {
+  std::string text;
+  std::string marks;
+  for (const uint8_t byte : bytes) {
+    const char32_t character = byte < kUpperHalfStart ? byte : upper[byte - kUpperHalfStart];
+    if (IsCombiningMark(character)) {
+      platform::AppendUtf8(marks, character);
+    } else if (character != 0 || byte == 0) {
+      platform::AppendUtf8(text, character);
+      text += marks;
+      marks.clear();
+    }
+  }
+  return text + marks;
+}
+
+std::string DecodeTwoBytes(std::span<const uint8_t> bytes) {
+  std::string text;
+  for (; bytes.size() >= 2; bytes = bytes.subspan(2)) platform::AppendUtf8(text, bytes[0] << 8 | bytes[1]);
+  return text;
+}
+
+std::optional<std::u32string> CodePoints(std::string_view utf8) {
+  constexpr char32_t kReplacement = 0xFFFD;
+  std::u32string characters;
+  while (!utf8.empty()) {
+    const bool is_replacement = utf8.starts_with("\xEF\xBF\xBD");
+    characters += platform::TakeCodePoint(utf8);
+    if (characters.back() == kReplacement && !is_replacement) return std::nullopt;
+  }
+  return characters;
+}
+
+void EncodeSingleBytes(const std::u32string& characters, const UpperHalf& upper, std::vector<uint8_t>& bytes) {
+  bool after_letter = false;
+  for (const char32_t character : characters) {
+    const auto position = std::ranges::find(upper, character);
+    const bool mark = IsCombiningMark(character);
+    const bool known = character < kUpperHalfStart || position != upper.end();
+    if (known) {
+      const auto byte = character < kUpperHalfStart ? character : kUpperHalfStart + (position - upper.begin());
+      bytes.insert(bytes.end() - (mark && after_letter), static_cast<uint8_t>(byte));
+    }
+    if (!mark) after_letter = known;
+  }
+}
+
+bool EncodeTwoBytes(const std::u32string& characters, std::vector<uint8_t>& bytes) {
+  for (const char32_t character : characters) {
+    if (character > 0xFFFF) return false;
+    bytes.push_back(static_cast<uint8_t>(character >> 8));
+    bytes.push_back(static_cast<uint8_t>(character));
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t GetCharacterTable(std::span<const uint8_t> text) {
+  if (text.empty() || text.size() < SelectorSize(text[0])) return kUndefinedCharacterTable;
+  if (text[0] >= kDefaultCharacterTable) return kDefaultCharacterTable;
+  uint32_t id = 0;
+  for (size_t i = 0; i < SelectorSize(text[0]); ++i) id |= uint32_t{text[i]} << 8 * i;
+  return id;
+}
+
+const char* GetCharacterTableName(uint32_t id) { return FindTable(id).name; }
+
+std::string DecodeDvbText(std::span<const uint8_t> text) {
+  const CharacterTable& table = FindTable(GetCharacterTable(text));
+  if (table.coding == Coding::kNone) return {};
+  text = text.subspan(SelectorSize(text[0]));
+  if (table.coding == Coding::kUtf8) return {text.begin(), text.end()};
+  return table.coding == Coding::kTwoByte ? DecodeTwoBytes(text) : DecodeSingleBytes(text, *table.upper);
+}
+
+std::vector<uint8_t> EncodeDvbText(std::string_view utf8, uint32_t id) {
+  const CharacterTable& table = FindTable(id);
+  if (table.coding == Coding::kNone) return {};
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < SelectorSize(static_cast<uint8_t>(id)); ++i)
+    bytes.push_back(static_cast<uint8_t>(id >> 8 * i));
+  if (table.coding == Coding::kUtf8) {
+    bytes.insert(bytes.end(), utf8.begin(), utf8.end());
+    return bytes;
+  }
+  const std::optional<std::u32string> characters = CodePoints(utf8);
+  if (!characters) return {};
+  if (table.coding == Coding::kSingleByte) {
+    EncodeSingleBytes(*characters, *table.upper, bytes);
+  } else if (!EncodeTwoBytes(*characters, bytes)) {
+    return {};
+  }
+  return bytes;
+}
+
+}  // namespace bitstream
