@@ -1,0 +1,56 @@
+#include "spl/ts/parser.h"
+
+#include <algorithm>
+
+namespace SPL_TS {
+
+void TSTransportStreamParserConsumer::Reset() {
+  BaseParserConsumer::Reset();
+  packet_.header.Reset();
+}
+
+// The candidate lies inside the previous packet, whose next two successors are where they belong.
+bool TSTransportStreamParserConsumer::IsFalseSync(uint64_t position, const uint8_t* candidate,
+                                                  uint32_t available) const {
+  const uint32_t stride = GetPacketSize();
+  if (position <= last_position_ || position - last_position_ > stride) return false;
+  const uint64_t next = stride - (position - last_position_);
+  return next + stride < available && candidate[next] == kSyncByte && candidate[next + stride] == kSyncByte;
+}
+
+bool TSTransportStreamParserConsumer::AdoptStride(const uint8_t* packet, uint32_t available) {
+  const uint8_t* const end = packet + std::min(available, kMaxPacketStride + 1);
+  const uint8_t* const next = std::find(packet + kPacketSize, end, kSyncByte);
+  if (next == end) return false;
+  SetPacketSize(static_cast<uint8_t>(next - packet));
+  return true;
+}
+
+void TSTransportStreamParser::Reset() {
+  BaseParserSimple::Reset();
+  trailer_ = 0;
+  packet_due_ = true;
+}
+
+const uint8_t* TSTransportStreamParser::Search() {
+  const uint32_t passed = std::min(trailer_, static_cast<uint32_t>(GetBytesLeft()));
+  trailer_ -= passed;
+  SetPosition(GetPosition() + passed);
+
+  const auto left = static_cast<uint32_t>(GetBytesLeft());
+  if (left < kPacketSize) return nullptr;
+  const uint8_t* const first = BufferEnd() - left;
+  const uint8_t* const last = BufferEnd() - kPacketSize + 1;
+  const uint8_t* const candidate = std::find(first, last, kSyncByte);
+  const auto junk = static_cast<uint32_t>(candidate - first);
+  SetPosition(GetPosition() + junk);
+  if (junk != 0) packet_due_ = false;
+  return candidate != last && CanBeJudged(candidate, left - junk) ? Offer(candidate) : nullptr;
+}
+
+bool TSTransportStreamParser::CanBeJudged(const uint8_t* candidate, uint32_t available) const {
+  if (available > kMaxPacketStride) return true;
+  return available > packet_size_ ? IsHeaderAt(candidate + packet_size_) : packet_due_;
+}
+
+}  // namespace SPL_TS

@@ -1,0 +1,86 @@
+// Finds the transport packets in a byte stream and follows their stride: 188 bytes, or up to 204.
+#pragma once
+
+#include <cstdint>
+
+#include "spl/frame/consumer.h"
+#include "spl/frame/parser.h"
+#include "spl/ts/packet.h"
+
+namespace SPL_TS {
+
+class TSTransportStreamParserConsumer final : public SPL::BaseParserConsumer {
+ public:
+  /// No event for a sync byte whose successor, if `available` reaches it, is not a stride away.
+  SPL::BaseEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override {
+    needs_more_data_ = available < kPacketSize;
+    if (needs_more_data_) return nullptr;
+    if (available > GetPacketSize() && header[GetPacketSize()] != kSyncByte) [[unlikely]] {
+      if (IsFalseSync(position, header, available) || !AdoptStride(header, available)) return nullptr;
+    }
+    last_position_ = position;
+    return packet_.Parse(position, header, available);
+  }
+  void Reset() override;
+
+  uint8_t GetPacketSize() const { return packet_.header.GetPacketSize(); }
+  /// The stride to expect next. It outlasts `Reset`.
+  void SetPacketSize(uint8_t size) { packet_.header.SetPacketSize(size); }
+
+ private:
+  bool IsFalseSync(uint64_t position, const uint8_t* candidate, uint32_t available) const;
+  bool AdoptStride(const uint8_t* packet, uint32_t available);
+
+  uint64_t last_position_ = SPL::kNoPosition;
+  SPL::HeaderSlot<TSPacketHdr> packet_;
+};
+
+/// Offers a packet as soon as its 188 bytes are there if it lies where one is due: at the start, or a stride behind
+/// the last one. Any other sync byte waits until the consumer can see its successor, so that junk is told from
+/// packets however small the inputs are.
+class TSTransportStreamParser final : public SPL::BaseParserSimple {
+ public:
+  TSTransportStreamParser() : BaseParserSimple(1, 1) {}
+
+  void Reset() override;
+  bool IsHeaderAt(const uint8_t* p) const override { return TSPacketHdr::IsSyncByte(p); }
+
+  const uint8_t* FindNextHeader() override {
+    const auto left = static_cast<uint32_t>(GetBytesLeft());
+    const uint8_t* const next = BufferEnd() - left;
+    if (trailer_ != 0 || left <= kMaxPacketStride || !IsHeaderAt(next)) [[unlikely]] {
+      return Search();
+    }
+    return Offer(next);
+  }
+
+  /// Takes over the consumer's stride.
+  void OnEventCreated(SPL::BaseParserConsumer* consumer) override {
+    if (consumer != consumer_) [[unlikely]] {
+      consumer_ = dynamic_cast<const TSTransportStreamParserConsumer*>(consumer);
+    }
+    if (consumer_) packet_size_ = consumer_->GetPacketSize();
+    trailer_ = static_cast<uint32_t>(std::max(0, packet_size_ - GetBytesFromHeader()));
+    packet_due_ = true;
+  }
+
+  uint8_t GetPacketSize() const { return packet_size_; }
+  void SetPacketSize(uint8_t size) { packet_size_ = size; }
+
+ private:
+  const uint8_t* Search();
+  bool CanBeJudged(const uint8_t* candidate, uint32_t available) const;
+  /// `candidate` is at the scan position.
+  const uint8_t* Offer(const uint8_t* candidate) {
+    packet_due_ = false;
+    SetPosition(GetPosition() + GetSyncSize());
+    return candidate;
+  }
+
+  const TSTransportStreamParserConsumer* consumer_ = nullptr;
+  uint32_t trailer_ = 0;  // bytes of the last packet's stride that lay beyond its input
+  uint8_t packet_size_ = kPacketSize;
+  bool packet_due_ = true;
+};
+
+}  // namespace SPL_TS

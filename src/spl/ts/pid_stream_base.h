@@ -1,0 +1,75 @@
+// What a transport stream knows of the objects that take the packets of one PID.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "spl/frame/es_type.h"
+#include "spl/frame/reference_time.h"
+#include "spl/frame/stream_identifier.h"
+#include "spl/ts/pmt_descriptors.h"
+
+namespace SPL_TS {
+
+/// For each packet the calls are `OnPacket`, `OnPacketPayload`, and `OnPESStart` or `OnPESData`. A duplicate or a
+/// packet without payload gets the first only; a scrambled one the first two.
+class TSStreamPIDBase {
+ public:
+  TSStreamPIDBase(uint16_t pid, uint32_t program_number, uint8_t stream_type, SPL::ESType requested_type)
+      : pid_(pid), program_number_(program_number), stream_type_(stream_type), requested_type_(requested_type) {}
+  virtual ~TSStreamPIDBase() = default;
+
+  /// `size` is the packet stride, or less where the input ends; the first 188 bytes are the packet.
+  virtual bool OnPacket(uint64_t /*position*/, const uint8_t* /*data*/, uint32_t /*size*/, bool /*discontinuity*/,
+                        bool /*unit_start*/, uint16_t /*pid*/) {
+    return true;
+  }
+  virtual bool OnPacketPayload(uint64_t /*position*/, const uint8_t* /*data*/, uint32_t /*size*/,
+                               bool /*discontinuity*/, bool /*unit_start*/, uint16_t /*pid*/) {
+    payload_seen_ = true;
+    return true;
+  }
+  /// On a PID whose sections the transport stream reads itself, these two get the section's bytes.
+  virtual bool OnPESData(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) = 0;
+  virtual bool OnPESStart(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) = 0;
+  /// The clock of the stream's program, at 27 MHz.
+  virtual void OnPCR(uint64_t pcr);
+
+  /// `final`: no more data will come before the streams are created.
+  virtual bool IsDetected(bool final) = 0;
+  virtual void CreateDetectedStreams() = 0;
+  virtual void CreateDefaultStream() {}
+  virtual void SetIdentity(const StreamIdentifier& id, uint8_t stream_type, SPL::ESType requested_type);
+  virtual void SetDescriptors(const TSTablePMTDescriptors& descriptors) { descriptors_ = descriptors; }
+  virtual void Reset();
+  virtual void ReleaseBuffers() {}
+
+  uint16_t GetPID() const { return pid_; }
+  uint32_t GetProgramNumber() const { return program_number_; }
+  void SetProgramNumber(uint32_t program_number) { program_number_ = program_number; }
+  bool IsProgramKnown() const;
+  uint8_t GetStreamType() const { return stream_type_; }
+  SPL::ESType GetRequestedType() const { return requested_type_; }
+  const TSTablePMTDescriptors& GetDescriptors() const { return descriptors_; }
+  /// The stream's program and PID.
+  StreamIdentifier GetIdentifier(uint8_t stream_id = 0) const { return {program_number_, stream_id, 0, pid_, true}; }
+
+  bool HasSeenPayload() const { return payload_seen_; }
+  bool IsScrambled() const { return scrambled_; }
+  void MarkScrambled() { scrambled_ = true; }
+  /// 27 MHz ticks between the first and the last PCR; nothing before the second.
+  std::optional<int64_t> GetPCRSpan() const;
+
+ private:
+  uint16_t pid_;
+  uint32_t program_number_;
+  uint8_t stream_type_;
+  SPL::ESType requested_type_;
+  int64_t first_pcr_ = SPL::kNoTime;
+  int64_t last_pcr_ = SPL::kNoTime;
+  bool payload_seen_ = false;
+  bool scrambled_ = false;
+  TSTablePMTDescriptors descriptors_;
+};
+
+}  // namespace SPL_TS

@@ -1,0 +1,20 @@
+// Which streams of a PMT can be parsed, and what detection should look for in each.
+#pragma once
+
+#include <cstdint>
+
+#include "spl/frame/es_type.h"
+#include "spl/mpeg4/object_descriptors.h"
+#include "spl/ts/pmt_descriptors.h"
+
+namespace SPL_TS {
+
+bool IsKnownStream(uint8_t stream_type, const TSTablePMTDescriptors& descriptors);
+
+/// `kNone` leaves it to the stream_type's usual codec, or to the PES stream_id.
+SPL::ESType RequestedTypeOf(uint8_t stream_type, const TSTablePMTDescriptors& descriptors);
+
+/// The stream_type that the content of a sync layer stream would have on its own; 0 for neither video nor audio.
+uint8_t StreamTypeOfContent(const SPL_MPEG4::MPEG4DescriptorES& stream);
+
+}  // namespace SPL_TS

@@ -1,0 +1,176 @@
+#include "spl/ts/table_supervisor.h"
+
+#include <algorithm>
+
+#include "spl/ts/crc.h"
+#include "spl/ts/descriptor_loop.h"
+#include "spl/ts/stream_type.h"
+
+namespace SPL_TS {
+namespace {
+
+bool BelongsOn(uint16_t si_pid, uint8_t table_id) {
+  if (table_id == TableId::kStuffing) return true;
+  switch (si_pid) {
+    case kNitPid:
+      return TableId::IsNIT(table_id);
+    case kSdtPid:
+      return TableId::IsSDT(table_id) || table_id == TableId::kBAT;
+    case kEitPid:
+      return TableId::IsEIT(table_id);
+    default:
+      return table_id == TableId::kTDT || table_id == TableId::kTOT;
+  }
+}
+
+/// The program_info from its IOD_descriptor on; empty without one.
+std::span<const uint8_t> FromIODDescriptor(std::span<const uint8_t> program_info) {
+  ForEachDescriptor(program_info, [&](uint8_t tag, std::span<const uint8_t> body) {
+    if (tag == SPL_MPEG4::kIODDescriptorTag) return false;
+    program_info = program_info.subspan(kDescriptorHeaderSize + body.size());
+    return true;
+  });
+  return program_info;
+}
+
+}  // namespace
+
+bool TSTableSupervisor::ProcessSection(const TSPacketEvent& packet, std::span<const uint8_t>& section) {
+  const TSPacketHdr& header = *packet.GetHeader();
+  section = {};
+  if (!IsSectionPID(packet) || !header.HasPayload()) return false;
+  const uint16_t pid = header.GetPID();
+  const auto payload = GetPayload(packet);
+  section = payload;
+  // An EIT schedule may be scrambled (EN 300 468, 5.1.5); its bytes must not be taken for a foreign table.
+  if (header.IsScrambled()) return false;
+
+  if (const auto parts = header.IsUnitStart() ? SplitAtPointerField(payload) : std::nullopt) {
+    const auto start = parts->sections;
+    section = start.first(std::min(SectionSize(start).value_or(start.size()), start.size()));
+    // Judged at its start, since what is no section may never come to an end.
+    if (IsSIPID(pid) && !start.empty() && start[0] != kSectionStuffingByte && !AdmitSI(pid, start[0])) return false;
+  }
+
+  bool reported = false;
+  assemblers_[pid].Push(payload, header.IsUnitStart(),
+                        [&](std::span<const uint8_t> whole) { reported = OnSection(pid, whole) || reported; });
+  return reported;
+}
+
+bool TSTableSupervisor::AdmitSI(uint16_t pid, uint8_t table_id) {
+  not_dvb_ = !BelongsOn(pid, table_id);
+  return !not_dvb_;
+}
+
+template <class Table>
+bool TSTableSupervisor::Report(std::span<const uint8_t> section, Table& last,
+                               void (TSTableSupervisor::*hook)(const Table&)) {
+  Table table;
+  if (!table.SetSection(section)) return false;
+  last = std::move(table);
+  (this->*hook)(last);
+  return true;
+}
+
+bool TSTableSupervisor::OnSection(uint16_t pid, std::span<const uint8_t> section) {
+  if (pid == kPatPid) return Report(section, pat_, &TSTableSupervisor::OnPAT);
+  if (IsSIPID(pid)) return AdmitSI(pid, section[0]) && OnSISection(section);
+  const auto listed = section_pids_.find(pid);
+  if (listed == section_pids_.end()) return false;
+  return listed->second.kind == SectionKind::kPMT ? OnPMTSection(pid, section) : OnMPEG4Section(pid, section);
+}
+
+bool TSTableSupervisor::OnSISection(std::span<const uint8_t> section) {
+  const uint8_t table_id = section[0];
+  if (TableId::IsNIT(table_id)) return Report(section, nit_, &TSTableSupervisor::OnNIT);
+  if (TableId::IsSDT(table_id)) return Report(section, sdt_, &TSTableSupervisor::OnSDT);
+  if (TableId::IsEIT(table_id)) return Report(section, eit_, &TSTableSupervisor::OnEIT);
+  TSTable time;
+  if (table_id == TableId::kTDT) return Report(section, time, &TSTableSupervisor::OnTDT);
+  return table_id == TableId::kTOT && SPL::Crc32Mpeg2Check(section) && Report(section, time, &TSTableSupervisor::OnTOT);
+}
+
+bool TSTableSupervisor::OnPMTSection(uint16_t pid, std::span<const uint8_t> section) {
+  TSTablePMT pmt;
+  if (!pmt.SetSection(section)) return false;
+  pmt.PID = pid;
+  OnPMT(pmt);
+  return true;
+}
+
+bool TSTableSupervisor::OnMPEG4Section(uint16_t pid, std::span<const uint8_t> section) {
+  for (const auto& [program_number, pmt] : pmts_) {
+    const TSTablePMT::PMTEntry* entry = pmt.FindEntry(pid);
+    const auto es_id = entry ? entry->GetESID() : std::nullopt;
+    if (const auto* stream = es_id ? iod_.FindES(*es_id) : nullptr) {
+      return mpeg4_section_.Parse(section, stream->slConfigDescr);
+    }
+  }
+  return false;
+}
+
+void TSTableSupervisor::OnPAT(const TSTablePAT& pat) {
+  for (const TSTablePAT::Program& program : pat.programs) {
+    AddSectionPID(program.PID, SectionKind::kPMT).kind = SectionKind::kPMT;
+  }
+}
+
+void TSTableSupervisor::OnPMT(const TSTablePMT& pmt) {
+  if (const auto listed = section_pids_.find(pmt.PID); listed != section_pids_.end()) ++listed->second.receive_count;
+  pmts_[pmt.program_number] = pmt;
+  if (std::ranges::any_of(pmt.entries, StreamType::IsSyncLayer, &TSTablePMT::PMTEntry::stream_type)) {
+    AddMPEG4SectionPIDs(pmt);
+  }
+}
+
+void TSTableSupervisor::AddMPEG4SectionPIDs(const TSTablePMT& pmt) {
+  size_t consumed = 0;
+  if (!iod_.Parse(FromIODDescriptor(pmt.program_info), consumed)) return;
+  for (const SPL_MPEG4::MPEG4DescriptorES& stream : iod_.esDescr) {
+    const uint8_t type = stream.decConfigDescr.streamType;
+    if (type != SPL_MPEG4::kObjectDescriptorStream && type != SPL_MPEG4::kSceneDescriptionStream) continue;
+    for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
+      if (StreamType::IsSyncLayer(entry.stream_type) && entry.GetESID() == stream.ES_ID) {
+        AddSectionPID(entry.elementary_PID, SectionKind::kISO14496);
+      }
+    }
+  }
+}
+
+// A PID that is listed already keeps its kind.
+TSTableSupervisor::SectionPID& TSTableSupervisor::AddSectionPID(uint16_t pid, SectionKind kind) {
+  listed_[pid % kPidCount] = true;
+  return section_pids_.try_emplace(pid, SectionPID{kind}).first->second;
+}
+
+const TSTablePMT* TSTableSupervisor::FindPMTOfPID(uint16_t pid) const {
+  for (const auto& [program_number, pmt] : pmts_) {
+    if (pmt.FindEntry(pid)) return &pmt;
+  }
+  return nullptr;
+}
+
+const TSTablePMT::PMTEntry* TSTableSupervisor::FindStreamEntry(uint16_t pid) const {
+  const TSTablePMT* pmt = FindPMTOfPID(pid);
+  return pmt ? pmt->FindEntry(pid) : nullptr;
+}
+
+uint16_t TSTableSupervisor::FindProgramOfPID(uint16_t pid) const {
+  const TSTablePMT* pmt = FindPMTOfPID(pid);
+  return pmt ? pmt->program_number : 0;
+}
+
+const SPL_MPEG4::MPEG4DescriptorES* TSTableSupervisor::FindESDescriptorOfPID(uint16_t pid) const {
+  const TSTablePMT::PMTEntry* entry = FindStreamEntry(pid);
+  const auto es_id = entry ? entry->GetESID() : std::nullopt;
+  if (!es_id) return nullptr;
+  const auto* updated = mpeg4_section_.FindESDescriptor(*es_id);
+  return updated ? updated : iod_.FindES(*es_id);
+}
+
+void TSTableSupervisor::ResetPMTReceived() {
+  for (auto& [pid, listed] : section_pids_) listed.receive_count = 0;
+}
+
+}  // namespace SPL_TS

@@ -1,0 +1,107 @@
+// Collects the PSI and SI tables of a transport stream and learns from them which PIDs carry sections.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <map>
+#include <span>
+
+#include "spl/ts/packet.h"
+#include "spl/ts/psi_tables.h"
+#include "spl/ts/section_14496.h"
+#include "spl/ts/section_assembler.h"
+#include "spl/ts/si_tables.h"
+
+namespace SPL_TS {
+
+// EN 300 468, table 1.
+inline constexpr uint16_t kNitPid = 0x10;
+inline constexpr uint16_t kSdtPid = 0x11;
+inline constexpr uint16_t kEitPid = 0x12;
+inline constexpr uint16_t kTimePid = 0x14;
+
+class TSTableSupervisor {
+ public:
+  enum class SectionKind : uint32_t { kPMT = 1, kISO14496 = 2 };
+
+  struct SectionPID {
+    SectionKind kind = SectionKind::kPMT;
+    int64_t receive_count = 0;  ///< Of PMTs.
+  };
+
+  virtual ~TSTableSupervisor() = default;
+
+  bool IsSectionPID(const TSPacketEvent& packet) {
+    const uint16_t pid = packet.GetHeader()->GetPID();
+    if (pid == kPatPid || IsSIPID(pid)) return true;
+    if (IsOneSegPMTPID(pid)) [[unlikely]] {
+      AddSectionPID(pid, SectionKind::kPMT);
+      return true;
+    }
+    return listed_[pid] && pat_.IsValid();
+  }
+
+  /// Calls the hook of each valid section that ends in the packet; true when there was one. `section` becomes what
+  /// the packet holds of the first section that starts in it, else its payload.
+  bool ProcessSection(const TSPacketEvent& packet, std::span<const uint8_t>& section);
+
+  /// The PMT with the lowest program_number that lists the PID, also as its PCR_PID; null without one.
+  const TSTablePMT* FindPMTOfPID(uint16_t pid) const;
+  const TSTablePMT::PMTEntry* FindStreamEntry(uint16_t pid) const;
+  /// 0 when no PMT lists the PID.
+  uint16_t FindProgramOfPID(uint16_t pid) const;
+  /// The ES descriptor that the PID's SL_descriptor names, from an object descriptor update or else from the IOD.
+  const SPL_MPEG4::MPEG4DescriptorES* FindESDescriptorOfPID(uint16_t pid) const;
+  void ResetPMTReceived();
+
+  /// The last section of each kind; not valid before the first.
+  const TSTablePAT& GetPAT() const { return pat_; }
+  const TSTableNIT& GetLastNIT() const { return nit_; }
+  const TSTableSDT& GetLastSDT() const { return sdt_; }
+  const TSTableEIT& GetLastEIT() const { return eit_; }
+  /// The last PMT of each program_number.
+  const std::map<uint16_t, TSTablePMT>& GetPMTs() const { return pmts_; }
+  const std::map<uint16_t, SectionPID>& GetSectionPIDs() const { return section_pids_; }
+  const SPL_MPEG4::MPEG4DescriptorIOD& GetIOD() const { return iod_; }
+
+ protected:
+  // Every repetition of a table is reported; the table is valid during the call only. An override of the first two
+  // must call them.
+  virtual void OnPAT(const TSTablePAT& pat);
+  virtual void OnPMT(const TSTablePMT& pmt);
+  virtual void OnNIT(const TSTableNIT& /*nit*/) {}
+  virtual void OnSDT(const TSTableSDT& /*sdt*/) {}
+  virtual void OnEIT(const TSTableEIT& /*eit*/) {}
+  virtual void OnTOT(const TSTable& /*tot*/) {}
+  virtual void OnTDT(const TSTable& /*tdt*/) {}
+
+ private:
+  /// One-segment ISDB-T sends its PMT on these without a PAT (ARIB TR-B14).
+  static bool IsOneSegPMTPID(uint16_t pid) { return pid >= 0x1FC8 && pid <= 0x1FCF; }
+  bool IsSIPID(uint16_t pid) const { return ((pid >= kNitPid && pid <= kEitPid) || pid == kTimePid) && !not_dvb_; }
+  SectionPID& AddSectionPID(uint16_t pid, SectionKind kind);
+  void AddMPEG4SectionPIDs(const TSTablePMT& pmt);
+
+  /// False, and the end of all SI, for a table that does not belong on that SI PID.
+  bool AdmitSI(uint16_t pid, uint8_t table_id);
+  bool OnSection(uint16_t pid, std::span<const uint8_t> section);
+  bool OnSISection(std::span<const uint8_t> section);
+  bool OnPMTSection(uint16_t pid, std::span<const uint8_t> section);
+  bool OnMPEG4Section(uint16_t pid, std::span<const uint8_t> section);
+  template <class Table>
+  bool Report(std::span<const uint8_t> section, Table& last, void (TSTableSupervisor::*hook)(const Table&));
+
+  TSTablePAT pat_;
+  std::map<uint16_t, TSTablePMT> pmts_;
+  TSTableNIT nit_;
+  TSTableSDT sdt_;
+  TSTableEIT eit_;
+  SPL_MPEG4::MPEG4DescriptorIOD iod_;
+  TSSection14496 mpeg4_section_;
+  std::map<uint16_t, SectionPID> section_pids_;
+  std::bitset<kPidCount> listed_;  // the keys of section_pids_, for the test that every packet needs
+  std::map<uint16_t, SectionAssembler> assemblers_;
+  bool not_dvb_ = false;
+};
+
+}  // namespace SPL_TS

@@ -1,0 +1,122 @@
+// The stream object of a transport stream: it checks each packet and routes it to the tables and its PID's streams.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "spl/frame/stream.h"
+#include "spl/ts/continuity.h"
+#include "spl/ts/pid_stream_base.h"
+#include "spl/ts/table_supervisor.h"
+
+namespace SPL_TS {
+
+enum class E_TransportStreamState : uint32_t {
+  kPacket = 0,          ///< Every packet; the item is its `TSPacketEvent`.
+  kPIDStreamAdded = 4,  ///< See `GetLastAddedPIDStream`.
+  kPAT = 5,             ///< The item is a `PATEvent`.
+  kPMT = 6,             ///< The item is a `PMTEvent`.
+  kContinuityGap = 7,
+};
+
+using PATEvent = SPL::BaseEventParser<const TSTablePAT>;
+using PMTEvent = SPL::BaseEventParser<const TSTablePMT>;
+
+/// Each PMT entry that it supports gets a PID stream, which stays when the PMT changes.
+class TSTransportStream : public SPL::BaseStream,
+                          public SPL::BaseEventConsumer,
+                          public SPL::StreamState<E_TransportStreamState>,
+                          public TSTableSupervisor {
+ public:
+  /// No stream is created beyond so many, whatever the tables ask for.
+  static constexpr size_t kMaxPIDStreams = 8192;
+
+  bool OnEvent(SPL::BaseEvent* event, SPL::SkipInfo* skip) override;
+  bool OnData(uint64_t, const uint8_t*, uint32_t, SPL::SkipInfo*, bool) override { return true; }
+  /// For input that does not follow the previous one. Tables, PID streams and counts stay; auto-creation ends.
+  void Reset() override;
+  void RemoveChild(SPL::BaseRelation* child) override;
+  void ReleaseBuffers() override;
+
+  /// False for a packet marked with a transport error, which is dropped.
+  virtual bool OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip);
+
+  /// The tables are in, and each of their supported streams has its PID stream.
+  virtual bool IsDetected(bool final);
+  /// Also, every PID stream knows its codec or is found to be scrambled; with `final`, at least one knows it.
+  virtual bool IsDetectionComplete(bool final);
+  virtual void CreateDetectedStreams();
+  /// PIDs that no PMT lists then get a stream when they show a video or audio PES header.
+  virtual void EnableAutoCreate() { auto_create_ = true; }
+
+  /// Routes the stream's PID to it. It is not owned: make it a child as well, and it leaves when it is released.
+  virtual void AddPIDStream(TSStreamPIDBase* stream);
+  /// Classifies the entry, unless a type is `requested`, and adds a stream for it. Null when it is not supported.
+  TSStreamPIDBase* CreatePIDStream(const TSTablePMT& pmt, const TSTablePMT::PMTEntry* entry,
+                                   SPL::ESType requested = SPL::ESType::kNone);
+  /// An override may add codes to `descriptors`, which then take part in the classification.
+  virtual bool IsSupportedStreamType(uint8_t stream_type, TSTablePMTDescriptors& descriptors);
+  virtual uint8_t MapStreamType(uint8_t stream_type, uint16_t /*pid*/) { return stream_type; }
+
+  /// By PID, and within a PID in the order in which they were added.
+  std::vector<TSStreamPIDBase*> GetPIDStreams() const;
+  TSStreamPIDBase* GetLastAddedPIDStream() const { return last_added_; }
+  /// Gaps in the continuity counters; each counts as one packet.
+  uint64_t GetLostCount() const { return lost_packets_; }
+  uint64_t GetLostCount(uint16_t pid) const;
+  uint64_t GetScrambledCount() const { return scrambled_packets_; }
+
+ protected:
+  /// `program_number` is 0 when no PMT lists the PID; `pcr` counts 27 MHz.
+  virtual void OnPCR(uint16_t /*program_number*/, uint64_t /*pcr*/) {}
+  /// Makes the stream and adds it as a child; null declines.
+  virtual TSStreamPIDBase* CreatePIDStreamObject(uint16_t pid, uint16_t program_number, uint8_t stream_type,
+                                                 SPL::ESType requested, const TSTablePMTDescriptors& descriptors);
+  void OnPAT(const TSTablePAT& pat) override;
+  void OnPMT(const TSTablePMT& pmt) override;
+
+ private:
+  struct PIDState {
+    std::vector<TSStreamPIDBase*> streams;
+    ContinuityTracker continuity;
+  };
+
+  struct Member {
+    TSStreamPIDBase* stream;
+    SPL::BaseRelation* node;  // the same object, known also while it is being destroyed
+    uint16_t pid;
+  };
+
+  /// What one packet brings to the streams of its PID.
+  struct Delivery {
+    bool gap = false;
+    bool has_payload = false;
+    bool payload_follows_gap = false;
+    bool has_unit_data = false;
+    std::span<const uint8_t> unit_data;
+  };
+
+  PIDState& StateOf(uint16_t pid);
+  std::span<TSStreamPIDBase* const> StreamsOf(uint16_t pid) const;
+  bool CheckContinuity(const TSPacketHdr& header, PIDState& state);
+  void DistributePCR(const TSPacketHdr& header);
+  Delivery TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid);
+  static void Deliver(const TSPacketEvent& packet, const Delivery& delivery, TSStreamPIDBase& stream);
+  void AutoCreate(const TSPacketEvent& packet);
+
+  /// Whether the entry's PID has a stream for the program; one whose program was unknown is given to it.
+  bool AdoptPIDStream(uint16_t pid, uint16_t program_number);
+  bool HasAllStreams(const TSTablePMT& pmt);
+  bool IsGivenUp(const TSStreamPIDBase& stream) const;
+
+  std::vector<std::unique_ptr<PIDState>> pids_{kPidCount};  // each made when first needed
+  std::vector<Member> members_;                             // by PID
+  TSStreamPIDBase* last_added_ = nullptr;
+  uint64_t lost_packets_ = 0;
+  uint64_t scrambled_packets_ = 0;
+  bool auto_create_ = false;
+};
+
+}  // namespace SPL_TS

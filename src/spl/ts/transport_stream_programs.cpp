@@ -1,0 +1,188 @@
+// How a transport stream's PID streams are created from its tables, and when their detection is complete.
+#include <algorithm>
+
+#include "logging/parser_log.h"
+#include "spl/ts/pid_stream.h"
+#include "spl/ts/pid_stream_sl.h"
+#include "spl/ts/stream_classification.h"
+#include "spl/ts/stream_type.h"
+#include "spl/ts/transport_stream.h"
+
+namespace SPL_TS {
+namespace {
+
+using SPL::ESType;
+
+/// Once a PMT has come so often, one that has not come at all is no longer waited for.
+constexpr int64_t kPMTRepeatsToWait = 11;
+/// How long a scrambled stream is given to show a clear packet: one second of PCR.
+constexpr int64_t kScrambledPatience = 27'000'000;
+constexpr size_t kMinAutoCreatePayload = 21;
+
+}  // namespace
+
+void TSTransportStream::OnPAT(const TSTablePAT& pat) {
+  TSTableSupervisor::OnPAT(pat);
+  PATEvent event(&pat, 0, nullptr, 0, false);
+  Announce(E_TransportStreamState::kPAT, &event);
+}
+
+void TSTransportStream::OnPMT(const TSTablePMT& pmt) {
+  TSTableSupervisor::OnPMT(pmt);
+  for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
+    if (!AdoptPIDStream(entry.elementary_PID, pmt.program_number)) CreatePIDStream(pmt, &entry);
+  }
+  PMTEvent event(&pmt, 0, nullptr, 0, false);
+  Announce(E_TransportStreamState::kPMT, &event);
+}
+
+bool TSTransportStream::AdoptPIDStream(uint16_t pid, uint16_t program_number) {
+  bool found = false;
+  for (TSStreamPIDBase* stream : StreamsOf(pid)) {
+    if (!stream->IsProgramKnown()) stream->SetProgramNumber(program_number);
+    found = found || stream->GetProgramNumber() == program_number;
+  }
+  return found;
+}
+
+void TSTransportStream::AutoCreate(const TSPacketEvent& packet) {
+  const TSPacketHdr& header = *packet.GetHeader();
+  if (header.GetPidClass() != PidClass::kOther || !header.HasPayload()) return;
+  if (header.GetPayloadSize() < kMinAutoCreatePayload) return;
+  SPL_PS::PSPesPacket pes;
+  if (!pes.Parse(GetPayload(packet).data(), header.GetPayloadSize(), /*strict=*/true)) return;
+  const TSTablePMT::PMTEntry entry{StreamType::kMpeg2Video, header.GetPID(), {}};
+  if (IsVideoStreamId(pes.stream_id)) CreatePIDStream({}, &entry, ESType::kAnyVideo);
+  if (IsAudioStreamId(pes.stream_id)) CreatePIDStream({}, &entry, ESType::kMpegAudio);
+}
+
+TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const TSTablePMT::PMTEntry* entry,
+                                                    ESType requested) {
+  if (!entry || members_.size() >= kMaxPIDStreams) return nullptr;
+  const uint16_t pid = entry->elementary_PID;
+  TSTablePMTDescriptors descriptors;
+  descriptors.Parse(entry->ES_info);
+  const uint8_t stream_type = MapStreamType(entry->stream_type, pid);
+  if (!IsSupportedStreamType(stream_type, descriptors)) return nullptr;
+  if (requested == ESType::kNone) requested = RequestedTypeOf(stream_type, descriptors);
+  PARSER_TRACE(L"TSTransportStream::CreatePIDStream PID %d, type %d, eTypeRequested %d", pid, stream_type,
+               static_cast<int>(requested));
+
+  TSStreamPIDBase* const stream = CreatePIDStreamObject(pid, pmt.program_number, stream_type, requested, descriptors);
+  if (!stream) return nullptr;
+  stream->SetDescriptors(descriptors);
+  stream->CreateDefaultStream();
+  AddPIDStream(stream);
+  return stream;
+}
+
+TSStreamPIDBase* TSTransportStream::CreatePIDStreamObject(uint16_t pid, uint16_t program_number, uint8_t stream_type,
+                                                          ESType requested, const TSTablePMTDescriptors&) {
+  TSStreamPID* stream = nullptr;
+  if (StreamType::IsSyncLayer(stream_type)) {
+    const auto* content = FindESDescriptorOfPID(pid);
+    if (!content) return nullptr;
+    stream = SPL::AllocateRegistered<TSStreamPIDSL>(pid, program_number, StreamTypeOfContent(*content), *content);
+  } else {
+    stream = SPL::AllocateRegistered<TSStreamPID>(pid, program_number, stream_type, requested);
+  }
+  AddChild(stream);
+  stream->SetIdentity(stream->GetIdentifier(), stream_type, requested);
+  return stream;
+}
+
+bool TSTransportStream::IsSupportedStreamType(uint8_t stream_type, TSTablePMTDescriptors& descriptors) {
+  return IsKnownStream(stream_type, descriptors);
+}
+
+void TSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
+  if (!stream) return;
+  const uint16_t pid = stream->GetPID();
+  members_.insert(std::ranges::upper_bound(members_, pid, {}, &Member::pid),
+                  {stream, dynamic_cast<SPL::BaseRelation*>(stream), pid});
+  if (pid < kPidCount) StateOf(pid).streams.push_back(stream);
+  last_added_ = stream;
+  Announce(E_TransportStreamState::kPIDStreamAdded);
+}
+
+void TSTransportStream::RemoveChild(SPL::BaseRelation* child) {
+  std::erase_if(members_, [&](const Member& member) {
+    if (member.node != child) return false;
+    if (member.pid < kPidCount) std::erase(StateOf(member.pid).streams, member.stream);
+    if (last_added_ == member.stream) last_added_ = nullptr;
+    return true;
+  });
+  BaseStream::RemoveChild(child);
+}
+
+std::span<TSStreamPIDBase* const> TSTransportStream::StreamsOf(uint16_t pid) const {
+  if (pid >= kPidCount || !pids_[pid]) return {};
+  return pids_[pid]->streams;
+}
+
+std::vector<TSStreamPIDBase*> TSTransportStream::GetPIDStreams() const {
+  std::vector<TSStreamPIDBase*> streams(members_.size());
+  std::ranges::transform(members_, streams.begin(), &Member::stream);
+  return streams;
+}
+
+void TSTransportStream::ReleaseBuffers() {
+  for (const Member& member : members_) member.stream->ReleaseBuffers();
+}
+
+void TSTransportStream::CreateDetectedStreams() {
+  for (TSStreamPIDBase* stream : GetPIDStreams()) stream->CreateDetectedStreams();
+}
+
+bool TSTransportStream::IsDetected(bool final) {
+  if (members_.empty()) return false;
+  if (final) return true;
+  const bool waited_enough = std::ranges::any_of(
+      GetSectionPIDs(), [](const auto& listed) { return listed.second.receive_count >= kPMTRepeatsToWait; });
+  for (const TSTablePAT::Program& program : GetPAT().programs) {
+    if (program.program_number == 0) continue;
+    const auto pmt = GetPMTs().find(program.program_number);
+    if (pmt == GetPMTs().end()) {
+      if (waited_enough) continue;
+      PARSER_TRACE(L"TSTransportStream::IsDetected not all PMT present");
+      return false;
+    }
+    if (!HasAllStreams(pmt->second)) {
+      PARSER_TRACE(L"TSTransportStream::IsDetected not all STREAMS present");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TSTransportStream::HasAllStreams(const TSTablePMT& pmt) {
+  return std::ranges::all_of(pmt.entries, [this](const TSTablePMT::PMTEntry& entry) {
+    if (GetSectionPIDs().contains(entry.elementary_PID) || !StreamsOf(entry.elementary_PID).empty()) return true;
+    TSTablePMTDescriptors descriptors;
+    descriptors.Parse(entry.ES_info);
+    return !IsSupportedStreamType(entry.stream_type, descriptors);
+  });
+}
+
+bool TSTransportStream::IsDetectionComplete(bool final) {
+  if (!IsDetected(final)) return false;
+  bool any_detected = false;
+  bool any_awaited = false;
+  for (TSStreamPIDBase* stream : GetPIDStreams()) {
+    if (stream->IsDetected(final)) {
+      any_detected = true;
+    } else if (!IsGivenUp(*stream)) {
+      any_awaited = true;
+    }
+  }
+  return any_detected && (final || !any_awaited);
+}
+
+bool TSTransportStream::IsGivenUp(const TSStreamPIDBase& stream) const {
+  if (!stream.HasSeenPayload() || !stream.IsScrambled()) return false;
+  auto span = stream.GetPCRSpan();
+  for (auto other = members_.begin(); !span && other != members_.end(); ++other) span = other->stream->GetPCRSpan();
+  return span.value_or(0) >= kScrambledPatience;
+}
+
+}  // namespace SPL_TS
