@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "logging/parser_log.h"
+#include "spl/aac/sampling.h"
 
 namespace SPL_MPEG4 {
 namespace {
@@ -12,8 +13,6 @@ constexpr uint8_t kAvcObject = 0x21;
 constexpr uint8_t kMpeg4AudioObject = 0x40;
 
 constexpr size_t kMaxAudioConfigSize = 1024;
-constexpr uint32_t kSamplingFrequencies[] = {96000, 88200, 64000, 48000, 44100, 32000,
-                                             24000, 22050, 16000, 12000, 11025, 8000};
 constexpr uint8_t kExplicitFrequency = 15;
 
 /// All profiles but Baseline, Main and Extended.
@@ -70,7 +69,7 @@ void MPEG4ConfigAudioSpecific::ReadConfig(std::span<const uint8_t> bytes) {
   reader.Bits(5, audioObjectType);
   reader.Bits(4, samplingFrequencyIndex);
   samplingFrequency =
-      samplingFrequencyIndex < std::size(kSamplingFrequencies) ? kSamplingFrequencies[samplingFrequencyIndex] : 0;
+      samplingFrequencyIndex < SPL_AAC::kMpeg2SampleRateCount ? SPL_AAC::SampleRateOf(samplingFrequencyIndex) : 0;
   if (samplingFrequencyIndex == kExplicitFrequency) reader.Bits(24, samplingFrequency);
   reader.Bits(4, channelConfiguration);
   SetData(bytes.first(std::min(bytes.size(), kMaxAudioConfigSize)));
@@ -80,9 +79,9 @@ void MPEG4ConfigAudioSpecific::ReadConfig(std::span<const uint8_t> bytes) {
 void MPEG4ConfigAudioSpecific::WriteFields(SPL::FieldWriter& writer) const {
   if (!data.empty()) return writer.Bytes(data);
   writer.Bits(5, audioObjectType);
-  const auto* listed = std::ranges::find(kSamplingFrequencies, samplingFrequency);
-  if (listed != std::end(kSamplingFrequencies)) {
-    writer.Bits(4, listed - kSamplingFrequencies);
+  const uint32_t index = SPL_AAC::IndexOfSampleRate(samplingFrequency);
+  if (index < SPL_AAC::kMpeg2SampleRateCount) {
+    writer.Bits(4, index);
   } else {
     writer.Bits(4, kExplicitFrequency);
     writer.Bits(24, samplingFrequency);

@@ -1,0 +1,38 @@
+#include "spl/mpeg4/sl_stream.h"
+
+#include "spl/mpeg4/sync_layer.h"
+
+namespace SPL_PS {
+
+bool PSPESStreamSL::OnPacket(PesEvent* event, SPL::SkipInfo* skip) {
+  if (!ParsePacketHeader(event, skip)) return false;
+  const uint32_t pes_header_size = event->GetHeader()->GetHeaderSize();
+  tracker_.CutHeader(*event, pes_header_size, event->GetPosition() + pes_header_size);
+  SPL::BaseEvent& payload = GetPayload();
+  if (payload.GetSize() == 0) return false;
+
+  SPL_MPEG4::MPEG4HdrSyncLayer header;
+  const bool parsed = header.Parse({payload.GetData(), payload.GetSize()}, config_);
+  const uint32_t cut = parsed ? header.header_length : payload.GetSize();
+  payload.Set(payload.GetPosition() + cut, payload.GetData() + cut, payload.GetSize() - cut, payload.IsDiscontinuity());
+  composition_time_ = SPL::kNoTime;
+  if (!parsed) return true;
+
+  if (header.compositionTimeStampFlag) composition_time_ = config_.ToReferenceTime(header.compositionTimeStamp);
+  Announce(E_PESStreamState::kPacketHeader, event);
+  return AnnouncePayload();
+}
+
+bool PSPESStreamSL::OnData(uint64_t position, const uint8_t* data, uint32_t size, SPL::SkipInfo* skip,
+                           bool discontinuity) {
+  if (!PSPESStream::OnData(position, data, size, skip, discontinuity)) return false;
+  discontinuity_pending_ |= discontinuity;
+  return true;
+}
+
+void PSPESStreamSL::Reset() {
+  discontinuity_pending_ = true;
+  PSPESStream::Reset();
+}
+
+}  // namespace SPL_PS
