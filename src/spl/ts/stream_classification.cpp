@@ -84,9 +84,9 @@ bool IsKnownStream(uint8_t stream_type, const TSTablePMTDescriptors& descriptors
   if (stream_type == StreamType::kPrivateSections) return descriptors.HasDescriptor(kApplicationSignalling);
   if (stream_type == StreamType::kHdmvLpcm) return IsHdmvLpcm(descriptors);
   if (stream_type != StreamType::kPrivatePes && stream_type < kFirstUnassignedType) return false;
-  return HasAny(descriptors, {kRegistrationAC3, kRegistrationEAC3, kRegistrationBSSD, kRegistrationCUEI,
-                              kRegistrationHEVC, kLanguage, kMPEG4Audio, kVBITeletext, kTeletext, kSubtitling, kAC3,
-                              kEnhancedAC3});
+  return HasAny(descriptors,
+                {kRegistrationAC3, kRegistrationEAC3, kRegistrationBSSD, kRegistrationCUEI, kRegistrationHEVC,
+                 kLanguage, kMPEG4Audio, kVBITeletext, kTeletext, kSubtitling, kAC3, kEnhancedAC3});
 }
 
 ESType RequestedTypeOf(uint8_t stream_type, const TSTablePMTDescriptors& descriptors) {
