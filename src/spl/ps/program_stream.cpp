@@ -1,5 +1,7 @@
 #include "spl/ps/program_stream.h"
 
+#include "spl/detect/common_stream_detector.h"
+
 namespace SPL_PS {
 namespace {
 
@@ -19,6 +21,19 @@ ESType RequestedTypeFor(const StreamIdentifier& id) {
   if (id.IsPrivateStream1()) return ESType::kPrivateStream1;
   if (id.IsPrivateStream2()) return ESType::kPrivateStream2;
   return id.IsPadding() ? ESType::kPadding : ESType::kNone;
+}
+
+template <class Descriptor>
+bool Is(const SPL::BaseStreamDescriptor* descriptor) {
+  return dynamic_cast<const Descriptor*>(descriptor) != nullptr;
+}
+
+/// The bytes of each payload that stand before what the codec's parser reads.
+uint32_t HeadSize(const StreamIdentifier& id, const SPL::BaseStreamDescriptor* descriptor) {
+  if (id.is_ts) return 0;
+  if (id.IsAC3()) return SPL::kAudioSubStreamHeaderSize;
+  const bool is_pcm = Is<SPL_LPCM::LPCMStreamDescriptor>(descriptor) || Is<SPL_AES3::AES3StreamDescriptor>(descriptor);
+  return is_pcm ? SPL::kSubStreamIdSize : 0;
 }
 
 }  // namespace
@@ -65,6 +80,28 @@ void PSProgramStream::PrepareStreamId(StreamIdentifier* id) {
 
 PSProgramStream::Detector* PSProgramStream::CreateStreamForId(const StreamIdentifier& id) {
   return AdoptNewDetector(id, RequestedTypeFor(id));
+}
+
+PSProgramStream::Detector* PSProgramStream::CreateStreamDetector(const StreamIdentifier& id, ESType requested) {
+  return SPL::AllocateRegistered<SPL::CommonStreamDetector<PSProgramStream, PSPESStream>>(id, this, requested);
+}
+
+void PSProgramStream::AddStreamDetector(const StreamIdentifier& id, ESType requested) {
+  if (detectors_.contains(id)) return;
+  Detector* const detector = PSProgramStream::CreateStreamDetector(id, requested);
+  AddChild(detector);
+  AddDetector(detector);
+  current_ = detector;
+}
+
+void PSProgramStream::CopyStreamsTo(PSProgramStream* target) {
+  for (const auto& [key, stream] : GetStreams()) {
+    const StreamIdentifier& id = stream->GetId();
+    const SPL::BaseStreamDescriptor* const descriptor = stream->GetDescriptor();
+    target->AddDetectedStream(Is<SPL_DTS::DTSStreamDescriptor>(descriptor)
+                                  ? SPL::AllocateRegistered<PSPESStream>(id, descriptor)
+                                  : SPL::CreateParserStream<PSPESStream>(id, descriptor, HeadSize(id, descriptor)));
+  }
 }
 
 }  // namespace SPL_PS

@@ -1,5 +1,7 @@
 #include "spl/ss/system_stream.h"
 
+#include "spl/detect/common_stream_detector.h"
+
 namespace SPL_SS {
 
 bool SSSystemStream::OnEvent(SPL::BaseEvent* event, SPL::SkipInfo* skip) {
@@ -32,6 +34,10 @@ void SSSystemStream::PrepareStreamId(StreamIdentifier* id) {
 SSSystemStream::Detector* SSSystemStream::CreateStreamForId(const StreamIdentifier& id) {
   if (id.IsVideo()) return AdoptNewDetector(id, SPL::ESType::kAnyVideo);
   return id.IsAudio() ? AdoptNewDetector(id, SPL::ESType::kAnyAudio) : nullptr;
+}
+
+SSSystemStream::Detector* SSSystemStream::CreateStreamDetector(const StreamIdentifier& id, SPL::ESType requested) {
+  return SPL::AllocateRegistered<SPL::CommonStreamDetector<SSSystemStream, SSESStream>>(id, this, requested);
 }
 
 }  // namespace SPL_SS

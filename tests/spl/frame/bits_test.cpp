@@ -34,7 +34,8 @@ std::vector<Field> RandomFields() {
 
 TEST(BitstreamReader, ReadsAndSkipsFieldsWithAndWithoutEscapes) {
   test::BitPacker packer;
-  for (const Field& field : RandomFields()) packer.Bits(field.width, field.value).Ue(field.value >> 33).Se(-field.width);
+  for (const Field& field : RandomFields())
+    packer.Bits(field.width, field.value).Ue(field.value >> 33).Se(-field.width);
   const Bytes plain = packer.Trailing().bytes();
   for (const bool escaped : {false, true}) {
     const Bytes bytes = escaped ? test::Escape(plain) : plain;
@@ -106,8 +107,8 @@ TEST(BitstreamReader, ExpGolombCodesEndAt32Bits) {
     const char* bytes;
     uint32_t value;
     bool error;
-  } kCases[] = {{"00000001 FFFFFFFE", 0xFFFFFFFE, false}, {"00000000 80000000 00", 0, true}, {"00", 0, true},
-                {"01", 127, true}};
+  } kCases[] = {
+      {"00000001 FFFFFFFE", 0xFFFFFFFE, false}, {"00000000 80000000 00", 0, true}, {"00", 0, true}, {"01", 127, true}};
   for (const auto& c : kCases) {
     const Bytes bytes = Hex(c.bytes);
     BitstreamReader reader = ReaderOf(bytes);

@@ -88,7 +88,7 @@ TEST(StartCodeParsers, TheFastScansAgreeWithTheHeaderTest) {
       }
       ASSERT_EQ(parser->FindNextHeader(), nullptr);
       ASSERT_EQ(parser->GetPosition(), size - 4);
-      }
+    }
   }
 }
 
@@ -103,8 +103,8 @@ TEST(Events, ACopyOfThePlainPartCarriesNoHeader) {
 
 TEST(ParserProcessor, ReportsEachHeaderOnceHoweverTheInputIsCut) {
   const Bytes junk(50, 0xEE);
-  const Bytes bytes = test::Join({junk, MakeUnit(kPlain, 0), junk, MakeUnit(kBroken, 0), MakeUnit(kThrowing, 0),
-                                  MakeUnit(kPlain, 0), junk});
+  const Bytes bytes = test::Join(
+      {junk, MakeUnit(kPlain, 0), junk, MakeUnit(kBroken, 0), MakeUnit(kThrowing, 0), MakeUnit(kPlain, 0), junk});
   for (const size_t chunk_size : {1, 5, 60, 1000}) {
     Direct processor;
     test::Pusher(processor).Push(bytes, chunk_size);

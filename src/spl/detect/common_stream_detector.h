@@ -1,0 +1,93 @@
+// The stream that a container gives an identifier first: it carries the payload while it finds out the codec.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "spl/detect/base_detect.h"
+#include "spl/detect/detect_streams.h"
+#include "spl/detect/stream_factory.h"
+#include "spl/frame/stream.h"
+
+namespace SPL {
+
+/// `Sys` is the container and `ES` its elementary stream.
+template <class Sys, class ES>
+class CommonStreamDetector : public StreamDetector<ES>, public DetectStreams {
+ public:
+  CommonStreamDetector(const StreamIdentifier& id, Sys* container, ESType requested)
+      : StreamDetector<ES>(id), DetectStreams(id, requested), container_(container) {}
+
+  bool OnPacket(typename ES::PacketEvent* event, SkipInfo* skip) override {
+    if (!ES::OnPacket(event, skip)) return false;
+    const auto& header = *event->GetHeader();
+    AddPayload(true, header.HasPTS() ? Convert90kHzTo100ns(static_cast<int64_t>(header.GetPTS())) : kNoTime);
+    return true;
+  }
+
+  bool OnData(uint64_t position, const uint8_t* data, uint32_t size, SkipInfo* skip, bool discontinuity) override {
+    return OnDataTimed(position, data, size, skip, discontinuity, kNoTime);
+  }
+
+  virtual bool OnDataTimed(uint64_t position, const uint8_t* data, uint32_t size, SkipInfo* skip, bool discontinuity,
+                           int64_t time) {
+    if (ES::OnData(position, data, size, skip, discontinuity)) AddPayload(false, time);
+    return true;
+  }
+
+  bool Detect(bool final_pass) override { return DetectStreams::Detect(final_pass); }
+
+  /// A stream that never settled gets a plain `ES`. False if there is no memory for the stream.
+  bool CreateStream() override {
+    DetectStreams::Detect(true);
+    bool replaced = false;
+    if (GetDetectedType() == ESType::kPrivateStream1) {
+      for (const auto& [id, sub_stream] : GetSubStreams()) {
+        if (sub_stream.IsDetected() && AddSubStream(sub_stream)) replaced |= sub_stream.GetId() == this->GetId();
+      }
+    }
+    // A program stream has a detector for each sub-stream, whose parser a plain stream would displace.
+    return replaced || Add([this] { return CreateParserStream<ES>(this->GetId(), DescribeDetectedStream()); });
+  }
+
+  void SetAcceptSignalledType(bool accept) override { DetectStreams::SetAcceptSignalledType(accept); }
+  void SetPMTDescriptors(const SPL_TS::TSTablePMTDescriptors& descriptors) override {
+    DetectStreams::SetPMTDescriptors(descriptors);
+  }
+  DetectStreams& GetDetection() override { return *this; }
+
+ protected:
+  Sys* GetContainer() const { return container_; }
+
+ private:
+  void AddPayload(bool unit_start, int64_t time) {
+    const BaseEvent& payload = this->GetPayload();
+    AddData(payload.GetData(), payload.GetSize(), unit_start, time);
+  }
+
+  bool AddSubStream(const DetectPrivatePS& sub_stream) {
+    return Add([&]() -> ES* {
+      switch (sub_stream.GetDetectedKind()) {
+        case SubStreamKind::kAc3:
+          return CreateParserStream<ES>(sub_stream.GetId(), sub_stream.GetDescriptor(), kAudioSubStreamHeaderSize);
+        case SubStreamKind::kLpcm:
+          return CreateParserStream<ES>(sub_stream.GetId(), sub_stream.GetDescriptor(), kSubStreamIdSize);
+        default:
+          return AllocateRegistered<ES>(sub_stream.GetId(), sub_stream.GetDescriptor());
+      }
+    });
+  }
+
+  bool Add(auto create) {
+    try {
+      container_->AddDetectedStream(create());
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+  Sys* container_;
+};
+
+}  // namespace SPL

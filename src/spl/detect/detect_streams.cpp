@@ -1,0 +1,282 @@
+#include "spl/detect/detect_streams.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace SPL {
+namespace {
+
+using enum ESType;
+
+constexpr uint32_t kLargestProbeBuffer = 16 * kProbeBufferSize;
+
+constexpr bool IsOneOf(ESType type, std::initializer_list<ESType> types) {
+  return std::ranges::find(types, type) != types.end();
+}
+
+/// Believed at the first chunk or the first pass, whichever comes first.
+constexpr bool IsSignalledData(ESType type) {
+  return IsOneOf(type, {kDvbSubtitle, kTeletext, kSpliceInfo, kAit, kDsmcc});
+}
+
+constexpr SubStreamKind KindOfSubStream(uint8_t id) {
+  if (IsAC3SubStreamId(id)) return SubStreamKind::kAc3;
+  if (IsDTSSubStreamId(id)) return SubStreamKind::kDts;
+  if (IsLPCMSubStreamId(id)) return SubStreamKind::kLpcm;
+  return IsSubpictureSubStreamId(id) ? SubStreamKind::kSubpicture : SubStreamKind::kNone;
+}
+
+}  // namespace
+
+void DetectStreams::AddData(const uint8_t* data, uint32_t size, bool unit_start, int64_t pts) {
+  if (size == 0 && !accept_signalled_type_) return;
+  if (detected_ == kNone) ProbeChunk(data, size, unit_start && pts != kNoTime);
+  if (accept_signalled_type_) DetectStep(false);
+  if (size == 0) return;
+  if (detected_ == kNone && UsesProbeBuffer()) Store(data, size);
+  if (requested_ == kPrivateStream1 && IsOneOf(detected_, {kNone, kPrivateStream1})) {
+    AddSubStreamData(data, size, unit_start);
+  }
+}
+
+bool DetectStreams::Detect(bool final_pass) {
+  DetectStep(final_pass);
+  return DetectSubStreams() && detected_ != kNone;
+}
+
+void DetectStreams::ProbeChunk(const uint8_t* data, uint32_t size, bool timed_unit_start) {
+  bool found = IsSignalledData(requested_) || IsOneOf(requested_, {kSubpicture, kPrivateData});
+  if (requested_ == kAacLatm) {
+    found = aac_.DetectLATM(data, size);
+  } else if (requested_ == kAes3 && timed_unit_start) {
+    aes3_.Detect(data, size, true);
+    found = aes3_.SetValid(aes3_.IsDetected());
+  } else if (requested_ == kLpcmHdmv && timed_unit_start) {
+    found = lpcm_.hdmv_header.Parse(data, size);
+  } else if (requested_ == kLpcmDvd && timed_unit_start) {
+    found = lpcm_.dvd_header.Parse(data, size);
+  }
+  if (found) Settle(requested_);
+}
+
+bool DetectStreams::UsesProbeBuffer() const {
+  return sub_streams_.empty() && !IsOneOf(requested_, {kNone, kUnhandled, kAacLatm, kAes3, kLpcmHdmv, kLpcmDvd, kPgs});
+}
+
+void DetectStreams::Store(const uint8_t* data, uint32_t size) {
+  if (buffer_.GetCapacity() == 0) buffer_.Allocate(kProbeBufferSize);
+  if (!buffer_.Write(data, size)) {
+    DetectStep(false);
+    const uint32_t doubled = 2 * buffer_.GetCapacity();
+    if (doubled > kLargestProbeBuffer || !buffer_.Grow(doubled)) buffer_.Clear();
+    buffer_.Write(data, size);
+  }
+  has_new_data_ = true;
+}
+
+void DetectStreams::DetectStep(bool final_pass) {
+  if (detected_ != kNone) return;
+  if (IsSignalledData(requested_) || requested_ == kPgs) return Settle(requested_);
+  // A multiplex asks every detector after every block; most of them have got nothing new since.
+  const bool worth_probing = buffer_.GetDataSize() > 0 && (std::exchange(has_new_data_, false) || final_pass);
+  if (!worth_probing && !accept_signalled_type_) return;
+
+  switch (requested_) {
+    case kPadding:
+    case kPrivateStream2:
+      return Settle(requested_);
+    case kAnyAudio:
+      if (!stream_id_.is_ts) ProbeFor({kMpegAudio, kAacAdts}, final_pass);
+      return;
+    case kPrivateStream1:
+      if (!stream_id_.is_ts && sub_streams_.empty()) ProbeFor({kAc3, kDts}, final_pass);
+      return;
+    case kAnyVideo:
+      if (worth_probing && (stream_id_.is_ts || stream_id_.IsVideo())) {
+        ProbeFor({kMpeg4Video, kMpegVideo, kH264, kHevc}, final_pass);
+      }
+      return;
+    case kTrueHd:
+      return ProbeFor({kAc3}, final_pass);
+    case kTrueHdOrLpcm:
+      return ProbeFor({kAc3, kLpcmDvd}, final_pass);
+    default:
+      if (IsOneOf(requested_,
+                  {kMpegVideo, kMpegAudio, kAc3, kDts, kDtsHd, kAacAdts, kMpeg4Video, kH264, kHevc, kVc1})) {
+        ProbeFor({requested_}, final_pass);
+      }
+  }
+}
+
+void DetectStreams::ProbeFor(std::initializer_list<ESType> candidates, bool final_pass) {
+  const bool believed = accept_signalled_type_ && requested_ != kAnyVideo;
+  for (const ESType type : candidates) {
+    if (believed || Probe(type, final_pass)) return Settle(type);
+  }
+  Trim(candidates);
+}
+
+bool DetectStreams::Probe(ESType type, bool final_pass) {
+  const uint8_t* const data = buffer_.GetReadPointer();
+  const uint32_t size = buffer_.GetDataSize();
+  switch (type) {
+    case kMpegVideo:
+      return mpeg_video_.Detect(data, size, false);
+    case kMpegAudio:
+      return mpeg_audio_.Detect(data, size, false);
+    case kAc3:
+      return ac3_.Detect(data, size, /*strict=*/requested_ == kPrivateStream1);
+    case kDts:
+    case kDtsHd:
+      return dts_.Detect(data, size, /*strict=*/type == kDts);
+    case kAacAdts:
+      return aac_.Detect(data, size, true);
+    case kMpeg4Video:
+      return mpeg4_video_.Detect(data, size, true);
+    case kH264:
+      return h264_.Detect(data, size, final_pass, true);
+    case kHevc:
+      return hevc_.Detect(data, size);
+    case kVc1:
+      return vc1_.Detect(data, size);
+    case kLpcmDvd:
+      return lpcm_.dvd_header.Parse(data, size);
+    default:
+      return false;
+  }
+}
+
+void DetectStreams::Trim(std::initializer_list<ESType> candidates) {
+  const uint8_t* end = buffer_.GetWritePointer();
+  bool trims = false;
+  for (const ESType type : candidates) {
+    if (!IsOneOf(type, {kMpegVideo, kMpegAudio, kAacAdts, kMpeg4Video, kH264, kVc1})) continue;
+    trims = true;
+    if (const uint8_t* probe_end = DescriptorOf(type)->GetProbeEnd()) end = std::min(end, probe_end);
+  }
+  if (trims && end > buffer_.GetReadPointer()) buffer_.Consume(static_cast<int32_t>(end - buffer_.GetReadPointer()));
+}
+
+void DetectStreams::Settle(ESType type) {
+  detected_ = type;
+  switch (type) {
+    case kMpegVideo:
+      return OnDetectedMPEGVideo(mpeg_video_);
+    case kMpegAudio:
+      return OnDetectedMPEGAudio(mpeg_audio_);
+    case kAc3:
+      ac3_.variant = IsOneOf(requested_, {kTrueHd, kTrueHdOrLpcm}) ? SPL_AC3::Variant::kTrueHd : VariantOf(ac3_.header);
+      return OnDetectedAC3(ac3_);
+    case kDts:
+    case kDtsHd:
+      dts_.is_hd = type == kDtsHd;
+      return OnDetectedDTS(dts_);
+    case kAacAdts:
+    case kAacLatm:
+      return OnDetectedAAC(aac_);
+    case kLpcmHdmv:
+    case kLpcmDvd:
+      lpcm_.SetValid();
+      lpcm_.is_hdmv = type == kLpcmHdmv;
+      return OnDetectedLPCM(lpcm_, lpcm_.is_hdmv ? SPL_LPCM::LPCMHDMVHdr::kSize : SPL_LPCM::LPCMHdr::kSize);
+    case kMpeg4Video:
+      return OnDetectedMPEG4Video(mpeg4_video_);
+    case kH264:
+      return OnDetectedH264(h264_);
+    case kHevc:
+      return OnDetectedHEVC(hevc_);
+    case kVc1:
+      return OnDetectedVC1(vc1_);
+    case kAes3:
+      return OnDetectedAES3(aes3_);
+    case kSubpicture:
+      return OnDetectedSubpicture(subpicture_, stream_id_);
+    case kPrivateStream2:
+      return OnDetectedPrivateStream2();
+    case kPrivateData:
+      return OnDetectedPrivateData();
+    case kDvbSubtitle:
+      return OnDetectedSubtitle();
+    case kTeletext:
+      return OnDetectedTeletext();
+    case kSpliceInfo:
+      return OnDetectedSpliceInfo();
+    case kAit:
+      return OnDetectedAIT();
+    case kPgs:
+      return OnDetectedPGS();
+    case kDsmcc:
+      return OnDetectedDSMCC();
+    default:
+      return;
+  }
+}
+
+const BaseStreamDescriptor* DetectStreams::DescriptorOf(ESType type) const {
+  const std::pair<ESType, const BaseStreamDescriptor*> descriptors[] = {
+      {kMpegVideo, &mpeg_video_},
+      {kMpegAudio, &mpeg_audio_},
+      {kAacAdts, &aac_},
+      {kAc3, &ac3_},
+      {kDts, &dts_},
+      {kDtsHd, &dts_},
+      {kH264, &h264_},
+      {kMpeg4Video, &mpeg4_video_},
+      {kHevc, &hevc_},
+      {kVc1, &vc1_},
+      {kLpcmHdmv, &lpcm_},
+      {kLpcmDvd, &lpcm_},
+      {kAes3, &aes3_},
+  };
+  for (const auto& [candidate, descriptor] : descriptors) {
+    if (candidate == type) return descriptor;
+  }
+  return nullptr;
+}
+
+const BaseStreamDescriptor* DetectStreams::DescribeDetectedStream() {
+  if (detected_ != kTeletext) return DescriptorOf(detected_);
+  bool has_language = false;
+  for (const auto& [tag, body] : pmt_descriptors_.descriptors) {
+    if (tag != SPL_TS::kTeletextDescriptorTag) continue;
+    has_language |= subpicture_.SetLanguage(body.data(), static_cast<uint32_t>(body.size())) == 0;
+  }
+  return has_language ? &subpicture_ : nullptr;
+}
+
+void DetectStreams::AddSubStreamData(const uint8_t* data, uint32_t size, bool unit_start) {
+  if (unit_start) current_sub_stream_ = data[0];
+  if (current_sub_stream_ == kNoSubStream) return;
+  DetectPrivatePS* const sub_stream = FindOrAddSubStream(current_sub_stream_, unit_start);
+  if (!sub_stream) return;
+  sub_stream->AddData(data, size, unit_start);
+  if (sub_stream->IsDetected()) detected_ = kPrivateStream1;
+}
+
+DetectPrivatePS* DetectStreams::FindOrAddSubStream(uint8_t id, bool unit_start) {
+  if (const auto entry = sub_streams_.find(id); entry != sub_streams_.end()) return &entry->second;
+  if (!unit_start) return nullptr;
+  const SubStreamKind kind = KindOfSubStream(id);
+  if (kind == SubStreamKind::kNone) {
+    if (!IsKnownSubStreamId(id)) Settle(kUnknownPrivateStream1);
+    return nullptr;
+  }
+  StreamIdentifier identifier = stream_id_;
+  identifier.sub_stream_id = id;
+  const bool has_frames = kind == SubStreamKind::kAc3 || kind == SubStreamKind::kDts;
+  return &sub_streams_.try_emplace(id, this, identifier, kind, has_frames ? kAudioSubStreamHeaderSize : 0)
+              .first->second;
+}
+
+bool DetectStreams::DetectSubStreams() {
+  bool all = true;
+  for (auto& [id, sub_stream] : sub_streams_) {
+    if (sub_stream.IsDetected()) continue;
+    sub_stream.DetectStep();
+    if (sub_stream.IsDetected()) detected_ = kPrivateStream1;
+    all &= sub_stream.IsDetected();
+  }
+  return all;
+}
+
+}  // namespace SPL

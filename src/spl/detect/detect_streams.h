@@ -1,0 +1,88 @@
+// Settles the codec of one elementary stream, by running over its payload the probes that fit the requested type.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+
+#include "spl/detect/detect_private_ps.h"
+#include "spl/frame/es_type.h"
+#include "spl/frame/reference_time.h"
+#include "spl/ts/pmt_descriptors.h"
+
+namespace SPL {
+
+class DetectStreams : public DetectionHooks {
+ public:
+  DetectStreams(const StreamIdentifier& id, ESType requested) : stream_id_(id), requested_(requested) {}
+  DetectStreams(const DetectStreams&) = delete;
+  DetectStreams& operator=(const DetectStreams&) = delete;
+
+  static constexpr bool IsDirectType(ESType type) { return SPL::IsDirectType(type); }
+
+  /// One chunk of payload. `unit_start`: it begins a packet's payload; `pts` is then that packet's, in 100 ns.
+  void AddData(const uint8_t* data, uint32_t size, bool unit_start, int64_t pts = kNoTime);
+  /// One detection pass; true if the stream and all its sub-streams are settled. In the final pass a probe may make
+  /// do with less.
+  virtual bool Detect(bool final_pass);
+
+  /// Has the requested type believed without its probe. Unsignalled video is still probed.
+  void SetAcceptSignalledType(bool accept) { accept_signalled_type_ = accept; }
+  void SetPMTDescriptors(const SPL_TS::TSTablePMTDescriptors& descriptors) { pmt_descriptors_ = descriptors; }
+  const SPL_TS::TSTablePMTDescriptors& GetPMTDescriptors() const { return pmt_descriptors_; }
+
+  ESType GetRequestedType() const { return requested_; }
+  ESType GetDetectedType() const { return detected_; }
+  const std::map<uint8_t, DetectPrivatePS>& GetSubStreams() const { return sub_streams_; }
+
+ protected:
+  /// The descriptor for the stream that takes this detector's place: of a codec that gets a parser, or of teletext
+  /// with a known language. Else null.
+  const BaseStreamDescriptor* DescribeDetectedStream();
+
+ private:
+  static constexpr uint8_t kNoSubStream = 0xFF;
+
+  /// Sets the detected type and calls its hook.
+  void Settle(ESType type);
+  void ProbeChunk(const uint8_t* data, uint32_t size, bool timed_unit_start);
+  void Store(const uint8_t* data, uint32_t size);
+  bool UsesProbeBuffer() const;
+
+  void DetectStep(bool final_pass);
+  /// Settles on the first of the types whose probe succeeds, then drops the bytes that none needs to see again.
+  void ProbeFor(std::initializer_list<ESType> candidates, bool final_pass);
+  bool Probe(ESType type, bool final_pass);
+  void Trim(std::initializer_list<ESType> candidates);
+  const BaseStreamDescriptor* DescriptorOf(ESType type) const;
+
+  void AddSubStreamData(const uint8_t* data, uint32_t size, bool unit_start);
+  DetectPrivatePS* FindOrAddSubStream(uint8_t id, bool unit_start);
+  bool DetectSubStreams();
+
+  bool accept_signalled_type_ = false;
+  StreamIdentifier stream_id_;
+  BufferSequential buffer_;    // allocated by the first chunk that is stored
+  bool has_new_data_ = false;  // since the last pass
+  ESType detected_ = ESType::kNone;
+  ESType requested_;
+
+  SPL_VES::VESStreamDetector mpeg_video_;
+  SPL_AES::AESStreamDescriptor mpeg_audio_;
+  SPL_AAC::AACStreamDescriptor aac_;
+  SPL_AC3::AC3StreamDescriptor ac3_;
+  SPL_DTS::DTSStreamDescriptor dts_;
+  SPL_H264::H264StreamDescriptor h264_;
+  SPL_MPEG4::MPEG4StreamDescriptor mpeg4_video_;
+  SPL_SUBP::SUBPStreamDescriptor subpicture_;
+  SPL_AES3::AES3StreamDescriptor aes3_;
+  SPL_VC1::VC1StreamDescriptor vc1_;
+  SPL_LPCM::LPCMStreamDescriptor lpcm_;
+  SPL_HEVC::HEVCDescriptor hevc_;
+
+  uint8_t current_sub_stream_ = kNoSubStream;
+  std::map<uint8_t, DetectPrivatePS> sub_streams_;
+  SPL_TS::TSTablePMTDescriptors pmt_descriptors_;
+};
+
+}  // namespace SPL
