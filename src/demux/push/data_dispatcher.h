@@ -1,0 +1,92 @@
+// The centre of the core: it holds the input back until its kind is known, then passes it to the parser, and takes
+// the streams, units and tables that come out of the parser to the host.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "demux/config.h"
+#include "demux/dispatch.h"
+#include "demux/push/data_parser.h"
+#include "demux/push/programs_table.h"
+#include "demux/push/scte35_processor.h"
+#include "demux/push/service_information.h"
+#include "demux/push/stream_manager.h"
+#include "demux/timing/common_supervisor.h"
+#include "demux/timing/reference_clock.h"
+#include "spl/frame/buffer.h"
+
+namespace DMX::PUSH {
+
+/// Used under the parser lock; the members that the getters hand out say what may be asked without it.
+class DataDispatcher final : public IDataDispatcher {
+ public:
+  DataDispatcher(QConfigExt& settings, IDemuxerPushCallback& callback, StreamManager& streams, SystemClock clock);
+
+  /// On return `*size` is the number of bytes taken.
+  void ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final);
+  void ProcessRemainingData(const uint8_t* data, uint32_t size);
+  void Reset();
+  void Flush();
+
+  IDataDispatcherCallback* CreateOutputStream(const wchar_t* name, const StreamIdentifier& id,
+                                              const SPL::BaseStreamDescriptor* descriptor,
+                                              const DispatcherInfo& info) override;
+  IDataDispatcherCallback* AddStream(const StreamIdentifier& id, IDemuxerPinOutput* pin,
+                                     const DispatcherInfo& info) override;
+  void OnData(ElementaryStream& record, const StreamIdentifier& id, const Unit& unit);
+
+  void OnPAT(const SPL_TS::TSTablePAT& pat) override { programs_.OnPAT(pat); }
+  void OnPMT(const SPL_TS::TSTablePMT& pmt) override;
+  void OnSDT(const SPL_TS::TSTableSDT& sdt) override { service_information_.OnSDT(sdt); }
+  void OnEIT(const SPL_TS::TSTableEIT& eit) override { service_information_.OnEIT(eit); }
+  void OnNIT(const SPL_TS::TSTableNIT& nit) override { service_information_.OnNIT(nit); }
+  void OnTOT(const SPL_TS::TSTable& tot) override { service_information_.OnTOT(tot); }
+  void OnTDT(const SPL_TS::TSTable& tdt) override { service_information_.OnTDT(tdt); }
+
+  /// The one setting that the core writes as well as reads. Any thread may call.
+  bool IsTimeProcessingOn() const;
+  void SetTimeProcessing(bool on);
+
+  DataParser& GetDataParser() { return parser_; }
+  TimeReferenceClock& GetClock() { return clock_; }
+  TimeSupervisorCommon& GetTimeSupervisor() { return time_; }
+  const ServiceInformation& GetServiceInformation() const { return service_information_; }
+  int64_t GetPmtChangeCount() const { return programs_.GetPmtChangeCount(); }
+
+ private:
+  // data_entry.cpp
+  /// Both return how many of the bytes they have taken.
+  uint32_t Detect(const uint8_t* data, uint32_t size, bool final);
+  uint32_t BufferForDetection(const uint8_t* data, uint32_t size);
+  bool IsDetectionDue(uint32_t previous_size, bool final) const;
+  bool IsDetectionBufferFull() const;
+  TsInitOptions BuildTsInitOptions() const;
+  void FinishDetection();
+
+  // unit_delivery.cpp
+  bool AcceptDuringDetection(int64_t position);
+  /// Leaves the section to deliver in `splice_section_`.
+  bool AdjustSpliceSection(const Unit& unit, uint32_t program_number);
+  void AdjustTimestamps(UnitInfo& info, ElementaryStream& record, const StreamIdentifier& id, int64_t accumulated_pts);
+
+  QConfigExt& settings_;
+  IDemuxerPushCallback& callback_;
+  StreamManager& streams_;
+  const uint32_t log_context_;
+
+  TimeReferenceClock clock_;
+  TimeSupervisorCommon time_;
+  ProgramsTable programs_;
+  ServiceInformation service_information_;
+  Scte35Processor scte35_;
+  std::vector<uint8_t> splice_section_;  ///< The input is the host's, so a copy is rewritten.
+  DataParser parser_;
+
+  SPL::BufferSequential detection_buffer_;
+  int64_t buffer_position_ = 0;  ///< Of the first byte in the detection buffer.
+  int64_t next_position_ = 0;    ///< Behind the last byte taken.
+  int64_t last_delivered_position_ = SPL::kNoPosition;
+};
+
+}  // namespace DMX::PUSH

@@ -1,0 +1,138 @@
+// The dispatcher's input side: the detection buffer, and when detection is tried on it.
+#include <algorithm>
+#include <new>
+
+#include "demux/log.h"
+#include "demux/push/data_dispatcher.h"
+
+namespace DMX::PUSH {
+namespace {
+
+constexpr uint32_t kFirstDetectionCapacity = 0x100000;
+constexpr uint32_t kLaterDetectionCapacity = 8'000'000;
+/// A smaller block never brings a detection attempt forward.
+constexpr uint32_t kMinGrowth = 10'000;
+
+}  // namespace
+
+DataDispatcher::DataDispatcher(QConfigExt& settings, IDemuxerPushCallback& callback, StreamManager& streams,
+                               SystemClock clock)
+    : settings_(settings),
+      callback_(callback),
+      streams_(streams),
+      log_context_(settings.m_dwInstance),
+      clock_(std::move(clock), log_context_),
+      time_(false, log_context_),
+      service_information_(callback, log_context_),
+      scte35_(log_context_),
+      parser_(*this, log_context_),
+      detection_buffer_(kFirstDetectionCapacity) {
+  time_.SetOverwriteTeletextPts(settings.m_bOverwriteTeletextPts);
+  if (settings.m_bEncoderNotify) scte35_.SetCallback(&callback);
+}
+
+void DataDispatcher::ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final) {
+  if (!data) {
+    *size = 0;
+    if (!final) return;
+  }
+  if (parser_.IsDetected()) {
+    parser_.ProcessData(position, data, size, final);
+  } else {
+    *size = Detect(data, *size, final);
+  }
+  next_position_ = position + *size;
+}
+
+void DataDispatcher::ProcessRemainingData(const uint8_t* data, uint32_t size) {
+  ProcessData(next_position_, data, &size, true);
+}
+
+uint32_t DataDispatcher::Detect(const uint8_t* data, uint32_t size, bool final) {
+  size = BufferForDetection(data, size);
+  const uint8_t* const buffer = detection_buffer_.GetReadPointer();
+  const uint32_t buffered = detection_buffer_.GetDataSize();
+  const uint32_t previous = buffered - size;
+
+  uint32_t consumed = buffered;
+  HRESULT result = parser_.InitOnlyTS(buffer_position_, buffer, &consumed, final, BuildTsInitOptions());
+  if (result == S_FALSE) {
+    if (!IsDetectionDue(previous, final)) return size;
+    result = parser_.Init(buffer_position_, buffer, buffered, final);
+  }
+
+  // The caller offers the bytes behind `consumed` again, as far as they are of this block.
+  const uint32_t kept = std::clamp(consumed, previous, buffered);
+  if (parser_.IsDetected()) {
+    FinishDetection();
+    return kept - previous;
+  }
+  if (result == S_FALSE && IsDetectionBufferFull()) {
+    detection_buffer_.Clear();
+    buffer_position_ += kept;
+    return kept - previous;
+  }
+  return size;
+}
+
+uint32_t DataDispatcher::BufferForDetection(const uint8_t* data, uint32_t size) {
+  SPL::BufferSequential& buffer = detection_buffer_;
+  if (buffer.GetCapacity() == 0 && !buffer.Allocate(kLaterDetectionCapacity)) throw std::bad_alloc();
+  LOG_PUSH(kVerbose, "size of data to process %u, free space in init buffer %u", size, buffer.GetFreeSpace());
+  if (size > buffer.GetFreeSpace()) {
+    buffer_position_ += buffer.GetDataSize();
+    buffer.Clear();
+    LOG_PUSH(kDebug, "Not enough free space in init buffer, clearing buffer");
+  }
+  if (size > buffer.GetFreeSpace()) {
+    size = buffer.GetFreeSpace();
+    LOG_PUSH(kDebug, "Size of data to process %u > init buffer size %u", size, buffer.GetFreeSpace());
+  }
+  if (size > 0) buffer.Write(data, size);
+  LOG_PUSH(kVerbose, "Init buffer data size %u, prev size %u", buffer.GetDataSize(), buffer.GetDataSize() - size);
+  return size;
+}
+
+// The probes read the whole buffer, so they run only when it has grown a good deal or is about to be dropped.
+bool DataDispatcher::IsDetectionDue(uint32_t previous_size, bool final) const {
+  if (final) return true;
+  const uint32_t buffered = detection_buffer_.GetDataSize();
+  if (buffered < settings_.m_dwInitBufferSize) {
+    LOG_PUSH(kVerbose, "Init buffer data size %u < configured size of buffer to init %u, waiting for more data",
+             buffered, settings_.m_dwInitBufferSize);
+    return false;
+  }
+  return IsDetectionBufferFull() || buffered - previous_size > std::max(kMinGrowth, 2 * previous_size);
+}
+
+bool DataDispatcher::IsDetectionBufferFull() const {
+  return detection_buffer_.GetFreeSpace() < detection_buffer_.GetCapacity() / 2;
+}
+
+TsInitOptions DataDispatcher::BuildTsInitOptions() const {
+  TsInitOptions options{settings_.m_bSimpleTSDetect, settings_.m_bAutoDetectPrivate, settings_.m_setForwardedPids};
+  if (const auto pid = static_cast<uint16_t>(settings_.m_llForwardedPid)) options.forwarded_pids.insert(pid);
+  return options;
+}
+
+void DataDispatcher::FinishDetection() {
+  detection_buffer_.Free();
+  callback_.OnInitDone(0);
+}
+
+void DataDispatcher::Reset() {
+  time_.Clear();
+  parser_.Reset();
+  programs_.Reset();
+  detection_buffer_.Clear();
+  buffer_position_ = next_position_ = 0;
+  last_delivered_position_ = SPL::kNoPosition;
+}
+
+void DataDispatcher::Flush() {
+  parser_.Flush();
+  time_.ResetTime();
+  time_.SetSystemTime(clock_.GetSystemTime());
+}
+
+}  // namespace DMX::PUSH

@@ -1,0 +1,35 @@
+// Counts how often the programmes of a transport stream have changed since its first PAT.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "spl/ts/psi_tables.h"
+
+namespace DMX::PUSH {
+
+class ProgramsTable {
+ public:
+  /// Only the first PAT counts: it says which PMTs are expected.
+  void OnPAT(const SPL_TS::TSTablePAT& pat);
+  void OnPMT(const SPL_TS::TSTablePMT& pmt);
+  void Reset();
+
+  /// Any thread may ask.
+  int64_t GetPmtChangeCount() const { return change_count_; }
+
+ private:
+  using Key = std::pair<uint16_t, uint16_t>;  ///< The PMT's PID and program_number.
+
+  bool IsExpected(const Key& key) const;
+
+  bool pat_seen_ = false;
+  std::set<Key> announced_;
+  std::map<Key, SPL_TS::TSTablePMT> pmts_;
+  std::atomic<int64_t> change_count_ = 0;
+};
+
+}  // namespace DMX::PUSH

@@ -1,0 +1,43 @@
+#include "demux/push/stream_manager.h"
+
+#include <new>
+
+#include "demux/log.h"
+#include "demux/push/data_dispatcher.h"
+#include "spl/ts/psi_tables.h"
+
+namespace DMX::PUSH {
+
+void ElementaryStream::OnData(const StreamIdentifier& id, const Unit& unit) { dispatcher_.OnData(*this, id, unit); }
+
+bool ElementaryStream::IsMediaStream() const {
+  const OutputType type = info_.stream_type;
+  return type != OutputType::kSpliceInfo && type != OutputType::kTeletext && type != OutputType::kDvbSubtitle;
+}
+
+ElementaryStream* StreamManager::AddStream(DataDispatcher& dispatcher, const StreamIdentifier& id,
+                                           IDemuxerPinOutput* pin, const DispatcherInfo& info) try {
+  records_.push_back(std::make_unique<ElementaryStream>(dispatcher, id, pin, info));
+  QLOG_AT(logging::kDebug, log_context_, "PUSH", "StreamManager", "AddStream", "stream_type %d",
+          static_cast<int>(info.stream_type));
+  return records_.back().get();
+} catch (const std::bad_alloc&) {
+  return nullptr;
+}
+
+void StreamManager::DetachPin(const IDemuxerPinOutput* pin) {
+  for (const auto& record : records_) {
+    if (record->GetPin() == pin) record->DetachPin();
+  }
+}
+
+void StreamManager::UpdateProgramNumbers(const SPL_TS::TSTablePMT& pmt) {
+  for (const auto& record : records_) {
+    StreamIdentifier id = record->GetId();
+    if (id.program_number != StreamIdentifier::kUndefinedProgram || !pmt.FindEntry(id.pid)) continue;
+    id.program_number = pmt.program_number;
+    record->SetId(id);
+  }
+}
+
+}  // namespace DMX::PUSH

@@ -1,0 +1,62 @@
+// The record of each output, which joins a stream object to a pin, and the list that owns the records.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "demux/dispatch.h"
+#include "demux/timing/stream_info.h"
+
+namespace DMX::PUSH {
+
+class DataDispatcher;
+
+class ElementaryStream final : public IDataDispatcherCallback, public IStreamInfo {
+ public:
+  ElementaryStream(DataDispatcher& dispatcher, const StreamIdentifier& id, IDemuxerPinOutput* pin,
+                   const DispatcherInfo& info)
+      : dispatcher_(dispatcher), id_(id), pin_(pin), info_(info) {}
+
+  void OnData(const StreamIdentifier& id, const Unit& unit) override;
+
+  const StreamIdentifier& GetId() const override { return id_; }
+  void SetId(const StreamIdentifier& id) override { id_ = id; }
+  uint32_t GetDataOffset() const override { return info_.data_offset; }
+  StreamCategory GetTag() const override { return info_.category; }
+  OutputType GetStreamType() const override { return info_.stream_type; }
+  bool IsMediaStream() const override;
+  void SetFlag() override { discontinuity_mark_ = true; }
+
+  /// Null once detached.
+  IDemuxerPinOutput* GetPin() const { return pin_; }
+  void DetachPin() { pin_ = nullptr; }
+
+ private:
+  DataDispatcher& dispatcher_;
+  StreamIdentifier id_;
+  IDemuxerPinOutput* pin_;
+  const DispatcherInfo info_;
+  bool discontinuity_mark_ = true;
+};
+
+/// Used under the parser lock. Stream objects and time supervisors point at the records, so those go first.
+class StreamManager {
+ public:
+  explicit StreamManager(uint32_t log_context) : log_context_(log_context) {}
+
+  /// Null when memory runs out.
+  ElementaryStream* AddStream(DataDispatcher& dispatcher, const StreamIdentifier& id, IDemuxerPinOutput* pin,
+                              const DispatcherInfo& info);
+  /// The pin's records stay, and drop their units from now on.
+  void DetachPin(const IDemuxerPinOutput* pin);
+  /// Gives the PMT's programme to those of its PIDs that were mapped without one.
+  void UpdateProgramNumbers(const SPL_TS::TSTablePMT& pmt);
+  void DeleteAll() { records_.clear(); }
+
+ private:
+  const uint32_t log_context_;
+  std::vector<std::unique_ptr<ElementaryStream>> records_;
+};
+
+}  // namespace DMX::PUSH

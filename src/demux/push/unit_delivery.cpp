@@ -1,0 +1,92 @@
+// The dispatcher's output side: new streams get a pin, and their units get their adjusted times.
+#include <atomic>
+
+#include "demux/log.h"
+#include "demux/push/data_dispatcher.h"
+
+namespace DMX::PUSH {
+
+IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name, const StreamIdentifier& id,
+                                                            const SPL::BaseStreamDescriptor* descriptor,
+                                                            const DispatcherInfo& info) {
+  IDemuxerPinOutput* pin = callback_.CreateOutputPin(name, id, descriptor, info.data_offset);
+  return pin ? AddStream(id, pin, info) : nullptr;
+}
+
+IDataDispatcherCallback* DataDispatcher::AddStream(const StreamIdentifier& id, IDemuxerPinOutput* pin,
+                                                   const DispatcherInfo& info) {
+  ElementaryStream* record = streams_.AddStream(*this, id, pin, info);
+  if (record) time_.AddStream(*record);
+  return record;
+}
+
+void DataDispatcher::OnPMT(const SPL_TS::TSTablePMT& pmt) {
+  streams_.UpdateProgramNumbers(pmt);
+  programs_.OnPMT(pmt);
+}
+
+void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentifier& id, const Unit& unit) {
+  IDemuxerPinOutput* pin = record.GetPin();
+  if (unit.size == 0 || !pin || !pin->IsConnected()) return;
+  if (!parser_.IsDetected() && !AcceptDuringDetection(unit.position)) return;
+
+  const uint8_t* data = unit.data;
+  if (record.GetStreamType() == OutputType::kSpliceInfo) [[unlikely]] {
+    // A mapped PID learns its programme from the PMT, and only the record is told.
+    if (!AdjustSpliceSection(unit, record.GetId().program_number)) return;
+    data = splice_section_.data();
+  }
+
+  UnitInfo info{unit.position, unit.pts, unit.raw_pts, unit.dts, unit.discontinuity, unit.sync_point};
+  if (info.pts != kNoTime) AdjustTimestamps(info, record, id, unit.accumulated_pts);
+  pin->OnData(data, unit.size, info);
+}
+
+bool DataDispatcher::AcceptDuringDetection(int64_t position) {
+  if (!settings_.m_bSimpleTSDetect) return false;
+  // The detection buffer may be parsed more than once.
+  if (last_delivered_position_ != SPL::kNoPosition && position <= last_delivered_position_) return false;
+  last_delivered_position_ = position;
+  return true;
+}
+
+bool DataDispatcher::AdjustSpliceSection(const Unit& unit, uint32_t program_number) {
+  int64_t offset = 0;
+  int64_t video = kNoTime;
+  if (IsTimeProcessingOn()) {
+    offset = time_.GetTimebaseOffset(static_cast<uint16_t>(program_number));
+    const int64_t adjusted = time_.GetAdjustedTime(program_number);
+    if (offset != kNoTime && adjusted != kNoTime) video = offset + adjusted;
+  }
+  splice_section_.assign(unit.data, unit.data + unit.size);
+  return scte35_.AdjustTimestamps(settings_.m_scte35_pts_adjustment_mode, splice_section_, offset, video,
+                                  program_number);
+}
+
+void DataDispatcher::AdjustTimestamps(UnitInfo& info, ElementaryStream& record, const StreamIdentifier& id,
+                                      int64_t accumulated_pts) {
+  const int64_t received_pts = info.pts;
+  if (info.dts == kNoTime) info.dts = received_pts;
+
+  if (IsTimeProcessingOn()) {
+    info.pts = time_.ProcessTime(received_pts, accumulated_pts, record, clock_.GetSystemTime());
+    if (info.pts == kNoTime) return;
+    // The DTS keeps its distance, also when the PTS has wrapped and the DTS has not yet.
+    int64_t distance = received_pts - info.dts;
+    if (distance + kPtsRange < kUnitsPerSecond) distance += kPtsRange;
+    LOG_PUSH(kVerbose, "Original DTS %s, adjusted DTS %s", TIME_TEXT(info.dts), TIME_TEXT(info.pts - distance));
+    info.dts = info.pts - distance;
+  }
+  clock_.OnStreamTime(id, info.pts, record.GetTag());
+  callback_.OnStreamTime(id, info.pts, received_pts);
+}
+
+bool DataDispatcher::IsTimeProcessingOn() const {
+  return std::atomic_ref(settings_.m_bPtsDtsProcessing).load(std::memory_order_relaxed);
+}
+
+void DataDispatcher::SetTimeProcessing(bool on) {
+  std::atomic_ref(settings_.m_bPtsDtsProcessing).store(on, std::memory_order_relaxed);
+}
+
+}  // namespace DMX::PUSH
