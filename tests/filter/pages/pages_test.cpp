@@ -1,0 +1,292 @@
+#include <olectl.h>
+
+#include "dshow/class_factory.h"
+#include "filter/about_page.h"
+#include "filter/demuxer_config.h"
+#include "filter/resource.h"
+#include "filter/settings_page.h"
+#include "page_site.h"
+#include "support/com_values_win32.h"
+
+namespace test {
+namespace {
+
+using Config = dshow::Implements<DMX::DemuxerConfig>;
+
+enum Row { kType, kAdjust, kMethod, kLatency, kClockDelta, kStreamDelta, kLost, kScrambled, kPid, kPmtChanges, kRows };
+
+struct Pages : testing::Test {
+  dshow::ComPtr<Config> config = dshow::MakeCom<Config>();
+  QConfigExt& settings = *config->GetConfig();
+  dshow::ComPtr<PageSite> site = dshow::MakeCom<PageSite>();
+  ScratchKey key{L"Software\\Varnel\\Velunda"};
+};
+
+struct SettingsPage : Pages {
+  void Open() {
+    window = site->Open(*page, config->GetOwner());
+    list = GetDlgItem(window, IDC_GRID);
+  }
+  void SetUp() override { Open(); }
+
+  HWND Editor() const { return GetDlgItem(list, 3); }
+  HWND Edit(Row row) {
+    SetFocus(list);
+    ListView_SetItemState(list, row, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    site->Press(VK_F2);
+    return Editor();
+  }
+  void Type(Row row, const wchar_t* text, WPARAM last_key = VK_RETURN) {
+    SetWindowTextW(Edit(row), text);
+    site->Press(last_key);
+    EXPECT_FALSE(Editor());
+    EXPECT_EQ(GetFocus(), list);
+  }
+  std::wstring Value(int row) const { return CellText(list, row, 1); }
+  void Tick() { SendMessageW(window, WM_TIMER, 1, 0); }
+  LRESULT Progress() { return SendDlgItemMessageW(window, IDC_BUFFER_LEVEL, PBM_GETPOS, 0, 0); }
+
+  dshow::ComPtr<IPropertyPage> page = dshow::MakeCom<PROP::PropPageMain>();
+  HWND window = nullptr;
+  HWND list = nullptr;
+};
+
+TEST_F(SettingsPage, ShowsTenRowsAndFollowsTheStatistics) {
+  Tick();
+  EXPECT_EQ(Progress(), 0);
+  config->SetStreamDetected(true, 8);
+  settings.m_llClockTimeDelta = 36'000'000'000;
+  settings.m_llStreamTimeDelta = 900'000'000;
+  settings.m_llTsLostCount = 5'000'000'000;
+  settings.m_llScrambledPacketsCount = 2;
+  settings.m_llPmtChangesCount = 3;
+  settings.m_dwBuffersUsed = 2;
+  settings.m_dwBuffersCount = 3;
+  Tick();
+
+  std::wstring shown;
+  for (int row = 0; row < ListView_GetItemCount(list); ++row)
+    shown += CellText(list, row, 0) + L"=" + Value(row) + L"\n";
+  EXPECT_EQ(shown,
+            L"Stream type=H264 Video only\n"
+            L"Playback speed adjustment=Yes\n"
+            L"Adjustment method of playback speed=Adjust generated clock\n"
+            L"Latency value for time adjustment=1.500000 sec\n"
+            L"Clock time delta=1h 00m 0.000 sec\n"
+            L"Stream time delta=1 m 30.000 sec\n"
+            L"TS lost count=5000000000\n"
+            L"Scrambled packets count=2\n"
+            L"Forwarded PID=0\n"
+            L"PMT changes count=3\n");
+  EXPECT_EQ(Progress(), 66);
+  EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED | LVNI_FOCUSED), kType);
+  EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+  EXPECT_FALSE(Edit(kLost));
+
+  settings.m_llClockTimeDelta = -15'000'000;
+  Tick();
+  EXPECT_EQ(Value(kClockDelta), L"-1.500 sec");
+}
+
+TEST_F(SettingsPage, ParsesWhatIsTypedAndIgnoresNonsense) {
+  EXPECT_EQ(WindowText(Edit(kLatency)), L"1.500000");
+  Type(kLatency, L"2");
+  EXPECT_EQ(Value(kLatency), L"1.980000 sec");
+  for (const wchar_t* text : {L"", L"soon", L"-1", L"1e30", L"nan", L"inf", L"128849019"}) {
+    Type(kLatency, text);
+    EXPECT_EQ(Value(kLatency), L"1.980000 sec") << text;
+  }
+  // 0.21 s is 7 units, but parses as 6.
+  Type(kLatency, L"0.22");
+  Type(kLatency, L"0.210000");
+  EXPECT_EQ(Value(kLatency), L"0.210000 sec");
+
+  Type(kPid, L"3000000000");
+  EXPECT_EQ(Value(kPid), L"2147483647");
+  Type(kPid, L"4096", VK_TAB);
+  Type(kPid, L"video");
+  EXPECT_EQ(Value(kPid), L"4096");
+}
+
+TEST_F(SettingsPage, EscapeDiscardsAndLeavingStores) {
+  Type(kPid, L"1", VK_ESCAPE);
+  EXPECT_EQ(Value(kPid), L"0");
+  EXPECT_EQ(site->status_changes, 0);
+
+  for (const HWND elsewhere : {list, site->frame}) {
+    const wchar_t* const text = elsewhere == list ? L"2" : L"3";
+    SetWindowTextW(Edit(kPid), text);
+    SetFocus(elsewhere);
+    site->Pump();
+    EXPECT_FALSE(Editor());
+    EXPECT_EQ(Value(kPid), text);
+    EXPECT_EQ(GetFocus(), elsewhere);
+  }
+}
+
+TEST_F(SettingsPage, OffersNamedValuesInAList) {
+  EXPECT_EQ(WindowText(Edit(kAdjust)), L"Yes");
+  EXPECT_TRUE(SendMessageW(Editor(), CB_GETDROPPEDSTATE, 0, 0));
+  RECT editor_area{}, list_area{};
+  GetWindowRect(Editor(), &editor_area);
+  GetWindowRect(list, &list_area);
+  EXPECT_LE(editor_area.right, list_area.right);
+  site->Press(VK_DOWN);
+  EXPECT_EQ(WindowText(Editor()), L"No");
+  site->Press(VK_ESCAPE);
+  EXPECT_FALSE(Editor());
+  EXPECT_EQ(Value(kAdjust), L"Yes");
+
+  SendMessageW(Edit(kAdjust), CB_SETCURSEL, -1, 0);
+  site->Press(VK_RETURN);
+  EXPECT_EQ(Value(kAdjust), L"Yes");
+
+  Edit(kAdjust);
+  site->Press(VK_DOWN);
+  site->Press(VK_RETURN);
+  EXPECT_EQ(Value(kAdjust), L"No");
+
+  // With the mouse: a double click on the row, then a click on the second entry.
+  ListView_SetItemState(list, kMethod, LVIS_FOCUSED, LVIS_FOCUSED);
+  SendMessageW(list, WM_LBUTTONDBLCLK, 0, 0);
+  COMBOBOXINFO combo{.cbSize = sizeof combo};
+  ASSERT_TRUE(GetComboBoxInfo(Editor(), &combo));
+  const LPARAM second = MAKELPARAM(10, SendMessageW(Editor(), CB_GETITEMHEIGHT, 0, 0) * 3 / 2);
+  SendMessageW(combo.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, second);
+  SendMessageW(combo.hwndList, WM_LBUTTONUP, 0, second);
+  site->Pump();
+  EXPECT_FALSE(Editor());
+  EXPECT_EQ(Value(kMethod), L"Adjust time stamps");
+}
+
+TEST_F(SettingsPage, ApplyReachesTheSettingsAndTheRegistry) {
+  Type(kLatency, L"3");
+  EXPECT_EQ(page->IsPageDirty(), S_OK);
+  Type(kLatency, L"1.5");
+  EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+  EXPECT_GE(site->status_changes, 2);
+
+  // Edits outlast a visit to another tab, even one that is still open.
+  Type(kLatency, L"3");
+  SetWindowTextW(Edit(kPid), L"256");
+  const RECT area{0, 0, 352, 208};
+  ASSERT_EQ(page->Deactivate(), S_OK);
+  ASSERT_EQ(page->Activate(site->frame, &area, FALSE), S_OK);
+  window = GetWindow(site->frame, GW_CHILD);
+  EXPECT_EQ(settings.m_dwLatency, 50u);
+
+  EXPECT_EQ(page->Apply(), S_OK);
+  EXPECT_EQ(settings.m_dwLatency, 100u);
+  EXPECT_EQ(settings.m_llForwardedPid, 256);
+  EXPECT_EQ(key.Read(L"Latency value for time adjustment").second, Raw(100));
+  Tick();
+  EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+}
+
+TEST_F(SettingsPage, RefusesAnObjectWithoutParameters) {
+  IUnknown* stranger = site->GetOwner();
+  EXPECT_EQ(page->SetObjects(1, &stranger), E_NOINTERFACE);
+  Tick();
+  EXPECT_FALSE(IsWindow(list));
+}
+
+TEST_F(SettingsPage, OutlivesAFrameThatIsDestroyedDuringAnEdit) {
+  Edit(kAdjust);
+  DestroyWindow(site->frame);
+  site->Pump();
+  site->Close(*page);
+}
+
+TEST_F(SettingsPage, LeavesNothingBehind) {
+  site->Close(*page);
+  // Handles are reused, so a leak shows as slots that a fresh object no longer gets.
+  const auto free_slots = [] {
+    const HBRUSH brush = CreateSolidBrush(0);
+    const HWND probe = CreateWindowExW(0, L"Static", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    DeleteObject(brush);
+    DestroyWindow(probe);
+    return std::pair(LOWORD(brush), LOWORD(probe));
+  };
+  const auto visit = [&] {
+    page = dshow::MakeCom<PROP::PropPageMain>();
+    Open();
+    Edit(kAdjust);
+    Edit(kLatency);
+    site->Close(*page);
+    page = dshow::MakeCom<DMX::PropPageAbout>();
+    UpdateWindow(site->Open(*page, config->GetOwner()));
+    site->Close(*page);
+  };
+  visit();
+  const auto [gdi_slot, window_slot] = free_slots();
+  constexpr int kRounds = 30;
+  for (int round = 0; round < kRounds; ++round) visit();
+  EXPECT_LT(free_slots().first, gdi_slot + kRounds / 2);
+  EXPECT_LT(free_slots().second, window_slot + kRounds / 2);
+  EXPECT_FALSE(GetWindow(site->frame, GW_CHILD));
+  EXPECT_EQ(config.Detach()->Release(), 0u);
+}
+
+TEST_F(Pages, AboutShowsTheVersionAndTheLogo) {
+  const dshow::ComPtr<IPropertyPage> page = dshow::MakeCom<DMX::PropPageAbout>();
+  const HWND window = site->Open(*page, config->GetOwner());
+  EXPECT_EQ(WindowText(GetDlgItem(window, 1032)), L"2.5.0.251117");
+  EXPECT_EQ(WindowText(GetDlgItem(window, 1009)), L"Velunda (x64)");
+  EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+
+  UpdateWindow(window);
+  const HDC canvas = GetDC(window);
+  EXPECT_EQ(GetPixel(canvas, 80, 50), GetPixel(canvas, 1, 1));
+  EXPECT_EQ(GetPixel(canvas, 94, 72), RGB(0x17, 0x50, 0x7E));
+  ReleaseDC(window, canvas);
+}
+
+std::wstring g_pid_shown_in_frame;
+
+/// Acts in the platform's frame, whose own loop runs meanwhile: waits for the page's timer, edits, and presses OK.
+void CALLBACK ActInFrame(HWND, UINT, UINT_PTR timer, DWORD) {
+  const HWND frame = FindWindowW(L"#32770", nullptr);
+  const HWND sheet = PropSheet_GetCurrentPageHwnd(frame);
+  const HWND list = GetDlgItem(GetWindow(sheet, GW_CHILD), IDC_GRID);
+  if (!list) {
+    PropSheet_SetCurSel(frame, nullptr, 1);
+  } else if (SendDlgItemMessageW(GetParent(list), IDC_BUFFER_LEVEL, PBM_GETPOS, 0, 0) == 0) {
+    return;
+  } else if (CellText(list, kPid, 1) == L"0") {
+    ListView_SetItemState(list, kPid, LVIS_FOCUSED, LVIS_FOCUSED);
+    SendMessageW(list, WM_KEYUP, VK_F2, 0);
+    SetWindowTextW(GetFocus(), L"4096");
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+  } else {
+    g_pid_shown_in_frame = CellText(list, kPid, 1);
+    KillTimer(nullptr, timer);
+    PropSheet_PressButton(frame, PSBTN_OK);
+  }
+}
+
+TEST_F(Pages, WorkInThePlatformsFrame) {
+  static constexpr dshow::CFactoryTemplate kClasses[] = {
+      {L"About", &CLSID_VelundaAboutPage, &dshow::CreateObject<DMX::PropPageAbout>},
+      {L"Settings", &CLSID_VelundaSettingsPage, &dshow::CreateObject<PROP::PropPageMain>}};
+  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+  for (const auto& entry : kClasses) {
+    dshow::ComPtr<IUnknown> factory;
+    DWORD cookie = 0;
+    ASSERT_EQ(dshow::GetClassObject(kClasses, *entry.clsid, IID_IUnknown, factory.PutVoid()), S_OK);
+    ASSERT_EQ(CoRegisterClassObject(*entry.clsid, factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+              S_OK);
+  }
+  settings.m_dwBuffersUsed = settings.m_dwBuffersCount = 1;
+  CLSID pages[] = {CLSID_VelundaAboutPage, CLSID_VelundaSettingsPage};
+  IUnknown* object = config->GetOwner();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &ActInFrame);
+  EXPECT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, L"Velunda", 1, &object, 2, pages, 0, 0, nullptr), S_OK);
+  KillTimer(nullptr, timer);
+  OleUninitialize();
+  // Wine's frame never calls Apply, so the edit gets no further than the page.
+  EXPECT_EQ(g_pid_shown_in_frame, L"4096");
+  EXPECT_EQ(config.Detach()->Release(), 0u);
+}
+
+}  // namespace
+}  // namespace test
