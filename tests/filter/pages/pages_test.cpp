@@ -96,10 +96,10 @@ TEST_F(SettingsPage, ParsesWhatIsTypedAndIgnoresNonsense) {
     Type(kLatency, text);
     EXPECT_EQ(Value(kLatency), L"1.980000 sec") << text;
   }
-  // 0.21 s is 7 units, but parses as 6.
-  Type(kLatency, L"0.22");
-  Type(kLatency, L"0.210000");
-  EXPECT_EQ(Value(kLatency), L"0.210000 sec");
+  // 1.05 s is 35 units, but parses as 34.
+  Type(kLatency, L"1.06");
+  Type(kLatency, L"1.050000");
+  EXPECT_EQ(Value(kLatency), L"1.050000 sec");
 
   Type(kPid, L"3000000000");
   EXPECT_EQ(Value(kPid), L"2147483647");
