@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "demux/timing/common_supervisor.h"
+
+namespace DMX {
+namespace {
+
+constexpr int64_t kSecond = kUnitsPerSecond;
+constexpr int64_t kFrame = kSecond / 25;
+
+struct Stream final : IStreamInfo {
+  Stream(uint32_t program, uint32_t pid, StreamCategory kind, OutputType output = OutputType::kNone)
+      : id(program, 0, 0, pid, true), category(kind), type(output) {}
+
+  const StreamIdentifier& GetId() const override { return id; }
+  void SetId(const StreamIdentifier& other) override { id = other; }
+  uint32_t GetDataOffset() const override { return 0; }
+  StreamCategory GetTag() const override { return category; }
+  OutputType GetStreamType() const override { return type; }
+  bool IsMediaStream() const override { return type != OutputType::kTeletext; }
+  void SetFlag() override { ++jumps; }
+
+  StreamIdentifier id;
+  StreamCategory category;
+  OutputType type;
+  int jumps = 0;
+};
+
+class TimeLine : public testing::Test {
+ protected:
+  int64_t Adjust(Stream& stream, int64_t pts, int64_t accumulated = kNoTime) {
+    return time_.ProcessTime(pts, accumulated, stream, now_);
+  }
+
+  TimeSupervisorCommon time_{false, 0};
+  int64_t now_ = 0;
+  Stream video_{1, 0x100, StreamCategory::kVideo};
+  Stream audio_{1, 0x101, StreamCategory::kAudio};
+  Stream teletext_{1, 0x102, StreamCategory::kOther, OutputType::kTeletext};
+};
+
+TEST_F(TimeLine, BridgesWrapsAndJumps) {
+  struct Case {
+    const char* name;
+    int64_t first, second, step;
+    int jumps;
+    int64_t frames_between = kNoTime;
+  };
+  const Case kCases[] = {
+      {"wrap", kPtsRange - kFrame, kFrame, 2 * kFrame, 0},
+      {"wrap, in decoding order", kFrame, kPtsRange - kFrame, -2 * kFrame, 0},
+      {"the threshold itself", 90 * kSecond, 93 * kSecond, 3 * kSecond, 0},
+      {"jump", 90 * kSecond, 94 * kSecond, 0, 1},
+      {"jump back, with frame durations", 90 * kSecond, 5 * kSecond, kFrame, 1, kFrame},
+      {"wrap, with frame durations", kPtsRange - kFrame, kFrame, 2 * kFrame, 0, kFrame},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    time_.ResetTime();
+    video_.jumps = 0;
+    EXPECT_EQ(Adjust(video_, c.first, c.frames_between == kNoTime ? kNoTime : 0), 0);
+    EXPECT_EQ(Adjust(video_, c.second, c.frames_between), c.step);
+    EXPECT_EQ(video_.jumps, c.jumps);
+  }
+}
+
+TEST_F(TimeLine, TakesAnyThreshold) {
+  for (const int64_t threshold : {INT64_MIN, int64_t{0}, INT64_MAX}) {
+    time_.ResetTime();
+    time_.SetJumpThreshold(threshold);
+    EXPECT_EQ(Adjust(video_, kPtsRange - 1, 1), 0);
+    EXPECT_EQ(Adjust(video_, 0, INT64_MAX - 1), threshold > 0 ? 1 - kPtsRange : 0);
+  }
+}
+
+TEST_F(TimeLine, KeepsAProgrammeOnItsAudiosOriginAcrossAJump) {
+  Stream other_programme{2, 0x200, StreamCategory::kVideo};
+  EXPECT_EQ(Adjust(audio_, 10 * kSecond), 0);
+  EXPECT_EQ(Adjust(video_, 11 * kSecond), kSecond);
+  EXPECT_EQ(Adjust(other_programme, 12 * kSecond), 0);
+
+  // The video jumps first and leads; the audio then takes its place relative to it.
+  EXPECT_EQ(Adjust(video_, 500 * kSecond), kSecond);
+  EXPECT_EQ(Adjust(video_, 500 * kSecond + kFrame), kSecond + kFrame);
+  EXPECT_EQ(Adjust(audio_, 500 * kSecond - kFrame), kSecond - kFrame);
+  EXPECT_EQ(time_.GetTimebaseOffset(1), 499 * kSecond);
+  EXPECT_EQ(time_.GetAdjustedTime(TimeSupervisorCommon::kAnyProgram), kSecond + kFrame);
+}
+
+TEST_F(TimeLine, PlacesTeletextByAMediaStream) {
+  EXPECT_EQ(Adjust(teletext_, kSecond), kNoTime);
+  Adjust(video_, kPtsRange - 100 * kSecond);
+  EXPECT_EQ(Adjust(teletext_, kPtsRange - 40 * kSecond), 60 * kSecond);  // Early, which is no wrap.
+  EXPECT_EQ(Adjust(teletext_, 40 * kSecond), 140 * kSecond);
+  time_.SetOverwriteTeletextPts(true);
+  EXPECT_EQ(Adjust(teletext_, 40 * kSecond), 0);
+}
+
+TEST_F(TimeLine, AddsAPauseOfALiveSource) {
+  time_.SetSystemTime(now_);
+  Adjust(video_, kSecond);
+  now_ += 3600 * kSecond;
+  time_.SetGapHandling(true);
+  EXPECT_EQ(Adjust(video_, 2 * kSecond), kSecond);
+  now_ += 3 * kSecond - 1;
+  EXPECT_EQ(Adjust(video_, 3 * kSecond), 2 * kSecond);
+  now_ += 3 * kSecond;
+  EXPECT_EQ(Adjust(video_, 700 * kSecond), 5 * kSecond);
+}
+
+TEST_F(TimeLine, UsesANearAnchorOnce) {
+  time_.AddStream(video_);
+  EXPECT_EQ(time_.SetSynchroBase(audio_.id, 0, 0), 1u);
+  EXPECT_EQ(time_.SetSynchroBase(video_.id, 10 * kSecond, 60 * kSecond), 0u);
+  EXPECT_EQ(Adjust(video_, 10 * kSecond + kFrame), 60 * kSecond + kFrame);
+  time_.SetSynchroBase(video_.id, 20 * kSecond, 0);
+  EXPECT_EQ(Adjust(video_, 11 * kSecond), 61 * kSecond);
+  time_.SetSynchroBase(video_.id, TimeSupervisorStream::kAnyTime, -kSecond);
+  EXPECT_EQ(Adjust(video_, 12 * kSecond), kSecond);
+}
+
+}  // namespace
+}  // namespace DMX
