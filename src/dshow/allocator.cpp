@@ -1,6 +1,7 @@
 #include "dshow/allocator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "dshow/guard.h"
@@ -28,8 +29,8 @@ STDMETHODIMP CBaseAllocator::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCA
   std::scoped_lock lock(lock_);
   if (committed_) return VFW_E_ALREADY_COMMITTED;
   if (outstanding_ > 0) return VFW_E_BUFFERS_OUTSTANDING;
+  if (std::memcmp(&properties_, &wanted, sizeof wanted) != 0) allocated_ = false;
   *actual = properties_ = wanted;
-  allocated_ = false;
   return S_OK;
 }
 

@@ -43,7 +43,7 @@ class CMediaSample : public Implements<IMediaSample2> {
   STDMETHODIMP SetProperties(DWORD size, const BYTE* properties) final;
 
  private:
-  void OnFinalRelease() final { allocator_.ReleaseBuffer(this); }
+  void OnFinalRelease() override { allocator_.ReleaseBuffer(this); }
 
   AM_SAMPLE2_PROPERTIES Properties() const;
   HRESULT TestFlag(DWORD flag) const { return flags_ & flag ? S_OK : S_FALSE; }

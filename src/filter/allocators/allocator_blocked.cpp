@@ -1,0 +1,102 @@
+#include "filter/allocators/allocator_blocked.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "logging/log.h"
+
+namespace DMX {
+namespace {
+
+/// A piece of at most a third of the ring finds room wherever the previous one lies, so a sink that always keeps
+/// its latest sample cannot stall the input.
+constexpr size_t kPiecesPerRing = 3;
+
+}  // namespace
+
+STDMETHODIMP CAllocatorBlocked::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) {
+  const HRESULT result = CAllocatorBase::SetProperties(request, actual);
+  if (SUCCEEDED(result)) {
+    QLOG(logging::kVerbose, log_context_, "DSHOW", "Count %d, size %d", static_cast<int32_t>(actual->cBuffers),
+         static_cast<int32_t>(actual->cbBuffer));
+  }
+  return result;
+}
+
+STDMETHODIMP CAllocatorBlocked::Decommit() {
+  std::scoped_lock lock(lock_);
+  Clear();
+  return CAllocatorBase::Decommit();
+}
+
+size_t CAllocatorBlocked::NextPieceSize(size_t available) const {
+  std::scoped_lock lock(lock_);
+  const size_t room = std::min(capacity() / kPiecesPerRing, capacity() - window_size());
+  return room > 0 ? std::min(available, room) : available;
+}
+
+HRESULT CAllocatorBlocked::AddData(std::span<const uint8_t> data) {
+  if (data.empty()) return S_OK;
+  std::scoped_lock lock(lock_);
+  for (; committed_; WaitForBuffer()) {
+    if (data.size() > capacity() - window_size()) return VFW_E_BUFFER_OVERFLOW;
+    if (!TryMakeRoom(data.size())) continue;
+    std::memcpy(memory() + window_end(), data.data(), data.size());
+    SetWindow(window_offset(), window_size() + data.size());
+    return S_OK;
+  }
+  QLOG(logging::kError, log_context_, "DSHOW", "error VFW_E_NOT_COMMITTED");
+  return VFW_E_NOT_COMMITTED;
+}
+
+bool CAllocatorBlocked::TryMakeRoom(size_t size) {
+  if (window_end() + size > capacity() && !TryMoveWindow(0)) return false;
+  // The rest of the window's last buffer is ours whoever else holds that buffer.
+  const size_t end = BuffersOf(window_end(), size).end;
+  for (size_t index = BuffersOf(window_end(), 0).end; index < end; ++index) {
+    if (!IsFree(index)) return false;
+  }
+  return true;
+}
+
+HRESULT CAllocatorBlocked::Advance(size_t size) {
+  std::scoped_lock lock(lock_);
+  if (!committed_) return VFW_E_NOT_COMMITTED;
+  if (size > window_size()) return S_FALSE;
+  SetWindow(window_offset() + size, window_size() - size);
+  return S_OK;
+}
+
+void CAllocatorBlocked::Clear() {
+  std::scoped_lock lock(lock_);
+  if (committed_) SetWindow(window_end() / stride() * stride(), 0);
+}
+
+HRESULT CAllocatorBlocked::Rewind() {
+  std::scoped_lock lock(lock_);
+  for (; committed_; WaitForBuffer()) {
+    if (TryMoveWindow(0)) return S_OK;
+  }
+  return VFW_E_NOT_COMMITTED;
+}
+
+HRESULT CAllocatorBlocked::PickBuffer(size_t& index) {
+  if (RoundUpToBuffer(window_size()) == capacity()) return VFW_E_BUFFER_OVERFLOW;
+  if (window_size() == 0) SetWindow(RoundUpToBuffer(window_end()) % capacity(), 0);
+  const bool can_go_on = window_end() % stride() == 0 && window_end() < capacity();
+  if (!can_go_on && !TryMoveWindow(OffsetEndingOnBoundary())) return S_FALSE;
+  index = window_end() / stride();
+  return IsFree(index) ? S_OK : S_FALSE;
+}
+
+BufferCounts CAllocatorBlocked::GetFreeCount() const {
+  std::scoped_lock lock(lock_);
+  const auto count = static_cast<uint32_t>(properties_.cBuffers);
+  if (!committed_) return {count, count};
+  const auto free = static_cast<uint32_t>(count - outstanding_);
+  QLOG(logging::kVerbose, log_context_, "DSHOW", "free %d, max %d, size %d", free, count,
+       static_cast<int32_t>(properties_.cbBuffer));
+  return {count, free};
+}
+
+}  // namespace DMX

@@ -1,0 +1,55 @@
+#include "filter/allocators/sub_allocator.h"
+
+namespace DMX {
+
+struct CSubAllocator::Sample final : dshow::CMediaSample {
+  explicit Sample(CSubAllocator& allocator) : CMediaSample(allocator), pool(allocator) {}
+  void OnFinalRelease() override { pool.Recycle(*this); }
+
+  CSubAllocator& pool;
+  BufferHold hold;
+  std::vector<uint8_t> copy;
+  Sample* next = nullptr;
+};
+
+CSubAllocator::CSubAllocator(CAllocatorBase* parent) : parent_(parent) {}
+
+CSubAllocator::~CSubAllocator() = default;
+
+CSubAllocator::Sample& CSubAllocator::NextSpare() {
+  if (!spare_) spare_ = returned_.exchange(nullptr, std::memory_order_acquire);
+  if (!spare_) spare_ = samples_.emplace_back(std::make_unique<Sample>(*this)).get();
+  return *spare_;
+}
+
+dshow::ComPtr<IMediaSample> CSubAllocator::GetSample(std::span<const uint8_t> unit) {
+  if (!parent_) return nullptr;
+  Sample& sample = NextSpare();
+  sample.hold = parent_->Hold(unit);
+  if (!sample.hold) {
+    sample.copy.assign(unit.begin(), unit.end());
+    if (!unit.empty()) unit = sample.copy;
+    // A copy stalls the ring like any other sample; else a blocked sink would let copies pile up without limit.
+    sample.hold = parent_->HoldFirst();
+  }
+  spare_ = sample.next;
+  NonDelegatingAddRef();  // Until `Recycle`.
+  return sample.Lend({const_cast<uint8_t*>(unit.data()), unit.size()});
+}
+
+STDMETHODIMP CSubAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) {
+  if (!sample) return E_POINTER;
+  *sample = nullptr;
+  return E_NOTIMPL;
+}
+
+void CSubAllocator::Recycle(Sample& sample) {
+  sample.hold = {};
+  sample.copy = std::vector<uint8_t>();
+  sample.next = returned_.load(std::memory_order_relaxed);
+  while (!returned_.compare_exchange_weak(sample.next, &sample, std::memory_order_release)) {
+  }
+  NonDelegatingRelease();
+}
+
+}  // namespace DMX

@@ -1,0 +1,49 @@
+// An output pin's allocator: its samples are windows on the input ring, so units go downstream without a copy.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "filter/allocators/allocator_base.h"
+
+namespace DMX {
+
+/// `SetParent` and `GetSample` belong to one thread at a time; samples may be released on any.
+class CSubAllocator final : public dshow::CBaseAllocator {
+ public:
+  explicit CSubAllocator(CAllocatorBase* parent);
+  ~CSubAllocator() override;
+
+  /// Costs one comparison if nothing changes, so a pin can name the current ring before every unit. Samples that are
+  /// out keep their own ring alive.
+  void SetParent(CAllocatorBase* parent) {
+    if (parent_ != parent) parent_ = parent;
+  }
+  bool HasParent() const { return static_cast<bool>(parent_); }
+
+  /// A read-only sample of exactly `unit`; null without a parent. It holds every buffer that the unit spans; a unit
+  /// from outside the parent's window is copied. Throws `std::bad_alloc` when memory runs out.
+  dshow::ComPtr<IMediaSample> GetSample(std::span<const uint8_t> unit);
+
+  /// There are no empty buffers to be had.
+  STDMETHODIMP GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) override;
+  /// Has nothing to do: a sample finds its own way back when its last reference goes.
+  STDMETHODIMP ReleaseBuffer(IMediaSample*) override { return S_OK; }
+
+ private:
+  struct Sample;
+
+  /// The first of the spare samples, of which there is at least one afterwards.
+  Sample& NextSpare();
+  void Recycle(Sample& sample);
+
+  dshow::ComPtr<CAllocatorBase> parent_;
+  std::vector<std::unique_ptr<Sample>> samples_;
+  // Two linked lists, so that no lock is needed: any thread pushes on `returned_`, and `GetSample` takes that list
+  // whole when `spare_` has run out.
+  Sample* spare_ = nullptr;
+  std::atomic<Sample*> returned_ = nullptr;
+};
+
+}  // namespace DMX

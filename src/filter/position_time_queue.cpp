@@ -1,0 +1,63 @@
+#include "filter/position_time_queue.h"
+
+#include <iterator>
+
+#include "spl/frame/reference_time.h"
+
+namespace DMX {
+namespace {
+
+constexpr DWORD kPollMilliseconds = 1;
+
+int64_t HeldBytes(CAllocatorBase& ring) {
+  ALLOCATOR_PROPERTIES properties{};
+  ring.GetProperties(&properties);
+  const BufferCounts buffers = ring.GetFreeCount();
+  return int64_t{buffers.count - buffers.free} * properties.cbBuffer;
+}
+
+}  // namespace
+
+HRESULT PositionTimeQueue::Record(int64_t position, int64_t time) {
+  if (time == SPL::kNoTime) return S_FALSE;
+  std::scoped_lock lock(lock_);
+  times_[position] = time;
+  return S_OK;
+}
+
+HRESULT PositionTimeQueue::Wait(CAllocatorBase& ring, int64_t position, int64_t depth) {
+  std::scoped_lock lock(lock_);
+  for (; !aborted_; abort_signal_.Wait(lock_, kPollMilliseconds)) {
+    times_.erase(times_.begin(), times_.upper_bound(position - HeldBytes(ring)));
+    if (times_.empty()) return S_FALSE;
+    if (GetDepth() < depth) return S_OK;
+    // What only the window holds is freed by more input, never by waiting.
+    if (!ring.HasOtherHolders()) return S_FALSE;
+  }
+  return S_OK;
+}
+
+void PositionTimeQueue::Prune(CAllocatorBase& ring, int64_t position) {
+  std::scoped_lock lock(lock_);
+  const auto first_held = times_.upper_bound(position - HeldBytes(ring));
+  if (first_held != times_.begin()) times_.erase(times_.begin(), std::prev(first_held));
+}
+
+int64_t PositionTimeQueue::GetDepth() const {
+  std::scoped_lock lock(lock_);
+  return times_.empty() ? SPL::kNoTime : times_.rbegin()->second - times_.begin()->second;
+}
+
+void PositionTimeQueue::Abort() {
+  std::scoped_lock lock(lock_);
+  aborted_ = true;
+  times_.clear();
+  abort_signal_.WakeAll();
+}
+
+void PositionTimeQueue::Rearm() {
+  std::scoped_lock lock(lock_);
+  aborted_ = false;
+}
+
+}  // namespace DMX

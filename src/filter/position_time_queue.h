@@ -1,0 +1,36 @@
+// Paces the source: limits how much stream time lies between the input pin and the oldest sample still in use.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "dshow/locks.h"
+#include "filter/allocators/allocator_base.h"
+
+namespace DMX {
+
+/// Positions count the bytes received; times are in units of 100 ns. Safe for use from any thread.
+class PositionTimeQueue {
+ public:
+  /// S_FALSE, and nothing stored, for a missing time.
+  HRESULT Record(int64_t position, int64_t time);
+  /// Blocks until the bytes that `ring` holds before `position` span less than `depth`, or until `Abort` (S_OK).
+  /// S_FALSE when there is nothing left to wait for.
+  HRESULT Wait(CAllocatorBase& ring, int64_t position, int64_t depth);
+  /// Forgets what lies before the oldest held byte, but for the one entry that covers it.
+  void Prune(CAllocatorBase& ring, int64_t position);
+  /// The time from the first entry to the last; missing without entries.
+  int64_t GetDepth() const;
+
+  /// Forgets everything, and makes `Wait` return at once until `Rearm`.
+  void Abort();
+  void Rearm();
+
+ private:
+  mutable dshow::CCritSec lock_;
+  dshow::Condition abort_signal_;
+  bool aborted_ = false;
+  std::map<int64_t, int64_t> times_;  ///< By position.
+};
+
+}  // namespace DMX

@@ -1,0 +1,287 @@
+#include <deque>
+#include <future>
+#include <random>
+
+#include "dshow/output_queue.h"
+#include "dshow/support/test_filters.h"
+#include "filter/allocators/allocator_blocked.h"
+#include "filter/allocators/sequential_allocator.h"
+#include "filter/allocators/sub_allocator.h"
+#include "filter/position_time_queue.h"
+#include "spl/frame/reference_time.h"
+#include "support/log_capture.h"
+
+namespace DMX {
+namespace {
+
+using dshow::ComPtr;
+using dshow::MakeCom;
+using test::Bytes;
+using test::RandomBytes;
+
+constexpr size_t kBufferSize = 100;
+constexpr uint32_t kBufferCount = 5;
+
+Bytes Copy(test::ByteSpan bytes) { return {bytes.begin(), bytes.end()}; }
+
+/// Starts a call that must block, and checks that it does.
+std::future<HRESULT> StartBlocked(auto call) {
+  auto result = std::async(std::launch::async, call);
+  EXPECT_EQ(result.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+  return result;
+}
+
+template <class Allocator>
+class RingTest : public test::ComTest {
+ protected:
+  RingTest() { EXPECT_EQ(test::CommitBuffers(*ring, kBufferCount, kBufferSize), S_OK); }
+  ~RingTest() override {
+    ring->Clear();
+    ring->Decommit();
+  }
+
+  Bytes Window() { return Copy(ring->GetValid().bytes); }
+  uint32_t Free() { return ring->GetFreeCount().free; }
+  ComPtr<IMediaSample> Unit(size_t offset, size_t size) {
+    return units->GetSample(ring->GetValid().bytes.subspan(offset, size));
+  }
+  HRESULT Take(ComPtr<IMediaSample>& sample) { return ring->GetBuffer(sample.Put(), nullptr, nullptr, AM_GBF_NOWAIT); }
+
+  /// Adds bytes through `GetBuffer` and `AddSample`.
+  void Produce(test::ByteSpan bytes) {
+    ComPtr<IMediaSample> sample;
+    ASSERT_EQ(Take(sample), S_OK);
+    test::Fill(*sample, bytes);
+    ASSERT_EQ(ring->AddSample(*sample), std::ssize(bytes));
+  }
+
+  /// Runs several laps in which the reader always leaves a few bytes.
+  void ExpectWholeBuffersToFormOneStream() {
+    const Bytes stream = RandomBytes(23 * kBufferSize);
+    Bytes read;
+    test::ForEachChunk(stream, kBufferSize, [&](auto chunk) {
+      Produce(chunk);
+      const Bytes window = Window();
+      test::Append(read, std::span(window).first(window.size() - 7));
+      ASSERT_EQ(ring->Advance(window.size() - 7), S_OK);
+    });
+    test::Append(read, Window());
+    EXPECT_EQ(read, stream);
+  }
+
+  ComPtr<Allocator> ring = MakeCom<Allocator>(0);
+  ComPtr<CSubAllocator> units = MakeCom<CSubAllocator>(ring.get());
+};
+
+using BlockedRing = RingTest<CAllocatorBlocked>;
+using SequentialRing = RingTest<CSequentialAllocator>;
+
+TEST_F(BlockedRing, HoldsTheBuffersThatTheWindowReaches) {
+  const uint8_t* const start = ring->GetValid().bytes.data();
+  ring->AddData(RandomBytes(10));
+  EXPECT_EQ(ring->Advance(11), S_FALSE);
+  EXPECT_EQ(ring->Advance(10), S_OK);
+  EXPECT_EQ(Free(), 4u);
+  ring->Clear();
+  EXPECT_EQ(Free(), 5u);
+  ring->AddData(RandomBytes(200));
+  EXPECT_EQ(Free(), 3u);
+  EXPECT_EQ(ring->GetValid().bytes.data(), start);
+
+  const test::LogCapture log;
+  EXPECT_EQ(ring->BufferIndex(start + 500), 5);
+  EXPECT_EQ(ring->BufferIndex(start + 501), -1);
+  EXPECT_EQ(ring->GetSample(start + 500), nullptr);
+  ALLOCATOR_PROPERTIES properties{5, 100, 3, 0};
+  EXPECT_EQ(ring->SetProperties(&properties, &properties), VFW_E_BADALIGN);
+  EXPECT_EQ(log.messages(), (std::vector<std::string>{"iPos 5 > m_lCount 5", "Alignment requested 0x3 not a power of 2!",
+                                                      "Invalid alignment 0x3 requested - granularity = 0x10000"}));
+}
+
+TEST_F(BlockedRing, RewindsAWindowOntoItselfAndRefusesWhatCannotFit) {
+  const Bytes stream = RandomBytes(550);
+  ring->AddData(std::span(stream).first(450));
+  ring->Advance(50);
+  EXPECT_EQ(ring->NextPieceSize(1000), 100u);
+  EXPECT_EQ(ring->AddData(std::span(stream).subspan(450)), S_OK);
+  EXPECT_EQ(Window(), Copy(std::span(stream).subspan(50)));
+  EXPECT_EQ(ring->AddData(std::span(stream).first(ring->NextPieceSize(1))), VFW_E_BUFFER_OVERFLOW);
+}
+
+TEST_F(BlockedRing, UnitHoldsEveryBufferThatItSpans) {
+  ring->AddData(RandomBytes(250));
+  auto unit = Unit(90, 120);
+  EXPECT_EQ(test::BytesOf(*unit).data(), ring->GetValid().bytes.data() + 90);
+  const Bytes expected = Copy(test::BytesOf(*unit));
+  ring->Clear();
+  EXPECT_EQ(Free(), 2u);
+
+  auto adding = StartBlocked([&] { return ring->AddData(RandomBytes(50, 2)); });
+  EXPECT_EQ(Copy(test::BytesOf(*unit)), expected);
+  IMediaSample* const recycled = unit.get();
+  unit.Reset();
+  EXPECT_EQ(adding.get(), S_OK);
+  EXPECT_EQ(Unit(0, 1), recycled);
+}
+
+TEST_F(BlockedRing, UnitFromOutsideIsCopiedAndStillStallsTheInput) {
+  ring->AddData(RandomBytes(500));
+  Bytes section = test::Hex("00 B0 0D");
+  const auto unit = units->GetSample(section);
+  section.assign(3, 0xFF);
+  EXPECT_EQ(Copy(test::BytesOf(*unit)), test::Hex("00 B0 0D"));
+
+  ring->Advance(500);
+  auto adding = StartBlocked([&] { return ring->AddData(section); });
+  ring->Decommit();
+  EXPECT_EQ(adding.get(), VFW_E_NOT_COMMITTED);
+  units->SetParent(nullptr);
+  EXPECT_FALSE(units->GetSample(section));
+}
+
+TEST_F(BlockedRing, BytesBeingParsedSurviveADecommit) {
+  const Bytes stream = RandomBytes(300);
+  ring->AddData(stream);
+  ValidBytes valid = ring->GetValid();
+  ring->Decommit();
+  EXPECT_EQ(test::CommitBuffers(*ring, 9, kBufferSize), VFW_E_BUFFERS_OUTSTANDING);
+  EXPECT_EQ(Copy(test::BytesOf(*units->GetSample(valid.bytes))), stream);
+  EXPECT_EQ(ring->Advance(300), VFW_E_NOT_COMMITTED);
+  valid = {};
+  EXPECT_EQ(test::CommitBuffers(*ring, 2, kBufferSize), S_OK);
+  EXPECT_EQ(ring->AddData(RandomBytes(200)), S_OK);
+}
+
+TEST_F(BlockedRing, UnitOutlivesItsRingAndItsAllocator) {
+  const Bytes stream = RandomBytes(150);
+  ring->AddData(stream);
+  const auto unit = Unit(0, 150);
+  ring->Decommit();
+  ring = MakeCom<CAllocatorBlocked>(0);
+  units.Reset();
+  EXPECT_EQ(Copy(test::BytesOf(*unit)), stream);
+}
+
+TEST_F(BlockedRing, HandsOutBuffersThatContinueTheWindow) {
+  ring->AddData(test::Hex("01 02 03"));
+  Produce(test::Hex("04 05"));
+  EXPECT_EQ(Window(), test::Hex("01 02 03 04 05"));
+  ring->Advance(5);
+  ExpectWholeBuffersToFormOneStream();
+}
+
+TEST_F(BlockedRing, SinkThatKeepsItsLatestSamplesSeesNoCorruptionOverManyLaps) {
+  ring->Decommit();
+  ASSERT_EQ(test::CommitBuffers(*ring, 8, 4096), S_OK);
+  const auto sink = MakeCom<test::SinkFilter>();
+  std::deque<ComPtr<IMediaSample>> kept;
+  Bytes read_late;
+  sink->pin.on_sample = [&](IMediaSample& sample) {
+    kept.emplace_back(&sample);
+    for (; kept.size() > 3; kept.pop_front()) test::Append(read_late, test::BytesOf(*kept.front()));
+    return S_OK;
+  };
+  sink->Pause();
+  dshow::COutputQueue queue(sink->pin);
+
+  constexpr size_t kPacket = 188;
+  const Bytes stream = RandomBytes(kPacket * 20'000);
+  std::mt19937 random;
+  for (test::ByteSpan rest = stream; !rest.empty();) {
+    // Up to twice the ring's size at once.
+    const size_t piece = ring->NextPieceSize(std::min<size_t>(rest.size(), size_t{1} + random() % (2 << random() % 16)));
+    ASSERT_EQ(ring->AddData(rest.first(piece)), S_OK);
+    rest = rest.subspan(piece);
+    const ValidBytes valid = ring->GetValid();
+    size_t used = 0;
+    for (; used + kPacket <= valid.bytes.size(); used += kPacket) {
+      queue.Receive(units->GetSample(valid.bytes.subspan(used, kPacket)));
+    }
+    ring->Advance(used);
+  }
+  queue.EOS();
+  ASSERT_TRUE(sink->pin.AwaitEnd());
+  for (const auto& sample : kept) test::Append(read_late, test::BytesOf(*sample));
+  EXPECT_TRUE(read_late == stream);
+}
+
+TEST_F(SequentialRing, KeepsTheStreamContiguousAcrossTheRingsEnd) { ExpectWholeBuffersToFormOneStream(); }
+
+TEST_F(SequentialRing, NeverHandsOutABufferOutOfOrder) {
+  ComPtr<IMediaSample> first, other;
+  ASSERT_EQ(Take(first), S_OK);
+  for (uint32_t index = 1; index < kBufferCount; ++index) ASSERT_EQ(Take(other), S_OK);
+  other.Reset();
+  EXPECT_EQ(Take(other), VFW_E_TIMEOUT);
+  EXPECT_EQ(Free(), 0u);
+  first.Reset();
+  EXPECT_EQ(Free(), 5u);
+
+  Produce(RandomBytes(30));
+  const uint8_t* const start = ring->GetValid().bytes.data();
+  EXPECT_EQ(ring->Advance(30), S_OK);
+  EXPECT_EQ(Free(), 5u);
+  EXPECT_EQ(ring->GetValid().bytes.data(), start + kBufferSize);
+}
+
+/// Four buffers of one second each have been passed on; the sink still has a unit in each.
+class Pacing : public BlockedRing {
+ protected:
+  static constexpr int64_t kSecond = 10'000'000;
+  static constexpr int64_t kPosition = 400;
+
+  Pacing() {
+    for (int64_t second = 1; second <= 4; ++second) {
+      ring->AddData(RandomBytes(kBufferSize));
+      downstream.push_back(Unit(0, kBufferSize));
+      ring->Advance(kBufferSize);
+      queue.Record(second * kBufferSize, second * kSecond);
+    }
+  }
+
+  std::deque<ComPtr<IMediaSample>> downstream;
+  PositionTimeQueue queue;
+};
+
+TEST_F(Pacing, WaitsUntilTheHeldTimeIsBelowTheDepth) {
+  EXPECT_EQ(queue.Record(kPosition, SPL::kNoTime), S_FALSE);
+  EXPECT_EQ(queue.GetDepth(), 3 * kSecond);
+  EXPECT_EQ(queue.Wait(*ring, kPosition, 3 * kSecond + 1), S_OK);
+  downstream.pop_front();
+  auto waiting = StartBlocked([&] { return queue.Wait(*ring, kPosition, 2 * kSecond); });
+  downstream.pop_front();
+  EXPECT_EQ(waiting.get(), S_OK);
+  EXPECT_EQ(queue.GetDepth(), kSecond);
+}
+
+TEST_F(Pacing, PruneKeepsTheEntryThatCoversTheOldestHeldByte) {
+  queue.Prune(*ring, kPosition);
+  EXPECT_EQ(queue.GetDepth(), 3 * kSecond);
+  downstream.erase(downstream.begin(), downstream.begin() + 2);
+  queue.Prune(*ring, kPosition);
+  EXPECT_EQ(queue.GetDepth(), 2 * kSecond);
+}
+
+TEST_F(Pacing, DoesNotWaitForThePartlyReadBufferOnceNoSampleIsOut) {
+  ring->AddData(RandomBytes(50));
+  downstream = {Unit(0, 50)};
+  ring->Advance(50);
+  queue.Record(kPosition + 50, 5 * kSecond);
+  auto waiting = StartBlocked([&] { return queue.Wait(*ring, kPosition + 50, 0); });
+  downstream.clear();
+  EXPECT_EQ(waiting.get(), S_FALSE);
+}
+
+TEST_F(Pacing, AbortReleasesAWaitEvenWhenRearmedAtOnce) {
+  auto waiting = StartBlocked([&] { return queue.Wait(*ring, kPosition, 0); });
+  queue.Abort();
+  queue.Rearm();
+  EXPECT_TRUE(SUCCEEDED(waiting.get()));
+  EXPECT_EQ(queue.GetDepth(), SPL::kNoTime);
+  queue.Abort();
+  queue.Record(kPosition, kSecond);
+  EXPECT_EQ(queue.Wait(*ring, kPosition, 0), S_OK);
+}
+
+}  // namespace
+}  // namespace DMX

@@ -1,0 +1,97 @@
+#include <atomic>
+
+#include "dshow/support/test_filters.h"
+#include "filter/reference_clock_wrapper.h"
+
+namespace DMX {
+namespace {
+
+using dshow::ComPtr;
+using dshow::MakeCom;
+
+constexpr REFERENCE_TIME kHour = 36'000'000'000;
+
+class Clock : public test::ComTest {
+ protected:
+  Clock() {
+    clock->SetSource([this] { return now.load(); });
+  }
+  ~Clock() override {
+    clock.Reset();
+    CloseHandle(event);
+    CloseHandle(semaphore);
+  }
+
+  static bool Fires(HANDLE handle) { return WaitForSingleObject(handle, test::kPatienceMilliseconds) == WAIT_OBJECT_0; }
+  static bool HasFired(HANDLE handle) { return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0; }
+
+  /// Moves the time, and returns once the advise thread has dealt with it.
+  void MoveTo(REFERENCE_TIME time) {
+    DWORD_PTR cookie = 0;
+    ASSERT_EQ(clock->AdviseTime(time, 0, reinterpret_cast<HEVENT>(event), &cookie), S_OK);
+    now = time;
+    ASSERT_TRUE(Fires(event));
+    EXPECT_EQ(clock->Unadvise(cookie), S_FALSE);
+  }
+
+  int Ticks() {
+    int ticks = 0;
+    while (HasFired(semaphore)) ++ticks;
+    return ticks;
+  }
+
+  std::atomic<int64_t> now = kHour;
+  ComPtr<ReferenceClockWrapper> clock = MakeCom<ReferenceClockWrapper>();
+  const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  const HANDLE semaphore = CreateSemaphoreW(nullptr, 0, 100, nullptr);
+};
+
+TEST_F(Clock, FollowsItsSourceBackwardsAndFallsBackToTheSystem) {
+  REFERENCE_TIME time = 0;
+  EXPECT_EQ(clock->GetTime(nullptr), E_POINTER);
+  EXPECT_EQ(clock->CBaseReferenceClock::GetTime(&time), S_OK);
+  now = -5;
+  EXPECT_EQ(clock->CBaseReferenceClock::GetTime(&time), S_FALSE);
+  EXPECT_EQ(time, kHour);
+  EXPECT_EQ(clock->GetTime(&time), S_OK);
+  EXPECT_EQ(time, -5);
+
+  clock->SetSource(nullptr);
+  clock->GetTime(&time);
+  DWORD_PTR cookie = 0;
+  ASSERT_EQ(clock->AdviseTime(time, 20'000, reinterpret_cast<HEVENT>(event), &cookie), S_OK);
+  ASSERT_TRUE(Fires(event));
+  EXPECT_GE(clock->GetPrivateTime(), time + 20'000);
+}
+
+TEST_F(Clock, AdvisesFollowJumpsOfTheSource) {
+  DWORD_PTR cookie = 0;
+  const auto handle = reinterpret_cast<HSEMAPHORE>(semaphore);
+  EXPECT_EQ(clock->AdvisePeriodic(kHour, 0, handle, &cookie), E_INVALIDARG);
+  ASSERT_EQ(clock->AdvisePeriodic(2 * kHour, kHour, handle, &cookie), S_OK);
+  MoveTo(2 * kHour - 1);
+  EXPECT_EQ(Ticks(), 0);
+  MoveTo(4 * kHour);
+  EXPECT_EQ(Ticks(), 3);
+  MoveTo(1000 * kHour);
+  EXPECT_EQ(Ticks(), 1);
+  EXPECT_EQ(clock->Unadvise(cookie), S_OK);
+  MoveTo(1002 * kHour);
+  EXPECT_EQ(Ticks(), 0);
+}
+
+TEST_F(Clock, TimesThePlatformsGraph) {
+  ComPtr<IGraphBuilder> graph;
+  ASSERT_EQ(graph.Create(CLSID_FilterGraph), S_OK);
+  const auto sink = MakeCom<test::SinkFilter>();
+  graph->AddFilter(sink.get(), L"Sink");
+  ASSERT_EQ(graph.As<IMediaFilter>()->SetSyncSource(clock.get()), S_OK);
+  ASSERT_TRUE(SUCCEEDED(graph.As<IMediaControl>()->Run()));
+  now += kHour;
+  REFERENCE_TIME time = 0;
+  EXPECT_EQ(sink->StreamTime(time), S_OK);
+  EXPECT_NEAR(time, kHour, 10'000'000);  // The graph starts a little ahead of its clock.
+}
+
+}  // namespace
+}  // namespace DMX
