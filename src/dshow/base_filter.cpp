@@ -19,7 +19,11 @@ STDMETHODIMP CBaseFilter::Stop() {
   std::scoped_lock lock(filter_lock_);
   if (IsStopped()) return S_OK;
   state_ = State_Stopped;
-  return ForConnectedPins([](CBasePin& pin) { return pin.Inactive(); });
+  return ForConnectedPins([](CBasePin& pin) {
+    // An upstream filter that only passes samples on may never name an allocator; the pin has stopped all the same.
+    const HRESULT result = pin.Inactive();
+    return result == VFW_E_NO_ALLOCATOR ? S_OK : result;
+  });
 }
 
 STDMETHODIMP CBaseFilter::Pause() {
