@@ -43,8 +43,9 @@ class Graph : public test::ComTest {
     LONG code = 0;
     LONG_PTR first, second;
     const auto events = graph.As<IMediaEvent>();
-    while (code != wanted && events->GetEvent(&code, &first, &second, test::kPatienceMilliseconds) == S_OK) {
-    }
+    // Wine's GetEvent can give up before its time, so the deadline is kept here.
+    const ULONGLONG deadline = GetTickCount64() + test::kPatienceMilliseconds;
+    while (code != wanted && GetTickCount64() < deadline) events->GetEvent(&code, &first, &second, 10);
     return code;
   }
 

@@ -94,8 +94,9 @@ TEST_F(BlockedRing, HoldsTheBuffersThatTheWindowReaches) {
   EXPECT_EQ(ring->GetSample(start + 500), nullptr);
   ALLOCATOR_PROPERTIES properties{5, 100, 3, 0};
   EXPECT_EQ(ring->SetProperties(&properties, &properties), VFW_E_BADALIGN);
-  EXPECT_EQ(log.messages(), (std::vector<std::string>{"iPos 5 > m_lCount 5", "Alignment requested 0x3 not a power of 2!",
-                                                      "Invalid alignment 0x3 requested - granularity = 0x10000"}));
+  EXPECT_EQ(log.messages(),
+            (std::vector<std::string>{"iPos 5 > m_lCount 5", "Alignment requested 0x3 not a power of 2!",
+                                      "Invalid alignment 0x3 requested - granularity = 0x10000"}));
 }
 
 TEST_F(BlockedRing, RewindsAWindowOntoItselfAndRefusesWhatCannotFit) {
@@ -189,7 +190,8 @@ TEST_F(BlockedRing, SinkThatKeepsItsLatestSamplesSeesNoCorruptionOverManyLaps) {
   std::mt19937 random;
   for (test::ByteSpan rest = stream; !rest.empty();) {
     // Up to twice the ring's size at once.
-    const size_t piece = ring->NextPieceSize(std::min<size_t>(rest.size(), size_t{1} + random() % (2 << random() % 16)));
+    const size_t piece =
+        ring->NextPieceSize(std::min<size_t>(rest.size(), size_t{1} + random() % (2 << random() % 16)));
     ASSERT_EQ(ring->AddData(rest.first(piece)), S_OK);
     rest = rest.subspan(piece);
     const ValidBytes valid = ring->GetValid();
