@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "spl/detect/detect_streams.h"
+#include "spl/detect/samples.h"
+#include "spl/h263/stream_descriptor.h"
+
+namespace SPL {
+namespace {
+
+using test::Bytes;
+using test::Hex;
+using test::Join;
+using enum ESType;
+
+const StreamIdentifier kPid(1, 0, 0, 0x100, true);
+
+/// Writes down the hooks that are called.
+struct Listener : DetectStreams {
+  using DetectStreams::DetectStreams;
+
+  void Add(test::ByteSpan bytes, bool unit_start = true, int64_t pts = kNoTime) {
+    AddData(bytes.data(), static_cast<uint32_t>(bytes.size()), unit_start, pts);
+  }
+
+  void OnDetectedAC3(const SPL_AC3::AC3StreamDescriptor& d) override { Note("ac3", static_cast<int>(d.variant)); }
+  void OnDetectedDTS(const SPL_DTS::DTSStreamDescriptor& d) override { Note("dts", d.is_hd); }
+  void OnDetectedLPCM(const SPL_LPCM::LPCMStreamDescriptor&, uint32_t size) override { Note("lpcm", size); }
+  void OnDetectedAES3(const SPL_AES3::AES3StreamDescriptor& d) override { Note("aes3", d.IsValid()); }
+  void OnDetectedAC3SubStream(const SPL_AC3::AC3StreamDescriptor&, const StreamIdentifier& id) override {
+    Note("sub-ac3", id.sub_stream_id);
+  }
+  void OnDetectedLPCMSubStream(const SPL_LPCM::LPCMStreamDescriptor&, const StreamIdentifier& id) override {
+    Note("sub-lpcm", id.sub_stream_id);
+  }
+  void OnDetectedSubpicture(const SPL_SUBP::SUBPStreamDescriptor&, const StreamIdentifier& id) override {
+    Note("subpicture", id.sub_stream_id);
+  }
+  void OnDetectedSubtitle() override { hooks += "subtitle;"; }
+  void OnDetectedTeletext() override { hooks += "teletext;"; }
+  void OnDetectedPrivateData() override { hooks += "private;"; }
+  void OnDetectedSpliceInfo() override { hooks += "splice;"; }
+  void OnDetectedAIT() override { hooks += "ait;"; }
+  void OnDetectedPGS() override { hooks += "pgs;"; }
+  void OnDetectedDSMCC() override { hooks += "dsmcc;"; }
+  void OnDetectedPrivateStream2() override { hooks += "private2;"; }
+
+  void Note(const std::string& hook, int64_t value) { hooks += hook + " " + std::to_string(value) + ";"; }
+  std::string hooks;
+};
+
+Bytes SampleNamed(const std::string& name) {
+  for (const test::Sample& sample : test::CodecSamples()) {
+    if (sample.name == name) return sample.bytes;
+  }
+  throw std::invalid_argument(name);
+}
+
+/// With a pass after each chunk, as a live source has it.
+ESType DetectInChunks(const StreamIdentifier& id, ESType requested, const Bytes& bytes, size_t chunk_size) {
+  Listener detector(id, requested);
+  test::ForEachChunk(bytes, chunk_size, [&](test::ByteSpan chunk) {
+    detector.Add(chunk, false);
+    detector.Detect(false);
+  });
+  return detector.GetDetectedType();
+}
+
+template <class Descriptor, class... Flags>
+std::function<bool(const Bytes&)> ProbeOf(Flags... flags) {
+  return [=](const Bytes& b) { return Descriptor().Detect(b.data(), static_cast<uint32_t>(b.size()), flags...); };
+}
+
+bool ProbeLatm(const Bytes& bytes) {
+  return SPL_AAC::AACStreamDescriptor().DetectLATM(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+TEST(CodecProbes, EachAcceptsItsOwnCodecAndNoOther) {
+  const std::pair<std::string, std::function<bool(const Bytes&)>> kProbes[] = {
+      {"m2v", ProbeOf<SPL_VES::VESStreamDetector>(false)},
+      {"m4v", ProbeOf<SPL_MPEG4::MPEG4StreamDescriptor>(true)},
+      {"h264", ProbeOf<SPL_H264::H264StreamDescriptor>(true, true)},
+      {"hevc", ProbeOf<SPL_HEVC::HEVCDescriptor>()},
+      {"h263", ProbeOf<SPL_H263::H263StreamDescriptor>()},
+      {"vc1", ProbeOf<SPL_VC1::VC1StreamDescriptor>()},
+      {"mp2", ProbeOf<SPL_AES::AESStreamDescriptor>(true)},
+      {"mp2/lenient", ProbeOf<SPL_AES::AESStreamDescriptor>(false)},
+      {"aac", ProbeOf<SPL_AAC::AACStreamDescriptor>(true)},
+      {"latm", ProbeLatm},
+      {"ac3", ProbeOf<SPL_AC3::AC3StreamDescriptor>(true)},
+      {"ac3/lenient", ProbeOf<SPL_AC3::AC3StreamDescriptor>(false)},
+      {"dts", ProbeOf<SPL_DTS::DTSStreamDescriptor>(true)},
+      {"dts/lenient", ProbeOf<SPL_DTS::DTSStreamDescriptor>(false)},
+  };
+  for (const test::Sample& sample : test::CodecSamples()) {
+    for (const auto& [probe, accepts] : kProbes) {
+      const bool own = probe.starts_with(sample.type == kAc3 ? "ac3" : sample.name);
+      EXPECT_EQ(accepts(sample.bytes), own) << probe << " on " << sample.name;
+    }
+  }
+}
+
+TEST(Detection, SettlesEveryCodecBehindJunkWhetherSignalledOrNot) {
+  const std::set<ESType> kVideo = {kMpegVideo, kMpeg4Video, kH264, kHevc};
+  for (const test::Sample& sample : test::CodecSamples()) {
+    const Bytes bytes = Join({Bytes(777, 0x11), sample.bytes});
+    for (const size_t chunk_size : {184, 2000, 65536}) {
+      SCOPED_TRACE(sample.name + " in chunks of " + std::to_string(chunk_size));
+      EXPECT_EQ(DetectInChunks(kPid, sample.type, bytes, chunk_size), sample.type);
+      EXPECT_EQ(DetectInChunks(kPid, kAnyVideo, bytes, chunk_size), kVideo.contains(sample.type) ? sample.type : kNone);
+      if (sample.type != kMpegAudio && sample.type != kAacAdts) continue;
+      EXPECT_EQ(DetectInChunks({0, 0xC0, 0, 0, false}, kAnyAudio, bytes, chunk_size), sample.type);
+      EXPECT_EQ(DetectInChunks(kPid, kAnyAudio, bytes, chunk_size), kNone);
+    }
+  }
+}
+
+TEST(Detection, GoesOnAfterMoreUndetectableDataThanItKeeps) {
+  Listener detector(kPid, kAc3);
+  for (int i = 0; i < 80; ++i) detector.Add(Bytes(60000, 0x11));
+  EXPECT_FALSE(detector.Detect(false));
+  detector.Add(SampleNamed("eac3"));
+  EXPECT_TRUE(detector.Detect(false));
+  EXPECT_EQ(detector.hooks, "ac3 1;");
+}
+
+TEST(Detection, CallsTheHookOfTheRequestedTypeOnce) {
+  const Bytes junk(20, 0xFF);
+  const Bytes dvd = Hex("07 0004 00 01 80 0000");
+  const struct {
+    ESType requested;
+    Bytes packet;
+    const char* hooks;
+  } kCases[] = {
+      {kDvbSubtitle, junk, "subtitle;"},
+      {kTeletext, junk, "teletext;"},
+      {kPrivateData, junk, "private;"},
+      {kSpliceInfo, junk, "splice;"},
+      {kAit, junk, "ait;"},
+      {kPgs, junk, "pgs;"},
+      {kDsmcc, junk, "dsmcc;"},
+      {kPrivateStream2, junk, "private2;"},
+      {kSubpicture, junk, "subpicture 0;"},
+      {kUnhandled, junk, ""},
+      {kLpcmDvd, junk, ""},
+      {kLpcmDvd, dvd, "lpcm 6;"},
+      {kTrueHdOrLpcm, dvd, "lpcm 6;"},
+      {kLpcmHdmv, Hex("03C0 3140 0000"), "lpcm 4;"},
+      {kAes3, Hex("0780 0000 0000"), "aes3 1;"},
+      {kTrueHd, SampleNamed("ac3"), "ac3 2;"},
+      {kDtsHd, SampleNamed("dts"), "dts 1;"},
+      {kPrivateStream1, SampleNamed("dts"), "dts 0;"},
+      {kPrivateStream1, Hex("0B77"), ""},
+  };
+  for (const auto& c : kCases) {
+    Listener detector({0, 0xBD, 0, 0, false}, c.requested);
+    for (int i = 0; i < 3; ++i) {
+      detector.Add(c.packet, true, 0);
+      detector.Detect(false);
+    }
+    EXPECT_EQ(detector.hooks, c.hooks) << static_cast<int>(c.requested);
+  }
+}
+
+TEST(Detection, BelievesASignalledCodecWhenToldTo) {
+  for (const auto& [requested, detected] : {std::pair{kDts, kDts}, {kTrueHdOrLpcm, kAc3}, {kAnyVideo, kNone}}) {
+    Listener detector(kPid, requested);
+    detector.Add({});
+    EXPECT_FALSE(detector.Detect(false));
+    detector.SetAcceptSignalledType(true);
+    detector.Add({});
+    EXPECT_EQ(detector.GetDetectedType(), detected);
+  }
+}
+
+TEST(Detection, AnnouncesEachSubStreamOnceAndWaitsForAllOfThem) {
+  Listener detector({0, 0xBD, 0, 0, false}, kPrivateStream1);
+  detector.Add(Hex("A0 07 0004 00 01 80"));
+  detector.Add(Hex("A0 07 0004 00 05 80"));  // six channels: does not confirm the first header
+  detector.Add(Hex("62 00"));
+  test::ForEachChunk(SampleNamed("ac3"), 2000, [&](test::ByteSpan payload) {
+    detector.Add(Hex("21 0010 0008"));
+    detector.Add(Hex("80 01"));
+    detector.Add(Join({Hex("0001"), Bytes(payload.begin(), payload.begin() + 100)}), false);
+    detector.Add(payload.subspan(100), false);
+  });
+  EXPECT_FALSE(detector.Detect(false));
+  for (int i = 0; i < 2; ++i) detector.Add(Hex("A0 07 0004 00 01 80"));
+  EXPECT_TRUE(detector.Detect(false));
+  EXPECT_EQ(detector.hooks, "subpicture 33;sub-ac3 128;sub-lpcm 160;");
+}
+
+}  // namespace
+}  // namespace SPL
