@@ -150,8 +150,8 @@ void DetectStreams::Trim(std::initializer_list<ESType> candidates) {
   const uint8_t* end = buffer_.GetWritePointer();
   bool trims = false;
   for (const ESType type : candidates) {
-    if (!IsOneOf(type, {kMpegVideo, kMpegAudio, kAacAdts, kMpeg4Video, kH264, kVc1})) continue;
-    trims = true;
+    // HEVC alone keeps everything, as its probe also counts slices; beside others it still keeps its parameter sets.
+    trims |= IsOneOf(type, {kMpegVideo, kMpegAudio, kAacAdts, kMpeg4Video, kH264, kVc1});
     if (const uint8_t* probe_end = DescriptorOf(type)->GetProbeEnd()) end = std::min(end, probe_end);
   }
   if (trims && end > buffer_.GetReadPointer()) buffer_.Consume(static_cast<int32_t>(end - buffer_.GetReadPointer()));

@@ -55,6 +55,7 @@ bool FindSlice(NalUnitCursor& unit) {
 }  // namespace
 
 bool HEVCDescriptor::Detect(const uint8_t* data, uint32_t size) {
+  SetProbeEndBeforeTail(data, size);
   SliceCensus census;
   NalUnitCursor unit(data, size);
   while (unit.Next()) {
@@ -63,6 +64,7 @@ bool HEVCDescriptor::Detect(const uint8_t* data, uint32_t size) {
       continue;
     }
     const uint8_t* const start = unit.data();
+    SetProbeEnd(start);
     if (FindNearby(unit, kNalSps) != Search::kFound) return false;
     if (!sps.Parse(unit.data(), unit.size())) continue;
 

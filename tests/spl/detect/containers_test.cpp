@@ -78,11 +78,13 @@ test::Track ReadWithFfmpeg(const std::string& path, const std::string& stream) {
 template <class Processor>
 void ExpectAsFfmpegReadsIt(const std::string& path, const std::vector<Expectation>& expectations) {
   const Bytes bytes = Join({Bytes(333, 0x47), test::ReadFile(path)});
+  std::map<int, test::Track> readings;
+  for (const Expectation& e : expectations) readings[e.track] = ReadWithFfmpeg(path, e.stream);
   for (const size_t chunk_size : {1, 187, 1316, 65536}) {
     auto tracks = test::Demultiplex<Processor>(bytes, chunk_size);
     for (const auto& [track, stream, head_size] : expectations) {
       SCOPED_TRACE(stream + " in pushes of " + std::to_string(chunk_size));
-      const test::Track expected = ReadWithFfmpeg(path, stream);
+      const test::Track& expected = readings[track];
       ASSERT_FALSE(expected.pts.empty());
       EXPECT_TRUE(WithoutHeads(tracks[track], head_size) == expected.payload);
       EXPECT_EQ(tracks[track].pts, expected.pts);
@@ -92,8 +94,11 @@ void ExpectAsFfmpegReadsIt(const std::string& path, const std::vector<Expectatio
 }
 
 TEST(Containers, AProgramStreamGivesFfmpegsPayloadAndTimes) {
-  const std::vector<Expectation> streams = {
-      {0xE000, "i:0x1e0", 0}, {0xC000, "i:0x1c0", 0}, {0xBD80, "i:0x80", 4}, {0xBD88, "i:0x88", 4}, {0xBDA0, "i:0xa0", 4}};
+  const std::vector<Expectation> streams = {{0xE000, "i:0x1e0", 0},
+                                            {0xC000, "i:0x1c0", 0},
+                                            {0xBD80, "i:0x80", 4},
+                                            {0xBD88, "i:0x88", 4},
+                                            {0xBDA0, "i:0xa0", 4}};
   ExpectAsFfmpegReadsIt<test::ProgramProcessor>(Dvd(), streams);
   ExpectAsFfmpegReadsIt<test::ProgramProcessor>(Dvd(kAcrossTheWrap), streams);
 }

@@ -32,14 +32,12 @@ TEST(PvaProbe, WantsAnUnbrokenRunOfSevenPacketsOrUpToTheEnd) {
   const Bytes junk(1000, 2);
   const auto run = [&](size_t count) { return Join(std::vector<Bytes>(count, packet)); };
   const std::pair<Bytes, bool> kCases[] = {
-      {Join({junk, run(7), junk}), true},
-      {Join({run(6), junk}), false},
-      {run(2), true},
-      {run(1), false},
+      {Join({junk, run(7), junk}), true},         {Join({run(6), junk}), false}, {run(2), true}, {run(1), false},
       {Join({run(2), Hex("00"), run(9)}), false},
   };
   for (const auto& [bytes, expected] : kCases) {
-    EXPECT_EQ(PVAStreamDescriptor().Detect(bytes.data(), static_cast<uint32_t>(bytes.size())), expected) << bytes.size();
+    EXPECT_EQ(PVAStreamDescriptor().Detect(bytes.data(), static_cast<uint32_t>(bytes.size())), expected)
+        << bytes.size();
   }
 }
 

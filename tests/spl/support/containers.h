@@ -14,8 +14,8 @@ namespace test {
 
 struct Track {
   Bytes payload;
-  std::vector<int64_t> pts;  ///< Of the packets that have one.
-  std::vector<int64_t> dts;  ///< Beside each PTS; the same where the packet has none.
+  std::vector<int64_t> pts;           ///< Of the packets that have one.
+  std::vector<int64_t> dts;           ///< Beside each PTS; the same where the packet has none.
   std::vector<size_t> packet_starts;  ///< Offsets in `payload`.
 };
 
@@ -72,7 +72,14 @@ std::map<int, Track> Demultiplex(ByteSpan bytes, size_t chunk_size) {
 
 /// `flags` has 0x10 for a time stamp.
 inline Bytes PvaPacket(uint8_t stream_id, uint8_t counter, uint8_t flags, ByteSpan body) {
-  return BitPacker().Raw(Ascii("AV")).Bits(8, stream_id).Bits(8, counter).Bits(8, 0x55).Bits(8, flags).Sized(16, body).bytes();
+  return BitPacker()
+      .Raw(Ascii("AV"))
+      .Bits(8, stream_id)
+      .Bits(8, counter)
+      .Bits(8, 0x55)
+      .Bits(8, flags)
+      .Sized(16, body)
+      .bytes();
 }
 
 }  // namespace test
