@@ -1,9 +1,10 @@
 #include "bitstream/common/dvb_text.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "bitstream/common/character_sets.h"
+#include "bitstream/common/utf8.h"
+#include "platform/big_endian.h"
 #include "platform/text.h"
 
 namespace bitstream {
@@ -91,26 +92,21 @@ std::string DecodeSingleBytes(std::span<const uint8_t> bytes, const UpperHalf& u
   return text + marks;
 }
 
+/// Each unit on its own: the tables cover the Basic Multilingual Plane only, so surrogates are not paired.
 std::string DecodeTwoBytes(std::span<const uint8_t> bytes) {
   std::string text;
-  for (; bytes.size() >= 2; bytes = bytes.subspan(2)) platform::AppendUtf8(text, bytes[0] << 8 | bytes[1]);
+  for (; bytes.size() >= 2; bytes = bytes.subspan(2)) {
+    const uint32_t unit = platform::LoadBe16(bytes.data());
+    const uint32_t low_bits = (unit & 0x0FC0) << 2 | (unit & 0x3F);
+    AppendPackedUtf8(text, unit < 0x80 ? unit : unit < 0x800 ? 0xC080 | low_bits : 0xE08080 | (unit >> 12) << 16 | low_bits);
+  }
   return text;
 }
 
-std::optional<std::u32string> CodePoints(std::string_view utf8) {
-  constexpr char32_t kReplacement = 0xFFFD;
-  std::u32string characters;
-  while (!utf8.empty()) {
-    const bool is_replacement = utf8.starts_with("\xEF\xBF\xBD");
-    characters += platform::TakeCodePoint(utf8);
-    if (characters.back() == kReplacement && !is_replacement) return std::nullopt;
-  }
-  return characters;
-}
-
-void EncodeSingleBytes(const std::u32string& characters, const UpperHalf& upper, std::vector<uint8_t>& bytes) {
+void EncodeSingleBytes(std::string_view utf8, const UpperHalf& upper, std::vector<uint8_t>& bytes) {
   bool after_letter = false;
-  for (const char32_t character : characters) {
+  while (!utf8.empty()) {
+    const char32_t character = platform::TakeCodePoint(utf8);
     const auto position = std::ranges::find(upper, character);
     const bool mark = IsCombiningMark(character);
     const bool known = character < kUpperHalfStart || position != upper.end();
@@ -122,11 +118,13 @@ void EncodeSingleBytes(const std::u32string& characters, const UpperHalf& upper,
   }
 }
 
-bool EncodeTwoBytes(const std::u32string& characters, std::vector<uint8_t>& bytes) {
-  for (const char32_t character : characters) {
-    if (character > 0xFFFF) return false;
-    bytes.push_back(static_cast<uint8_t>(character >> 8));
-    bytes.push_back(static_cast<uint8_t>(character));
+bool EncodeTwoBytes(std::string_view utf8, size_t count, std::vector<uint8_t>& bytes) {
+  std::u16string units(count + 1, 0);  // No room for a surrogate pair.
+  if (!Utf8ToUtf16(utf8, units)) return false;
+  units.pop_back();
+  for (const char16_t unit : units) {
+    bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    bytes.push_back(static_cast<uint8_t>(unit));
   }
   return true;
 }
@@ -161,11 +159,11 @@ std::vector<uint8_t> EncodeDvbText(std::string_view utf8, uint32_t id) {
     bytes.insert(bytes.end(), utf8.begin(), utf8.end());
     return bytes;
   }
-  const std::optional<std::u32string> characters = CodePoints(utf8);
-  if (!characters) return {};
+  size_t count = 0;
+  if (!Utf8CountCodePoints(utf8, count)) return {};
   if (table.coding == Coding::kSingleByte) {
-    EncodeSingleBytes(*characters, *table.upper, bytes);
-  } else if (!EncodeTwoBytes(*characters, bytes)) {
+    EncodeSingleBytes(utf8, *table.upper, bytes);
+  } else if (!EncodeTwoBytes(utf8, count, bytes)) {
     return {};
   }
   return bytes;

@@ -17,8 +17,7 @@ constexpr Rows (*kFamilies[])() = {
 #undef FAMILY
 };
 
-constexpr size_t kSpaceCount = static_cast<size_t>(TagSpace::kSection) + 1;
-using Index = std::array<std::array<const Row*, 256>, kSpaceCount>;
+using Index = std::array<std::array<const Row*, 256>, kTagSpaceCount>;
 
 Index BuildIndex() {
   Index index{};

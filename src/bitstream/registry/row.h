@@ -18,6 +18,8 @@ struct Row {
 
 using Rows = std::span<const Row>;
 
+inline constexpr size_t kTagSpaceCount = static_cast<size_t>(TagSpace::kSection) + 1;
+
 /// A descriptor or section class under its own tag. A section that serves more ids names each range in a row.
 template <class T>
 constexpr Row RowOf(uint8_t first_tag = T::kTag, uint8_t last_tag = 0) {
