@@ -98,7 +98,9 @@ std::string DecodeTwoBytes(std::span<const uint8_t> bytes) {
   for (; bytes.size() >= 2; bytes = bytes.subspan(2)) {
     const uint32_t unit = platform::LoadBe16(bytes.data());
     const uint32_t low_bits = (unit & 0x0FC0) << 2 | (unit & 0x3F);
-    AppendPackedUtf8(text, unit < 0x80 ? unit : unit < 0x800 ? 0xC080 | low_bits : 0xE08080 | (unit >> 12) << 16 | low_bits);
+    AppendPackedUtf8(text, unit < 0x80    ? unit
+                           : unit < 0x800 ? 0xC080 | low_bits
+                                          : 0xE08080 | (unit >> 12) << 16 | low_bits);
   }
   return text;
 }

@@ -1,0 +1,147 @@
+#include "bitstream/mpeg2s/descriptors/basic_descriptors.h"
+#include "bitstream/mpeg2s/psi/psi_sections.h"
+#include "bitstream/registry/descriptor_factory.h"
+#include "bitstream/registry/descriptor_names.h"
+#include "bitstream/registry/row.h"
+#include "bitstream/registry/section_factory.h"
+#include "bitstream/support/wire_check.h"
+#include "support/tools.h"
+#include "support/transport.h"
+
+namespace bitstream {
+namespace {
+
+using test::Bytes;
+using test::Hex;
+using Strings = std::vector<std::string>;
+
+TEST(DescriptorFactory, ReportsEachOutcomeAndAlwaysMovesOn) {
+  const struct {
+    const char* bytes;
+    uint8_t scope;
+    const char* report;
+    bool made = false;
+    size_t left = 0;
+  } kCases[] = {
+      {"06 01 02 EE", 0, "2:6:0", true, 1},
+      {"06 03 02 0600 EE", 0, "2:6:0", true, 1},
+      {"06 00 EE", 0, "2:6:80000006", false, 1},
+      {"06 09 02", 0, "2:6:2"},
+      {"06", 0, "2:6:2"},
+      {"16 01 00 EE", 0, "2:16:80000005", false, 1},
+      {"80 01 00", 0, "2:80:80000005", true},
+      {"80 02 00", 0, "2:80:2"},
+      {"3F 01 04", 0, "3:4:0", true},
+      {"3F 01 11", 0, "3:11:80000005"},
+      {"3F 00 04", 0, "3:0:2", false, 1},
+      {"7F 01", 0, "4:0:2"},
+      {"7F 01 12", 0, "4:12:80000005"},
+      {"06 01 02", TABLE_ID_application_information_section, "6:6:80000005"},
+      {"80 01 02", TABLE_ID_splice_info_section, "5:80:80000005"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.bytes);
+    const Bytes bytes = Hex(c.bytes);
+    test::ReportLog log;
+    BitstreamContext context = log.Attach(ReadContext(bytes));
+    EXPECT_EQ(ReadDescriptor(context, c.scope) != nullptr, c.made);
+    EXPECT_EQ(log.reports, Strings{c.report});
+    EXPECT_EQ(BytesLeft(context), c.left);
+  }
+}
+
+TEST(DescriptorFactory, NamesDependOnTheScope) {
+  const auto name = [](uint8_t tag, uint8_t scope) { return GetDescriptorName(UserPrivateDescriptor(tag), scope); };
+  EXPECT_STREQ(name(0x48, 0), "service_descriptor");
+  EXPECT_STREQ(name(0x48, 0x74), "Unknown");
+  EXPECT_STREQ(name(0x5F, 0x74), "private_data_specifier_descriptor");
+  EXPECT_STREQ(name(0x02, 0xFC), "Segmentation_descriptor");
+  EXPECT_STREQ(name(0x16, 0), "unsupported_descriptor");
+  EXPECT_STREQ(name(0x7F, 0), "user_private_rescriptor");
+  EXPECT_STREQ(GetBiopDescriptorTagName(0x09), "compressed_module_descriptor");
+}
+
+TEST(DescriptorFactory, ListsCompareByClassAndContent) {
+  const auto list = [](auto descriptor) { return DescriptorList{std::make_shared<decltype(descriptor)>(descriptor)}; };
+  EXPECT_TRUE(list(DataStreamAlignmentDescriptor(1, 2)) == list(DataStreamAlignmentDescriptor(1, 2)));
+  EXPECT_FALSE(list(DataStreamAlignmentDescriptor(1, 2)) == list(DataStreamAlignmentDescriptor(1, 3)));
+  EXPECT_FALSE(list(DataStreamAlignmentDescriptor(1, 2)) == list(UserPrivateDescriptor(6, 1, {2})));
+  EXPECT_FALSE(DescriptorList(1) == list(StdDescriptor()));
+  EXPECT_TRUE(DescriptorList(1) == DescriptorList(1));
+}
+
+TEST(Registry, EveryRowMakesAClassOfItsOwnTagThatHasAName) {
+  for (int space = 0; space < static_cast<int>(TagSpace::kSection); ++space) {
+    for (int tag = 0; tag < 256; ++tag) {
+      const auto object = CreateObject(static_cast<TagSpace>(space), static_cast<uint8_t>(tag));
+      if (!object) continue;
+      const auto& descriptor = dynamic_cast<const Descriptor&>(*object);
+      EXPECT_STRNE(descriptor.GetName(), "Unknown") << space << " " << tag;
+      EXPECT_STRNE(descriptor.GetName(), GetUnlistedDescriptorName(descriptor.descriptor_tag)) << space << " " << tag;
+    }
+  }
+}
+
+TEST(SectionFactory, LosesNothingBehindStuffingOrABadSection) {
+  const Bytes pat = test::Pat({{1, 0x100}});
+  Bytes bad_crc = pat;
+  bad_crc.back() ^= 1;
+  const Bytes bytes =
+      test::Join({Hex("FFFF"), pat, Hex("FF"), bad_crc, Hex("90 7000"), Hex("72 7001 AA"), Hex("00 B00D 00")});
+  test::ReportLog log;
+  BitstreamContext context = log.Attach(ReadContext(bytes));
+  Strings made;
+  for (int i = 0; i < 6; ++i) {
+    const std::shared_ptr<Section> section = CreateSection(context);
+    made.push_back(section ? section->GetName() : "");
+  }
+  EXPECT_EQ(made, (Strings{"", "PAT", "", "", "Unknown section", ""}));
+  EXPECT_EQ(log.reports, (Strings{"0:FF:0", "0:0:0", "1:0:0", "0:0:0", "1:0:80000006", "0:90:0", "1:90:2", "0:72:0",
+                                  "1:72:0", "0:0:0"}));
+  EXPECT_EQ(BytesLeft(context), 4U) << "an incomplete section waits for more data";
+}
+
+/// Sections of any class, taken from JSON as a collection takes them.
+struct SectionList : SyntaxObject {
+  std::vector<Shared<Section>> sections;
+
+  void Syntax(Pass& s) override {
+    s.List(FIELD(sections), kToEnd, [&](Shared<Section>& section) {
+      if (s.reading_json()) section = CreateSection(s.context());
+    });
+  }
+};
+
+TEST(SectionFactory, ChoosesTheClassFromJson) {
+  SectionList list;
+  ASSERT_EQ(from_string(list, R"({"sections":[{"transport_stream_id":7},{"table_id":257},{"table_id":255},
+                                              {"table_id":144,"PID":33,"private_data_byte":[1]}]})"),
+            kOk);
+  test::ExpectFields(*list.sections.at(0), "section_name='PAT' transport_stream_id=7");
+  test::ExpectFields(*list.sections.at(1), "section_name='CAT' descriptors=[]");
+  EXPECT_TRUE(list.sections.at(2) == nullptr);
+  test::ExpectFields(*list.sections.at(3), "table_id=144 PID=33 repetition_rate=0 private_data_byte=[1]");
+}
+
+TEST(SectionFactory, PsiAndPrivateSectionsOfTheCorpusAreRewrittenIdentically) {
+  SKIP_WITHOUT_CORPUS();
+  const Bytes bytes = test::ReadFile(test::CorpusPath("sections/tables.bin"));
+  size_t checked = 0;
+  for (test::ByteSpan rest = bytes; !rest.empty(); rest = rest.subspan(GetSectionSize(rest))) {
+    const Bytes wire(rest.begin(), rest.begin() + GetSectionSize(rest));
+    if (wire[0] == TABLE_ID_program_association_section) {
+      test::ExpectWire<ProgramAssociationSection>(wire, "");
+    } else if (wire[0] == TABLE_ID_conditional_access_section) {
+      test::ExpectWire<CA_section>(wire, "");
+    } else if (!CreateObject(TagSpace::kSection, wire[0]) && wire.size() > kSectionHeaderSize) {
+      test::ExpectWire<PrivateSection>(wire, "");
+    } else {
+      continue;
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 2U);
+}
+
+}  // namespace
+}  // namespace bitstream
