@@ -14,6 +14,9 @@ enum class PictureType : uint32_t { kReserved, kI, kP, kImprovedPB, kB, kEI, kEP
 constexpr bool IsPictureStartCode(const uint8_t* data) { return data[0] == 0 && data[1] == 0 && data[2] >> 2 == 0x20; }
 
 struct H263HdrPicture : SPL::BaseHeaderSimple {
+  /// The most bytes that `Parse` reads.
+  static constexpr uint32_t kMaxSize = 15;
+
   /// Fields that are not coded become 0.
   bool Parse(const uint8_t* data, uint32_t size);
 

@@ -11,7 +11,16 @@
 namespace SPL_H263 {
 
 using H263Parser = SPL::SyncWordParser<IsPictureStartCode, 4, 10>;
-using H263ParserConsumer = SPL::SingleHeaderConsumer<H263HdrPicture>;
+
+/// Needs more data for a header that is cut off, since an extended one is longer than the parser's minimum size.
+class H263ParserConsumer : public SPL::SingleHeaderConsumer<H263HdrPicture> {
+ public:
+  SPL::BaseEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override {
+    SPL::BaseEvent* const event = SingleHeaderConsumer::OnSyntaxUnit(position, header, available);
+    needs_more_data_ = !event && available < H263HdrPicture::kMaxSize;
+    return event;
+  }
+};
 
 enum class E_H263StreamState : uint32_t { kPicture };
 

@@ -5,22 +5,25 @@
 namespace SPL_MPEG4 {
 
 SPL::BaseEvent* MPEG4ParserConsumer::OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) {
-  needs_more_data_ = false;
   const int code = SPL_VES::StartCodeAt(header, available);
+  if (code == kVopStartCode) return OnPlane(position, header, available);
+  needs_more_data_ = false;
+  const auto or_wait = [&](SPL::BaseEvent* event) {
+    needs_more_data_ = !event && SPL_VES::MayBeCutOff(header, available);
+    return event;
+  };
   switch (code) {
-    case kVopStartCode:
-      return OnPlane(position, header, available);
     case kUserDataStartCode:
       return user_data_.Parse(position, header, available);
     case kGroupOfVopStartCode:
-      return group_.Parse(position, header, available);
+      return or_wait(group_.Parse(position, header, available));
     case kVisualObjectStartCode:
-      return visual_object_.Parse(position, header, available);
+      return or_wait(visual_object_.Parse(position, header, available));
     case kVisualObjectSequenceStartCode:
-      return sequence_.Parse(position, header, available);
+      return or_wait(sequence_.Parse(position, header, available));
     default:
       if (code <= kLastVideoObjectStartCode) return video_object_.Parse(position, header, available);
-      return layer_.Replace(position, header, available);
+      return code <= kLastVideoObjectLayerStartCode ? or_wait(layer_.Replace(position, header, available)) : nullptr;
   }
 }
 

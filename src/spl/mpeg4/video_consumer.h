@@ -15,7 +15,7 @@ class MPEG4Parser : public SPL::StartCodeParser {
   explicit MPEG4Parser(int32_t sync_size = 4, int32_t minimum_size = 3) : StartCodeParser(sync_size, minimum_size) {}
 };
 
-/// Reports the coded VOPs that follow a video object layer, and needs more data for one that is cut off.
+/// Reports the coded VOPs that follow a video object layer, and needs more data for a header that is cut off.
 class MPEG4ParserConsumer : public SPL::BaseParserConsumer {
  public:
   SPL::BaseEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/start_code.h"
 #include "spl/frame/bit_reader.h"
 #include "spl/frame/start_code_parser.h"
 
@@ -19,6 +20,13 @@ constexpr int StartCodeAt(const uint8_t* data, uint32_t size) {
 inline SPL::BitstreamReader BehindStartCode(const uint8_t* data, uint32_t size,
                                             bool remove_emulation_prevention = false) {
   return {data + SPL::kStartCodeSize, size - SPL::kStartCodeSize, remove_emulation_prevention};
+}
+
+/// Whether a header that did not parse may yet do so: the data end soon, and before the next start code.
+inline bool MayBeCutOff(const uint8_t* data, uint32_t size) {
+  constexpr uint32_t kLongestHeader = 1024;
+  if (size < SPL::kStartCodeSize || size >= kLongestHeader) return false;
+  return platform::FindStartCode(data + SPL::kStartCodeSize, data + size) == data + size;
 }
 
 /// Also finds the start codes of VC-1.
