@@ -1,0 +1,85 @@
+#include "spl/aes/stream.h"
+#include "spl/aes/stream_descriptor.h"
+#include "spl/support/codecs.h"
+
+namespace SPL_AES {
+namespace {
+
+using namespace test;
+
+TEST(MpegAudio, DescriptorAndFramesAgreeWithFfprobe) {
+  const std::string mp3 = "-c:a libmp3lame -write_xing 0 -id3v2_version 0 -f mp3 ";
+  for (const std::string& options :
+       {std::string("-ar 48000 -ac 2 -b:a 384k -f mp2"), std::string("-ar 22050 -b:a 56k -f mp2"),
+        mp3 + "-ar 44100 -ac 2 -b:a 128k", mp3 + "-ar 24000 -b:a 144k", mp3 + "-ar 11025 -b:a 24k"}) {
+    SCOPED_TRACE(options);
+    const std::string path = EncodeAudio("a.mpa", options);
+    AESStreamDescriptor descriptor;
+    ASSERT_TRUE(Detect(descriptor, ReadFile(path), true));
+    ExpectAudioOfFfprobe(descriptor.header, descriptor.header.GetChannelCount(), path);
+    EXPECT_EQ(descriptor.header.bit_rate, ProbeStream(path).Number("bit_rate"));
+    ExpectFramesOfFfprobe<AESParser, AESParserConsumer, AESStream>(path);
+  }
+}
+
+// The lengths are those of a second opinion: ffprobe cuts a stream of these frames.
+TEST(MpegAudio, EveryBitRateOfEveryLayerHasFfprobesFrameLength) {
+  for (int version_and_layer : {0xFF, 0xFD, 0xFB, 0xF7, 0xF5, 0xF3}) {
+    Bytes bytes;
+    for (int index = 1; index < 15; ++index) {
+      Bytes frame = {0xFF, static_cast<uint8_t>(version_and_layer), static_cast<uint8_t>(index << 4 | (index & 2)),
+                     0xC0};
+      AESHdr header;
+      ASSERT_TRUE(Parse(header, frame));
+      frame.resize(header.frame_length);
+      Append(bytes, frame);
+    }
+    std::vector<uint64_t> positions;
+    ForEachEvent<AESParser, AESParserConsumer, AESStream>(
+        bytes, 184, [&](SPL::BaseEvent& event, auto) { positions.push_back(event.GetPosition()); });
+    EXPECT_EQ(positions, PacketPositions(Store("rates.mp3", bytes))) << version_and_layer;
+  }
+}
+
+TEST(MpegAudio, RefusesReservedValuesAndKeepsTheFlags) {
+  AESHdr header;
+  for (const char* bad : {"FFEB9000", "FFF99000", "FFFB0000", "FFFBF000", "FFFB9C00", "FFDB9000"})
+    EXPECT_FALSE(Parse(header, Hex(bad))) << bad;
+  ExpectNeedsAllOf(header, Hex("FFFB9000"));
+  ASSERT_TRUE(Parse(header, Hex("FFFA9168")));
+  EXPECT_EQ(std::tuple(header.protection_bit, header.private_bit, header.mode, header.mode_extension, header.copyright,
+                       header.original_home),
+            std::tuple(0, 1, Mode::kJointStereo, 2, 1, 0));
+}
+
+const Bytes k32kHz = Padded(Hex("FFFF1800"), 48);
+const Bytes k48kHz = Padded(Hex("FFFF1400"), 32);
+
+TEST(MpegAudio, DetectionNeedsNineFramesOfOneFormat) {
+  const Bytes gapped = Repeat(Padded(k32kHz, 50), 9);
+  const struct {
+    Bytes bytes;
+    bool strict, lenient;
+  } kCases[] = {{Repeat(k32kHz, 8), false, false},
+                {Repeat(k32kHz, 9), true, true},
+                {gapped, false, true},
+                {Join({Ascii("ID3"), gapped}), true, true},
+                {Join({Repeat(k48kHz, 8), Repeat(k32kHz, 8)}), false, false},
+                {Join({Repeat(k32kHz, 4), Padded(Hex("FFFFF0"), 48), Repeat(k32kHz, 5)}), false, true}};
+  for (const auto& c : kCases) {
+    AESStreamDescriptor descriptor;
+    EXPECT_EQ(Detect(descriptor, c.bytes, true), c.strict) << &c - kCases;
+    EXPECT_EQ(Detect(descriptor, c.bytes, false), c.lenient) << &c - kCases;
+  }
+}
+
+TEST(MpegAudio, DetectionOutlastsAnyNumberOfFormatChanges) {
+  const Bytes bytes = Join({Repeat(Join({k32kHz, k48kHz}), 50'000), Repeat(k32kHz, 9)});
+  AESStreamDescriptor descriptor;
+  ASSERT_TRUE(Detect(descriptor, bytes, true));
+  EXPECT_EQ(descriptor.header.sample_rate, 32000u);
+  EXPECT_EQ(descriptor.GetProbeEnd(), &bytes[50'000 * 80]);
+}
+
+}  // namespace
+}  // namespace SPL_AES

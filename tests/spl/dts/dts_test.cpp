@@ -1,0 +1,60 @@
+#include "spl/dts/stream.h"
+#include "spl/dts/stream_descriptor.h"
+#include "spl/support/codecs.h"
+
+namespace SPL_DTS {
+namespace {
+
+using namespace test;
+
+TEST(Dts, DescriptorAndFramesAgreeWithFfprobe) {
+  for (const char* options : {"-ar 48000 -ac 6", "-ar 44100 -ac 2", "-ar 22050 -ac 1 -b:a 256k",
+                              "-ar 16000 -ac 2 -b:a 384k", "-ar 12000 -ac 1 -b:a 128k"}) {
+    SCOPED_TRACE(options);
+    const std::string path = EncodeAudio("a.dts", std::string("-strict -2 ") + options);
+    DTSStreamDescriptor descriptor;
+    ASSERT_TRUE(Detect(descriptor, ReadFile(path), true));
+    ExpectAudioOfFfprobe(descriptor.header, descriptor.header.channel_count, path);
+    ExpectFramesOfFfprobe<DTSParser, DTSParserConsumer, DTSStream>(path);
+  }
+}
+
+TEST(Dts, LenientDetectionFindsTheCoreOfDtsHd) {
+  SKIP_WITHOUT_CORPUS();
+  const Bytes bytes = StreamBytes(CorpusPath("streams/dts-hd.ts"), "a:0");
+  DTSStreamDescriptor descriptor;
+  EXPECT_FALSE(Detect(descriptor, bytes, true));
+  ASSERT_TRUE(Detect(descriptor, bytes, false));
+  EXPECT_EQ(std::tuple(descriptor.header.sample_rate, descriptor.header.channel_count), std::tuple(48000u, 6u));
+}
+
+Bytes Frames(int count, int sfreq = 13) {
+  return Repeat(
+      Padded(
+          BitPacker().Bits(32, 0x7FFE8001).Bits(14, 0x3F0F).Bits(14, 95).Bits(6, 2).Bits(4, sfreq).Bits(18, 0).bytes(),
+          96),
+      count);
+}
+
+TEST(Dts, TheCountCarriesOverUntilSomethingBreaksIt) {
+  ExpectNeedsAllOf(DTSHdr(), First(Frames(1), 11));
+  DTSStreamDescriptor descriptor;
+  EXPECT_FALSE(Detect(descriptor, Frames(4), true));
+  DTSStreamDescriptor copy = descriptor;
+  EXPECT_FALSE(Detect(copy, Frames(4), true));
+  EXPECT_TRUE(Detect(descriptor, Frames(4), true));
+
+  descriptor.Reset();
+  EXPECT_FALSE(Detect(descriptor, Join({Frames(6), Bytes(1), Frames(1)}), true));
+  EXPECT_FALSE(Detect(descriptor, Frames(6), true));
+  EXPECT_FALSE(Detect(descriptor, Frames(6, 12), true));
+}
+
+TEST(Dts, DescribesTheRunThatSucceeded) {
+  DTSStreamDescriptor descriptor;
+  ASSERT_TRUE(Detect(descriptor, Join({Repeat(Join({Frames(1, 13), Frames(1, 8)}), 20'000), Frames(7, 12)}), true));
+  EXPECT_EQ(descriptor.header.sample_rate, 24000u);
+}
+
+}  // namespace
+}  // namespace SPL_DTS
