@@ -1,5 +1,4 @@
 // An AVC decoder configuration record: whatever reads and sizes must fill exactly that size when written.
-#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -10,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_qlog = nullptr;
   std::span input(data, size);
   // An MP4 file serves as a seed.
-  if (const auto box = std::ranges::search(input, std::string_view("avcC"))) input = {box.end(), input.end()};
+  const size_t box = std::string_view(reinterpret_cast<const char*>(data), size).find("avcC");
+  if (box != std::string_view::npos) input = input.subspan(box + 4);
 
   avc_headers store;
   avc_decoder_config config;

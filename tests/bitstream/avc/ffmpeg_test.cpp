@@ -3,6 +3,7 @@
 
 #include "bitstream/avc/decoder_config.h"
 #include "bitstream/avc/streams.h"
+#include "platform/big_endian.h"
 #include "support/log_capture.h"
 
 namespace bitstream {
@@ -200,8 +201,8 @@ TEST(AvcAgainstFfmpeg, DerivedValuesAndDecoderConfiguration) {
     EXPECT_EQ(std::pair(sps.frame_rate_num, sps.frame_rate_den), std::pair(30000U, 1001U));
 
     const Bytes mp4 = test::ReadFile(test::Ffmpeg("avc.mp4", "-i " + path + " -c copy -movflags faststart"));
-    const auto box = std::ranges::search(mp4, test::Ascii("avcC"));
-    const Bytes expected(box.end(), box.end() + box.begin()[-2] * 256 + box.begin()[-1] - 8);
+    const uint8_t* box = &mp4.at(std::string(mp4.begin(), mp4.end()).find("avcC") - 4);
+    const Bytes expected(box + 8, box + platform::LoadBe32(box));
     const auto serialise = [&](avc_decoder_config config) {
       BitstreamContext context;
       EXPECT_EQ(decoder_config_OP_SIZE(context, &config, &store), kOk);
