@@ -58,8 +58,8 @@ struct H264BufferingPeriod {
 
   bool present = false;
   uint32_t seq_parameter_set_id = 0;
-  Schedules nal;
-  Schedules vcl;
+  Schedules nal{};
+  Schedules vcl{};
 };
 
 struct H264PanScanRect {
