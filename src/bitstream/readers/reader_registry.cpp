@@ -1,0 +1,35 @@
+#include "bitstream/readers/reader_registry.h"
+
+#include <initializer_list>
+#include <new>
+#include <utility>
+
+#include "bitstream/readers/parser_adapter.h"
+
+namespace bitstream {
+namespace {
+
+const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>> kReaders = {};
+
+const std::initializer_list<std::pair<MediaFormat, ParserFactory>> kParsers = {};
+
+}  // namespace
+
+const StreamReaderApi* GetStreamReaderApi(MediaFormat format) {
+  for (const auto& [known, api] : kReaders) {
+    if (known == format) return api();
+  }
+  return nullptr;
+}
+
+std::unique_ptr<Parser> CreatePrivateDataParser(MediaFormat format, Parser::Handler* handler,
+                                                const TimeBase& time_base) try {
+  for (const auto& [known, make] : kParsers) {
+    if (known == format) return make(handler, time_base);
+  }
+  return nullptr;
+} catch (const std::bad_alloc&) {
+  return nullptr;
+}
+
+}  // namespace bitstream

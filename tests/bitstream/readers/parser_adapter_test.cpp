@@ -1,0 +1,59 @@
+#include "bitstream/readers/parser_adapter.h"
+
+#include <gtest/gtest.h>
+
+#include "bitstream/support/reader_client.h"
+
+namespace bitstream {
+namespace {
+
+/// Delivers what it is given, and runs out of memory at the end of the stream.
+class EchoParser final : public ParserBase {
+ public:
+  EchoParser(Handler* handler, const TimeBase& time_base) : ParserBase(FORMAT_UTF8, handler, time_base) {}
+  Result Flush() override { throw std::bad_alloc(); }
+  Result Reset() override { return kOk; }
+
+ private:
+  Result Put(const ParserUnit& unit) override {
+    if (StartsUnit(unit)) LatchPosition();
+    return Deliver(unit, this);
+  }
+};
+
+const StreamReaderApi* EchoApi() { return ApiOf<StreamSeaderPIMPL<EchoParser>>(); }
+
+TEST(ReaderTable, OffersAUnitOnlyWhileItsEventIsHandled) {
+  test::ReaderClient client(EchoApi());
+  client.on_event = [&](uint32_t) { return client.Object<EchoParser>(SR_PARAM_HEADERS) ? 7 : 0; };
+  client.api->SetParamI64(client.reader, SR_PARAM_POSITION, 188);
+  EXPECT_EQ(client.Put(test::Hex("01 02"), 90), 7u);
+  EXPECT_EQ(client.units, (std::vector<test::ReaderClient::Unit>{{test::Hex("01 02"), 90}}));
+  EXPECT_EQ(client.I64(SR_PARAM_POSITION), 188u);
+
+  const StreamReaderChunk* chunk = nullptr;
+  EXPECT_EQ(client.api->GetData(client.reader, &chunk), kNotAvailable);
+  EXPECT_EQ(client.Object<EchoParser>(SR_PARAM_HEADERS), nullptr);
+  EXPECT_EQ(client.End(), kOutOfMemory);
+}
+
+TEST(ReaderTable, TellsBadArgumentsUnknownIdsAndUnsetValuesApart) {
+  const StreamReaderApi& api = *EchoApi();
+  StreamReader* reader = api.Create(nullptr, nullptr, -1);
+  uint32_t value = 9;
+  uint64_t first = 0;
+  EXPECT_EQ(api.Reset(nullptr), kNullArgument);
+  EXPECT_EQ(api.GetParamPair(reader, SR_PARAM_PASSTHROUGH, &first, nullptr), kNullArgument);
+  EXPECT_EQ(api.GetParamI32(reader, 999, &value), kUnknownParam);
+  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(api.SetParamI64(reader, SR_PARAM_PASSTHROUGH, 5), kOk);
+  EXPECT_EQ(api.GetParamI32(reader, SR_PARAM_PASSTHROUGH, &value), kNotAvailable);
+  const StreamReaderChunk empty;
+  EXPECT_EQ(api.PutData(reader, &empty), kOk);
+  api.Destroy(reader);
+  api.Destroy(nullptr);
+  EXPECT_EQ(GetStreamReaderApi(FORMAT_DVB_T2MI), nullptr);
+}
+
+}  // namespace
+}  // namespace bitstream
