@@ -24,7 +24,7 @@ struct AACLATMStreamMuxConfig : SPL::BaseHeaderSimple {
     uint8_t laySIndx{};
     uint8_t frameLengthType{};
     uint16_t frameLength{};
-    AACAudioSpecificConfig config;
+    AACAudioSpecificConfig config{};
   };
 
   void Reset() override;

@@ -51,14 +51,21 @@ bool AACStreamDescriptor::DetectLATM(const uint8_t* data, uint32_t size) {
   latm_store_.erase(latm_store_.begin(), latm_store_.end() - kept);
   latm_store_.insert(latm_store_.end(), data + size - taken, data + size);
 
-  for (std::span<const uint8_t> rest = latm_store_; rest.size() >= kShortestLatmProbe; rest = rest.subspan(1)) {
-    if (IsLoasSyncWord(rest.data()) && DetectLoasFrame(rest)) return true;
+  // What was refused for good is dropped, so that a stream that never matches is not scanned over and over.
+  size_t first_open = latm_store_.size();
+  size_t offset = 0;
+  for (; offset + kShortestLatmProbe <= latm_store_.size(); ++offset) {
+    if (!IsLoasSyncWord(&latm_store_[offset])) continue;
+    const std::span<const uint8_t> rest = std::span(latm_store_).subspan(offset);
+    SPL::BitstreamReader bits(rest.data(), rest.size());
+    if (DetectLoasFrame(bits, rest)) return true;
+    if (bits.HasError()) first_open = std::min(first_open, offset);
   }
+  latm_store_.erase(latm_store_.begin(), latm_store_.begin() + std::min(first_open, offset));
   return false;
 }
 
-bool AACStreamDescriptor::DetectLoasFrame(std::span<const uint8_t> bytes) {
-  SPL::BitstreamReader bits(bytes.data(), bytes.size());
+bool AACStreamDescriptor::DetectLoasFrame(SPL::BitstreamReader& bits, std::span<const uint8_t> bytes) {
   AACLatmHdr frame;
   AACLATMStreamMuxConfig mux;
   if (!frame.Read(bits, mux) || frame.useSameStreamMux) return false;

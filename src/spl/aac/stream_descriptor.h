@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "spl/aac/adts_header.h"
+#include "spl/frame/bit_reader.h"
 #include "spl/frame/stream_descriptor.h"
 
 namespace SPL_AAC {
@@ -34,7 +35,7 @@ class AACStreamDescriptor : public SPL::StreamDescriptorOf<AACStreamDescriptor> 
   int64_t probed_duration{};  ///< 100 ns.
 
  private:
-  bool DetectLoasFrame(std::span<const uint8_t> bytes);
+  bool DetectLoasFrame(SPL::BitstreamReader& bits, std::span<const uint8_t> bytes);
   void MeasureLoasFrames(std::span<const uint8_t> bytes, const AACLATMStreamMuxConfig& mux);
 
   std::vector<uint8_t> latm_store_;
