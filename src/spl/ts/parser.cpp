@@ -18,12 +18,16 @@ bool TSTransportStreamParserConsumer::IsFalseSync(uint64_t position, const uint8
   return next + stride < available && candidate[next] == kSyncByte && candidate[next + stride] == kSyncByte;
 }
 
-bool TSTransportStreamParserConsumer::AdoptStride(const uint8_t* packet, uint32_t available) {
-  const uint8_t* const end = packet + std::min(available, kMaxPacketStride + 1);
-  const uint8_t* const next = std::find(packet + kPacketSize, end, kSyncByte);
-  if (next == end) return false;
-  SetPacketSize(static_cast<uint8_t>(next - packet));
-  return true;
+// One sync byte among 17 places is too often chance, so a packet that was not due must show its stride twice.
+bool TSTransportStreamParserConsumer::AdoptStride(uint64_t position, const uint8_t* packet, uint32_t available) {
+  const bool due = position - last_position_ == GetPacketSize();
+  for (uint32_t stride = kPacketSize; stride <= kMaxPacketStride && stride < available; ++stride) {
+    if (packet[stride] != kSyncByte) continue;
+    if (!due && 2 * stride < available && packet[2 * stride] != kSyncByte) continue;
+    SetPacketSize(static_cast<uint8_t>(stride));
+    return true;
+  }
+  return false;
 }
 
 void TSTransportStreamParser::Reset() {
@@ -49,7 +53,7 @@ const uint8_t* TSTransportStreamParser::Search() {
 }
 
 bool TSTransportStreamParser::CanBeJudged(const uint8_t* candidate, uint32_t available) const {
-  if (available > kMaxPacketStride) return true;
+  if (available > 2 * kMaxPacketStride) return true;
   return available > packet_size_ ? IsHeaderAt(candidate + packet_size_) : packet_due_;
 }
 

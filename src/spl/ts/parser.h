@@ -16,7 +16,7 @@ class TSTransportStreamParserConsumer final : public SPL::BaseParserConsumer {
     needs_more_data_ = available < kPacketSize;
     if (needs_more_data_) return nullptr;
     if (available > GetPacketSize() && header[GetPacketSize()] != kSyncByte) [[unlikely]] {
-      if (IsFalseSync(position, header, available) || !AdoptStride(header, available)) return nullptr;
+      if (IsFalseSync(position, header, available) || !AdoptStride(position, header, available)) return nullptr;
     }
     last_position_ = position;
     return packet_.Parse(position, header, available);
@@ -29,14 +29,14 @@ class TSTransportStreamParserConsumer final : public SPL::BaseParserConsumer {
 
  private:
   bool IsFalseSync(uint64_t position, const uint8_t* candidate, uint32_t available) const;
-  bool AdoptStride(const uint8_t* packet, uint32_t available);
+  bool AdoptStride(uint64_t position, const uint8_t* packet, uint32_t available);
 
   uint64_t last_position_ = SPL::kNoPosition;
   SPL::HeaderSlot<TSPacketHdr> packet_;
 };
 
 /// Offers a packet as soon as its 188 bytes are there if it lies where one is due: at the start, or a stride behind
-/// the last one. Any other sync byte waits until the consumer can see its successor, so that junk is told from
+/// the last one. Any other sync byte waits until the consumer can see its successors, so that junk is told from
 /// packets however small the inputs are.
 class TSTransportStreamParser final : public SPL::BaseParserSimple {
  public:
@@ -48,7 +48,7 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
   const uint8_t* FindNextHeader() override {
     const auto left = static_cast<uint32_t>(GetBytesLeft());
     const uint8_t* const next = BufferEnd() - left;
-    if (trailer_ != 0 || left <= kMaxPacketStride || !IsHeaderAt(next)) [[unlikely]] {
+    if (trailer_ != 0 || left <= packet_size_ || !IsHeaderAt(next) || !IsHeaderAt(next + packet_size_)) [[unlikely]] {
       return Search();
     }
     return Offer(next);
