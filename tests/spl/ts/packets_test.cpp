@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "spl/ts/recorder.h"
+#include "spl/ts/stream_descriptor.h"
+#include "support/tools.h"
+#include "support/transport.h"
+
+namespace test {
+namespace {
+
+using namespace SPL_TS;
+
+const std::string kClip = "-f lavfi -i testsrc2=s=176x144:d=1 -f lavfi -i sine=d=1 -c:v mpeg2video -bf 2 -c:a mp2 ";
+
+std::string Clip(const std::string& options = "") { return Ffmpeg("clip.ts", kClip + options + " -f mpegts"); }
+
+/// Every packet followed by `extra` bytes of noise, which behind the first few has no sync byte.
+Bytes Widen(ByteSpan packets, size_t extra) {
+  Bytes wide;
+  ForEachChunk(packets, kPacketSize, [&](ByteSpan packet) {
+    Bytes parity = RandomBytes(extra, static_cast<uint32_t>(wide.size()));
+    if (wide.size() < 3 * kPacketSize) std::ranges::replace(parity, kSyncByte, uint8_t{0});
+    Append(wide, packet);
+    Append(wide, parity);
+  });
+  return wide;
+}
+
+/// Compares with what ffmpeg and ffprobe find in the file at `path`.
+void ExpectStreamsOf(const std::string& path, RecordingStream& stream) {
+  for (const Record& elementary : Ffprobe(path, "-show_streams")) {
+    const std::string index = elementary.Text("index");
+    const PidTrack& track = stream.tracks[static_cast<uint16_t>(elementary.Number("id"))];
+    EXPECT_TRUE(track.payload == StreamBytes(path, index)) << "stream " << index;
+    std::vector<int64_t> pts;
+    std::vector<int64_t> dts;
+    for (const Record& packet : Ffprobe(path, "-fflags +noparse+nofillin -show_packets -select_streams " + index)) {
+      pts.push_back(packet.Number("pts") & 0x1FFFFFFFF);
+      dts.push_back(packet.Number("dts") & 0x1FFFFFFFF);
+    }
+    EXPECT_EQ(track.pts, pts);
+    EXPECT_EQ(track.dts, dts);
+  }
+  EXPECT_EQ(stream.tracks.size(), 2u);
+  EXPECT_EQ(stream.GetLostCount(), 0u);
+}
+
+TEST(TransportPackets, YieldWhatFfmpegFindsAtAnyStrideAndPushSize) {
+  const std::string m2ts = Clip("-mpegts_m2ts_mode 1 -c:a ac3");
+  const std::string wrapping = Clip("-output_ts_offset 95441.8");
+  Bytes junk = RandomBytes(1001);
+  junk[5] = junk[990] = kSyncByte;
+  const struct {
+    const char* name;
+    std::string path;
+    Bytes bytes;
+  } cases[] = {
+      {"188", Clip(), ReadFile(Clip())},
+      {"192", m2ts, ReadFile(m2ts)},
+      {"204", Clip(), Widen(ReadFile(Clip()), 16)},
+      {"junk in front", Clip(), Join({junk, ReadFile(Clip())})},
+      {"33-bit wrap", wrapping, ReadFile(wrapping)},
+  };
+  for (const auto& c : cases) {
+    for (const size_t chunk_size : {1, 187, 1316, 65536}) {
+      SCOPED_TRACE(testing::Message() << c.name << " in pushes of " << chunk_size);
+      TransportRig rig;
+      ExpectStreamsOf(c.path, rig.Push(c.bytes, chunk_size));
+      const auto& times = rig.stream().tracks.begin()->second.dts;
+      if (c.path == wrapping) {
+        EXPECT_GT(times.front(), times.back());
+      }
+    }
+  }
+}
+
+TEST(TransportPackets, FollowAChangeOfStride) {
+  const Bytes bytes = ReadFile(Clip());
+  const size_t half = bytes.size() / kPacketSize / 2 * kPacketSize;
+  TransportRig rig;
+  ExpectStreamsOf(Clip(),
+                  rig.Push(Join({{bytes.begin(), bytes.begin() + half}, Widen(ByteSpan(bytes).subspan(half), 16)})));
+}
+
+TEST(TransportPackets, ResumeAtTheNextGoodPacketAfterDamage) {
+  const Bytes first(600, 0x11);
+  const Bytes second(600, kSyncByte ^ 1);
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 0x100, {{0x03, 0x100}}));
+  const size_t second_start = mux.AddPes(0x100, Pes(0xC0, first)).bytes().size();
+  Bytes bytes = mux.AddPes(0x100, Pes(0xC0, second)).bytes();
+  Bytes junk(300, 0);
+  junk[50] = junk[299] = kSyncByte;
+  bytes.insert(bytes.begin() + second_start, junk.begin(), junk.end());
+
+  for (const size_t chunk_size : {1, 187, 65536}) {
+    TransportRig rig;
+    const Bytes& payload = rig.Push(bytes, chunk_size).tracks[0x100].payload;
+    ASSERT_GE(payload.size(), second.size());
+    EXPECT_EQ(Bytes(payload.end() - second.size(), payload.end()), second) << chunk_size;
+  }
+}
+
+TEST(TransportPackets, HoldBackLittleOfDamagedCaptures) {
+  SKIP_WITHOUT_CORPUS();
+  for (const char* name : {"bad-hevc-sps", "bad-hevc", "bad-pes", "leading-junk", "t2mi-no-payload"}) {
+    for (const size_t chunk_size : {187, 65536}) {
+      TransportRig<TSTransportStream> rig;
+      rig.stream().EnableAutoCreate();
+      rig.Push(ReadFile(CorpusPath(std::string("damaged/") + name + ".ts")), chunk_size).IsDetectionComplete(true);
+      rig.stream().CreateDetectedStreams();
+      EXPECT_LE(rig.kept(), 3 * kMaxPacketStride) << name;
+    }
+  }
+}
+
+TEST(TransportPackets, CarryThePcrsThatTsharkReads) {
+  TransportRig rig;
+  std::vector<std::pair<uint16_t, uint64_t>> expected;
+  for (const Record& packet : Tshark(Clip(), "mp2t.af.pcr", {"mp2t.af.pcr"})) {
+    expected.emplace_back(1, packet.Number("mp2t.af.pcr"));
+  }
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(rig.Push(ReadFile(Clip())).pcrs, expected);
+}
+
+TEST(AdaptationField, ReadsOnlyWhatItsLengthHolds) {
+  const std::string all = "1F 00000000FE01 000000017E02 05 02AAAA 0BFF 8123 C00456 9100010001";
+  const struct {
+    std::string hex;
+    bool parses;
+    uint8_t flags;
+  } cases[] = {
+      {"00 FF", true, 0x00},               // the byte behind a length of 0 is payload
+      {"B8 00", false, 0x00},              // longer than a packet
+      {"06 50 00000000FE01", true, 0x40},  // the PCR's last byte is payload
+      {"07 50 00000000", true, 0x40},      // or beyond the bytes given
+      {"0A 13 00000000FE01 05AAAA", true, 0x10},
+      {"1D" + all, true, 0x1F},
+      {"1D" + all.substr(0, all.size() - 1) + "0", false, 0x1F},  // a marker bit of 0
+  };
+  for (const auto& c : cases) {
+    const Bytes bytes = Hex(c.hex);
+    TSAdaptationField field;
+    EXPECT_EQ(field.Parse(bytes.data(), static_cast<uint32_t>(bytes.size())), c.parses) << c.hex;
+    EXPECT_EQ(field.flags, c.flags) << c.hex;
+  }
+
+  const Bytes packet = Hex("47 41 00 35 1D" + all);
+  TSPacketHdr header;
+  TSAdaptationField field;
+  ASSERT_TRUE(header.ParseUsing(packet.data(), static_cast<uint32_t>(packet.size()), field));
+  EXPECT_EQ(header.GetPayloadSize(), 188 - 5 - 0x1D);
+  EXPECT_EQ(std::tuple(field.PCR, field.OPCR, field.splice_countdown), std::tuple(301, 602, 5));
+  EXPECT_EQ(std::tuple(field.ltw_offset, field.piecewise_rate, field.splice_type), std::tuple(0x123, 0x456, 9));
+}
+
+Bytes Cycle(const std::vector<uint16_t>& pids, size_t count) {
+  Multiplex mux;
+  for (size_t i = 0; i < count; ++i) mux.AddPes(pids[i % pids.size()], Bytes(184, 0));
+  return mux.bytes();
+}
+
+/// The stride, or 0 when the probe refuses.
+int Probe(const Bytes& bytes) {
+  TSStreamDescriptor descriptor;
+  return descriptor.Detect(bytes.data(), static_cast<uint32_t>(bytes.size())) ? descriptor.GetPacketSize() : 0;
+}
+
+TEST(TransportProbe, FindsTheStrideAndRefusesOtherContainers) {
+  EXPECT_EQ(Probe(ReadFile(Clip())), 188);
+  EXPECT_EQ(Probe(Join({RandomBytes(5000), ReadFile(Clip())})), 188);
+  EXPECT_EQ(Probe(ReadFile(Clip("-mpegts_m2ts_mode 1 -c:a ac3"))), 192);
+  for (const size_t extra : {8, 12, 16}) EXPECT_EQ(Probe(Widen(ReadFile(Clip()), extra)), 188 + extra);
+
+  const std::string source = "-i " + Quote(Clip()) + " -c copy -f ";
+  EXPECT_EQ(Probe(ReadFile(Ffmpeg("clip.vob", source + "vob"))), 0);
+  EXPECT_EQ(Probe(ReadFile(Ffmpeg("clip.mpg", source + "mpeg"))), 0);
+  EXPECT_EQ(Probe(StreamBytes(Clip(), "v:0")), 0);
+  EXPECT_EQ(Probe(RandomBytes(1 << 20)), 0);
+  EXPECT_EQ(Probe({}), 0);
+}
+
+TEST(TransportProbe, NeedsALongRunManyPidsOrAPat) {
+  EXPECT_TRUE(Probe(Cycle({0x100}, 51)));
+  EXPECT_FALSE(Probe(Cycle({0x100}, 50)));
+  EXPECT_TRUE(Probe(Cycle({1, 2, 3, 4, 5, 6, 7, 8}, 21)));
+  EXPECT_FALSE(Probe(Cycle({1, 2, 3, 4, 5, 6, 7}, 21)));
+  EXPECT_TRUE(Probe(Cycle({0, 1, 2}, 5)));
+  EXPECT_FALSE(Probe(Cycle({1, 2, 3}, 5)));
+  EXPECT_FALSE(Probe(Join({Cycle({0, 1, 2}, 5), Bytes(188, 0)})));
+
+  // Counters that jump every 50 packets leave only the total to go by.
+  const Bytes stretch = Cycle({1, 2, 3, 4, 5}, 50);
+  EXPECT_TRUE(Probe(Join(std::vector(22, stretch))));
+  EXPECT_FALSE(Probe(Join(std::vector(18, stretch))));
+}
+
+}  // namespace
+}  // namespace test

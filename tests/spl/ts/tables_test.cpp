@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include "spl/ts/crc.h"
+#include "spl/ts/recorder.h"
+#include "spl/ts/si_descriptors.h"
+#include "support/tools.h"
+#include "support/transport.h"
+
+namespace test {
+namespace {
+
+using namespace SPL_TS;
+
+/// Packs sections without a gap between them, as broadcasters do. The first starts `lead` bytes into its packet.
+Bytes PackTightly(uint16_t pid, const std::vector<Bytes>& sections, size_t lead = 0) {
+  Bytes bytes(lead, 0xFF);
+  std::vector<size_t> starts;
+  for (const Bytes& section : sections) {
+    starts.push_back(bytes.size());
+    Append(bytes, section);
+  }
+  Bytes packets;
+  for (size_t offset = 0; offset < bytes.size();) {
+    const auto next = std::ranges::lower_bound(starts, offset);
+    const size_t pointer = next == starts.end() ? SIZE_MAX : *next - offset;
+    const bool unit_start = pointer < 183;
+    const auto piece =
+        ByteSpan(bytes).subspan(offset).first(std::min<size_t>(pointer <= 183 ? 183 : 184, bytes.size() - offset));
+    Bytes payload(unit_start, static_cast<uint8_t>(pointer));
+    Append(payload, piece);
+    Append(packets, Packet({pid, static_cast<uint8_t>(packets.size() / 188), unit_start}, payload));
+    offset += piece.size();
+  }
+  return packets;
+}
+
+Bytes Filler(size_t size) { return Descriptor(0x80, Bytes(size, 0x5A)); }
+
+Bytes Eit(uint16_t service, ByteSpan descriptors = {}) {
+  return LongSection(
+      {.table_id = 0x4E, .extension = service},
+      BitPacker().Raw(Hex("0001 0002 00 4E 0007 C079124500 013045")).Bits(4, 8).Sized(12, descriptors).bytes());
+}
+
+Bytes Tot(ByteSpan descriptors) {
+  return WithCrc(BitPacker()
+                     .Bits(12, 0x737)
+                     .Bits(12, 11 + descriptors.size())
+                     .Raw(Hex("C079124500"))
+                     .Ones(4)
+                     .Sized(12, descriptors)
+                     .bytes());
+}
+
+const Bytes kTdt = Hex("70 7005 C079124500");
+
+TEST(Sections, AreFoundOnceWhereverThePacketsCutThem) {
+  const Bytes big = Join({Filler(200), Filler(200)});
+  const struct {
+    uint16_t pid;
+    std::vector<Bytes> sections;
+  } cases[] = {
+      {0x00, {Pat({{1, 0x20}}, 1), Pat({{1, 0x20}, {2, 0x21}}, 2)}},
+      {0x20, {Pmt(1, 0x100, {{0x02, 0x100, big}}), Pmt(2, 0x100, {}), Pmt(3, 0x100, {{0x02, 0x100, Filler(99)}})}},
+      {kEitPid, {Eit(1), Eit(2, big), Eit(3), Eit(4)}},
+      {kTimePid, {kTdt, Tot(big), kTdt}},
+  };
+  for (const auto& c : cases) {
+    for (size_t lead = 0; lead < 183; ++lead) {
+      TransportRig rig;
+      if (c.pid != 0) rig.Push(Multiplex().AddSection(0, Pat({{1, 0x20}})).bytes()).sections.clear();
+      const Bytes packets = PackTightly(c.pid, c.sections, lead);
+      rig.Push(packets);
+      rig.Push(Packet({c.pid, static_cast<uint8_t>(packets.size() / 188)}, Bytes(184, 0)));  // continues nothing
+      ASSERT_EQ(rig.stream().sections, c.sections) << "PID " << c.pid << ", lead " << lead;
+    }
+  }
+}
+
+TEST(Sections, OneThatIsDamagedCostsNoOther) {
+  Bytes bad_pmt = Pmt(1, 0x100, {});
+  Bytes bad_tot = Tot({});
+  bad_pmt.back() ^= 1;
+  bad_tot.back() ^= 1;
+  Bytes cut = Pmt(4, 0x100, {{0x02, 0x100, Filler(250)}});
+  cut.resize(200);
+  const Bytes foreign = LongSection({.table_id = 0xC0}, Bytes(9, 0));
+  const std::vector<Bytes> good = {Pmt(2, 0x100, {}), Pmt(3, 0x100, {}), kTdt};
+
+  TransportRig rig;  // This PID needs no PAT.
+  rig.Push(PackTightly(0x1FC9, {cut, good[0], bad_pmt, foreign, good[1]}));
+  rig.Push(PackTightly(kTimePid, {bad_tot, kTdt}));
+  for (const uint8_t pointer_field : {183, 184, 255}) {
+    rig.Push(Packet({kEitPid, pointer_field, true}, Join({{pointer_field}, Bytes(183, 0x4E)})));
+  }
+  Bytes no_payload = Packet({kEitPid, 0, true}, {});
+  no_payload[3] |= 0x10;
+  EXPECT_EQ(rig.Push(no_payload).sections, good);
+}
+
+TEST(Sections, OnlyAForeignTableEndsServiceInformation) {
+  const struct {
+    uint16_t pid;
+    uint8_t table_id;
+    bool scrambled;
+    bool ends;
+  } cases[] = {
+      {kSdtPid, 0x4A, false, false}, {kNitPid, 0x72, false, false}, {kEitPid, 0x72, false, false},
+      {kEitPid, 0x13, true, false},  {kNitPid, 0x4A, false, true},  {kTimePid, 0x02, false, true},
+  };
+  for (const auto& c : cases) {
+    Multiplex mux;
+    Bytes bytes =
+        mux.AddSection(c.pid, LongSection({.table_id = c.table_id}, Bytes(4, 0))).AddSection(kEitPid, Eit(1)).bytes();
+    if (c.scrambled) bytes[3] |= 0x80;
+    TransportRig rig;
+    EXPECT_EQ(rig.Push(bytes).eits.empty(), c.ends) << c.pid << " " << +c.table_id;
+  }
+}
+
+TEST(Sections, OfACaptureAreThoseThatTsharkFinds) {
+  SKIP_WITHOUT_CORPUS();
+  const std::string path = CorpusPath("streams/eit.ts");
+  std::vector<uint32_t> expected;
+  for (const Record& packet : Tshark(path, "dvb_eit && mp2t.pid == 0x12", {"mpeg_sect.crc", "mpeg_sect.crc.status"})) {
+    if (!packet.Has("mpeg_sect.crc")) continue;
+    const auto crcs = Split(packet.Text("mpeg_sect.crc"), ',');
+    const auto good = Split(packet.Text("mpeg_sect.crc.status"), ',');
+    for (size_t i = 0; i < crcs.size(); ++i) {
+      if (good[i] == "1") expected.push_back(static_cast<uint32_t>(std::stoull(crcs[i], nullptr, 16)));
+    }
+  }
+  TransportRig rig;
+  std::vector<uint32_t> found;
+  for (const TSTableEIT& eit : rig.Push(ReadFile(path), 1316).eits) {
+    found.push_back(static_cast<uint32_t>(std::stoull(ToHex(eit.GetSection().last(4)), nullptr, 16)));
+  }
+  EXPECT_GT(expected.size(), 300u);
+  EXPECT_EQ(found, expected);
+}
+
+TEST(Table, TakesOnlyItsOwnBytesAndCompletesOnce) {
+  const Bytes section = Pat({{1, 0x20}});
+  const Bytes bytes = Join({section, Bytes(9, 0xFF)});
+  TSTablePAT pat;
+  size_t taken = 0;
+  EXPECT_FALSE(pat.AddData(bytes, taken, false));
+  EXPECT_FALSE(pat.AddData(ByteSpan(bytes).first(2), taken, true));
+  EXPECT_TRUE(pat.AddData(ByteSpan(bytes).subspan(2), taken, false));
+  EXPECT_EQ(taken, section.size() - 2);
+  EXPECT_FALSE(pat.AddData(bytes, taken, false));
+  EXPECT_EQ(SPL::Crc32Inverted(Ascii("abc")), ~0x9B73448Cu);
+  EXPECT_FALSE(SPL::Crc32Mpeg2Check({}));
+}
+
+template <class Table>
+bool Parses(uint8_t table_id, const std::string& body) {
+  return Table().Parse(LongSection({.table_id = table_id}, Hex(body)));
+}
+
+TEST(Table, EntriesMustEndBeforeTheCrc) {
+  const struct {
+    bool (*parses)(uint8_t, const std::string&);
+    uint8_t table_id;
+    std::string up_to_length;
+  } cases[] = {
+      {Parses<TSTablePMT>, 0x02, "E100 F000 02 E100 F0"},
+      {Parses<TSTableSDT>, 0x42, "0001 FF 0001 FC 80"},
+      {Parses<TSTableEIT>, 0x4E, "0001 0002 00 4E 0007 C079124500 013045 80"},
+      {Parses<TSTableNIT>, 0x40, "F000 F008 0001 0002 F0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(c.parses(c.table_id, c.up_to_length + "02 8000")) << c.up_to_length;
+    EXPECT_FALSE(c.parses(c.table_id, c.up_to_length + "03 8000")) << c.up_to_length;
+    EXPECT_FALSE(c.parses(0x03, c.up_to_length + "02 8000")) << c.up_to_length;
+    EXPECT_FALSE(c.parses(c.table_id, "00"));
+  }
+  EXPECT_FALSE(Parses<TSTablePMT>(0x02, "E100 F000 02 E100 F0"));
+  EXPECT_FALSE(Parses<TSTablePAT>(0x00, ""));
+}
+
+TEST(ProgramMap, DiffersByItsStreamsInEitherDirection) {
+  const auto parse = [](uint16_t program, const std::vector<PmtElement>& elements) {
+    TSTablePMT pmt;
+    EXPECT_TRUE(pmt.Parse(Pmt(program, 0x1FF, elements)));
+    return pmt;
+  };
+  const TSTablePMT both = parse(1, {{0x02, 0x100}, {0x03, 0x101}});
+  EXPECT_EQ(both.entries.back(), (TSTablePMT::PMTEntry{0, 0x1FF, {}}));  // for the PCR
+  EXPECT_FALSE(both != parse(2, {{0x03, 0x101}, {0x02, 0x100}}));
+  for (const auto& other : {parse(1, {{0x02, 0x100}}), parse(1, {{0x02, 0x100}, {0x03, 0x101, Filler(1)}})}) {
+    EXPECT_TRUE(both != other);
+    EXPECT_TRUE(other != both);
+  }
+}
+
+// The values are those of sections/tables.xml.
+TEST(ServiceInformation, ReadsWhatAnotherToolWrote) {
+  SKIP_WITHOUT_CORPUS();
+  Multiplex mux;
+  for (const Bytes& section : SplitSections(ReadFile(CorpusPath("sections/tables.bin")))) {
+    if (TableId::IsNIT(section[0])) mux.AddSection(kNitPid, section);
+    if (TableId::IsSDT(section[0])) mux.AddSection(kSdtPid, section);
+    if (TableId::IsEIT(section[0])) mux.AddSection(kEitPid, section);
+  }
+  TransportRig rig;
+  const RecordingStream& stream = rig.Push(mux.bytes());
+
+  const TSTableNIT& nit = stream.nits.at(0);
+  TSTableNIT_Descriptors network;
+  EXPECT_TRUE(network.Parse(nit.network_descriptors) && network.HasDescriptor());
+  EXPECT_EQ(network.network_name, "net 1");
+  ASSERT_EQ(nit.entries.size(), 2u);
+  EXPECT_EQ(std::pair(+nit.entries[1].transport_stream_id, +nit.entries[1].original_network_id),
+            std::pair(0x1234, 0x682));
+
+  EXPECT_EQ(stream.sdts.at(0).original_network_id, 0x46AC);
+  const auto& service = stream.sdts[0].entries.at(1);
+  EXPECT_EQ(std::tuple(service.service_id, service.EIT_schedule_flag, service.EIT_present_following_flag,
+                       service.running_status, service.free_CA_mode),
+            std::tuple(0x46A9, true, false, 3, true));
+
+  const TSTableEIT& eit = stream.eits.at(0);
+  EXPECT_EQ(std::tuple(eit.table_id_extension, eit.transport_stream_id, eit.original_network_id, eit.version_number),
+            std::tuple(0x234, 0x4661, 0x621A, 2));
+  const auto& event = eit.entries.at(0);
+  EXPECT_EQ(std::tuple(event.event_id, event.duration, event.running_status), std::tuple(0x7684, 0x014744u, 2));
+  EXPECT_EQ(TSTableEIT::MjdUtcToText(event.start_time), "20170921142830");
+  TSTableEIT_Descriptors names;
+  EXPECT_TRUE(names.Parse(event.descriptors));
+  EXPECT_EQ(names.language + "|" + names.event_name + "|" + names.text, "egt|Event name|Event description");
+}
+
+TEST(ServiceInformation, NamesMayBeEmptyAndStayWithinTheirDescriptor) {
+  TSTableEIT_Descriptors event;
+  EXPECT_TRUE(event.Parse(Hex("4D05 656E67 00 00")) && event.HasDescriptor(0));
+  EXPECT_FALSE(event.Parse(Hex("4D05 656E67 09 00")));
+  TSTableNIT_Descriptors network;
+  EXPECT_TRUE(network.Parse(Hex("4001 41")));
+  EXPECT_EQ(network.network_name, "A");
+  TSTableSDT_Descriptors service;
+  EXPECT_FALSE(service.Parse(Hex("4805 01 00 09 4142 8005 43")));
+  EXPECT_TRUE(service.HasDescriptor());
+  EXPECT_EQ(service.service_name, "AB");
+}
+
+// The example of EN 300 468, annex C; `date -u -d '1993-10-13 12:45' +%s` gives 750516300.
+TEST(ServiceInformation, ConvertsTimes) {
+  EXPECT_EQ(TSTableEIT::MjdUtcToText(0xC079124500), "19931013124500");
+  EXPECT_EQ(TSTableEIT::MjdUtcToText(0xC079000001), "19931013000001");
+  EXPECT_EQ(TSTableEIT::MjdUtcToFileTime(0xC079124500), (750516300 + 11644473600ull) * 10'000'000);
+  EXPECT_EQ(TSTableEIT::MjdUtcToFileTime(0xFFFFFFFFFF), 0u);
+  EXPECT_EQ(TSTableEIT::BcdDurationTo100ns(0x013045), 54'450'000'000);
+}
+
+}  // namespace
+}  // namespace test
