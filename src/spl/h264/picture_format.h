@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "spl/frame/bit_reader.h"
 
@@ -38,9 +39,16 @@ inline bool EndGroup(const SPL::BitstreamReader& reader, uint8_t& present_flag) 
   return !reader.HasError();
 }
 
+struct SampleAspectRatio {
+  uint32_t width;
+  uint32_t height;
+};
+
 struct VuiPictureFormat {
   /// False when the data ran out.
   bool ReadPictureFormat(SPL::BitstreamReader& reader);
+  /// Nothing when absent or reserved; square when unspecified. Neither term is 0.
+  std::optional<SampleAspectRatio> GetSampleAspectRatio() const;
 
   uint8_t aspect_ratio_info_present_flag = 0;
   uint32_t aspect_ratio_idc = 0;

@@ -17,16 +17,6 @@ constexpr uint32_t kPalFrameDuration = 400'000;
 /// Table D-1; the reserved values count one tick.
 constexpr std::array<uint8_t, 17> kTicksByPicStruct = {1, 1, 1, 2, 2, 3, 3, 2, 3, 1, 1, 1, 1, 1, 1, 1, 1};
 
-struct Ratio {
-  uint32_t width;
-  uint32_t height;
-};
-
-/// Table E-1, with "unspecified" taken as square.
-constexpr Ratio kSampleAspectRatios[] = {{1, 1},   {1, 1},    {12, 11}, {10, 11}, {16, 11}, {40, 33},
-                                         {24, 11}, {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11},
-                                         {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1}};
-
 /// The frame zig-zag scan of a square block, as positions counted column by column.
 template <int kSide>
 constexpr auto ZigZag() {
@@ -197,10 +187,7 @@ PictureRect H264HdrSeqParSet::GetCropRect() const {
 }
 
 int32_t H264HdrSeqParSet::GetDisplayWidth(int32_t width) const {
-  if (!aspect_ratio_info_present_flag) return width;
-  Ratio ratio{1, 1};
-  if (aspect_ratio_idc < std::size(kSampleAspectRatios)) ratio = kSampleAspectRatios[aspect_ratio_idc];
-  if (aspect_ratio_idc == kExtendedSar && sar_width && sar_height) ratio = {sar_width, sar_height};
+  const SampleAspectRatio ratio = GetSampleAspectRatio().value_or(SampleAspectRatio{1, 1});
   return static_cast<int32_t>(int64_t{width} * ratio.width / ratio.height);
 }
 
