@@ -22,15 +22,19 @@ COutputQueue::~COutputQueue() {
   thread_.join();
 }
 
-HRESULT COutputQueue::Push(Item&& item) {
+HRESULT COutputQueue::PushAll(auto items) {
   std::unique_lock lock(lock_);
   if (const HRESULT status = status_; status != S_OK) return status;
-  waiting_.push_back(std::move(item));
+  for (auto& item : items) waiting_.emplace_back(std::move(item));
   const bool wake = std::exchange(asleep_, false);
   lock.unlock();
   if (wake) work_arrived_.WakeAll();
   return S_OK;
 }
+
+void COutputQueue::Push(Item item) { PushAll(std::span(&item, 1)); }
+
+HRESULT COutputQueue::ReceiveMultiple(std::span<ComPtr<IMediaSample>> samples) { return PushAll(samples); }
 
 void COutputQueue::DropWaiting() {
   std::vector<Item> dropped;  // Released after the lock.

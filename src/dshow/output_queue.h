@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <span>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -24,7 +25,9 @@ class COutputQueue {
   ~COutputQueue();
 
   /// S_OK if queued; S_FALSE while flushing; else the peer's earlier refusal. Queuing may throw `std::bad_alloc`.
-  HRESULT Receive(ComPtr<IMediaSample> sample) { return Push(std::move(sample)); }
+  HRESULT Receive(ComPtr<IMediaSample> sample) { return ReceiveMultiple({&sample, 1}); }
+  /// The same for several, which it takes out of `samples`; the thread is woken once.
+  HRESULT ReceiveMultiple(std::span<ComPtr<IMediaSample>> samples) ;
   void NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) { Push(Segment{start, stop, rate}); }
   void EOS() { Push(EndOfStream{}); }
 
@@ -42,7 +45,8 @@ class COutputQueue {
   struct EndOfStream {};
   using Item = std::variant<ComPtr<IMediaSample>, Segment, EndOfStream>;
 
-  HRESULT Push(Item&& item);
+  void Push(Item item);
+  HRESULT PushAll(auto items);
   void DropWaiting();
   void ThreadMain();
   bool TakeWaiting(std::vector<Item>& batch);

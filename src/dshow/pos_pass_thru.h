@@ -10,6 +10,8 @@ class CPosPassThru : public Implements<IMediaSeeking, IMediaPosition> {
  public:
   /// `input` is not counted: it belongs to the same filter.
   CPosPassThru(PartOf filter, IPin& input) : Extends(filter), input_(input) {}
+  /// Aggregated by `outer`, an output pin.
+  CPosPassThru(IUnknown* outer, IPin& input) : Extends(outer), input_(input) {}
 
   STDMETHODIMP GetCapabilities(DWORD* out) override { return Pass(&IMediaSeeking::GetCapabilities, out); }
   STDMETHODIMP CheckCapabilities(DWORD* wanted) override { return Pass(&IMediaSeeking::CheckCapabilities, wanted); }
