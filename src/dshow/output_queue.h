@@ -27,7 +27,7 @@ class COutputQueue {
   /// S_OK if queued; S_FALSE while flushing; else the peer's earlier refusal. Queuing may throw `std::bad_alloc`.
   HRESULT Receive(ComPtr<IMediaSample> sample) { return ReceiveMultiple({&sample, 1}); }
   /// The same for several, which it takes out of `samples`; the thread is woken once.
-  HRESULT ReceiveMultiple(std::span<ComPtr<IMediaSample>> samples) ;
+  HRESULT ReceiveMultiple(std::span<ComPtr<IMediaSample>> samples);
   void NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) { Push(Segment{start, stop, rate}); }
   void EOS() { Push(EndOfStream{}); }
 

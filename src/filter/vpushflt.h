@@ -222,6 +222,18 @@ inline constexpr GUID kEncoderSpliceTime = Guid("DF028801-E52B-48CC-850A-BC97AA2
 
 }  // namespace param
 
+/// Contents for `IMPEG2StreamIdMap::MapStreamId`, beside the platform's MPEG2_PROGRAM_... values.
+namespace content {
+
+inline constexpr DWORD kSystemElementaryStream = 16;  ///< Of an MPEG-1 system stream.
+inline constexpr DWORD kPvaElementaryStream = 17;
+// The input is a bare video stream, which goes to the pin whatever stream_id is given.
+inline constexpr DWORD kBareMpegVideo = 18;
+inline constexpr DWORD kBareH264 = 19;
+inline constexpr DWORD kBareMpeg4Video = 20;
+
+}  // namespace content
+
 /// Output media types that have no name in the Windows SDK.
 namespace media {
 

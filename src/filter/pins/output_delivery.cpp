@@ -1,0 +1,172 @@
+// The output pin's streaming: units, segments, flushes and the life of its queue.
+#include "dshow/guard.h"
+#include "filter/allocators/sub_allocator.h"
+#include "filter/demuxer_filter.h"
+#include "filter/log.h"
+#include "filter/pins/output_pin.h"
+#include "logging/time_text.h"
+#include "platform/system.h"
+
+namespace DMX {
+namespace {
+
+constexpr char kLogFile[] = "DemuxerPinOutput.cpp";
+
+/// Only the pin of a stopped filter is sure not to block in `Receive`.
+bool IsStopped(IPin& pin) {
+  PIN_INFO info{};
+  pin.QueryPinInfo(&info);
+  const auto filter = dshow::ComPtr<IBaseFilter>::Adopt(info.pFilter);
+  FILTER_STATE state = State_Running;
+  return filter && SUCCEEDED(filter->GetState(0, &state)) && state == State_Stopped;
+}
+
+}  // namespace
+
+HRESULT DemuxerPinOutput::Active() {
+  discontinuity_pending_ = true;
+  const auto peer = GetConnected();
+  if (!peer) return S_OK;
+  if (const HRESULT result = CDynamicOutputPin::Active(); FAILED(result)) return result;
+  pes_output_ = CurrentMediaType().majortype == MEDIATYPE_MPEG2_PES;
+  return dshow::Guard([&] {
+    std::scoped_lock lock(filter_.GetDeliveryLock());
+    queue_ = std::make_unique<dshow::COutputQueue>(*peer);
+    return S_OK;
+  });
+}
+
+HRESULT DemuxerPinOutput::Inactive() {
+  StopDelivery();
+  return CDynamicOutputPin::Inactive();
+}
+
+void DemuxerPinOutput::StopDelivery() {
+  if (!queue_) return;
+  if (!IsStopped(*GetConnected())) DeliverBeginFlush();
+  std::unique_ptr<dshow::COutputQueue> queue;
+  {
+    std::scoped_lock lock(filter_.GetDeliveryLock());
+    queue = std::move(queue_);
+    collected_.clear();
+  }
+  queue.reset();
+  std::scoped_lock lock(flush_lock_);
+  if (std::exchange(flushing_, false)) CBaseOutputPin::DeliverEndFlush();
+}
+
+HRESULT DemuxerPinOutput::CoreSide::OnData(const uint8_t* data, uint32_t size, const UnitInfo& unit) {
+  return pin.OnData({data, size}, unit);
+}
+
+HRESULT DemuxerPinOutput::OnData(std::span<const uint8_t> data, const UnitInfo& unit) try {
+  if (!queue_) return S_FALSE;
+  auto& samples = static_cast<CSubAllocator&>(*allocator());
+  samples.SetParent(filter_.GetInputAllocator());
+  dshow::ComPtr<IMediaSample> sample = samples.GetSample(data);
+  if (!sample) return E_FAIL;
+  Describe(*sample, unit);
+  if (collected_.empty()) filter_.output_pins().AwaitSending(*this);
+  collected_.push_back(std::move(sample));
+  return S_OK;
+} catch (...) {
+  LOG_DSHOW_AT(kError, kLogFile, "OnData", "exception Allocator()->GetSample");
+  return E_FAIL;
+}
+
+void DemuxerPinOutput::Describe(IMediaSample& sample, const UnitInfo& unit) {
+  const bool wants_pts = settings_.m_eModeMediaTime == QConfigExt::EModeMediaTime::kRawPts;
+  if (LONGLONG time = wants_pts ? unit.raw_pts : unit.position; time != SPL::kNoTime) sample.SetMediaTime(&time, &time);
+  if (unit.sync_point || unit.pts != SPL::kNoTime) sample.SetSyncPoint(TRUE);
+  if (unit.pts != SPL::kNoTime) {
+    REFERENCE_TIME start = unit.pts;
+    REFERENCE_TIME stop = start + 1;
+    sample.SetTime(&start, &stop);
+    LOG_DSHOW_AT(kVerbose, kLogFile, "OnData", "%s, rtStart %s", platform::ToAnsi(Name()).c_str(),
+                 logging::TimeToString(start).c_str());
+  }
+  if (unit.discontinuity && !settings_.m_bDiscontinuityGenerateDisable) {
+    sample.SetDiscontinuity(TRUE);
+    LOG_DSHOW_AT(kDebug, kLogFile, "OnData", "set discontinuity to TRUE");
+  }
+}
+
+void DemuxerPinOutput::SendAnyway() {
+  try {
+    if (!collected_.empty() && discontinuity_pending_.exchange(false)) BeginSegment(*collected_.front());
+    if (IsDirect()) {
+      // By index, since the sink may end the connection from within its `Receive`.
+      for (size_t i = 0; i < collected_.size(); ++i) Deliver(std::exchange(collected_[i], nullptr).get());
+    } else if (queue_) {
+      queue_->ReceiveMultiple(collected_);
+    }
+  } catch (...) {
+    LOG_DSHOW_AT(kError, kLogFile, "OnData", "exception m_pOutputQueue->Receive");
+  }
+  collected_.clear();
+}
+
+void DemuxerPinOutput::BeginSegment(IMediaSample& first) {
+  if (settings_.m_bDiscontinuityGenerateFlushData) {
+    std::scoped_lock lock(flush_lock_);
+    if (!flushing_) {
+      queue_->BeginFlush();
+      queue_->EndFlush();
+    }
+  }
+  first.SetDiscontinuity(TRUE);
+  DeliverNewSegment(0, SPL::kNoTime, 1.0);
+}
+
+void DemuxerPinOutput::RequestDiscontinuity() {
+  if (!settings_.m_bDiscontinuityGenerateDisable) discontinuity_pending_ = true;
+}
+
+HRESULT DemuxerPinOutput::DeliverBeginFlush() {
+  if (!IsConnected() && !queue_) return S_FALSE;
+  std::scoped_lock lock(flush_lock_);
+  if (flushing_) return S_OK;
+  // The queue calls the peer on this thread, so it serves a direct pin too.
+  if (queue_) {
+    queue_->BeginFlush();
+  } else if (IsDirect()) {
+    CBaseOutputPin::DeliverBeginFlush();
+  }
+  flushing_ = queue_ || IsDirect();
+  return S_OK;
+}
+
+HRESULT DemuxerPinOutput::DeliverEndFlush() {
+  std::scoped_lock lock(flush_lock_);
+  const bool was_flushing = std::exchange(flushing_, false);
+  if (!IsConnected()) return S_FALSE;
+  discontinuity_pending_ = true;
+  if (was_flushing && queue_) {
+    queue_->EndFlush();
+  } else if (was_flushing) {
+    CBaseOutputPin::DeliverEndFlush();
+  }
+  return S_OK;
+}
+
+HRESULT DemuxerPinOutput::DeliverEndOfStream() {
+  if (!IsConnected()) return VFW_E_NOT_CONNECTED;
+  if (IsDirect()) {
+    CBaseOutputPin::DeliverEndOfStream();
+  } else if (queue_) {
+    queue_->EOS();
+  }
+  return S_OK;
+}
+
+HRESULT DemuxerPinOutput::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+  if (!IsConnected()) return S_FALSE;
+  if (IsDirect()) {
+    CBaseOutputPin::DeliverNewSegment(start, stop, rate);
+  } else if (queue_) {
+    queue_->NewSegment(start, stop, rate);
+  }
+  return S_OK;
+}
+
+}  // namespace DMX

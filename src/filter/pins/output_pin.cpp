@@ -1,0 +1,125 @@
+// The output pin's interfaces, connection and description.
+#include "filter/pins/output_pin.h"
+
+#include "dshow/guid_names.h"
+#include "filter/allocators/sub_allocator.h"
+#include "filter/demuxer_filter.h"
+#include "filter/log.h"
+#include "platform/system.h"
+#include "spl/ts/pmt_descriptors.h"
+
+namespace DMX {
+namespace {
+
+// Samples point into the input ring, so these only give the sink something to read.
+constexpr LONG kNominalBufferCount = 200;
+constexpr LONG kNominalBufferSize = 0xA0000;
+
+constexpr size_t kLanguageCodeSize = 3;
+
+/// `name` with the code behind its "lang:" replaced.
+std::wstring WithLanguage(std::wstring name, std::span<const uint8_t, kLanguageCodeSize> code) {
+  constexpr std::wstring_view kLabel = L"lang:";
+  wchar_t wide[kLanguageCodeSize + 1] = {};
+  MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(code.data()), code.size(), wide, code.size());
+  const size_t label = name.find(kLabel);
+  if (label != std::wstring::npos && wide[0]) name.replace(label + kLabel.size(), kLanguageCodeSize, wide);
+  return name;
+}
+
+}  // namespace
+
+DemuxerPinOutput::DemuxerPinOutput(DemuxerFilter& filter, std::wstring_view name, const StreamIdentifier& id,
+                                   uint32_t data_offset)
+    : CDynamicOutputPin(filter, name),
+      filter_(filter),
+      settings_(*filter.GetConfig()),
+      log_context_(settings_.m_dwInstance),
+      types_(log_context_),
+      stream_info_(GetOwner(), id, data_offset),
+      pid_map_(*this, filter.core()),
+      stream_id_map_(*this, filter.core()),
+      seeking_(GetOwner(), filter.input_pin(), filter.seek_dispatcher()),
+      module_config_(GetOwner()) {}
+
+HRESULT DemuxerPinOutput::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  using Configuration = DemuxerFilter::Configuration;
+  const Configuration configuration = filter_.GetStreamTypeConfiguration();
+  if (iid == IID_IMPEG2PIDMap && configuration != Configuration::kStreamIdMap) {
+    filter_.SetStreamTypeConfigured(Configuration::kPidMap);
+    return dshow::GetInterface<IMPEG2PIDMap>(&pid_map_, out);
+  }
+  if (iid == IID_IMPEG2StreamIdMap && configuration != Configuration::kPidMap) {
+    filter_.SetStreamTypeConfigured(Configuration::kStreamIdMap);
+    return dshow::GetInterface<IMPEG2StreamIdMap>(&stream_id_map_, out);
+  }
+  if (iid == IID_IDemuxStreamInfo) return dshow::GetInterface<IDemuxStreamInfo>(&stream_info_, out);
+  if (iid == IID_IMediaSeeking) return dshow::GetInterface<IMediaSeeking>(&seeking_, out);
+  if (iid == IID_IMediaPosition) return filter_.QueryMediaPosition(out);
+  if (iid == IID_IModuleConfig) return dshow::GetInterface<IModuleConfig>(&module_config_, out);
+  return CDynamicOutputPin::NonDelegatingQueryInterface(iid, out);
+}
+
+HRESULT DemuxerPinOutput::CheckMediaType(const dshow::CMediaType& type) {
+  LOG_DSHOW(kDebug, "Trying media type: major type: %s, sub type:  %s", GUID_NAME(type.majortype),
+            GUID_NAME(type.subtype));
+  return types_.Contains(type) ? S_OK : S_FALSE;
+}
+
+HRESULT DemuxerPinOutput::DecideAllocator(IMemInputPin& peer, dshow::ComPtr<IMemAllocator>& allocator) {
+  ALLOCATOR_PROPERTIES properties{};
+  HRESULT result = InitAllocator(allocator);
+  if (SUCCEEDED(result)) result = DecideBufferSize(*allocator, properties);
+  if (SUCCEEDED(result)) result = peer.NotifyAllocator(allocator.get(), /*bReadOnly=*/TRUE);
+  if (FAILED(result)) allocator.Reset();
+  return result;
+}
+
+HRESULT DemuxerPinOutput::InitAllocator(dshow::ComPtr<IMemAllocator>& allocator) {
+  allocator = dshow::MakeCom<CSubAllocator>(filter_.GetInputAllocator());
+  return S_OK;
+}
+
+HRESULT DemuxerPinOutput::DecideBufferSize(IMemAllocator& allocator, ALLOCATOR_PROPERTIES& properties) {
+  properties = {kNominalBufferCount, kNominalBufferSize, 1, properties.cbPrefix};
+  ALLOCATOR_PROPERTIES actual;
+  return allocator.SetProperties(&properties, &actual);
+}
+
+HRESULT DemuxerPinOutput::BreakConnect() {
+  StopDelivery();
+  return CDynamicOutputPin::BreakConnect();
+}
+
+void DemuxerPinOutput::DisconnectFromPeer() {
+  const auto peer = GetConnected();
+  if (!peer) return;
+  StopDelivery();
+  peer->Disconnect();
+  Disconnect();
+}
+
+void DemuxerPinOutput::Retire() {
+  DisconnectFromPeer();
+  pid_map_.Close();
+  stream_id_map_.Close();
+  filter_.core().DetachPin(&core_side_);
+}
+
+void DemuxerPinOutput::UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry) {
+  if (entry == std::exchange(pmt_entry_, entry) || entry.ES_info.empty()) return;
+  SPL_TS::TSTablePMTDescriptors descriptors;
+  descriptors.Parse(entry.ES_info);
+  // Both descriptors begin with a language code and a type byte.
+  for (const std::vector<uint8_t>* body : {&descriptors.subtitling, &descriptors.language}) {
+    if (body->size() <= kLanguageCodeSize) continue;
+    const auto code = std::span(*body).first<kLanguageCodeSize>();
+    SetName(WithLanguage(Name(), code));
+    if (body == &descriptors.subtitling) types_.SetSubtitleLanguage(code);
+  }
+  filter_.OnPinsChanged();
+}
+
+void DemuxerPinOutput::SetText(std::wstring_view text) { text_ = platform::ToAnsi(text); }
+
+}  // namespace DMX

@@ -1,0 +1,111 @@
+// The output pin of one stream: it wraps the core's units in samples, without a copy, and sends them downstream.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dshow/output_pin.h"
+#include "dshow/output_queue.h"
+#include "filter/pins/offered_types.h"
+#include "filter/pins/pin_services.h"
+#include "filter/pins/stream_maps.h"
+#include "spl/ts/psi_tables.h"
+
+namespace DMX {
+
+class DemuxerFilter;
+
+/// Units are collected while the core parses a block, and go out together in `SendAnyway`. So the queue's thread is
+/// woken once for each block, and a sink that is called directly may map PIDs from within its `Receive`.
+/// The locks named here are the filter's.
+class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
+ public:
+  DemuxerPinOutput(DemuxerFilter& filter, std::wstring_view name, const StreamIdentifier& id, uint32_t data_offset);
+
+  /// Asking for either map interface puts the host in charge of the filter's pins.
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  HRESULT CheckMediaType(const dshow::CMediaType& type) override;
+  HRESULT GetMediaType(int position, dshow::CMediaType& type) override { return types_.GetAt(position, type); }
+
+  // Under the filter lock.
+  HRESULT Active() override;
+  HRESULT Inactive() override;
+  HRESULT DeliverBeginFlush() override;
+  HRESULT DeliverEndFlush() override;
+  /// Disconnects both ends, in any state of the filter.
+  void DisconnectFromPeer();
+  /// Disconnects, and makes the core forget the pin for good.
+  void Retire();
+
+  // Under the delivery lock.
+  HRESULT DeliverEndOfStream() override;
+  HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+  /// Sends the samples collected so far: through the queue or, with PID 0 mapped, on this thread.
+  void SendAnyway();
+
+  /// Marks the next sample, unless the settings forbid discontinuities for lost data.
+  void RequestDiscontinuity();
+  /// Takes a changed language from a PMT into the pin's name and subtitle formats. One caller at a time.
+  void UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry);
+  /// Keeps a note with the pin, in the ANSI code page.
+  void SetText(std::wstring_view text);
+
+  /// The pin as the core sees it.
+  IDemuxerPinOutput* GetPinOutput() { return &core_side_; }
+  OfferedTypes& media_types() { return types_; }
+  uint32_t GetDataOffset() const { return stream_info_.data_offset(); }
+  StreamIdentifier GetStreamIdentifier() const { return stream_info_.id(); }
+  void SetStreamIdentifier(const StreamIdentifier& id) { stream_info_.set_id(id); }
+  DemuxerFilter& GetFilter() const { return filter_; }
+
+ private:
+  /// An object of its own, since IPin has an `EndOfStream` too.
+  struct CoreSide final : IDemuxerPinOutput {
+    explicit CoreSide(DemuxerPinOutput& owner) : pin(owner) {}
+    HRESULT OnData(const uint8_t* data, uint32_t size, const UnitInfo& unit) override;
+    bool IsConnected() override { return pin.IsConnected(); }
+    HRESULT EndOfStream() override { return pin.IsConnected() ? pin.DeliverEndOfStream() : S_FALSE; }
+    bool IsPesOutput() override { return pin.pes_output_; }
+    DemuxerPinOutput& pin;
+  };
+
+  HRESULT DecideAllocator(IMemInputPin& peer, dshow::ComPtr<IMemAllocator>& allocator) override;
+  HRESULT InitAllocator(dshow::ComPtr<IMemAllocator>& allocator) override;
+  HRESULT DecideBufferSize(IMemAllocator& allocator, ALLOCATOR_PROPERTIES& properties) override;
+  HRESULT BreakConnect() override;
+
+  HRESULT OnData(std::span<const uint8_t> data, const UnitInfo& unit);
+  void Describe(IMediaSample& sample, const UnitInfo& unit);
+  void BeginSegment(IMediaSample& first);
+  /// Ends the queue, also one whose sink is blocked.
+  void StopDelivery();
+  bool IsDirect() const { return pid_map_.HasPidZero(); }
+
+  DemuxerFilter& filter_;
+  const QConfigExt& settings_;
+  const uint32_t log_context_;
+
+  CoreSide core_side_{*this};
+  OfferedTypes types_;
+  IDemuxStreamInfoImpl stream_info_;
+  MSMPEG2PIDMap pid_map_;
+  MSMPEG2StreamIdMap stream_id_map_;
+  DemuxerPinOutputSeeking seeking_;
+  ModuleConfigSimple module_config_;
+
+  /// Exists while the pin is connected and active. Changes under the filter and the delivery lock.
+  std::unique_ptr<dshow::COutputQueue> queue_;
+  std::vector<dshow::ComPtr<IMediaSample>> collected_;  ///< Under the delivery lock.
+  std::atomic<bool> discontinuity_pending_ = false;
+  std::atomic<bool> pes_output_ = false;
+
+  dshow::CCritSec flush_lock_;  ///< Keeps a flush for a discontinuity from ending one that came from upstream.
+  bool flushing_ = false;
+
+  SPL_TS::TSTablePMT::PMTEntry pmt_entry_;
+  std::string text_;
+};
+
+}  // namespace DMX
