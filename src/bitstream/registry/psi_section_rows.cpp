@@ -1,3 +1,4 @@
+#include "bitstream/mpeg2s/psi/program_map_section.h"
 #include "bitstream/mpeg2s/psi/psi_sections.h"
 #include "bitstream/registry/row.h"
 
@@ -7,6 +8,7 @@ Rows PsiSectionRows() {
   static constexpr Row kRows[] = {
       RowOf<ProgramAssociationSection>(),
       RowOf<CA_section>(),
+      RowOf<ProgramMapSection>(),
       RowOf<TsDescriptionSection>(),
   };
   return kRows;
