@@ -33,4 +33,9 @@ Ratio DisplayAspectRatio(uint32_t width, uint32_t height, uint8_t aspect_ratio_i
   return ReduceRatio(uint64_t{width} * sample.num, uint64_t{height} * sample.den);
 }
 
+VideoInfo::Fraction SquareSampleAspect(uint32_t width, uint32_t height) {
+  const Ratio shape = height ? ReduceRatio(width, height) : Ratio{0, 1};
+  return {static_cast<int32_t>(shape.num), static_cast<int32_t>(shape.den)};
+}
+
 }  // namespace bitstream

@@ -135,7 +135,8 @@ void picture_display_extension_OP(CodecPass& s, const sequence_extension* sequen
   next_start_code_OP(s);
 }
 
-void mpeg2v::slice_header_OP(CodecPass& s, const sequence_scalable_extension* scalable, slice_header* h, int32_t frame_height) {
+void mpeg2v::slice_header_OP(CodecPass& s, const sequence_scalable_extension* scalable, slice_header* h,
+                             int32_t frame_height) {
   s.Bits(8, FIELD(h->slice_start_code));
   SYNTAX_RANGE(s, h->slice_start_code, 0x01, 0xAF);
   if (frame_height > kMaxHeightWithoutExtension) s.Bits(3, FIELD(h->slice_vertical_position_extension));

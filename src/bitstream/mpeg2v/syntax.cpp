@@ -14,7 +14,9 @@ void FixedField(CodecPass& s, unsigned bits, const char* field, const char* name
 
 }  // namespace
 
-void StartCode(CodecPass& s, const char* name, Mpeg2StartCode code) { FixedField(s, 8, "startcode_suffix", name, code); }
+void StartCode(CodecPass& s, const char* name, Mpeg2StartCode code) {
+  FixedField(s, 8, "startcode_suffix", name, code);
+}
 
 void ExtensionStart(CodecPass& s, const char* name, Mpeg2ExtensionId id) {
   StartCode(s, FIELD(MPEG2_STARTCODE_EXTENSION));
