@@ -4,7 +4,6 @@ namespace bitstream {
 namespace {
 
 constexpr char kLogSource[] = "mpeg2s_headers";
-constexpr uint64_t kTicksPerBase = 300;
 
 }  // namespace
 

@@ -5,6 +5,11 @@
 
 namespace bitstream {
 
+/// 27 MHz ticks in one of 90 kHz.
+inline constexpr uint64_t kTicksPerBase = 300;
+/// The bytes of a PCR on the wire.
+inline constexpr size_t kPcrSize = 6;
+
 /// A PTS, DTS or DTS_next_AU after its four-bit prefix: 33 bits of 90 kHz in three parts, each with a marker bit.
 /// A failed Read leaves `value` alone.
 void pts_dts_OP(Pass& s, const char* name, uint64_t& value);

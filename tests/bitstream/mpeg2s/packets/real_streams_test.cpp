@@ -1,0 +1,124 @@
+// Packets, PES headers and PMTs that others wrote, against their own bytes and against tshark's reading.
+#include <cmath>
+
+#include "bitstream/mpeg2s/packets/pes_packet.h"
+#include "bitstream/mpeg2s/packets/transport_packet.h"
+#include "bitstream/mpeg2s/psi/program_map_section.h"
+#include "bitstream/support/wire_check.h"
+#include "support/tools.h"
+
+namespace bitstream {
+namespace {
+
+using test::ByteSpan;
+
+constexpr uint16_t kPmtPid = 0x1000;
+
+/// Reads an object, and expects the bytes that it took back from Write, directly and through JSON.
+template <class T>
+T ReadAndRewrite(BitstreamContext& context) {
+  const uint8_t* start = context.cursor;
+  T object;
+  EXPECT_EQ(object.Read(context), kOk);
+  const test::Bytes wire(start, context.cursor);
+  T copy;
+  EXPECT_EQ(from_string(copy, to_string(&object, VisitMode::kJsonWrite).c_str()), kOk);
+  EXPECT_EQ(test::Written(copy), wire);
+  EXPECT_EQ(test::Written(object), wire);
+  return object;
+}
+
+struct Reading {
+  std::vector<TransportPacket> packets;
+  std::map<uint16_t, std::vector<PesPacket>> headers;
+  std::vector<ProgramMapSection> maps;
+};
+
+Reading ReadStream(ByteSpan stream) {
+  Reading reading;
+  for (; stream.size() >= kTransportPacketSize; stream = stream.subspan(kTransportPacketSize)) {
+    BitstreamContext context = ReadContext(stream.first(kTransportPacketSize));
+    const TransportPacket& packet = reading.packets.emplace_back(ReadAndRewrite<TransportPacket>(context));
+    if (packet.payload_kind == PayloadKind::kPes && packet.PID >= 0x20) {
+      reading.headers[packet.PID].push_back(ReadAndRewrite<PesPacket>(context));
+    } else if (packet.payload_kind == PayloadKind::kSection && packet.PID == kPmtPid) {
+      context.cursor += 1 + packet.pointer_field;
+      reading.maps.push_back(ReadAndRewrite<ProgramMapSection>(context));
+    }
+  }
+  return reading;
+}
+
+/// Constant rate, so with null packets and packets that hold only a PCR; late, so with 33-bit time stamps.
+std::string FfmpegStream() {
+  return test::Ffmpeg("packets.ts",
+                      "-f lavfi -i testsrc=d=0.6:s=160x120 -f lavfi -i sine=d=0.6 -c:v mpeg2video -bf 2 -c:a mp2 "
+                      "-metadata:s:a language=eng -muxrate 1500k -output_ts_offset 50000 -mpegts_service_id 9");
+}
+
+TEST(RealStreams, FfmpegsPacketsAreRewrittenAndReadAsTsharkReadsThem) {
+  const Reading ours = ReadStream(test::ReadFile(FfmpegStream()));
+  const auto theirs = test::Tshark(FfmpegStream(), "mp2t", {"mp2t.pid", "mp2t.cc", "mp2t.afc", "mp2t.af.pcr"});
+  ASSERT_EQ(ours.packets.size(), theirs.size());
+  int pcrs = 0;
+  for (size_t i = 0; i < theirs.size(); ++i) {
+    const TransportPacket& packet = ours.packets[i];
+    EXPECT_EQ(packet.PID, theirs[i].Number("mp2t.pid"));
+    EXPECT_EQ(packet.continuity_counter, theirs[i].Number("mp2t.cc"));
+    EXPECT_EQ(packet.adaptation_field_control, theirs[i].Number("mp2t.afc"));
+    ASSERT_EQ(packet.adaptation_field.PCR_flag, theirs[i].Has("mp2t.af.pcr"));
+    if (!packet.adaptation_field.PCR_flag) continue;
+    EXPECT_EQ(static_cast<int64_t>(packet.adaptation_field.PCR), theirs[i].Number("mp2t.af.pcr"));
+    ++pcrs;
+  }
+  EXPECT_GT(pcrs, 10);
+
+  const auto maps =
+      test::Tshark(FfmpegStream(), "mpeg_pmt", {"mpeg_pmt.pg_num", "mpeg_pmt.pcr_pid", "mpeg_pmt.stream.type"});
+  ASSERT_EQ(ours.maps.size(), maps.size());
+  EXPECT_EQ(ours.maps.at(0).program_number, maps[0].Number("mpeg_pmt.pg_num"));
+  EXPECT_EQ(ours.maps[0].PCR_PID, maps[0].Number("mpeg_pmt.pcr_pid"));
+  const std::vector<std::string> types = test::Split(maps[0].Text("mpeg_pmt.stream.type"), ',');
+  ASSERT_EQ(ours.maps[0].elements.size(), types.size());
+  for (size_t i = 0; i < types.size(); ++i) {
+    EXPECT_EQ(ours.maps[0].elements[i].stream_type, std::stoi(types[i], nullptr, 0));
+  }
+}
+
+TEST(RealStreams, TimeStampsEqualTsharks) {
+  const std::vector<PesPacket> ours = ReadStream(test::ReadFile(FfmpegStream())).headers.at(0x100);
+  const auto theirs = test::Tshark(FfmpegStream(), "mpeg-pes.pts && mp2t.pid==0x100", {"mpeg-pes.pts", "mpeg-pes.dts"});
+  const auto ticks = [](const std::string& seconds) { return static_cast<uint64_t>(std::round(stod(seconds) * 90e3)); };
+  ASSERT_GT(theirs.size(), 10U);  // It never sees the last unbounded packet end.
+  for (size_t i = 0; i < theirs.size(); ++i) {
+    EXPECT_EQ(ours.at(i).PTS, ticks(theirs[i].Text("mpeg-pes.pts")));
+    EXPECT_EQ(ours[i].DTS, theirs[i].Has("mpeg-pes.dts") ? ticks(theirs[i].Text("mpeg-pes.dts")) : 0);
+  }
+}
+
+TEST(RealStreams, FfmpegsProgramStreamHeadersKeepTheirExtensionAndStuffing) {
+  const test::Bytes stream = test::ReadFile(test::Ffmpeg("packets.vob", "-f lavfi -i sine=d=0.6 -c:a mp2 -f vob"));
+  const test::Bytes start_code = test::Hex("000001 C0");
+  int extensions = 0;
+  for (auto at = stream.begin();
+       (at = std::search(at, stream.end(), start_code.begin(), start_code.end())) != stream.end();) {
+    BitstreamContext context = ReadContext({at, stream.end()});
+    const auto header = ReadAndRewrite<PesPacket>(context);
+    extensions += header.PES_extension_flag;
+    at += 6 + header.PES_packet_length;
+  }
+  EXPECT_GT(extensions, 0);
+}
+
+TEST(RealStreams, CapturedHeadersAreRewritten) {
+  SKIP_WITHOUT_CORPUS();
+  for (const char* name : {"h264-teletext.ts", "h264-eac3.ts", "hevc-aac-scte35.ts", "mpeg2-dts.ts"}) {
+    SCOPED_TRACE(name);
+    test::Bytes stream = test::ReadFile(test::CorpusPath(std::string("streams/") + name));
+    stream.resize(std::min(stream.size(), 1500 * kTransportPacketSize));
+    EXPECT_FALSE(ReadStream(stream).headers.empty());
+  }
+}
+
+}  // namespace
+}  // namespace bitstream
