@@ -33,7 +33,7 @@ dshow::ComPtr<IMediaSample> CSubAllocator::GetSample(std::span<const uint8_t> un
     sample.hold = parent_->HoldFirst();
   }
   spare_ = sample.next;
-  NonDelegatingAddRef();  // Until `Recycle`.
+  ++lent_;
   return sample.Lend({const_cast<uint8_t*>(unit.data()), unit.size()});
 }
 
@@ -49,7 +49,11 @@ void CSubAllocator::Recycle(Sample& sample) {
   sample.next = returned_.load(std::memory_order_relaxed);
   while (!returned_.compare_exchange_weak(sample.next, &sample, std::memory_order_release)) {
   }
-  NonDelegatingRelease();
+  if (--balance_ == 0) CBaseAllocator::OnFinalRelease();
+}
+
+void CSubAllocator::OnFinalRelease() {
+  if ((balance_ += lent_) == 0) CBaseAllocator::OnFinalRelease();
 }
 
 }  // namespace DMX

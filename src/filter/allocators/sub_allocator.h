@@ -33,17 +33,26 @@ class CSubAllocator final : public dshow::CBaseAllocator {
 
  private:
   struct Sample;
+  static constexpr size_t kCacheLineSize = 64;
 
   /// The first of the spare samples, of which there is at least one afterwards.
   Sample& NextSpare();
   void Recycle(Sample& sample);
+  /// Leaves the deletion to the last sample that comes back, if any is out.
+  void OnFinalRelease() override;
 
   dshow::ComPtr<CAllocatorBase> parent_;
   std::vector<std::unique_ptr<Sample>> samples_;
   // Two linked lists, so that no lock is needed: any thread pushes on `returned_`, and `GetSample` takes that list
   // whole when `spare_` has run out.
   Sample* spare_ = nullptr;
-  std::atomic<Sample*> returned_ = nullptr;
+  int64_t lent_ = 0;  ///< Samples handed out so far.
+
+  // Written for each sample by the thread that releases it. Were `GetSample` to touch their cache line as often, that
+  // would cost more than all the parsing.
+  alignas(kCacheLineSize) std::atomic<Sample*> returned_ = nullptr;
+  /// Less one for each sample that came back; `lent_` is added only once the last reference is gone.
+  std::atomic<int64_t> balance_ = 0;
 };
 
 }  // namespace DMX
