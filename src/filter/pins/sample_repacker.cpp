@@ -73,7 +73,7 @@ HRESULT SampleRepacker::SendBlock(CAllocatorBlocked& ring, std::span<const uint8
   BYTE* data = nullptr;
   block->GetPointer(&data);
   BYTE* const end = std::ranges::copy(bytes, std::ranges::copy(pending_, data).out).out;
-  std::fill(end, data + block->GetSize(), 0);
+  block->SetActualDataLength(static_cast<LONG>(end - data));
   pending_.clear();
   if (REFERENCE_TIME start, stop; timed && SUCCEEDED(timed->GetTime(&start, &stop))) block->SetTime(&start, &stop);
   try {

@@ -13,7 +13,7 @@ namespace DMX {
 /// Belongs to one thread at a time.
 class SampleRepacker {
  public:
-  /// Takes a full block that `ring` has handed out.
+  /// Takes a block that `ring` has handed out.
   using Receiver = std::function<HRESULT(IMediaSample& block)>;
 
   SampleRepacker(Receiver receiver, uint32_t log_context) : receiver_(std::move(receiver)), log_context_(log_context) {}
@@ -21,7 +21,7 @@ class SampleRepacker {
   /// What does not fill a block waits for the next sample. S_FALSE, and nothing copied, for a `type` whose
   /// MPEG2_TRANSPORT_STRIDE puts the packet outside the stride.
   HRESULT CopySample(IMediaSample& sample, const dshow::CMediaType& type, CAllocatorBlocked& ring);
-  /// Sends what waits as a last block, filled up with zeros.
+  /// Sends what waits as a last, short block.
   HRESULT SendRemainder(CAllocatorBlocked& ring);
   /// Drops what waits, and frees the buffers.
   void Reset();
@@ -29,7 +29,7 @@ class SampleRepacker {
  private:
   bool Repack(std::span<const uint8_t> input, const dshow::CMediaType& type);
   HRESULT SendBlocks(IMediaSample& sample, CAllocatorBlocked& ring);
-  /// The block holds what waits, then `bytes`, then zeros; it takes the times of `timed`, unless that is null.
+  /// The block holds what waits and then `bytes`; it takes the times of `timed`, unless that is null.
   HRESULT SendBlock(CAllocatorBlocked& ring, std::span<const uint8_t> bytes, IMediaSample* timed);
 
   const Receiver receiver_;
