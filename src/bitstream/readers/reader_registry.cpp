@@ -4,14 +4,19 @@
 #include <new>
 #include <utility>
 
+#include "bitstream/readers/jxes_reader.h"
 #include "bitstream/readers/parser_adapter.h"
 
 namespace bitstream {
 namespace {
 
-const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>> kReaders = {};
+const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>> kReaders = {
+    {FORMAT_JXES, ApiOf<JxesImpl>},
+};
 
-const std::initializer_list<std::pair<MediaFormat, ParserFactory>> kParsers = {};
+const std::initializer_list<std::pair<MediaFormat, ParserFactory>> kParsers = {
+    {FORMAT_JXES, MakeParser<JxesParser>},
+};
 
 }  // namespace
 
