@@ -8,6 +8,7 @@ Result CodecPass::result() const { return ok() && mode_ == Mode::kWrite && conte
 
 uint32_t CodecPass::Code(unsigned bits, uint32_t value) {
   if (!Ensure(bits <= 32)) return value;
+  if (reading() && syntax_.bounded && !Ensure(bits <= BitsLeft(context_), kNotEnoughData)) return value;
   if (reading()) return syntax_.escaped ? rbsp_read_bits(context_, bits) : raw_read_bits(context_, bits);
   if (mode_ == Mode::kSize) {
     (syntax_.escaped ? rbsp_size_bits : raw_size_bits)(context_, bits, value);

@@ -32,6 +32,7 @@ namespace bitstream {
 struct CodecSyntax {
   const char* log_source;  ///< Named as the source file of a failed check.
   bool escaped;            ///< The data carry emulation prevention bytes.
+  bool bounded = false;    ///< A read of a field that does not wholly fit gives `kNotEnoughData`, not zeros.
 };
 
 /// Is shown each named field as a pass reads or emits it.
@@ -97,7 +98,7 @@ class CodecPass {
     syntax_.escaped = escaped;
   }
 
-  /// u(n), or i(n) for a signed field, of 0 to 32 bits. Past the end of the data a read gives zeros.
+  /// u(n), or i(n) for a signed field, of 0 to 32 bits. Past the end of the data a read gives zeros, unless `bounded`.
   template <std::integral T>
   void Bits(unsigned bits, const char* name, T& value) {
     value = static_cast<T>(CodeBits(bits, name, value, std::is_signed_v<T>));
