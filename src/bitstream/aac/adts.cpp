@@ -14,7 +14,8 @@ void DeriveBlockLengths(CodecPass& s, adts_header* h) {
   const size_t last_data_block_position = h->raw_data_block_position[last - 1] + kCrcSize;
   SYNTAX_EXPECT(s, remained_bytes > last_data_block_position, kBadData,
                 "remained_bytes(%zu) > last_data_block_position(%zu)", remained_bytes, last_data_block_position);
-  for (size_t m = 1; m < last; ++m) SYNTAX_CHECK(s, h->raw_data_block_position[m], >, h->raw_data_block_position[m - 1]);
+  for (size_t m = 1; m < last; ++m)
+    SYNTAX_CHECK(s, h->raw_data_block_position[m], >, h->raw_data_block_position[m - 1]);
 
   size_t start = 0;
   for (size_t i : s.Each(last + 1, h->raw_data_block_length)) {

@@ -95,8 +95,8 @@ class SyncValues {
 
 /// Backward-compatible signalling (1.6.5.2).
 void SbrExtension(CodecPass& s, Config* h, SyncValues& sync) {
-  const bool has_type = s.reading() ? BitsLeft(s.context()) >= kObjectTypeBits
-                                    : h->extensionAudioObjectType != 0 || sync.MoreListed();
+  const bool has_type =
+      s.reading() ? BitsLeft(s.context()) >= kObjectTypeBits : h->extensionAudioObjectType != 0 || sync.MoreListed();
   if (!has_type) return;
   ObjectType(s, h->extensionAudioObjectType);
   if (h->extensionAudioObjectType != kAacSbr && h->extensionAudioObjectType != kAacErBsac) return;

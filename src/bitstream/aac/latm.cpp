@@ -62,7 +62,8 @@ void stream_mux_config_OP(CodecPass& s, stream_mux_config* h) {
 void PayloadLengthInfo_OP(CodecPass& s, const stream_mux_config* config, latm_subframe* h) {
   constexpr uint8_t kMore = 255;
   const uint8_t type = config->stream.frameLengthType;
-  if (type == kCelpTwoRates || type == kCelpFourRates || type == kHvxcFourRates) s.Bits(2, FIELD(h->MuxSlotLengthCoded));
+  if (type == kCelpTwoRates || type == kCelpFourRates || type == kHvxcFourRates)
+    s.Bits(2, FIELD(h->MuxSlotLengthCoded));
   if (type != kVariableLength) return;
   h->MuxSlotLengthBytes = 0;
   for (uint8_t tmp = kMore; tmp == kMore && s.ok();) {

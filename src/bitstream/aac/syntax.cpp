@@ -3,7 +3,8 @@
 namespace bitstream {
 
 uint32_t aac_sampling_rate(uint32_t index, bool mpeg2) {
-  constexpr uint32_t kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+  constexpr uint32_t kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                 22050, 16000, 12000, 11025, 8000,  7350};
   return index < std::size(kRates) - mpeg2 ? kRates[index] : 0;
 }
 

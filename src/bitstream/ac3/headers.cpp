@@ -17,7 +17,8 @@ constexpr uint8_t kFullBandwidthChannels[] = {2, 1, 2, 3, 3, 4, 4, 5};
 constexpr uint32_t kSamplingRates[] = {48000, 44100, 32000};
 
 /// By half of frmsizecod (Table 5.18).
-constexpr uint16_t kBitRates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
+constexpr uint16_t kBitRates[] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                  192, 224, 256, 320, 384, 448, 512, 576, 640};
 
 /// Table 5.18. Where 1536 samples are no whole number of 16-bit words, the odd code stands for the larger frame.
 uint32_t FrameSize(const ac3_header& h) {

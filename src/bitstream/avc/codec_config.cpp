@@ -71,7 +71,8 @@ void avc_fill_codec_info(VideoInfo& info, const avc_headers& store, CodecStreamI
   const avc_vui& vui = sps.vui_parameters;
   SetGeometry(info, sps.display_width, sps.display_height, sps);
   SetSampleFormat(info, sps.chroma_format_idc, sps.BitDepthY, sps.BitDepthC);
-  SetColour(info, vui.video_full_range_flag, vui.colour_primaries, vui.transfer_characteristics, vui.matrix_coefficients);
+  SetColour(info, vui.video_full_range_flag, vui.colour_primaries, vui.transfer_characteristics,
+            vui.matrix_coefficients);
   info.pic_struct = sps.frame_mbs_only_flag ? E_PIC_STRUCT_PROGRESSIVE : E_PIC_STRUCT_INTERLACED;
   for (const avc_sei_message& message : store.active.sei.messages) {
     if (!message.valid) continue;
@@ -81,8 +82,11 @@ void avc_fill_codec_info(VideoInfo& info, const avc_headers& store, CodecStreamI
     if (const auto* level = std::get_if<avc_content_light_level_info>(&message.payload)) SetLightLevel(info, *level);
   }
   if (!stream_info) return;
-  *stream_info = {
-      .format = FORMAT_AVC, .profile = sps.profile_idc, .level = sps.level_idc, .bit_rate = sps.bit_rate, .cbr = sps.cbr};
+  *stream_info = {.format = FORMAT_AVC,
+                  .profile = sps.profile_idc,
+                  .level = sps.level_idc,
+                  .bit_rate = sps.bit_rate,
+                  .cbr = sps.cbr};
 }
 
 void CodecConfigAvc::SettleForm(const BitstreamContext& context, std::optional<MediaFormat> format) {

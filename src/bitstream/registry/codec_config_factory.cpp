@@ -13,7 +13,8 @@ std::shared_ptr<CodecConfig> Make() {
 }
 
 /// AAC is last because it refuses the least.
-constexpr std::shared_ptr<CodecConfig> (*kMakers[])() = {Make<CodecConfigAvc>, Make<CodecConfigMpeg2v>, Make<CodecConfigAac>};
+constexpr std::shared_ptr<CodecConfig> (*kMakers[])() = {Make<CodecConfigAvc>, Make<CodecConfigMpeg2v>,
+                                                         Make<CodecConfigAac>};
 
 }  // namespace
 
