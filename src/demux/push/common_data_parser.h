@@ -1,43 +1,111 @@
 // Owns the one parser that turns the input into stream objects and units, and carries out the host's mappings.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "demux/config.h"
 #include "demux/dispatch.h"
+#include "demux/push/input_processor.h"
 #include "demux/stream_map.h"
+#include "demux/streams/transport_counters.h"
 
 namespace DMX {
+
+namespace STREAMS {
+class DTSTransportStream;
+}
 
 /// The facade holds the parser lock around every call but those under "any thread".
 class CommonDataParser {
  public:
-  CommonDataParser(IDataDispatcher& dispatcher, uint32_t log_context);
-  virtual ~CommonDataParser();
+  CommonDataParser(IDataDispatcher& dispatcher, uint32_t log_context)
+      : dispatcher_(dispatcher), log_context_(log_context) {}
+  virtual ~CommonDataParser() = default;
 
   /// Detection or configuration is complete, and there is a parser.
-  bool IsDetected() const;
+  bool IsDetected() const { return detection_done_ && processor_; }
   /// On return `*size` is the number of bytes consumed. `final` marks the end of the input, and may come without bytes.
-  void ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final);
+  virtual void ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final);
 
-  /// Both ask the dispatcher for the pin's sink once the request has proved valid.
+  /// Both ask the dispatcher for the pin's sink once the request has proved valid. Other outputs are not disturbed.
   HRESULT MapPID(IDemuxerPinOutput* pin, uint32_t pid, uint32_t program_number, PidContent content,
                  const DispatcherInfo& info, MappingHandle* mapping);
   HRESULT MapStreamId(IDemuxerPinOutput* pin, uint32_t stream_id, StreamIdContent content, uint8_t sub_stream_id,
                       int32_t data_offset, MappingHandle* mapping);
-  void UnmapPID(MappingHandle mapping);
-  void UnmapStreamId(MappingHandle mapping);
+  void UnmapPID(MappingHandle mapping) { Unmap(mapping); }
+  void UnmapStreamId(MappingHandle mapping) { Unmap(mapping); }
 
   /// Deletes the parser with all stream objects. The stream type mappings stay.
   virtual void Reset();
   void Flush();
 
   // Any thread, without the parser lock. The counts are `SPL::kNoTime` for anything but a transport stream.
-  E_STREAM_TYPE GetStreamType() const;
-  int64_t GetLostCount() const;
-  int64_t GetScrambledCount() const;
+  E_STREAM_TYPE GetStreamType() const { return type_; }
+  int64_t GetLostCount() const { return IfTransport(counters_.lost); }
+  int64_t GetScrambledCount() const { return IfTransport(counters_.scrambled); }
+  /// The PID's lost packets.
   int64_t GetPidCounter(uint16_t pid) const;
   void SetStreamTypeMapping(uint16_t stream_type, uint16_t value);
+
+ protected:
+  // Each makes the parser for what it finds, and returns S_FALSE when it finds nothing.
+  HRESULT DetectContainer(const uint8_t* data, uint32_t size);
+  HRESULT DetectTransportStream(const uint8_t* data, uint32_t size);
+  HRESULT DetectAudioElementary(const uint8_t* data, uint32_t size);
+  /// E_ABORT for HEVC without its parameter sets.
+  HRESULT DetectVideoElementary(const uint8_t* data, uint32_t size, bool final);
+
+  /// The parser, which must be of that class.
+  template <class Processor>
+  Processor& As() {
+    return static_cast<Processor&>(*processor_);
+  }
+  /// The transport stream, with the stream type mappings as they are now.
+  STREAMS::DTSTransportStream& ConnectTransportStream(bool auto_create);
+
+  IDataDispatcher& dispatcher_;
+  const uint32_t log_context_;
+  std::unique_ptr<InputProcessor> processor_;
+  bool detection_done_ = false;
+  /// The container's streams are not all settled and created yet.
+  bool start_up_open_ = false;
+
+ private:
+  template <class Processor>
+  Processor& Create(E_STREAM_TYPE type) {
+    processor_ = std::make_unique<Processor>();
+    type_ = type;
+    return As<Processor>();
+  }
+  template <class Processor>
+  HRESULT StartContainer(E_STREAM_TYPE type);
+  template <class Processor>
+  HRESULT StartBare(E_STREAM_TYPE type, const wchar_t* name, const auto& descriptor, int64_t frame_duration = 0);
+  int64_t IfTransport(uint64_t count) const;
+
+  // stream_mapping.cpp
+  /// The parser for that kind of input, made if there is none yet; null if the input is of another kind.
+  template <class Processor>
+  Processor* Require(E_STREAM_TYPE type);
+  template <class Processor>
+  HRESULT MapPackets(E_STREAM_TYPE type, IDemuxerPinOutput* pin, const StreamIdentifier& id, uint32_t data_offset,
+                     MappingHandle* mapping);
+  template <class Processor>
+  HRESULT MapBareVideo(E_STREAM_TYPE type, IDemuxerPinOutput* pin, MappingHandle* mapping);
+  HRESULT Register(MappingHandle* mapping, std::function<void()> undo);
+  void Unmap(MappingHandle mapping);
+
+  std::atomic<E_STREAM_TYPE> type_ = E_STREAM_TYPE::kUnknown;
+  STREAMS::TransportCounters counters_;
+  std::map<MappingHandle, std::function<void()>> mappings_;  // what ends each
+  MappingHandle last_mapping_ = 0;
+  std::mutex stream_types_mutex_;  // a leaf
+  std::map<uint16_t, uint8_t> stream_types_;
 };
 
 }  // namespace DMX

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "demux/push/common_data_parser.h"
+#include "demux/push/retry_schedule.h"
 
 namespace DMX::PUSH {
 
@@ -16,15 +17,41 @@ struct TsInitOptions {
 
 /// The start-up calls are given the whole detection buffer each time, and `position` is that of its first byte. They
 /// return S_OK when start-up is complete and S_FALSE while it needs more data.
-class DataParser : public CommonDataParser {
+class DataParser final : public CommonDataParser {
  public:
   using CommonDataParser::CommonDataParser;
 
   /// Looks for a transport stream only, and may lower `*size` to the bytes that it has consumed.
   HRESULT InitOnlyTS(int64_t position, const uint8_t* data, uint32_t* size, bool final, const TsInitOptions& options);
+  /// Any other container counts as started at once; `ProcessData` goes on testing the streams that have not settled.
   HRESULT Init(int64_t position, const uint8_t* data, uint32_t size, bool final);
   /// Ends detection without a parser; the first mapping makes one.
   void ResetParser();
+
+  void ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final) override;
+  void Reset() override;
+
+ private:
+  struct StartUp {
+    TsInitOptions options;
+    int64_t probed_position = 0;  ///< Of the buffer that `probes` counts the bytes of.
+    RetrySchedule probes;
+    int64_t processed_position = 0;  ///< Behind what has been parsed of the detection buffer.
+    int64_t parsed_bytes = 0;
+    RetrySchedule tests;
+  };
+
+  HRESULT InitDetectType(const uint8_t* data, uint32_t size, bool final);
+  HRESULT InitDetectTypeAudio(const uint8_t* data, uint32_t size);
+  void InitDetect(int64_t position, const uint8_t* data, uint32_t size, bool final);
+  HRESULT InitDetectTS(int64_t position, const uint8_t* data, uint32_t* size, bool final);
+  bool IsTransportProbeDue(int64_t position, uint32_t size);
+
+  /// Counts `parsed` more bytes. If the container's streams have settled, creates them and returns true.
+  bool TryFinishStartUp(int64_t position, uint32_t parsed, bool final);
+  bool CreateStreamsIfSettled(int64_t position, bool final);
+
+  StartUp start_up_;
 };
 
 }  // namespace DMX::PUSH

@@ -160,7 +160,7 @@ bool TSTransportStream::HasAllStreams(const TSTablePMT& pmt) {
     if (GetSectionPIDs().contains(entry.elementary_PID) || !StreamsOf(entry.elementary_PID).empty()) return true;
     TSTablePMTDescriptors descriptors;
     descriptors.Parse(entry.ES_info);
-    return !IsSupportedStreamType(entry.stream_type, descriptors);
+    return !IsSupportedStreamType(MapStreamType(entry.stream_type, entry.elementary_PID), descriptors);
   });
 }
 

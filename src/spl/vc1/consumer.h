@@ -5,6 +5,7 @@
 
 #include "spl/frame/consumer.h"
 #include "spl/vc1/headers.h"
+#include "spl/vc1/stream_descriptor.h"
 #include "spl/ves/start_code.h"
 
 namespace SPL_VC1 {
@@ -14,6 +15,9 @@ namespace SPL_VC1 {
 class VC1ParserConsumer : public SPL::BaseParserConsumer {
  public:
   SPL::BaseEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override;
+
+  /// Takes over the descriptor's sequence header.
+  void SetStreamDescriptor(const VC1StreamDescriptor& descriptor) { sequence_.header = descriptor.sequence_layer; }
 
  private:
   SPL::HeaderSlot<VC1HdrSequenceLayer> sequence_;

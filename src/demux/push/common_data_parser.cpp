@@ -1,0 +1,136 @@
+// Parsing, and the probes that decide which parser to make. The host's mappings are in stream_mapping.cpp.
+#include "demux/push/common_data_parser.h"
+
+#include "demux/push/processors.h"
+#include "spl/detect/detect_private_ps.h"
+#include "spl/h263/stream_descriptor.h"
+#include "spl/ps/detect_pes.h"
+#include "spl/pva/descriptor.h"
+#include "spl/ss/descriptor.h"
+#include "spl/ts/stream_descriptor.h"
+
+namespace DMX {
+
+using enum E_STREAM_TYPE;
+
+void CommonDataParser::ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final) {
+  if (processor_) *size = processor_->Process(position, data, *size, final);
+}
+
+void CommonDataParser::Reset() {
+  type_ = kUnknown;
+  mappings_.clear();
+  processor_.reset();
+  counters_.Clear();
+  detection_done_ = start_up_open_ = false;
+}
+
+void CommonDataParser::Flush() {
+  if (processor_) processor_->Reset();
+}
+
+HRESULT CommonDataParser::DetectContainer(const uint8_t* data, uint32_t size) {
+  if (DetectTransportStream(data, size) == S_OK) return S_OK;
+  if (SPL_PS::DetectPES::DetectProgramStream(data, size) || SPL_PS::DetectPES::DetectPESStream(data, size)) {
+    return StartContainer<ProgramProcessor>(kProgram);
+  }
+  if (SPL_SS::SSSystemStreamDescriptor system; system.DetectPack(data, size) || system.DetectPacket(data, size)) {
+    return StartContainer<SystemProcessor>(kSystem);
+  }
+  return SPL_PVA::PVAStreamDescriptor().Detect(data, size) ? StartContainer<PvaProcessor>(kPva) : S_FALSE;
+}
+
+// Detection stays open: a transport stream's start-up says when it is done.
+HRESULT CommonDataParser::DetectTransportStream(const uint8_t* data, uint32_t size) {
+  SPL_TS::TSStreamDescriptor descriptor;
+  if (!descriptor.Detect(data, size)) return S_FALSE;
+  auto& processor = Create<TransportProcessor>(kTransport);
+  processor.GetParser().SetPacketSize(descriptor.GetPacketSize());
+  processor.GetConsumer().SetPacketSize(descriptor.GetPacketSize());
+  ConnectTransportStream(true);
+  start_up_open_ = true;
+  return S_OK;
+}
+
+template <class Processor>
+HRESULT CommonDataParser::StartContainer(E_STREAM_TYPE type) {
+  Create<Processor>(type).GetStream().SetDispatcher(&dispatcher_, true);
+  detection_done_ = start_up_open_ = true;
+  return S_OK;
+}
+
+HRESULT CommonDataParser::DetectAudioElementary(const uint8_t* data, uint32_t size) {
+  if (SPL_AC3::AC3StreamDescriptor ac3; ac3.Detect(data, size, true)) {
+    ac3.variant = SPL::VariantOf(ac3.header);
+    return StartBare<Ac3Processor>(kAc3, L"AC3", ac3);
+  }
+  if (SPL_AAC::AACStreamDescriptor aac; aac.Detect(data, size, true)) return StartBare<AacProcessor>(kAac, L"AAC", aac);
+  if (SPL_AES::AESStreamDescriptor aes; aes.Detect(data, size, true)) {
+    return StartBare<MpegAudioProcessor>(kMpegAudio, L"AES", aes);
+  }
+  return S_FALSE;
+}
+
+HRESULT CommonDataParser::DetectVideoElementary(const uint8_t* data, uint32_t size, bool final) {
+  if (SPL_VES::VESStreamDetector mpeg; mpeg.Detect(data, size, true)) {
+    return StartBare<MpegVideoProcessor>(mpeg.sequence_extension.IsValid() ? kMpegVideo : kMpeg1Video, L"VES", mpeg,
+                                         mpeg.sequence_header.frame_duration);
+  }
+  if (SPL_H264::H264StreamDescriptor h264; h264.Detect(data, size, final, false)) {
+    return StartBare<H264Processor>(kH264, L"AVC", h264, h264.sps.GetFrameDuration());
+  }
+  if (SPL_MPEG4::MPEG4StreamDescriptor mpeg4; mpeg4.Detect(data, size, true)) {
+    return StartBare<Mpeg4Processor>(kMpeg4Video, L"MPEG4", mpeg4);
+  }
+  if (SPL_VC1::VC1StreamDescriptor vc1; vc1.Detect(data, size)) {
+    return StartBare<Vc1Processor>(kVc1, L"VC1", vc1, vc1.sequence_layer.GetFrameDuration());
+  }
+  if (SPL_H263::H263StreamDescriptor h263; h263.Detect(data, size)) {
+    return StartBare<H263Processor>(kH263, L"H263", h263);
+  }
+  if (SPL_HEVC::HEVCDescriptor hevc; hevc.Detect(data, size)) {
+    return hevc.IsValid() ? StartBare<HevcProcessor>(kHevc, L"HEVC", hevc) : E_ABORT;
+  }
+  return S_FALSE;
+}
+
+template <class Processor>
+HRESULT CommonDataParser::StartBare(E_STREAM_TYPE type, const wchar_t* name, const auto& descriptor,
+                                    int64_t frame_duration) {
+  Processor& processor = Create<Processor>(type);
+  auto& stream = processor.GetStream();
+  // Parsing starts behind the probed bytes, and the stream may never repeat the headers that they held.
+  if constexpr (requires { processor.GetConsumer().SetStreamDescriptor(descriptor); }) {
+    processor.GetConsumer().SetStreamDescriptor(descriptor);
+  }
+  if constexpr (requires { stream.SetFrameDuration(frame_duration); }) stream.SetFrameDuration(frame_duration);
+  // A host that wants no output has still been told what the input is.
+  stream.Attach(dispatcher_, name, descriptor);
+  processor.Reset();
+  detection_done_ = true;
+  return S_OK;
+}
+
+STREAMS::DTSTransportStream& CommonDataParser::ConnectTransportStream(bool auto_create) {
+  STREAMS::DTSTransportStream& stream = As<TransportProcessor>().GetStream();
+  stream.SetDispatcher(&dispatcher_, auto_create);
+  stream.SetCounters(&counters_);
+  std::scoped_lock lock(stream_types_mutex_);
+  stream.SetStreamTypeMap(stream_types_);
+  return stream;
+}
+
+void CommonDataParser::SetStreamTypeMapping(uint16_t stream_type, uint16_t value) {
+  std::scoped_lock lock(stream_types_mutex_);
+  stream_types_[stream_type] = static_cast<uint8_t>(value);
+}
+
+int64_t CommonDataParser::GetPidCounter(uint16_t pid) const {
+  return IfTransport(pid < SPL_TS::kPidCount ? counters_.lost_by_pid[pid].load() : 0);
+}
+
+int64_t CommonDataParser::IfTransport(uint64_t count) const {
+  return type_ == kTransport ? static_cast<int64_t>(count) : SPL::kNoTime;
+}
+
+}  // namespace DMX

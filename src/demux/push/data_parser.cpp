@@ -1,0 +1,157 @@
+#include "demux/push/data_parser.h"
+
+#include <algorithm>
+#include <new>
+
+#include "demux/log.h"
+#include "demux/push/processors.h"
+
+#define LOG_FAILURE(result) LOG_PUSH(kError, "FAILED hr = 0x%X", static_cast<unsigned>(result))
+
+namespace DMX::PUSH {
+namespace {
+
+using enum E_STREAM_TYPE;
+
+constexpr uint32_t kShortestTransportProbe = 7 * SPL_TS::kPacketSize;
+/// System and PVA streams list their streams nowhere, so these are given this many bytes to show up.
+constexpr int64_t kBytesForStreamsToShow = 500'000;
+/// Beyond this position, a program or PVA stream no longer waits for streams that do not settle.
+constexpr int64_t kBytesForStreamsToSettle = 4'000'000;
+
+/// A stream gets its output in the pass in which it settles, also while the container may not finish yet.
+bool CreateIfSettled(auto& container, bool last_pass, bool may_finish) {
+  if (!container.IsDetected(last_pass) || !may_finish) return false;
+  container.CreateDetectedStreams();
+  return true;
+}
+
+}  // namespace
+
+HRESULT DataParser::InitOnlyTS(int64_t position, const uint8_t* data, uint32_t* size, bool final,
+                               const TsInitOptions& options) try {
+  if (!processor_) {
+    start_up_.options = options;
+    if (*size < kShortestTransportProbe || !(IsTransportProbeDue(position, *size) || final)) return S_FALSE;
+    DetectTransportStream(data, *size);
+  }
+  return GetStreamType() == kTransport ? InitDetectTS(position, data, size, final) : S_FALSE;
+} catch (const std::bad_alloc&) {
+  LOG_FAILURE(E_OUTOFMEMORY);
+  return E_OUTOFMEMORY;
+}
+
+bool DataParser::IsTransportProbeDue(int64_t position, uint32_t size) {
+  if (position != start_up_.probed_position) start_up_.probes = {};
+  start_up_.probed_position = position;
+  return start_up_.probes.IsDue(size);
+}
+
+HRESULT DataParser::Init(int64_t position, const uint8_t* data, uint32_t size, bool final) try {
+  if (detection_done_) return S_OK;
+  if (const HRESULT result = processor_ ? S_OK : InitDetectType(data, size, final); FAILED(result)) {
+    LOG_FAILURE(result);
+    return result;
+  }
+  InitDetect(position, data, size, final);
+  return detection_done_ ? S_OK : S_FALSE;
+} catch (const std::bad_alloc&) {
+  LOG_FAILURE(E_OUTOFMEMORY);
+  return E_OUTOFMEMORY;
+}
+
+HRESULT DataParser::InitDetectType(const uint8_t* data, uint32_t size, bool final) {
+  if (DetectContainer(data, size) == S_OK || InitDetectTypeAudio(data, size) == S_OK) return S_OK;
+  return DetectVideoElementary(data, size, final);
+}
+
+HRESULT DataParser::InitDetectTypeAudio(const uint8_t* data, uint32_t size) {
+  if (DetectAudioElementary(data, size) != S_OK) return S_FALSE;
+  const E_STREAM_TYPE type = GetStreamType();
+  LOG_PUSH(kVerbose, "%s only", type == kAc3 ? "AC3" : type == kAac ? "AAC" : "AES");
+  return S_OK;
+}
+
+void DataParser::InitDetect(int64_t position, const uint8_t* data, uint32_t size, bool final) {
+  const E_STREAM_TYPE type = GetStreamType();
+  if (type == kTransport) {
+    InitDetectTS(position, data, &size, final);
+  } else if (type == kProgram || type == kSystem || type == kPva) {
+    if (!detection_done_) {  // a refused mapping has made the parser
+      As<ProgramProcessor>().GetStream().SetDispatcher(&dispatcher_, true);
+      detection_done_ = start_up_open_ = true;
+    }
+    const uint32_t consumed = processor_->Process(position, data, size, final);
+    TryFinishStartUp(position, size, final);
+    // A packet that runs on is continued by the next block, unless some of its bytes are left behind here.
+    if (consumed != size) processor_->Reset();
+  }
+}
+
+HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t* size, bool final) {
+  STREAMS::DTSTransportStream& stream = ConnectTransportStream(true);
+  if (start_up_.parsed_bytes == 0) {
+    stream.simple_detection = start_up_.options.simple_ts_detect;
+    stream.auto_detect_private = start_up_.options.auto_detect_private;
+    stream.forwarded_pids = start_up_.options.forwarded_pids;
+  }
+  start_up_open_ = true;
+
+  // The last pass reads the buffer again, for the packets that came before their PMT.
+  if (final) processor_->Reset();
+  const int64_t parsed_before = final ? 0 : start_up_.processed_position - position;
+  const auto skip = static_cast<uint32_t>(std::clamp<int64_t>(parsed_before, 0, *size));
+  const uint32_t parsed = processor_->Process(position + skip, data + skip, *size - skip, final);
+  *size = skip + parsed;
+  start_up_.processed_position = position + *size;
+  if (!TryFinishStartUp(position, parsed, final)) return S_FALSE;
+
+  // With simple detection the outputs are running already; else they start at their next PES packet.
+  if (!stream.simple_detection) processor_->Reset();
+  detection_done_ = true;
+  return S_OK;
+}
+
+void DataParser::ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final) {
+  CommonDataParser::ProcessData(position, data, size, final);
+  if (start_up_open_) [[unlikely]] {
+    TryFinishStartUp(position, *size, final);
+  }
+}
+
+bool DataParser::TryFinishStartUp(int64_t position, uint32_t parsed, bool final) {
+  start_up_.parsed_bytes += parsed;
+  if (!start_up_.tests.IsDue(start_up_.parsed_bytes) && !final) return false;
+  start_up_open_ = !CreateStreamsIfSettled(position, final);
+  return !start_up_open_;
+}
+
+bool DataParser::CreateStreamsIfSettled(int64_t position, bool final) {
+  const bool all_shown = final || position >= kBytesForStreamsToShow;
+  const bool waited_enough = final || position > kBytesForStreamsToSettle;
+  switch (GetStreamType()) {
+    case kProgram:
+      return CreateIfSettled(As<ProgramProcessor>().GetStream(), waited_enough, true);
+    case kSystem:
+      return CreateIfSettled(As<SystemProcessor>().GetStream(), final, all_shown);
+    case kPva:
+      return CreateIfSettled(As<PvaProcessor>().GetStream(), waited_enough, all_shown);
+    default:
+      STREAMS::DTSTransportStream& stream = As<TransportProcessor>().GetStream();
+      if (!stream.IsDetectionComplete(final)) return false;
+      stream.CreateDetectedStreams();
+      return true;
+  }
+}
+
+void DataParser::Reset() {
+  CommonDataParser::Reset();
+  start_up_ = {};
+}
+
+void DataParser::ResetParser() {
+  Reset();
+  detection_done_ = true;
+}
+
+}  // namespace DMX::PUSH

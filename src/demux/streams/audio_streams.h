@@ -1,0 +1,47 @@
+// The audio streams over a container's unit stream `T`.
+//
+// They can sum up their frames' durations, but no container feeds them headers: audio packets are timed so densely
+// that their own time stamps bridge a jump. So their payload is never scanned, and their running time stays 0.
+#pragma once
+
+#include <cstdint>
+
+#include "spl/aac/adts_header.h"
+#include "spl/ac3/header.h"
+#include "spl/aes/header.h"
+#include "spl/lpcm/headers.h"
+
+namespace DMX::STREAMS {
+
+template <class T, class FrameHdr>
+class AudioFrameStream final : public T {
+ public:
+  using T::T;
+
+  void OnFrameHdr(const FrameHdr& header) { this->accumulated_pts_ += header.frame_duration; }
+};
+
+template <class T>
+using DStreamAES = AudioFrameStream<T, SPL_AES::AESHdr>;
+template <class T>
+using DStreamAAC = AudioFrameStream<T, SPL_AAC::AACHdr>;
+/// Also carries DTS.
+template <class T>
+using DStreamAC3 = AudioFrameStream<T, SPL_AC3::AC3Hdr>;
+/// A LATM frame's header does not tell its duration.
+template <class T>
+using DStreamAACLATM = T;
+
+template <class T>
+class DStreamLPCM final : public T {
+ public:
+  using T::T;
+
+  /// `data` begins with a DVD's LPCM header.
+  void ParseLPCMPayload(const uint8_t* data, uint32_t size) {
+    SPL_LPCM::LPCMHdr header;
+    if (header.Parse(data, size)) this->accumulated_pts_ += header.duration;
+  }
+};
+
+}  // namespace DMX::STREAMS

@@ -1,0 +1,40 @@
+#include "demux/streams/h264_stream.h"
+
+#include <utility>
+
+namespace DMX::STREAMS {
+
+using namespace SPL_H264;
+
+bool DStreamH264Helper::OnH264HdrSeqParSet(SPL::BaseEventParser<H264HdrSeqParSet>* event, SPL::SkipInfo*) {
+  notify->OnSeqParSet(*event->GetHeader());
+  return true;
+}
+
+bool DStreamH264Helper::OnH264HdrSEI(SPL::BaseEventParser<H264HdrSEI>* event, SPL::SkipInfo*) {
+  notify->OnSEI(*event->GetHeader());
+  return true;
+}
+
+bool DStreamH264Helper::OnH264HdrSlice(SPL::BaseEventParser<H264HdrSlice>* event, SPL::SkipInfo*) {
+  notify->OnSlice(*event->GetHeader());
+  return true;
+}
+
+DStreamH264::DStreamH264(const StreamIdentifier& id, const H264StreamDescriptor* descriptor,
+                         IDataDispatcherCallback& sink, uint32_t data_offset)
+    : VideoStream(id, descriptor, sink, data_offset) {
+  processor_.GetStream().notify = this;
+  if (descriptor && descriptor->IsValid()) processor_.GetConsumer().SetStreamDescriptor(*descriptor);
+}
+
+void DStreamH264::OnSEI(const H264HdrSEI& sei) {
+  if (!sei.HasPayloadType(kSeiPicTiming) || sei.pic_timing.NumClockTS == 0) return;
+  picture_duration_ = static_cast<int64_t>(static_cast<float>(frame_duration_) * sei.pic_timing.duration_factor);
+}
+
+void DStreamH264::OnSlice(const H264HdrSlice& slice) {
+  if (slices_.KeepSlice(slice)) accumulated_pts_ += std::exchange(picture_duration_, frame_duration_);
+}
+
+}  // namespace DMX::STREAMS

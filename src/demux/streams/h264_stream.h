@@ -1,0 +1,42 @@
+// H.264 in PES packets, with the running time that its pictures add up to.
+#pragma once
+
+#include <cstdint>
+
+#include "demux/streams/video_stream.h"
+#include "spl/h264/descriptor.h"
+#include "spl/h264/state_slices.h"
+#include "spl/h264/stream.h"
+
+namespace DMX::STREAMS {
+
+class DStreamH264;
+
+class DStreamH264Helper final : public SPL_H264::H264Stream {
+ public:
+  bool OnH264HdrSeqParSet(SPL::BaseEventParser<SPL_H264::H264HdrSeqParSet>* event, SPL::SkipInfo*) override;
+  bool OnH264HdrSEI(SPL::BaseEventParser<SPL_H264::H264HdrSEI>* event, SPL::SkipInfo*) override;
+  bool OnH264HdrSlice(SPL::BaseEventParser<SPL_H264::H264HdrSlice>* event, SPL::SkipInfo*) override;
+
+  DStreamH264* notify = nullptr;
+};
+
+class DStreamH264 final : public VideoStream<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, DStreamH264Helper> {
+ public:
+  DStreamH264(const StreamIdentifier& id, const SPL_H264::H264StreamDescriptor* descriptor,
+              IDataDispatcherCallback& sink, uint32_t data_offset);
+
+  void OnSeqParSet(const SPL_H264::H264HdrSeqParSet& sps) { frame_duration_ = sps.GetFrameDuration(); }
+  void OnSEI(const SPL_H264::H264HdrSEI& sei);
+  /// The consumer reports no slice whose SPS it lacks.
+  void OnSlice(const SPL_H264::H264HdrSlice& slice);
+
+ private:
+  void ResetParsing() override { frame_duration_ = picture_duration_ = kAssumedFrameDuration; }
+
+  int64_t frame_duration_ = kAssumedFrameDuration;
+  int64_t picture_duration_ = kAssumedFrameDuration;  // of the picture whose first slice comes next
+  SPL_H264::H264StateSlices slices_;
+};
+
+}  // namespace DMX::STREAMS

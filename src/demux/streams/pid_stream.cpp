@@ -1,0 +1,94 @@
+#include "demux/streams/pid_stream.h"
+
+#include <utility>
+
+#include "spl/aac/sampling.h"
+#include "spl/detect/detect_streams.h"
+#include "spl/ts/stream_type.h"
+
+namespace DMX::STREAMS {
+namespace {
+
+using SPL::ESType;
+namespace StreamType = SPL_TS::StreamType;
+
+/// These overrule both the PES stream_id and the PMT's descriptors.
+constexpr std::pair<uint8_t, ESType> kDecisiveStreamTypes[] = {
+    {StreamType::kAacAdts, ESType::kAacAdts}, {StreamType::kMpeg4Video, ESType::kMpeg4Video},
+    {StreamType::kAacLatm, ESType::kAacLatm}, {StreamType::kH264, ESType::kH264},
+    {StreamType::kHevc, ESType::kHevc},       {StreamType::kMpeg4Audio, ESType::kAacLatm},
+    {StreamType::kAc3, ESType::kAc3},         {StreamType::kLosslessOrLpcm, ESType::kTrueHdOrLpcm},
+    {StreamType::kVc1, ESType::kVc1},
+};
+
+/// Such a stream may be silent for minutes.
+constexpr bool IsSparse(ESType type) {
+  using enum ESType;
+  return type == kDvbSubtitle || type == kTeletext || type == kSpliceInfo || type == kAit || type == kPgs ||
+         type == kDsmcc;
+}
+
+}  // namespace
+
+void DTSStreamPID::PrepareStreamId(StreamIdentifier* id) {
+  *id = {GetProgramNumber(), id->stream_id, id->sub_stream_id, GetPID(), true};
+}
+
+ESType DTSStreamPID::TypeToDetect(const StreamIdentifier& id) const {
+  for (const auto& [stream_type, type] : kDecisiveStreamTypes) {
+    if (stream_type == GetStreamType()) return type;
+  }
+  if (id.IsVideo()) return ESType::kMpegVideo;
+  return id.IsAudio() ? ESType::kMpegAudio : GetRequestedType();
+}
+
+DTSStreamPID::Detector* DTSStreamPID::CreateStreamForId(const StreamIdentifier& id) {
+  Detector* const detector = AdoptNewDetector(id, TypeToDetect(id));
+  if (!detector) return nullptr;
+  detector->SetPMTDescriptors(GetDescriptors());
+  detector->SetAcceptSignalledType(AcceptsSignalledType());
+  // A detector that believes the PMT decides on its first chunk, also an empty one.
+  if (AcceptsSignalledType()) detector->GetDetection().AddData(nullptr, 0, false);
+  return detector;
+}
+
+void DTSStreamPID::CreateDefaultStream() {
+  if (Detector* const detector = CreateStreamForId(GetIdentifier())) AddDetector(detector);
+}
+
+bool DTSStreamPID::IsDetected(bool final) {
+  // Without a detector there is nothing to wait for.
+  if (detectors_.empty() || (!final && IsSparse(GetRequestedType()))) return true;
+  return DPSProgramStream::IsDetected(final);
+}
+
+void DTSStreamPID::Reset() {
+  feeder_.Reset();
+  DPSProgramStream::Reset();
+}
+
+void DTSStreamPIDSL::CreateDetectedStreams() {
+  const auto& config = content_.decConfigDescr;
+  if (config.streamType == SPL_MPEG4::kVisualStream) {
+    SPL_H264::H264StreamDescriptor descriptor;
+    descriptor.SetAVCDecoderConfig(config.decSpecificInfo.avc);
+    CreateOutput(L"H264", kFirstVideoStreamId, descriptor, {0, StreamCategory::kVideo, OutputType::kH264});
+  } else if (config.streamType == SPL_MPEG4::kAudioStream) {
+    const auto& audio = config.decSpecificInfo.audio;
+    const uint8_t channels = SPL_AAC::ChannelCountOf(audio.channelConfiguration);
+    SPL_AAC::AACStreamDescriptor descriptor;
+    descriptor.SetAudioConfig(audio.samplingFrequency, channels, audio.data.data(),
+                              static_cast<uint32_t>(audio.data.size()), /*latm=*/false);
+    CreateOutput(L"AAC", kFirstAudioStreamId, descriptor, {0, StreamCategory::kAudio, OutputType::kAac});
+  }
+}
+
+void DTSStreamPIDSL::CreateOutput(const wchar_t* name, uint8_t stream_id, const SPL::BaseStreamDescriptor& descriptor,
+                                  const DispatcherInfo& info) {
+  const StreamIdentifier id = GetIdentifier(stream_id);
+  if (IDataDispatcherCallback* sink = dispatcher_.CreateOutputStream(name, id, &descriptor, info)) {
+    AddDetectedStream(SPL::AllocateRegistered<DPSPESStreamSL>(id, &descriptor, *sink, 0U, content_.slConfigDescr));
+  }
+}
+
+}  // namespace DMX::STREAMS

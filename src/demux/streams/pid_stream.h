@@ -1,0 +1,66 @@
+// The streams for the PIDs that carry PES packets.
+#pragma once
+
+#include <cstdint>
+
+#include "demux/streams/containers.h"
+#include "spl/mpeg4/object_descriptors.h"
+#include "spl/ts/pes_feeder.h"
+#include "spl/ts/pid_stream_base.h"
+
+namespace DMX::STREAMS {
+
+/// Finds the PES packets in the payloads and, with a dispatcher, detects their codec and makes the output.
+class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase {
+ public:
+  using TSStreamPIDBase::TSStreamPIDBase;
+
+  bool OnPESStart(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) final {
+    return feeder_.Start(*this, position, data, size, discontinuity);
+  }
+  bool OnPESData(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) final {
+    return feeder_.Continue(*this, position, data, size, discontinuity);
+  }
+
+  uint32_t GetPID() const final { return TSStreamPIDBase::GetPID(); }
+  void PrepareStreamId(StreamIdentifier* id) final;
+  Detector* CreateStreamForId(const StreamIdentifier& id) final;
+  /// Starts detection before the first packet, if the PMT says what to look for.
+  void CreateDefaultStream() final;
+
+  // These four override the operation of both bases.
+  bool IsDetected(bool final) override;
+  void CreateDetectedStreams() override { DPSProgramStream::CreateDetectedStreams(); }
+  void Reset() final;
+  void ReleaseBuffers() final { DPSProgramStream::ReleaseBuffers(); }
+
+ private:
+  SPL::ESType TypeToDetect(const StreamIdentifier& id) const;
+
+  SPL_TS::PesFeeder feeder_;
+};
+
+/// A PID of MPEG-4 sync layer packets. Its ES descriptor names the codec, so nothing is probed.
+class DTSStreamPIDSL final : public DTSStreamPID {
+ public:
+  DTSStreamPIDSL(IDataDispatcher& dispatcher, uint16_t pid, uint32_t program_number, uint8_t stream_type,
+                 const SPL_MPEG4::MPEG4DescriptorES& content)
+      : DTSStreamPID(pid, program_number, stream_type, SPL::ESType::kNone),
+        dispatcher_(dispatcher),
+        content_(content) {}
+
+  bool IsDetected(bool /*final*/) override { return true; }
+  /// An H.264 output for visual content, an AAC output for audio, else none.
+  void CreateDetectedStreams() override;
+
+  const SPL_MPEG4::MPEG4DescriptorES& GetESDescriptor() const { return content_; }
+
+ private:
+  void CreateOutput(const wchar_t* name, uint8_t stream_id, const SPL::BaseStreamDescriptor& descriptor,
+                    const DispatcherInfo& info);
+
+  IDataDispatcher& dispatcher_;
+  const SPL_MPEG4::MPEG4DescriptorES content_;
+};
+
+}  // namespace DMX::STREAMS

@@ -1,0 +1,125 @@
+#include "demux/streams/transport_stream.h"
+
+#include "demux/streams/pid_stream.h"
+#include "demux/streams/raw_pid_stream.h"
+#include "spl/ts/pid_stream_sl.h"
+#include "spl/ts/stream_classification.h"
+#include "spl/ts/stream_type.h"
+
+namespace DMX::STREAMS {
+namespace {
+
+using namespace SPL_TS;
+using SPL::AllocateRegistered;
+using SPL::ESType;
+
+constexpr uint64_t kPcrTicksPerBaseTick = 300;
+
+/// `kNone` for what comes in PES packets.
+constexpr OutputType SectionOutputFor(ESType requested) {
+  if (requested == ESType::kSpliceInfo) return OutputType::kSpliceInfo;
+  if (requested == ESType::kAit) return OutputType::kAit;
+  return requested == ESType::kDsmcc ? OutputType::kDsmcc : OutputType::kNone;
+}
+
+}  // namespace
+
+bool DTSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip) {
+  const TSPacketHdr& header = *event->GetHeader();
+  const TSAdaptationField& adaptation = header.GetAdaptationField();
+  if (adaptation.Has(TSAdaptationField::kPCR) && !forwarded_pids.contains(header.GetPID())) [[unlikely]] {
+    pcr_.Widen(event->GetPosition(), adaptation.PCR / kPcrTicksPerBaseTick);
+  }
+  const bool taken = TSTransportStream::OnPacket(event, skip);
+  if (GetLostCount() + GetScrambledCount() != published_) [[unlikely]] {
+    PublishCounts(header.GetPID());
+  }
+  return taken;
+}
+
+void DTSTransportStream::PublishCounts(uint16_t pid) {
+  published_ = GetLostCount() + GetScrambledCount();
+  if (!counters_) return;
+  counters_->lost.store(GetLostCount(), std::memory_order_relaxed);
+  counters_->scrambled.store(GetScrambledCount(), std::memory_order_relaxed);
+  counters_->lost_by_pid[pid].store(GetLostCount(pid), std::memory_order_relaxed);
+}
+
+void DTSTransportStream::OnPAT(const TSTablePAT& pat) {
+  TSTransportStream::OnPAT(pat);
+  Pass(&IDataDispatcher::OnPAT, pat);
+}
+
+void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
+  TSTransportStream::OnPMT(pmt);
+  Pass(&IDataDispatcher::OnPMT, pmt);
+}
+
+void DTSTransportStream::CreateDetectedStreams() {
+  for (const uint16_t pid : forwarded_pids) {
+    if (!dispatcher_) break;
+    Adopt(AllocateRegistered<DTSStreamPIDForwarded>(*dispatcher_, pid, 0U, OutputType::kTransportStream));
+  }
+  TSTransportStream::CreateDetectedStreams();
+}
+
+bool DTSTransportStream::IsSupportedStreamType(uint8_t stream_type, TSTablePMTDescriptors& descriptors) {
+  if (TSTransportStream::IsSupportedStreamType(stream_type, descriptors)) return true;
+  if (auto_detect_private && (stream_type == StreamType::kPrivatePes || stream_type == StreamType::kMetadataPes)) {
+    descriptors.codes.push_back(DescriptorCode::kPrivateData);
+    return true;
+  }
+  return stream_types_.contains(stream_type);
+}
+
+uint8_t DTSTransportStream::MapStreamType(uint8_t stream_type, uint16_t /*pid*/) {
+  const auto entry = stream_types_.find(stream_type);
+  return entry == stream_types_.end() ? stream_type : entry->second;
+}
+
+TSStreamPIDBase* DTSTransportStream::CreatePIDStreamObject(uint16_t pid, uint16_t program_number, uint8_t stream_type,
+                                                           ESType requested, const TSTablePMTDescriptors&) {
+  if (!creates_streams_) return nullptr;
+  const auto as_child = [this](auto* stream) {
+    AddChild(stream);
+    return stream;
+  };
+  if (StreamType::IsSyncLayer(stream_type)) {
+    const auto* content = FindESDescriptorOfPID(pid);
+    if (!content) return nullptr;
+    return as_child(
+        AllocateRegistered<DTSStreamPIDSL>(*dispatcher_, pid, program_number, StreamTypeOfContent(*content), *content));
+  }
+  if (const OutputType type = SectionOutputFor(requested); type != OutputType::kNone) {
+    return as_child(AllocateRegistered<DTSStreamPIDForwarded>(*dispatcher_, pid, program_number, type));
+  }
+  DTSStreamPID* const stream = as_child(AllocateRegistered<DTSStreamPID>(pid, program_number, stream_type, requested));
+  stream->SetAcceptSignalledType(simple_detection);
+  stream->SetDispatcher(dispatcher_, true);
+  return stream;
+}
+
+void DTSTransportStream::CopyPidStreams(TSTransportStream& target, SPL::StreamStateListener* listener) {
+  target.SetState(GetState());
+  for (TSStreamPIDBase* source : GetPIDStreams()) {
+    if (!dynamic_cast<DTSStreamPID*>(source)) continue;
+    const auto* sync_layer = dynamic_cast<DTSStreamPIDSL*>(source);
+    const uint16_t pid = source->GetPID();
+    const uint32_t program = source->GetProgramNumber();
+    const uint8_t type = source->GetStreamType();
+    TSStreamPID* const copy = sync_layer
+                                  ? AllocateRegistered<TSStreamPIDSL>(pid, program, type, sync_layer->GetESDescriptor())
+                                  : AllocateRegistered<TSStreamPID>(pid, program, type, source->GetRequestedType());
+    target.AddChild(copy);
+    copy->SetIdentity(source->GetIdentifier(), type, source->GetRequestedType());
+    target.AddPIDStream(copy);
+    if (listener) copy->GetStream().AddListener(listener);
+    if (sync_layer) {
+      copy->CreateDetectedStreams();
+    } else {
+      source->IsDetected(false);
+    }
+  }
+}
+
+}  // namespace DMX::STREAMS

@@ -1,0 +1,73 @@
+// The root of the parser tree for a transport stream: its tables go to the dispatcher, and its PIDs to outputs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "demux/dispatch.h"
+#include "demux/streams/clock_extent.h"
+#include "demux/streams/transport_counters.h"
+#include "spl/ts/transport_stream.h"
+
+namespace DMX::STREAMS {
+
+class DTSTransportStream final : public SPL_TS::TSTransportStream {
+ public:
+  /// Without `auto_create`, a PMT's entries get no PID stream. Without a dispatcher, tables are parsed only.
+  void SetDispatcher(IDataDispatcher* dispatcher, bool auto_create) {
+    dispatcher_ = dispatcher;
+    creates_streams_ = dispatcher && auto_create;
+  }
+  /// Where the counts are mirrored from now on.
+  void SetCounters(TransportCounters* counters) { counters_ = counters; }
+  /// From a PMT's stream_type to the one that it is treated as.
+  void SetStreamTypeMap(std::map<uint16_t, uint8_t> map) { stream_types_ = std::move(map); }
+
+  bool OnPacket(SPL_TS::TSPacketEvent* event, SPL::SkipInfo* skip) override;
+  void CreateDetectedStreams() override;
+  bool IsSupportedStreamType(uint8_t stream_type, SPL_TS::TSTablePMTDescriptors& descriptors) override;
+  uint8_t MapStreamType(uint8_t stream_type, uint16_t pid) override;
+
+  /// Adopts a stream from `AllocateRegistered` and routes its PID to it.
+  template <class Stream>
+  Stream* Adopt(Stream* stream) {
+    AddChild(stream);
+    AddPIDStream(stream);
+    return stream;
+  }
+  /// Gives `target` the library's own stream for each PID of PES packets; `listener` hears their PES layers.
+  void CopyPidStreams(SPL_TS::TSTransportStream& target, SPL::StreamStateListener* listener);
+
+  const ClockExtent& GetPCRExtent() const { return pcr_; }
+
+  bool simple_detection = false;      ///< The PMT is believed without probing.
+  bool auto_detect_private = false;   ///< Private and metadata streams of unknown kind get an output.
+  std::set<uint16_t> forwarded_pids;  ///< Their packets go out whole.
+
+ private:
+  SPL_TS::TSStreamPIDBase* CreatePIDStreamObject(uint16_t pid, uint16_t program_number, uint8_t stream_type,
+                                                 SPL::ESType requested, const SPL_TS::TSTablePMTDescriptors&) override;
+  void PublishCounts(uint16_t pid);
+
+  void OnPAT(const SPL_TS::TSTablePAT& pat) override;
+  void OnPMT(const SPL_TS::TSTablePMT& pmt) override;
+  void OnNIT(const SPL_TS::TSTableNIT& nit) override { Pass(&IDataDispatcher::OnNIT, nit); }
+  void OnSDT(const SPL_TS::TSTableSDT& sdt) override { Pass(&IDataDispatcher::OnSDT, sdt); }
+  void OnEIT(const SPL_TS::TSTableEIT& eit) override { Pass(&IDataDispatcher::OnEIT, eit); }
+  void OnTOT(const SPL_TS::TSTable& tot) override { Pass(&IDataDispatcher::OnTOT, tot); }
+  void OnTDT(const SPL_TS::TSTable& tdt) override { Pass(&IDataDispatcher::OnTDT, tdt); }
+  void Pass(auto hook, const auto& table) {
+    if (dispatcher_) (dispatcher_->*hook)(table);
+  }
+
+  IDataDispatcher* dispatcher_ = nullptr;
+  bool creates_streams_ = false;
+  TransportCounters* counters_ = nullptr;
+  uint64_t published_ = 0;  // the sum of the counts when they were last mirrored
+  std::map<uint16_t, uint8_t> stream_types_;
+  ClockExtent pcr_;
+};
+
+}  // namespace DMX::STREAMS

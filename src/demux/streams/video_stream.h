@@ -1,0 +1,42 @@
+// What the video streams share: they read the headers in their payload to sum up the pictures' durations.
+#pragma once
+
+#include <cstdint>
+
+#include "demux/streams/pes_stream.h"
+#include "platform/start_code.h"
+#include "spl/frame/processor.h"
+
+namespace DMX::STREAMS {
+
+/// Of a frame, in 100 ns, until the stream tells its rate.
+inline constexpr int64_t kAssumedFrameDuration = 333'333;
+
+/// `Helper` is the codec's stream; it reports the headers to its `notify`. Each payload is parsed where it lies, so
+/// a header that a packet's end cuts off may be missed.
+template <class Parser, class Consumer, class Helper>
+class VideoStream : public DPSPESStream {
+ public:
+  using DPSPESStream::DPSPESStream;
+
+  void Reset() override {
+    ResetParsing();
+    DPSPESStream::Reset();
+    processor_.Reset();
+  }
+
+ protected:
+  /// Starts the timing afresh.
+  virtual void ResetParsing() = 0;
+
+  void ProcessPayload(uint64_t position, const uint8_t* data, uint32_t size) final {
+    // Most transport packets hold no start code, and are spared the processor.
+    const auto first = static_cast<uint32_t>(platform::FindStartCode(data, data + size) - data);
+    if (first != size)
+      processor_.Process(position + first, data + first, static_cast<int32_t>(size - first), false, false);
+  }
+
+  SPL::ParserProcessor<Parser, Consumer, Helper> processor_;
+};
+
+}  // namespace DMX::STREAMS

@@ -1,0 +1,98 @@
+// A host for the demultiplexer core that pushes bytes as the filter does and records all that comes out.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "demux/demuxer.h"
+#include "support/bytes.h"
+
+namespace test {
+
+class RecordingPin final : public DMX::IDemuxerPinOutput {
+ public:
+  struct Unit : DMX::UnitInfo {
+    size_t offset = 0;  ///< In `bytes`.
+    size_t size = 0;
+  };
+
+  HRESULT OnData(const uint8_t* data, uint32_t size, const DMX::UnitInfo& unit) override;
+  bool IsConnected() override { return connected; }
+
+  ByteSpan BytesOf(const Unit& unit) const { return ByteSpan(bytes).subspan(unit.offset, unit.size); }
+  /// One time of each unit that has a PTS.
+  std::vector<int64_t> Times(int64_t DMX::UnitInfo::*time = &DMX::UnitInfo::pts) const;
+  void Clear();
+
+  // As the core described the output; empty for a pin of the test's own.
+  std::string name;
+  StreamIdentifier id;
+  std::unique_ptr<SPL::BaseStreamDescriptor> descriptor;
+  uint32_t data_offset = 0;
+
+  bool connected = true;
+  Bytes bytes;
+  std::vector<Unit> units;
+};
+
+/// Its clock stands still unless the test moves `now`.
+class RecordingHost final : public DMX::IDemuxerPushCallback {
+ public:
+  static constexpr size_t kBlockSize = 65'536;
+
+  struct SpliceTimes {
+    std::vector<int64_t> times;
+    uint32_t program_number = 0;
+  };
+
+  explicit RecordingHost(const QConfigExt& initial = {});
+
+  DMX::IDemuxerPush& core() { return *core_; }
+  E_STREAM_TYPE StreamType() { return static_cast<E_STREAM_TYPE>(core_->GetValue(DMX::ValueId::kStreamType)); }
+
+  /// Offers the bytes block by block, each behind what the core has left of the earlier ones.
+  void Push(ByteSpan bytes, size_t block_size = kBlockSize);
+  /// The end of the input.
+  void Finish();
+  /// Flushes the core and forgets the recorded units; the next byte has position 0.
+  void Rewind();
+  /// What detection reads is not delivered, so this detects, rewinds, and pushes all bytes again to the end.
+  void Play(ByteSpan bytes, size_t block_size = kBlockSize);
+
+  /// The first output whose name begins so; throws if there is none.
+  RecordingPin& Pin(const std::string& name_start);
+  /// In alphabetical order.
+  std::vector<std::string> PinNames() const;
+
+  QConfigExt settings;  ///< The core reads them in place.
+  std::chrono::nanoseconds now{};
+  bool accept_pins = true;
+  std::deque<RecordingPin> pins;
+  int init_done_count = 0;
+  std::vector<std::string> psi_texts;
+  std::vector<SpliceTimes> splice_times;
+  std::vector<std::string> events;
+
+ private:
+  DMX::IDemuxerPinOutput* CreateOutputPin(const wchar_t* name, const StreamIdentifier& id,
+                                          const SPL::BaseStreamDescriptor* descriptor, uint32_t data_offset) override;
+  void OnInitDone(uint32_t) override { ++init_done_count; }
+  void OnPsiText(const char* json) override { psi_texts.emplace_back(json); }
+  void OnStreamTime(const StreamIdentifier&, int64_t, int64_t) override {}
+  void OnEncoderValues(std::vector<int64_t> times, uint32_t program) override {
+    splice_times.push_back({std::move(times), program});
+  }
+  void OnEvent(uint32_t, const char* json) override { events.emplace_back(json); }
+
+  Bytes unconsumed_;
+  int64_t position_ = 0;  // of the first of those
+  DMX::DemuxerPtr core_;
+};
+
+/// Settings with which the units keep the times that the stream gives them.
+QConfigExt WithoutTimeProcessing();
+
+}  // namespace test
