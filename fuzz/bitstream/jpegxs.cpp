@@ -1,0 +1,28 @@
+// A JPEG XS frame: its header and codestream alone, and twice through the parser.
+#include "bitstream/jpegxs/jxes_parser.h"
+#include "exercise.h"
+#include "logging/log.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace bitstream;
+  g_qlog = nullptr;
+  BitstreamContext context = ReadContext({data, size});
+  JxesHeader header;
+  header.Read(context);
+  fuzz::Exercise(header);
+  jpegxs::Codestream codestream;
+  codestream.data.reserve(size % 2);
+  codestream.Read(context);
+  fuzz::Exercise(codestream);
+
+  const TimeBase time_base;
+  JxesParser parser(nullptr, time_base);
+  for (const size_t cut : {size % 37, size / 2}) {
+    const ParserUnit head{.time = 0, .data = data, .size = cut};
+    const ParserUnit tail{.time = time_base.no_time, .data = data + cut, .size = size - cut};
+    parser.PutData(&head, 0);
+    parser.PutData(&tail, 0);
+  }
+  parser.Flush();
+  return 0;
+}
