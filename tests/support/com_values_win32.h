@@ -71,6 +71,21 @@ class ScratchKey {
   std::wstring path_;
 };
 
+/// Gives this process an empty HKEY_CURRENT_USER, since other test programs use the settings key at the same time.
+class PrivateUserKey {
+ public:
+  PrivateUserKey() {
+    HKEY key = nullptr;
+    RegCreateKeyW(HKEY_CURRENT_USER, key_.path(), &key);
+    EXPECT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, key), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  ~PrivateUserKey() { RegOverridePredefKey(HKEY_CURRENT_USER, nullptr); }
+
+ private:
+  const ScratchKey key_{L"Software\\VelundaTest" + std::to_wstring(GetCurrentProcessId())};
+};
+
 /// The bytes of numbers and GUIDs, one after the other.
 template <class... Values>
 std::string Raw(const Values&... values) {

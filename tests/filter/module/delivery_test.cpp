@@ -1,0 +1,354 @@
+// What reaches the sinks, compared with what ffmpeg and tshark take from the same files.
+#include <deque>
+#include <filesystem>
+#include <future>
+#include <set>
+
+#include "filter/module/module_graph.h"
+
+// Needs the DirectShow declarations before it.
+#include <qedit.h>
+
+namespace test {
+namespace {
+
+using Delivery = ModuleTest;
+
+constexpr size_t kPacketSize = 188;
+constexpr int64_t kSmallestRing = 5 * 32768;
+const CMediaType kVideoType(MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO);
+const CMediaType kAudioType(MEDIATYPE_Audio, MEDIASUBTYPE_MPEG2_AUDIO);
+
+std::string ProgramClip() { return Encode("clip.vob", "-c:v mpeg2video -q:v 4 -c:a ac3 -f vob"); }
+std::string SystemClip() { return Encode("clip.mpg", "-c:v mpeg1video -q:v 4 -c:a mp2 -f mpeg"); }
+std::string BareMpeg2() { return Encode("clip.m2v", "-an -c:v mpeg2video -q:v 4"); }
+std::string BareH264() { return Encode("clip.h264", "-an -c:v libx264 -preset ultrafast"); }
+std::string BareMpeg4() { return Encode("clip.m4v", "-an -c:v mpeg4 -q:v 4 -f m4v"); }
+
+/// The packets of one PID, as tshark finds them.
+std::vector<ByteSpan> PacketsOf(const std::string& path, ByteSpan stream, ULONG pid) {
+  std::vector<ByteSpan> packets;
+  for (const Record& packet : Tshark(path, "mp2t.pid==" + std::to_string(pid), {"frame.number"})) {
+    packets.push_back(stream.subspan((packet.Number("frame.number") - 1) * kPacketSize, kPacketSize));
+  }
+  return packets;
+}
+
+ByteSpan PayloadOf(ByteSpan packet) { return packet.subspan(packet[3] & 0x20 ? 5 + packet[4] : 4); }
+
+TEST_F(Delivery, AutomaticPinsGiveFfmpegsBytes) {
+  const struct {
+    std::string path;
+    int stream_type;
+    size_t block_size;
+  } cases[] = {
+      {TransportClip(), 3, 1316},
+      {Encode("avc.m2ts", "-c:v libx264 -preset ultrafast -c:a ac3 -mpegts_m2ts_mode 1"), 3, 65536},
+      {Encode("hevc.ts", "-c:v libx265 -preset ultrafast -x265-params log-level=0 -c:a aac"), 3, 100},
+      {ProgramClip(), 2, 2048},
+      {SystemClip(), 1, 65536},
+      {BareMpeg2(), 4, 65536},
+      {BareH264(), 8, 5000},
+      {Encode("clip.mp2", "-vn -c:a mp2"), 6, 65536},
+      {Encode("clip.ac3", "-vn -c:a ac3"), 7, 1000},
+  };
+  for (const auto& [path, stream_type, block_size] : cases) {
+    SCOPED_TRACE(path);
+    FilterGraph host;
+    host.source->pin.platform_allocator = stream_type != 3;
+    host.Play(ReadFile(path), block_size);
+    EXPECT_EQ(host.Value(param::kStreamType), stream_type);
+    const auto pins = host.OutputPins();
+    ASSERT_EQ(pins.size(), Ffprobe(path, "-show_streams").size());
+    for (const auto& pin : pins) host.AddSink(*pin);
+    host.Play(ReadFile(path), block_size);
+    for (const auto& sink : host.sinks) {
+      const bool video = sink->pin.CurrentMediaType().majortype == MEDIATYPE_Video;
+      EXPECT_TRUE(SameBytes(sink->pin.bytes, StreamBytes(path, video ? "v:0" : "a:0")));
+    }
+  }
+}
+
+TEST_F(Delivery, CapturesPassThroughTheSmallestRingAsThroughTheDefaultOne) {
+  SKIP_WITHOUT_CORPUS();
+  for (const char* folder : {"streams", "damaged"}) {
+    for (const auto& file : std::filesystem::directory_iterator(CorpusPath(folder))) {
+      SCOPED_TRACE(file.path().string());
+      const Bytes stream = ReadFile(file.path().string());
+      const auto demultiplex = [&](int64_t ring_size) {
+        FilterGraph host;
+        host.Configure(param::kBufferSize, VT_UI4, ring_size);
+        host.Play(stream, 20'000);
+        for (const auto& pin : host.OutputPins()) host.AddSink(*pin);
+        host.Play(stream, 20'000);
+        std::vector<Bytes> outputs;
+        for (const auto& sink : host.sinks) outputs.push_back(sink->pin.bytes);
+        return outputs;
+      };
+      EXPECT_TRUE(demultiplex(kSmallestRing) == demultiplex(10 << 20));
+    }
+  }
+}
+
+TEST_F(Delivery, MappedPidsGiveEachKindOfContentInOnePass) {
+  const std::string path = TransportClip();
+  const Bytes stream = ReadFile(path);
+  Bytes packets, payloads, sections;
+  for (const ByteSpan packet : PacketsOf(path, stream, kAudioPid)) {
+    Append(packets, packet);
+    Append(payloads, PayloadOf(packet));
+  }
+  for (const ByteSpan packet : PacketsOf(path, stream, kPmtPid)) {
+    const ByteSpan section = PayloadOf(packet).subspan(1);
+    Append(sections, section.first(3 + section[2]));
+  }
+  const struct {
+    ULONG pid;
+    MEDIA_SAMPLE_CONTENT content;
+    Bytes expected;
+  } cases[] = {{kAudioPid, MEDIA_ELEMENTARY_STREAM, StreamBytes(path, "a:0")},
+               {kAudioPid, MEDIA_TRANSPORT_PACKET, packets},
+               {kAudioPid, MEDIA_TRANSPORT_PAYLOAD, payloads},
+               {kPmtPid, MEDIA_MPEG2_PSI, sections}};
+  for (const auto& [pid, content, expected] : cases) {
+    SCOPED_TRACE(content);
+    FilterGraph host;
+    const RendererPin& video = host.MapPid(kVideoPid, MEDIA_ELEMENTARY_STREAM, kVideoType);
+    const RendererPin& sink = host.MapPid(pid, content);
+    host.Play(stream);
+    EXPECT_TRUE(SameBytes(sink.bytes, expected));
+    EXPECT_TRUE(SameBytes(video.bytes, StreamBytes(path, "v:0")));
+    EXPECT_EQ(host.OutputPins().size(), 2u);
+  }
+}
+
+TEST_F(Delivery, MappedStreamIdsGiveEachKindOfContentInOnePass) {
+  namespace content = vpushflt::content;
+  const struct {
+    std::string path;
+    const char* stream;
+    STREAM_ID_MAP map;
+  } cases[] = {
+      {ProgramClip(), "v:0", {0xE0, MPEG2_PROGRAM_ELEMENTARY_STREAM}},
+      {ProgramClip(), "a:0", {0xBD, MPEG2_PROGRAM_ELEMENTARY_STREAM, 0x80, 4}},
+      {ProgramClip(), "v:0", {0xE0, MPEG2_PROGRAM_PES_STREAM}},
+      {SystemClip(), "a:0", {0xC0, content::kSystemElementaryStream}},
+      {BareMpeg2(), "v:0", {0xE0, content::kBareMpegVideo}},
+      {BareH264(), "v:0", {0xE0, content::kBareH264}},
+      {BareMpeg4(), "v:0", {0xE0, content::kBareMpeg4Video}},
+  };
+  for (const auto& [path, stream, map] : cases) {
+    SCOPED_TRACE(path + " as " + std::to_string(map.dwMediaSampleContent));
+    FilterGraph host;
+    const auto pin = host.CreatePin(L"Stream");
+    ASSERT_EQ(pin.As<IMPEG2StreamIdMap>()->MapStreamId(map.stream_id, map.dwMediaSampleContent,
+                                                       map.ulSubstreamFilterValue, map.iDataOffset),
+              S_OK);
+    const RendererPin& sink = host.AddSink(*pin);
+    host.Play(ReadFile(path));
+    EXPECT_TRUE(SameBytes(sink.bytes, StreamBytes(path, stream)));
+  }
+}
+
+TEST_F(Delivery, MappedPvaStreamGivesItsPayload) {
+  const Bytes video = ReadFile(BareMpeg2());
+  Bytes stream;
+  uint8_t counter = 0;
+  ForEachChunk(video, 6000, [&](ByteSpan chunk) {
+    Append(stream, BitPacker().Raw(Ascii("AV\x01")).Bits(8, counter++).Bits(16, 0x5500).Sized(16, chunk).bytes());
+  });
+  FilterGraph host;
+  const auto pin = host.CreatePin(L"Video");
+  ASSERT_EQ(pin.As<IMPEG2StreamIdMap>()->MapStreamId(1, vpushflt::content::kPvaElementaryStream, 0, 0), S_OK);
+  const RendererPin& sink = host.AddSink(*pin);
+  host.Play(stream);
+  EXPECT_TRUE(SameBytes(sink.bytes, video));
+}
+
+TEST_F(Delivery, PlatformsGrabberAndRendererPlayToCompletionOnTheFiltersClock) {
+  struct Collector : dshow::Implements<ISampleGrabberCB> {
+    STDMETHODIMP SampleCB(double, IMediaSample* sample) override {
+      Append(bytes, BytesOf(*sample));
+      return S_OK;
+    }
+    STDMETHODIMP BufferCB(double, BYTE*, LONG) override { return E_NOTIMPL; }
+    Bytes bytes;
+  };
+  const auto collector = dshow::MakeCom<Collector>();
+  const Bytes stream = ReadFile(TransportClip());
+  FilterGraph host;
+  host.Play(stream);
+  const auto grabber = host.AddPlatformFilter(vpushflt::Guid("C1F400A0-3F08-11D3-9F0B-006008039E37"));
+  const auto renderer = host.AddPlatformFilter(kNullRenderer);
+  grabber.As<ISampleGrabber>()->SetCallback(collector.get(), 0);
+  ASSERT_EQ(
+      host.graph->ConnectDirect(host.OutputPin(MEDIATYPE_Video).get(), PinOf(*grabber, PINDIR_INPUT).get(), nullptr),
+      S_OK);
+  ASSERT_EQ(
+      host.graph->ConnectDirect(PinOf(*grabber, PINDIR_OUTPUT).get(), PinOf(*renderer, PINDIR_INPUT).get(), nullptr),
+      S_OK);
+
+  ASSERT_EQ(host.graph->SetDefaultSyncSource(), S_OK);
+  ASSERT_TRUE(SUCCEEDED(host.control->Run()));
+  EXPECT_EQ(host.Push(stream), S_OK);
+  host.source->pin.DeliverEndOfStream();
+  EXPECT_TRUE(Eventually([&] {
+    LONG code = 0;
+    LONG_PTR first, second;
+    return host.graph.As<IMediaEvent>()->GetEvent(&code, &first, &second, 0) == S_OK && code == EC_COMPLETE;
+  }));
+  ComPtr<IReferenceClock> clock;
+  renderer->GetSyncSource(clock.Put());
+  ASSERT_EQ(clock, host.filter.As<IReferenceClock>());
+
+  REFERENCE_TIME before = 0, after = 0;
+  DWORD_PTR cookie = 0;
+  const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  clock->GetTime(&before);
+  EXPECT_EQ(clock->AdviseTime(before, 200'000, reinterpret_cast<HEVENT>(event), &cookie), S_OK);
+  EXPECT_EQ(WaitForSingleObject(event, kPatienceMilliseconds), WAIT_OBJECT_0);
+  clock->GetTime(&after);
+  EXPECT_GE(after - before, 200'000);
+  CloseHandle(event);
+  host.Stop();
+  EXPECT_TRUE(SameBytes(collector->bytes, StreamBytes(TransportClip(), "v:0")));
+}
+
+TEST_F(Delivery, SamplesCarryFfprobesTimesAndPositions) {
+  const std::string path = TransportClip();
+  const auto packets = Ffprobe(path, "-show_packets -select_streams v");
+  for (const bool media_time_is_pts : {false, true}) {
+    FilterGraph host;
+    host.Configure(param::kPtsDtsProcessing, VT_BOOL, false);
+    host.Configure(param::kMediaTimeMode, VT_I4, media_time_is_pts);
+    const Bytes stream = ReadFile(path);
+    size_t timed = 0;
+    host.MapPid(kVideoPid, MEDIA_ELEMENTARY_STREAM, kVideoType).on_sample = [&](IMediaSample& sample) {
+      LONGLONG start = 0, stop = 0, media_time = 0, media_stop = 0;
+      const bool has_time = sample.GetTime(&start, &stop) == S_OK;
+      EXPECT_EQ(sample.IsSyncPoint() == S_OK, has_time);
+      EXPECT_EQ(sample.GetMediaTime(&media_time, &media_stop) == S_OK, has_time || !media_time_is_pts);
+      if (!media_time_is_pts) {
+        EXPECT_TRUE(SameBytes(BytesOf(sample), ByteSpan(stream).subspan(media_time, BytesOf(sample).size())));
+      }
+      if (!has_time) return S_OK;
+      const int64_t pts = packets.at(timed++).Number("pts");
+      EXPECT_EQ(start, pts * 1000 / 9);
+      EXPECT_EQ(stop, start + 1);
+      EXPECT_TRUE(!media_time_is_pts || media_time == pts);
+      return S_OK;
+    };
+    host.Play(stream, 10'000);
+    EXPECT_EQ(timed, packets.size());
+  }
+}
+
+TEST_F(Delivery, EachStartAndFlushOpensASegmentWithOneDiscontinuity) {
+  const Bytes stream = ReadFile(TransportClip());
+  const size_t size = StreamBytes(TransportClip(), "a:0").size();
+  for (const bool flush_decoders : {false, true}) {
+    FilterGraph host;
+    host.Configure(param::kFlushOnDiscontinuity, VT_BOOL, flush_decoders);
+    RendererPin& sink = host.MapPid(kAudioPid, MEDIA_ELEMENTARY_STREAM, kAudioType);
+    std::vector<size_t> discontinuities;
+    sink.on_sample = [&](IMediaSample& sample) {
+      if (sample.IsDiscontinuity() == S_OK) discontinuities.push_back(sink.bytes.size());
+      return S_OK;
+    };
+    host.Run();
+    host.Push(stream);
+    host.source->pin.DeliverEndOfStream();
+    ASSERT_TRUE(sink.AwaitEnd());
+    host.source->pin.DeliverBeginFlush();
+    EXPECT_EQ(host.Push(stream), S_FALSE);
+    host.source->pin.DeliverEndFlush();
+    host.Play(stream);
+    EXPECT_EQ(host.source->pin.DeliverEndOfStream(), VFW_E_WRONG_STATE);
+
+    EXPECT_EQ(sink.bytes.size(), 2 * size);
+    EXPECT_EQ(discontinuities, (std::vector<size_t>{0, size}));
+    EXPECT_EQ(sink.segments, (decltype(sink.segments){{0, 0}, {size, 0}}));
+    EXPECT_EQ(sink.flushes, flush_decoders ? 3 : 1);
+  }
+}
+
+TEST_F(Delivery, SinkOfPidZeroIsCalledDirectlyAndMayMapFromThere) {
+  FilterGraph host;
+  const auto pin = host.CreatePin(L"Audio", kAudioType);
+  const RendererPin& audio = host.AddSink(*pin);
+  std::set<DWORD> threads;
+  host.MapPid(0, MEDIA_MPEG2_PSI).on_sample = [&](IMediaSample&) {
+    if (ULONG pid = kAudioPid; threads.insert(GetCurrentThreadId()).second) {
+      EXPECT_EQ(pin.As<IMPEG2PIDMap>()->MapPID(1, &pid, MEDIA_ELEMENTARY_STREAM), S_OK);
+      host.CreatePin(L"Later");
+    }
+    return S_OK;
+  };
+  host.Play(ReadFile(TransportClip()), 1316);
+  EXPECT_EQ(threads, std::set{GetCurrentThreadId()});
+  EXPECT_TRUE(SameBytes(audio.bytes, StreamBytes(TransportClip(), "a:0")));
+}
+
+TEST_F(Delivery, HeldSamplesStayIntactOverLapsOfTheRingAndSamplesLargerThanIt) {
+  const Bytes stream = ReadFile(TransportClip());
+  ASSERT_GT(stream.size(), 3u * kSmallestRing);
+  for (const size_t block_size : {size_t{7001}, stream.size()}) {
+    FilterGraph host;
+    host.Configure(param::kBufferSize, VT_UI4, 1);
+    host.source->pin.buffer_size = block_size;
+    // Each sample is read only when 150 later ones have come, by a sink that lets the input run far ahead.
+    std::deque<ComPtr<IMediaSample>> held;
+    Bytes late;
+    const auto read_oldest = [&] {
+      Append(late, BytesOf(*held.front()));
+      held.pop_front();
+    };
+    RendererPin& sink = host.MapPid(kVideoPid, MEDIA_ELEMENTARY_STREAM, kVideoType);
+    sink.on_sample = [&](IMediaSample& sample) {
+      if (sink.calls % 100 == 0) Sleep(1);
+      held.emplace_back(&sample);
+      if (held.size() > 150) read_oldest();
+      return S_OK;
+    };
+    host.Play(stream, block_size);
+    EXPECT_EQ(host.Value(param::kBuffersCount), 5);
+    // The last ones outlive the connection and its ring.
+    host.graph->RemoveFilter(host.source.get());
+    while (!held.empty()) read_oldest();
+    EXPECT_TRUE(SameBytes(late, StreamBytes(TransportClip(), "v:0")));
+
+    sink.on_sample = nullptr;
+    sink.bytes.clear();
+    host.graph->AddFilter(host.source.get(), L"Source");
+    host.Play(stream, block_size);
+    EXPECT_TRUE(SameBytes(sink.bytes, late)) << "after reconnecting the input";
+  }
+}
+
+TEST_F(Delivery, BufferDepthHoldsTheSourceBackUntilTheSinkMovesOrAFlushComes) {
+  constexpr int64_t kDepth = 5'000'000;
+  const Bytes stream = ReadFile(TransportClip());
+  for (const bool flush : {false, true}) {
+    FilterGraph host;
+    host.Play(stream);
+    host.Configure(param::kBufferDepth, VT_I8, kDepth);
+    RendererPin& sink = host.AddSink(*host.OutputPin(MEDIATYPE_Video));
+    sink.held = true;
+    host.Run();
+    auto pushing = std::async(std::launch::async, [&] { return host.Push(stream, 1316); });
+    EXPECT_TRUE(Eventually([&] {
+      const int64_t use = host.Value(param::kBufferUse);
+      return use >= kDepth && use != INT64_MAX;
+    }));
+    EXPECT_EQ(pushing.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_LT(host.Value(param::kBufferUse), kDepth + 1'000'000);
+    EXPECT_LT(host.Value(param::kSamplesCount) * 1316, std::ssize(stream) / 2);
+    if (flush) host.source->pin.DeliverBeginFlush();
+    sink.held = false;
+    EXPECT_EQ(pushing.get() == S_OK, !flush);
+    host.Stop();
+  }
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,143 @@
+// The media types of the automatic pins, compared with ffprobe's reading of the same files.
+#include "filter/module/module_graph.h"
+
+// These need the DirectShow declarations before them.
+#include <dvdmedia.h>
+#include <mmreg.h>
+
+namespace test {
+namespace {
+
+using MediaTypes = ModuleTest;
+using dshow::FourCcSubtype;
+using vpushflt::Guid;
+
+GUID FourCc(const char (&code)[5]) { return FourCcSubtype(MAKEFOURCC(code[0], code[1], code[2], code[3])); }
+
+std::vector<CMediaType> TypesIn(const std::string& path, REFGUID major) {
+  FilterGraph host;
+  host.Play(ReadFile(path));
+  return TypesOf(*host.OutputPin(major));
+}
+
+void ExpectSubtypes(const std::vector<CMediaType>& types, const std::vector<GUID>& subtypes) {
+  EXPECT_TRUE(std::ranges::equal(types, subtypes, {}, &CMediaType::subtype));
+}
+
+template <class Format>
+const Format& FormatOf(const CMediaType& type) {
+  if (type.cbFormat < sizeof(Format)) throw std::runtime_error("the format block is too short");
+  return *reinterpret_cast<const Format*>(type.pbFormat);
+}
+
+/// The codec data that a block of that format ends with.
+ByteSpan CodecDataOf(const CMediaType& type) {
+  if (type.formattype == FORMAT_MPEG2Video) return type.format().subspan(132, type.cbFormat - 136);
+  if (type.formattype == FORMAT_MPEGVideo) return type.format().subspan(96, type.cbFormat - 104);
+  return type.formattype == FORMAT_VideoInfo ? type.format().subspan(88)
+                                             : type.format().subspan(112, type.cbFormat - 113);
+}
+
+TEST_F(MediaTypes, VideoAgreesWithFfprobe) {
+  const std::vector<GUID> h264 = {Guid("8D2D71CB-243F-45E3-B2D8-5FD7967EC09B"), FourCc("H264")};
+  const std::vector<GUID> hevc = {FourCc("HEVC"), Guid("55B845A5-8169-4BE7-BA63-6C4C2C01266D")};
+  const std::string x264 = "-c:v libx264 -preset ultrafast ";
+  const std::string x265 = "-c:v libx265 -preset ultrafast -x265-params log-level=0 ";
+  const struct {
+    const char* size;
+    std::string arguments;
+    std::vector<GUID> subtypes;
+    GUID format;
+    LONG coded_height;
+  } cases[] = {
+      {"1920x1080", x264, h264, FORMAT_MPEG2Video, 1088},
+      {"1440x1080", x264 + "-vf setsar=4/3 -flags +ildct", h264, FORMAT_MPEG2Video, 1088},
+      {"720x576", x264 + "-vf setsar=64/45", h264, FORMAT_MPEG2Video, 576},
+      {"352x288", x264 + "-vf setsar=2/1", h264, FORMAT_MPEG2Video, 288},
+      {"1920x1080", x265, hevc, FORMAT_VideoInfo2, 1080},
+      {"436x218", x265, hevc, FORMAT_VideoInfo2, 218},
+      {"480x288", x265 + "-vf setsar=3/2", hevc, FORMAT_VideoInfo2, 288},
+      {"720x576", "-c:v mpeg2video -aspect 16:9", {MEDIASUBTYPE_MPEG2_VIDEO}, FORMAT_MPEG2Video, 576},
+      {"352x288", "-c:v mpeg2video", {MEDIASUBTYPE_MPEG2_VIDEO}, FORMAT_MPEG2Video, 288},
+      {"352x288", "-c:v mpeg1video", {MEDIASUBTYPE_MPEG1Payload}, FORMAT_MPEGVideo, 288},
+      {"352x288", "-c:v mpeg4", {FourCc("divx")}, FORMAT_VideoInfo, 288},
+  };
+  for (const auto& [size, arguments, subtypes, format, coded_height] : cases) {
+    SCOPED_TRACE(size + (' ' + arguments));
+    const std::string path = Encode("video.ts", "-an -frames:v 14 " + arguments, size);
+    const Record probe = Ffprobe(path, "-show_streams").at(0);
+    const auto types = TypesIn(path, MEDIATYPE_Video);
+    ExpectSubtypes(types, subtypes);
+    const CMediaType& type = types.back();
+    ASSERT_TRUE(type.formattype == format);
+
+    const auto& video = FormatOf<VIDEOINFOHEADER>(type);
+    EXPECT_EQ(Raw(video.rcSource), Raw(RECT{0, 0, LONG(probe.Number("width")), LONG(probe.Number("height"))}));
+    EXPECT_EQ(video.AvgTimePerFrame, format == FORMAT_VideoInfo ? 333'333 : 400'000);
+    const Bytes stream = StreamBytes(path, "0");
+    EXPECT_FALSE(std::ranges::search(stream, CodecDataOf(type)).empty());
+    if (format == FORMAT_VideoInfo || format == FORMAT_MPEGVideo) {
+      EXPECT_EQ(video.bmiHeader.biHeight, coded_height);
+      continue;
+    }
+    const auto& video2 = FormatOf<VIDEOINFOHEADER2>(type);
+    EXPECT_EQ(video2.bmiHeader.biHeight, coded_height);
+    EXPECT_EQ(std::to_string(video2.dwPictAspectRatioX) + ':' + std::to_string(video2.dwPictAspectRatioY),
+              probe.Text("display_aspect_ratio"));
+    if (subtypes == h264) {
+      EXPECT_EQ(FormatOf<MPEG2VIDEOINFO>(type).dwLevel, probe.Number("level"));
+    }
+  }
+}
+
+TEST_F(MediaTypes, AudioAgreesWithFfprobe) {
+  const GUID he_aac = FourCcSubtype(0x1610);
+  const struct {
+    const char* name;
+    const char* arguments;
+    std::vector<GUID> subtypes;
+    WORD tag;
+    const char* extra;  ///< Behind the last type's WAVEFORMATEX.
+    bool has_bit_rate = true;
+  } cases[] = {
+      {"a.ts", "-c:a mp2 -b:a 192k", {FourCcSubtype(0x50)}, 0x50, "0200 00EE0200 0100 0000 0000 1C00 0000000000000000"},
+      {"a.ts",
+       "-c:a mp2 -ar 24000 -ac 1 -b:a 64k",
+       {MEDIASUBTYPE_MPEG2_AUDIO},
+       0x50,
+       "0200 00FA0000 0800 0000 0000 0C00 0000000000000000"},
+      {"a.ts", "-c:a libmp3lame -b:a 128k", {FourCcSubtype(0x55)}, 0x55, "0100 00000000 8001 0100 0000"},
+      {"a.ts", "-c:a aac", {FourCcSubtype(0x1600), he_aac}, 0x1610, "0100 00000000000000000000 1190", false},
+      {"a.ts",
+       "-c:a aac -ac 6 -ar 44100 -mpegts_flags latm",
+       {FourCcSubtype(0x1FF), he_aac},
+       0x1610,
+       "0300 00000000000000000000 1230",
+       false},
+      {"a.ts", "-c:a ac3 -ac 6", {MEDIASUBTYPE_DOLBY_AC3}, 0x2000, "0000000000"},
+      {"a.ts", "-c:a eac3", {Guid("A7FB87AF-2D02-42FB-A4D4-05CD93843BDD")}, 0x2000, "0000000000"},
+      {"a.ts", "-c:a dca -strict -2", {MEDIASUBTYPE_DTS}, 0x2001, "", false},
+      {"a.ts", "-c:a s302m -strict -2 -sample_fmt s16", {vpushflt::media::kSubtypeSmpte302m}, 0, "", false},
+      {"a.vob", "-c:a pcm_s16be -f vob", {MEDIASUBTYPE_DVD_LPCM_AUDIO}, 0, ""},
+  };
+  for (const auto& [name, arguments, subtypes, tag, extra, has_bit_rate] : cases) {
+    SCOPED_TRACE(arguments);
+    const std::string path = Encode(name, std::string("-c:v mpeg2video ") + arguments);
+    const Record probe = Ffprobe(path, "-show_streams -select_streams a").at(0);
+    const auto types = TypesIn(path, MEDIATYPE_Audio);
+    ExpectSubtypes(types, subtypes);
+    for (const CMediaType& type : types) {
+      const auto& wave = FormatOf<WAVEFORMATEX>(type);
+      EXPECT_TRUE(type.formattype == FORMAT_WaveFormatEx);
+      EXPECT_EQ(wave.nChannels, probe.Number("channels"));
+      EXPECT_EQ(wave.nSamplesPerSec, probe.Number("sample_rate"));
+      EXPECT_EQ(wave.cbSize, type.cbFormat - 18);
+      EXPECT_TRUE(has_bit_rate ? wave.nAvgBytesPerSec * 8 == probe.Number("bit_rate") : wave.nAvgBytesPerSec > 0);
+    }
+    EXPECT_EQ(FormatOf<WAVEFORMATEX>(types.back()).wFormatTag, tag);
+    EXPECT_EQ(ToHex(types.back().format().subspan(18)), ToHex(Hex(extra)));
+  }
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,268 @@
+// The module's parameters, statistics and tables through IModuleConfig.
+#include <future>
+#include <numeric>
+
+#include "filter/module/module_graph.h"
+#include "support/transport.h"
+
+namespace test {
+namespace {
+
+using Values = ModuleTest;
+using dshow::Variant;
+
+Variant ValueOf(IModuleConfig& config, const GUID& id) {
+  Variant value;
+  EXPECT_EQ(config.GetValue(&id, &value), S_OK);
+  return value;
+}
+
+template <class T>
+std::vector<T> ElementsOf(const VARIANT& array, VARTYPE element_type) {
+  EXPECT_EQ(array.vt, VT_ARRAY | element_type);
+  if (!array.parray) return {};
+  const auto* first = static_cast<const T*>(array.parray->pvData);
+  return {first, first + array.parray->rgsabound[0].cElements};
+}
+
+template <class T>
+Variant ArrayOf(VARTYPE element_type, std::initializer_list<T> elements) {
+  Variant array;
+  array.vt = VT_ARRAY | element_type;
+  array.parray = SafeArrayCreateVector(element_type, 1, elements.size());
+  std::ranges::copy(elements, static_cast<T*>(array.parray->pvData));
+  return array;
+}
+
+std::vector<GUID> IdsOf(IModuleConfig& config) {
+  std::vector<GUID> ids(40);
+  int count = ids.size();
+  EXPECT_EQ(config.EnumParamIds(&count, ids.data()), S_OK);
+  ids.resize(count);
+  return ids;
+}
+
+std::vector<std::wstring> Snapshot(IModuleConfig& config) {
+  std::vector<std::wstring> values;
+  for (const GUID& id : IdsOf(config)) values.push_back(Get(config, id));
+  return values;
+}
+
+/// Gives every writable parameter another value.
+void ChangeAll(IModuleConfig& config) {
+  for (const GUID& id : IdsOf(config)) {
+    const Variant value = ValueOf(config, id);
+    Set(config, id, value.vt == VT_BSTR ? Variant(L"A,B") : Number(value.vt, value.llVal ^ 1));
+  }
+  EXPECT_EQ(config.ApplyChanges(nullptr), S_OK);
+}
+
+ComPtr<IStream> StreamOf(ByteSpan bytes) {
+  ComPtr<IStream> stream;
+  CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
+  stream->Write(bytes.data(), bytes.size(), nullptr);
+  stream->Seek({}, STREAM_SEEK_SET, nullptr);
+  return stream;
+}
+
+TEST_F(Values, AllSettingsSurviveAStreamAndTheRegistry) {
+  auto first = CreateFilter().As<IModuleConfig>();
+  const auto ids = IdsOf(*first);
+  ASSERT_EQ(ids.size(), 33u);
+  EXPECT_TRUE(ids.front() == param::kStreamType && ids[22] == param::kBufferDepth &&
+              ids.back() == param::kPmtChangesCount);
+  const auto defaults = Snapshot(*first);
+  ChangeAll(*first);
+  const auto changed = Snapshot(*first);
+  // Of the 23 writable ones, "buffer use" always reads as what is buffered.
+  EXPECT_EQ(std::inner_product(defaults.begin(), defaults.end(), changed.begin(), 0, std::plus(), std::not_equal_to()),
+            22);
+
+  const auto stream = StreamOf({});
+  ASSERT_EQ(first.As<IPersistStream>()->Save(stream.get(), TRUE), S_OK);
+  Bytes saved(4096);
+  ULONG size = 0;
+  stream->Seek({}, STREAM_SEEK_SET, nullptr);
+  stream->Read(saved.data(), saved.size(), &size);
+  {
+    const auto second = CreateFilter().As<IModuleConfig>();
+    for (size_t cut = 0; cut < size; ++cut) EXPECT_EQ(second->Load(StreamOf({saved.data(), cut}).get()), E_FAIL) << cut;
+    second->ApplyChanges(nullptr);
+    EXPECT_EQ(Snapshot(*second), defaults);
+    EXPECT_EQ(second->Load(StreamOf({saved.data(), size}).get()), S_OK);
+    EXPECT_EQ(Snapshot(*second), changed);
+    second->ResetToDefaults();
+  }
+  first.Reset();
+  EXPECT_EQ(Snapshot(*CreateFilter().As<IModuleConfig>()), changed);
+}
+
+TEST_F(Values, WrongTypesAndNullPointersGetAnErrorCode) {
+  FilterGraph host;
+  IModuleConfig& config = *host.config;
+  Variant value;
+  EXPECT_EQ(config.GetValue(nullptr, &value), E_POINTER);
+  EXPECT_EQ(config.GetValue(&param::kSdtSections, nullptr), E_POINTER);
+  EXPECT_EQ(config.SetValue(&param::kStreamTypeMappings, nullptr), E_POINTER);
+  for (const GUID& id : {param::kForceLiveMode, param::kPtsJumpThreshold, param::kPtsDtsProcessing,
+                         param::kOverwriteTeletextPts, param::kStreamTypeMappings}) {
+    EXPECT_EQ(Set(config, id, Variant(L"much")), DISP_E_TYPEMISMATCH);
+  }
+  EXPECT_EQ(host.Value(param::kPtsDtsProcessing), 1);
+  EXPECT_EQ(Set(config, param::kPtsJumpThreshold, Variant(L"70")), S_FALSE);
+
+  const GUID& mappings = param::kStreamTypeMappings;
+  EXPECT_EQ(Set(config, mappings, Number(VT_ARRAY | VT_I4, 0)), E_INVALIDARG);
+  EXPECT_EQ(Set(config, mappings, ArrayOf<BSTR>(VT_BSTR, {nullptr, nullptr})), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(Set(config, mappings, ArrayOf<LONG>(VT_I4, {0x90, 3, 0x91})), DISP_E_BADINDEX);
+  EXPECT_EQ(Set(config, mappings, ArrayOf<LONG>(VT_I4, {0x90, 0x10000})), DISP_E_OVERFLOW);
+  EXPECT_EQ(Set(config, mappings, ArrayOf<LONG>(VT_I4, {})), S_OK);
+}
+
+TEST_F(Values, ClockIsOfferedOnlyWithSpeedAdjustment) {
+  FilterGraph host;
+  EXPECT_TRUE(host.filter.As<IReferenceClock>());
+  host.Configure(param::kPlaybackSpeedAdjustment, VT_BOOL, false);
+  EXPECT_FALSE(host.filter.As<IReferenceClock>());
+}
+
+/// Changes a setting as a stream or the registry does: past the filter's `SetValue`.
+void LoadSwitch(IModuleConfig& config, const GUID& id, bool on) {
+  ComPtr<IParamConfig> parameter;
+  config.GetParamConfig(&id, parameter.Put());
+  const Variant value = Number(VT_BOOL, on);
+  EXPECT_EQ(parameter->SetValue(&value, FALSE), S_OK);
+  EXPECT_EQ(config.ApplyChanges(nullptr), S_OK);
+}
+
+/// Keeps the time of the sink's latest timed sample in `time`.
+void WatchTime(SinkPin& sink, REFERENCE_TIME& time) {
+  sink.on_sample = [&time](IMediaSample& sample) {
+    REFERENCE_TIME stop;
+    sample.GetTime(&time, &stop);
+    return S_OK;
+  };
+}
+
+TEST_F(Values, PauseInTheInputMovesTheTimesOnlyInLiveMode) {
+  constexpr REFERENCE_TIME kFrame = 400'000, kThreshold = 2'000'000;
+  const struct { bool own_clock, forced; } cases[] = {{false, false}, {false, true}, {true, false}};
+  for (const auto& [own_clock, forced] : cases) {
+    FilterGraph host;
+    host.graph.As<IMediaFilter>()->SetSyncSource(own_clock ? host.filter.As<IReferenceClock>().get() : nullptr);
+    host.Configure(param::kPtsJumpThreshold, VT_I8, kThreshold);
+    LoadSwitch(*host.config, param::kForceLiveMode, forced);
+    REFERENCE_TIME last = 0;
+    WatchTime(host.MapPid(kVideoPid, MEDIA_ELEMENTARY_STREAM, {MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO}), last);
+    const Bytes stream = ReadFile(TransportClip());
+    const size_t half = stream.size() / 2;
+    host.Run();
+    host.Push(ByteSpan(stream).first(half));
+    Sleep(2 * kThreshold / 10'000);
+    host.Play(ByteSpan(stream).subspan(half));
+    EXPECT_EQ(last > 50 * kFrame + kThreshold, own_clock || forced) << last;
+  }
+}
+
+TEST_F(Values, LoadedTeletextSettingGivesTeletextTheVideosTimes) {
+  Multiplex multiplex;
+  for (uint64_t pts = 90'000; pts < 180'000; pts += 3600) {
+    multiplex.AddPes(kVideoPid, Pes(0xE0, RandomBytes(500), pts))
+        .AddPes(0x200, Pes(0xBD, Bytes(170, 0xFF), pts + 45'000));
+  }
+  for (const bool overwrite : {true, false}) {
+    FilterGraph host;
+    LoadSwitch(*host.config, param::kOverwriteTeletextPts, overwrite);
+    REFERENCE_TIME video = 0, teletext = 0;
+    WatchTime(host.MapPid(kVideoPid, MEDIA_ELEMENTARY_STREAM, {MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO}), video);
+    WatchTime(host.MapPid(0x200, MEDIA_ELEMENTARY_STREAM,
+                          {MEDIATYPE_Stream, dshow::FourCcSubtype(MAKEFOURCC('D', 'V', 'B', 'T'))}),
+              teletext);
+    host.Play(multiplex.bytes());
+    EXPECT_EQ(teletext - video, overwrite ? 0 : 5'000'000);
+  }
+}
+
+TEST_F(Values, StreamTypeMappingMakesAPrivateTypeKnown) {
+  constexpr uint8_t kPrivateType = 0xE5, kMpegAudioType = 3;
+  Multiplex multiplex;
+  ForEachChunk(StreamBytes(TransportClip(), "a:0"), 2304, [&](ByteSpan frames) {
+    multiplex.AddSection(0, Pat({{1, kPmtPid}})).AddSection(kPmtPid, Pmt(1, kAudioPid, {{kPrivateType, kAudioPid}}));
+    multiplex.AddPes(kAudioPid, Pes(0xC0, frames, 0), 0);
+  });
+  for (const bool mapped : {false, true}) {
+    FilterGraph host;
+    if (mapped) Set(*host.config, param::kStreamTypeMappings, ArrayOf<BYTE>(VT_UI1, {kPrivateType, kMpegAudioType}));
+    host.Play(multiplex.bytes());
+    EXPECT_EQ(host.OutputPins().size(), mapped ? 1u : 0u);
+  }
+}
+
+TEST_F(Values, StatisticsTablesAndTimesReadCorrectlyWhileDataFlows) {
+  const std::string path = TransportClip();
+  const Bytes tdt = Hex("70 7005 E489 120000");
+  const Bytes eit =
+      LongSection({.table_id = 0x4E, .private_indicator = true}, Hex("0001 FF01 00 4E  0007 E489120000 003000 8000"));
+  const Bytes tot = WithCrc(Hex("73 700B E489 120000 F000"));
+  const Bytes stream =
+      Join({ReadFile(path), Multiplex().AddSection(0x14, tdt).AddSection(0x14, tot).AddSection(0x12, eit).bytes()});
+  FilterGraph host;
+  IModuleConfig& config = *host.config;
+  const auto numbers = [&](const GUID& id) { return ElementsOf<int64_t>(ValueOf(config, id), VT_I8); };
+  const auto section = [&](const VARIANT& value) { return ElementsOf<uint8_t>(value, VT_I1); };
+  const auto sections = [&](const GUID& id) { return ElementsOf<Variant>(ValueOf(config, id), VT_VARIANT); };
+  EXPECT_EQ(ValueOf(config, param::kTotSection).parray, nullptr);
+  EXPECT_EQ(ValueOf(config, param::kEitSections).parray, nullptr);
+
+  host.Play(stream);
+  for (const GUID& major : {MEDIATYPE_Video, MEDIATYPE_Audio}) host.AddSink(*host.OutputPin(major));
+  host.Run();
+  auto pushing = std::async(std::launch::async, [&] { return host.Push(stream, 188); });
+  while (pushing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    for (const GUID& id : {param::kPidCounters, param::kSdtSections, param::kStreamTimes, param::kPsiText})
+      ValueOf(config, id);
+    Snapshot(config);
+  }
+  EXPECT_EQ(host.Value(param::kSamplesCount), std::ssize(stream) / 188);
+  EXPECT_EQ(host.Value(param::kBuffersCount), 320);
+  EXPECT_EQ(host.Value(param::kScrambledPacketsCount), 0);
+  EXPECT_EQ(host.Value(param::kTsLostCount), 0);
+
+  EXPECT_EQ(section(ValueOf(config, param::kTdtSection)), tdt);
+  EXPECT_EQ(section(ValueOf(config, param::kTotSection)), tot);
+  EXPECT_EQ(section(sections(param::kEitSections).at(0)), eit);
+  EXPECT_EQ(section(sections(param::kSdtSections).at(0)).at(0), 0x42);
+  EXPECT_EQ(section(sections(param::kNitSections).at(0)).at(0), 0x40);
+  const auto names = numbers(param::kServiceNames);
+  ASSERT_EQ(names.size(), 2u);
+  dshow::Bstr name;
+  *name.Put() = reinterpret_cast<BSTR>(names[1]);
+  EXPECT_EQ(names[0], 1);
+  EXPECT_EQ(name.view(), L"Weather");
+  EXPECT_TRUE(dshow::Bstr::View(ValueOf(config, param::kPsiText).bstrVal).ends_with(L'\0'));
+
+  const auto times = numbers(param::kStreamTimes);
+  ASSERT_EQ(times.size(), 6u);
+  const int64_t last_pts = Ffprobe(path, "-show_packets -select_streams v").back().Number("pts");
+  EXPECT_NEAR(times[0], 49 * 400'000, 400'000);
+  EXPECT_EQ(times[1], last_pts * 1000 / 9);
+  EXPECT_EQ(times[2], 0x10000 + kVideoPid);
+
+  // Two packets of the video go missing.
+  const ByteSpan start = ByteSpan(stream).first(100 * 188);
+  host.Stop();
+  EXPECT_EQ(numbers(param::kStreamTimes).size(), 0u);
+  host.Run();
+  host.Push(start.first(10 * 188));
+  host.Push(start.subspan(12 * 188));
+  EXPECT_GT(host.Value(param::kTsLostCount), 0);
+  const auto counters = numbers(param::kPidCounters);
+  ASSERT_EQ(counters.size(), 4u);
+  for (size_t i = 0; i < counters.size(); i += 2) {
+    EXPECT_EQ(counters[i] > 0, counters[i + 1] == 0x10000 + kVideoPid) << counters[i];
+  }
+  host.Stop();
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,97 @@
+// The operations of the pins that no COM interface reaches.
+#include "dshow/support/test_filters.h"
+#include "filter/demuxer_filter.h"
+#include "filter/media/guids.h"
+#include "filter/settings_key.h"
+#include "support/com_values_win32.h"
+#include "support/transport.h"
+
+namespace DMX {
+namespace {
+
+using dshow::CMediaType;
+using dshow::ComPtr;
+using test::Bytes;
+using test::Hex;
+
+class Pins : public test::ComTest {
+ protected:
+  Pins() {
+    std::unique_ptr<dshow::CUnknown> object;
+    EXPECT_EQ(DemuxerFilter::CreateInstance(nullptr, object), S_OK);
+    filter = ComPtr<DemuxerFilter>::Adopt(static_cast<DemuxerFilter*>(object.release()));
+  }
+
+  DemuxerPinOutput& CreatePin(std::wstring name, CMediaType type) {
+    EXPECT_EQ(filter->CreateOutputPin(&type, name.data(), ComPtr<IPin>().Put()), S_OK);
+    return *filter->output_pins().FindByName(name);
+  }
+
+  test::PrivateUserKey user_key;
+  ComPtr<DemuxerFilter> filter;
+};
+
+TEST_F(Pins, CopySampleStripsTheStrideAndRefusesOneThatCannotBe) {
+  const Bytes payload = test::RandomBytes(100'000);
+  const Bytes packets = test::Multiplex().AddPes(0x100, test::Pes(0xE0, payload, 0)).bytes();
+  Bytes strided;
+  test::ForEachChunk(packets, 188, [&](auto packet) {
+    test::Append(strided, test::Join({Hex("474747"), {packet.begin(), packet.end()}, Hex("4747")}));
+  });
+  DemuxerPinOutput& output = CreatePin(L"Video", {MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO});
+  ULONG pid = 0x100;
+  dshow::Query<IMPEG2PIDMap>(&output)->MapPID(1, &pid, MEDIA_ELEMENTARY_STREAM);
+  EXPECT_EQ(filter->output_pins().FindByStreamIdentifier({0, 0, 0, pid, true}), &output);
+  const auto source = dshow::MakeCom<test::SourceFilter>();
+  const auto sink = dshow::MakeCom<test::SinkFilter>();
+  ASSERT_EQ(output.Connect(&sink->pin, nullptr), S_OK);
+  sink->Run(0);
+
+  DemuxerPinInput& input = filter->input_pin();
+  for (const MPEG2_TRANSPORT_STRIDE layout :
+       {MPEG2_TRANSPORT_STRIDE{0, 0, 0}, {0, 200, 193}, {0xFFFFFFFF, 188, 193}, {3, 188, 193}}) {
+    const bool sound = layout.dwOffset == 3;
+    source->pin.types = {{MEDIATYPE_Stream, MEDIASUBTYPE_MPEG2_TRANSPORT_STRIDE, FORMAT_None}};
+    source->pin.types[0].SetFormat(test::Ascii(test::Raw(layout)));
+    ASSERT_EQ(source->pin.Connect(&input, nullptr), S_OK);
+    filter->Run(0);
+    test::ForEachChunk(strided, 193 * 50, [&](auto chunk) {
+      EXPECT_EQ(input.CopySample(*source->pin.SampleOf(chunk)), sound ? S_OK : S_FALSE);
+    });
+    input.EndOfStream();
+    ASSERT_TRUE(sink->pin.AwaitEnd());
+    EXPECT_TRUE(sink->pin.bytes == (sound ? payload : Bytes()));
+    filter->Stop();
+    source->pin.Disconnect();
+    input.Disconnect();
+  }
+  sink->Stop();
+  filter->output_pins().DisconnectAll();
+}
+
+TEST_F(Pins, UpdateLanguageRewritesTheNameAndTheSubtitleFormat) {
+  CMediaType type(MEDIATYPE_Stream, media::kSubtypeDvbSubtitles);
+  type.SetFormat(Hex("5908 656E67 10 0001 0001"));
+  DemuxerPinOutput& pin = CreatePin(L"Subtitles lang:eng", type);
+  pin.UpdateLanguage({.ES_info = Hex("5908 667261 10 0001 0001")});
+  EXPECT_EQ(pin.Name(), L"Subtitles lang:fra");
+  pin.UpdateLanguage({.ES_info = Hex("0A04 646575 00")});
+  EXPECT_EQ(pin.Name(), L"Subtitles lang:deu");
+  pin.GetMediaType(0, type);
+  EXPECT_EQ(test::ToHex(type.format()), test::ToHex(Hex("5908 667261 10 0001 0001")));
+}
+
+TEST_F(Pins, DeleteSettingsKeyRemovesEveryHostsKey) {
+  filter.Reset();
+  const auto exists = [] {
+    return RegGetValueW(HKEY_CURRENT_USER, L"Software\\Varnel\\Velunda\\Default", L"buffer depth", RRF_RT_ANY, nullptr,
+                        nullptr, nullptr) == ERROR_SUCCESS;
+  };
+  EXPECT_TRUE(exists());
+  DeleteSettingsKey();
+  EXPECT_FALSE(exists());
+  EXPECT_TRUE(DeleteRegistryTree(HKEY_CURRENT_USER, kSettingsKey));
+}
+
+}  // namespace
+}  // namespace DMX
