@@ -1,7 +1,5 @@
 #include "bitstream/aac/audio_specific_config.h"
 
-#include <optional>
-
 namespace bitstream {
 namespace {
 
@@ -72,10 +70,11 @@ class SyncValues {
   bool Take(uint32_t value, unsigned bits = kSyncBits) {
     if (!waiting_ && (s_.reading() ? Ahead(value, bits) : MoreListed())) {
       s_.Bits(kSyncBits, "syncExtensionType", list_[count_]);
-      waiting_ = list_[count_++];
+      ++count_;
+      waiting_ = true;
     }
-    if (!s_.ok() || waiting_ != value) return false;
-    waiting_.reset();
+    if (!s_.ok() || !waiting_ || list_[count_ - 1] != value) return false;
+    waiting_ = false;
     return true;
   }
 
@@ -90,7 +89,7 @@ class SyncValues {
   std::span<uint32_t> list_;
   const bool strict_;
   size_t count_ = 0;
-  std::optional<uint32_t> waiting_;
+  bool waiting_ = false;  ///< The value met last has not been taken.
 };
 
 /// Backward-compatible signalling (1.6.5.2).
