@@ -1,0 +1,50 @@
+#include "bitstream/mpeg2s/dvb/region_descriptors.h"
+
+#include "bitstream/mpeg2s/dvb/si_section.h"
+
+namespace bitstream {
+namespace {
+
+void RegionCodes(Pass& s, auto& region) {
+  s.Bits(8, FIELD(region.primary_region_code));
+  if (region.region_depth >= 2) s.Bits(8, FIELD(region.secondary_region_code));
+  if (region.region_depth == 3) s.Bits(16, FIELD(region.tertiary_region_code));
+}
+
+}  // namespace
+
+void LocalTimeOffsetDescriptor::Syntax(Pass& s) {
+  if (descriptor_length != 0) RequireLength(s, "entry_size", TimeOffset::kSize);
+  s.List(FIELD(time_offset), Fitting(TimeOffset::kSize), [&](TimeOffset& offset) {
+    s.Bits(24, FIELD(offset.country_code));
+    s.Bits(6, FIELD(offset.country_region_id));
+    s.Reserved(1);
+    s.Bits(1, FIELD(offset.local_time_offset_polarity));
+    s.Bits(16, FIELD(offset.local_time_offset));
+    s.Bits(kUtcTimeBits, FIELD(offset.time_of_change));
+    s.Bits(16, FIELD(offset.next_time_offset));
+  });
+}
+
+void TargetRegionDescriptor::Syntax(Pass& s) {
+  s.Bits(24, FIELD(country_code));
+  s.List(FIELD(regions), kToEnd, {.item = "region"}, [&](Region& region) {
+    s.Reserved(5);
+    s.Bits(1, FIELD(region.country_code_flag));
+    s.Bits(2, FIELD(region.region_depth));
+    if (region.country_code_flag) s.Bits(24, FIELD(region.country_code));
+    if (region.region_depth != 0) RegionCodes(s, region);
+  });
+}
+
+void TargetRegionNameDescriptor::Syntax(Pass& s) {
+  s.Bits(24, FIELD(country_code));
+  s.Bits(24, FIELD(ISO_639_language_code));
+  s.List(FIELD(regions), kToEnd, {.item = "region"}, [&](Region& region) {
+    s.Bits(2, FIELD(region.region_depth));
+    s.CountedText(6, FIELD(region.name_length), FIELD(region.name));
+    RegionCodes(s, region);
+  });
+}
+
+}  // namespace bitstream
