@@ -1,0 +1,6 @@
+// The AC-3 reader.
+#include "fuzz/bitstream/audio_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzz::FuzzAudioReader(bitstream::FORMAT_AC3, {data, size});
+}

@@ -1,0 +1,6 @@
+// The LOAS reader.
+#include "fuzz/bitstream/audio_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzz::FuzzAudioReader(bitstream::FORMAT_AAC_LOAS, {data, size});
+}
