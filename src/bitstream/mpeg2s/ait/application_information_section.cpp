@@ -1,0 +1,44 @@
+#include "bitstream/mpeg2s/ait/application_information_section.h"
+
+namespace bitstream {
+
+ApplicationInformationSection::ApplicationInformationSection(uint8_t version, uint8_t current, uint8_t number,
+                                                             uint8_t last_number, uint8_t test, uint16_t type,
+                                                             DescriptorList common, std::vector<Application> entries)
+    : ApplicationInformationSection(0, version, current, number, last_number, test, type, 0, std::move(common), 0,
+                                    std::move(entries), 0) {}
+
+ApplicationInformationSection::ApplicationInformationSection(uint16_t length, uint8_t version, uint8_t current,
+                                                             uint8_t number, uint8_t last_number, uint8_t test,
+                                                             uint16_t type, uint16_t common_length,
+                                                             DescriptorList common, uint16_t loop_length,
+                                                             std::vector<Application> entries, uint32_t crc)
+    : SectionOf(length, version, current, number, last_number, crc),
+      test_application_flag(test),
+      application_type(type),
+      common_descriptors_length(common_length),
+      descriptors(std::move(common)),
+      application_loop_length(loop_length),
+      applications(std::move(entries)) {}
+
+void ApplicationInformationSection::Syntax(Pass& s) {
+  s.RequireEq(FIELD(table_id), FIELD(TABLE_ID_application_information_section));
+  s.Reserved(3);
+  s.Bits(12, FIELD(section_length));
+  s.Bits(1, FIELD(test_application_flag));
+  s.Bits(15, FIELD(application_type));
+  s.Reserved(2);
+  Numbering(s);
+  s.Reserved(4);
+  DescriptorLoop(s, 12, FIELD(common_descriptors_length), FIELD(descriptors), table_id);
+  s.Reserved(4);
+  const Pass::Region loop = s.Length(12, FIELD(application_loop_length));
+  s.List(FIELD(applications), kToEnd, {.item = "application"}, [&](Application& a) {
+    s.Nested(a.application_identifier);
+    s.Bits(8, FIELD(a.application_control_code));
+    s.Reserved(4);
+    DescriptorLoop(s, 12, FIELD(a.application_descriptor_loop_length), FIELD(a.descriptors), table_id, "a.descriptors");
+  });
+}
+
+}  // namespace bitstream
