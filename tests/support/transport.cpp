@@ -3,6 +3,7 @@
 namespace test {
 namespace {
 
+constexpr size_t kPacketSize = 188;
 constexpr size_t kMaxPayload = 184;
 constexpr size_t kPcrFieldSize = 8;  // With the adaptation field's length and flags.
 
@@ -88,6 +89,31 @@ Multiplex& Multiplex::AddPes(uint16_t pid, ByteSpan pes, std::optional<uint64_t>
     pes = pes.subspan(size);
   }
   return *this;
+}
+
+std::vector<Bytes> CarriedSections(ByteSpan stream, uint16_t pid) {
+  std::vector<Bytes> runs;  // Each starts where a pointer_field points.
+  for (; stream.size() >= kPacketSize; stream = stream.subspan(kPacketSize)) {
+    if (((stream[1] & 0x1F) << 8 | stream[2]) != pid || !(stream[3] & 0x10)) continue;
+    ByteSpan payload = stream.first(kPacketSize).subspan(stream[3] & 0x20 ? 5 + stream[4] : 4);
+    if (stream[1] & 0x40) {
+      if (payload.empty() || payload[0] >= payload.size()) continue;
+      if (!runs.empty()) Append(runs.back(), payload.subspan(1, payload[0]));
+      payload = payload.subspan(1 + payload[0]);
+      runs.emplace_back();
+    }
+    if (!runs.empty()) Append(runs.back(), payload);
+  }
+  std::vector<Bytes> sections;
+  for (ByteSpan run : runs) {
+    while (run.size() >= 3 && run[0] != 0xFF) {
+      const size_t size = 3 + ((run[1] & 0x0F) << 8 | run[2]);
+      if (size > run.size()) break;
+      sections.emplace_back(run.begin(), run.begin() + size);
+      run = run.subspan(size);
+    }
+  }
+  return sections;
 }
 
 }  // namespace test

@@ -66,4 +66,7 @@ class Multiplex {
   std::map<uint16_t, uint8_t> continuity_;
 };
 
+/// The whole sections on one PID of a stream of 188-byte packets, whether or not their CRC holds.
+std::vector<Bytes> CarriedSections(ByteSpan stream, uint16_t pid);
+
 }  // namespace test

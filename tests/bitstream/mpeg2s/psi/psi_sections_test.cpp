@@ -101,14 +101,9 @@ TEST(PsiSections, OriginTravelsInJsonOnlyAndIsNotCompared) {
 TEST(PsiSections, FfmpegsPatIsRewrittenIdentically) {
   const test::Bytes stream = test::ReadFile(test::Ffmpeg(
       "pat.ts", "-f lavfi -i sine=d=0.1 -mpegts_transport_stream_id 77 -mpegts_service_id 5 -mpegts_pmt_start_pid 99"));
-  for (size_t at = 0; at < stream.size(); at += 188) {
-    if (stream[at + 1] != 0x40 || stream[at + 2] != 0) continue;
-    const test::ByteSpan payload = test::ByteSpan(stream).subspan(at + 5, 183);
-    return ExpectWire<ProgramAssociationSection>(
-        test::Bytes(payload.begin(), payload.begin() + GetSectionSize(payload)),
-        "transport_stream_id=77 programs.0.program_number=5 programs.0.program_map_PID=99");
-  }
-  FAIL() << "no PAT";
+  ExpectWire<ProgramAssociationSection>(
+      test::CarriedSections(stream, 0).at(0),
+      "transport_stream_id=77 programs.0.program_number=5 programs.0.program_map_PID=99");
 }
 
 TEST(PsiSections, TsharkReadsOurCat) {

@@ -1,0 +1,158 @@
+// Service information that others wrote, and ours as others read it.
+#include "bitstream/mpeg2s/dvb/event_descriptors.h"
+#include "bitstream/mpeg2s/dvb/linkage_descriptor.h"
+#include "bitstream/mpeg2s/dvb/naming_descriptors.h"
+#include "bitstream/mpeg2s/dvb/network_sections.h"
+#include "bitstream/mpeg2s/dvb/partial_stream_sections.h"
+#include "bitstream/mpeg2s/dvb/region_descriptors.h"
+#include "bitstream/mpeg2s/dvb/service_descriptors.h"
+#include "bitstream/mpeg2s/dvb/service_sections.h"
+#include "bitstream/mpeg2s/dvb/time_sections.h"
+#include "bitstream/support/wire_check.h"
+#include "platform/text.h"
+#include "support/log_capture.h"
+#include "support/tools.h"
+#include "support/transport.h"
+
+namespace bitstream {
+namespace {
+
+using std::make_shared;
+using test::Ascii;
+using Fields = std::map<std::string, std::string>;
+
+enum Pid : uint16_t { kNitPid = 0x10, kSdtPid = 0x11, kEitPid = 0x12, kTimePid = 0x14, kSitPid = 0x1F };
+
+constexpr uint64_t kTime = 0xC079124500;
+constexpr const char* kTimeText = "Oct 13, 1993 12:45:00.000000000 UTC";
+constexpr uint32_t kFra = 0x465241;
+
+TEST(SiTools, FfmpegsSdtAndNitAreRewrittenIdentically) {
+  const test::Bytes stream = test::ReadFile(
+      test::Ffmpeg("si.ts",
+                   "-f lavfi -i sine=d=0.1 -mpegts_flags system_b+nit -mpegts_original_network_id 8442 "
+                   "-mpegts_transport_stream_id 77 -mpegts_service_id 5 -mpegts_service_type digital_radio "
+                   "-metadata service_provider=Varnel -metadata service_name=Télé"));
+  test::ExpectWire<ServiceDescriptionSection>(
+      test::CarriedSections(stream, kSdtPid).at(0),
+      "transport_stream_id=77 original_network_id=8442 services.0.service_id=5 services.0.running_status=4 "
+      "services.0.descriptors.0.service_type=2 services.0.descriptors.0.service_provider_name.text='Varnel' "
+      "services.0.descriptors.0.service_name.text='Télé'");
+  test::ExpectWire<NetworkInformationSection>(
+      test::CarriedSections(stream, kNitPid).at(0),
+      "network_id=8442 network_descriptors.0.network_name.text='Varnel' elements.0.transport_stream_id=77 "
+      "elements.0.transport_descriptors.0.entries.0.service_id=5");
+}
+
+void ExpectTsharkReads(Section&& section, Pid pid, const std::string& protocol, const Fields& expected) {
+  test::Multiplex multiplex;
+  for (int i = 0; i < 12; ++i) multiplex.AddSection(pid, test::Written(section));
+  std::vector<std::string> names;
+  for (const auto& field : expected) names.push_back(field.first);
+  const auto records = test::Tshark(test::Store(protocol + ".ts", multiplex.bytes()), protocol, names);
+  EXPECT_EQ(records.at(0).fields, expected);
+}
+
+TEST(SiTools, TsharkReadsOurNitAndBat) {
+  const std::vector<TransportStreamEntry> streams = {
+      {1, 2, 0, {make_shared<ServiceListDescriptor>(0, std::vector<ServiceListDescriptor::Entry>{{7, 1}, {8, 2}})}},
+      {3, 4, 0, {}}};
+  const auto link = make_shared<LinkageDescriptor>(0, 1, 2, 3, LinkageDescriptor::kMobileHandover, test::Bytes{});
+  link->mobile_handover_info = {.hand_over_type = 2, .network_id = 0x44};
+  ExpectTsharkReads(
+      NetworkInformationSection(0x1234, 3, 1, 0, 0, {make_shared<NetworkNameDescriptor>(0, "Net"), link}, streams),
+      kNitPid, "dvb_nit",
+      {{"mpeg_sect.crc.status", "1"},
+       {"dvb_nit.sid", "0x1234"},
+       {"dvb_nit.version", "0x03"},
+       {"mpeg_descr.net_name.name", "Net"},
+       {"mpeg_descr.linkage.network_id", "0x0044"},
+       {"dvb_nit.ts.id", "0x0001,0x0003"},
+       {"mpeg_descr.svc_list.id", "0x0007,0x0008"}});
+  ExpectTsharkReads(
+      BouquetAssociationSection(3, 1, 0, 0, 0x4321, {make_shared<BouquetNameDescriptor>(0, Ascii("Mix"))}, streams),
+      kSdtPid, "dvb_bat",
+      {{"mpeg_sect.crc.status", "1"},
+       {"dvb_bat.bouquet_id", "0x4321"},
+       {"mpeg_descr.bouquet_name.name", "Mix"},
+       {"dvb_bat.ts.original_nid", "0x0002,0x0004"}});
+}
+
+TEST(SiTools, TsharkReadsOurEitAndSit) {
+  const DescriptorList about = {
+      make_shared<ShortEventDescriptor>(0, 0x656E67, 0, Ascii("News"), 0, Ascii("Of the day")),
+      make_shared<ExtendedEventDescriptor>(0, 0, 0, 0x656E67, 0, Ascii("And more")),
+      make_shared<ParentalRatingDescriptor>(0, std::vector<ParentalRatingDescriptor::Rating>{{kFra, 9}})};
+  ExpectTsharkReads(EventInformationSection(5, 3, 1, 0, 1, 6, 7, 1, 0x4E, {{8, kTime, 0x014530, 4, 0, 0, about}}),
+                    kEitPid, "dvb_eit",
+                    {{"mpeg_sect.crc.status", "1"},
+                     {"dvb_eit.sid", "0x0005"},
+                     {"dvb_eit.tsid", "0x0006"},
+                     {"dvb_eit.original_nid", "0x0007"},
+                     {"dvb_eit.evt.start_time", kTimeText},
+                     {"dvb_eit.evt.duration", "0x014530"},
+                     {"mpeg_descr.short_evt.name", "News"},
+                     {"mpeg_descr.short_evt.txt", "Of the day"},
+                     {"mpeg_descr.ext_evt.txt", "And more"},
+                     {"mpeg_descr.parental_rating.country_code", "FRA"}});
+  ExpectTsharkReads(
+      SelectionInformationSection(3, 1, 0, 0, {}, {{5, 4, 0, about}}, 0), kSitPid, "dvb_sit",
+      {{"mpeg_sect.crc.status", "1"}, {"dvb_sit.svc.id", "0x0005"}, {"mpeg_descr.short_evt.name", "News"}});
+}
+
+TEST(SiTools, TsharkReadsOurTdtAndTot) {
+  ExpectTsharkReads(TimeDateSection(kTime), kTimePid, "dvb_tdt", {{"dvb_tdt.utc_time", kTimeText}});
+  const std::vector<LocalTimeOffsetDescriptor::TimeOffset> offsets = {{kFra, 0, 0, 0x0130, kTime, 0x0200}};
+  ExpectTsharkReads(TimeOffsetSection(kTime, 0, {make_shared<LocalTimeOffsetDescriptor>(0, offsets)}), kTimePid,
+                    "dvb_tot",
+                    {{"mpeg_sect.crc.status", "1"},
+                     {"dvb_tot.utc_time", kTimeText},
+                     {"mpeg_descr.local_time_offset.offset", "5400.000000000"},
+                     {"mpeg_descr.local_time_offset.time_of_change", kTimeText}});
+}
+
+/// The fields in tshark's notation.
+Fields Summary(const EventInformationSection& eit) {
+  Fields fields;
+  const auto add = [&](const char* name, int digits, unsigned value) {
+    fields[name] += platform::Format("%s0x%0*x", fields[name].empty() ? "" : ",", digits, value);
+  };
+  add("mpeg_sect.crc", 8, eit.CRC_32);
+  add("dvb_eit.sid", 4, eit.service_id);
+  for (const auto& event : eit.events) {
+    add("dvb_eit.evt.id", 4, event.event_id);
+    add("dvb_eit.evt.duration", 6, event.duration);
+    for (const auto& descriptor : event.descriptors) add("mpeg_descr.tag", 2, descriptor->descriptor_tag);
+  }
+  return fields;
+}
+
+TEST(SiTools, BroadcastEventsReadAsInTsharkAndAreRewrittenIdentically) {
+  SKIP_WITHOUT_CORPUS();
+  const std::string path = test::CorpusPath("streams/eit.ts");
+  const test::Bytes stream = test::ReadFile(path);
+  const test::LogCapture quiet;  // Some sections of the capture are damaged.
+  std::map<std::string, Fields> by_crc;
+  for (const uint16_t pid : {0x12, 0x112}) {
+    for (const test::Bytes& wire : test::CarriedSections(stream, pid)) {
+      EventInformationSection eit, copy;
+      if (test::ReadInto(eit, wire) != kOk) continue;
+      const Fields summary = Summary(eit);
+      if (!by_crc.emplace(summary.at("mpeg_sect.crc"), summary).second) continue;
+      const std::string json = to_string(&eit, VisitMode::kJsonWrite);
+      EXPECT_EQ(from_string(copy, json.c_str()), kOk);
+      EXPECT_EQ(test::ToHex(test::Written(eit)), test::ToHex(wire));
+      EXPECT_EQ(test::ToHex(test::Written(copy)), test::ToHex(wire)) << json;
+    }
+  }
+
+  // Packets that end two sections have their values run together.
+  const auto records =
+      test::Tshark(path, "dvb_eit && mpeg_sect.crc.status == 1 && count(mpeg_sect.tid) == 1",
+                   {"mpeg_sect.crc", "dvb_eit.sid", "dvb_eit.evt.id", "dvb_eit.evt.duration", "mpeg_descr.tag"});
+  EXPECT_GT(records.size(), 400U);
+  for (const test::Record& record : records) EXPECT_EQ(by_crc[record.Text("mpeg_sect.crc")], record.fields);
+}
+
+}  // namespace
+}  // namespace bitstream
