@@ -1,0 +1,102 @@
+// Pushes whole streams through the core in blocks of varying size, with the settings, flushes and mappings that the
+// input's size picks, so that any media file is a seed as it stands.
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "demux/demuxer.h"
+
+namespace {
+
+using namespace DMX;
+using Random = std::minstd_rand;
+
+/// Is every output, and reads every byte that it is given.
+struct Host final : IDemuxerPushCallback, IDemuxerPinOutput {
+  HRESULT OnData(const uint8_t* data, uint32_t size, const UnitInfo&) override {
+    if (size == 0) std::abort();
+    last_unit.assign(data, data + size);
+    return S_OK;
+  }
+  bool IsConnected() override { return true; }
+  IDemuxerPinOutput* CreateOutputPin(const wchar_t*, const StreamIdentifier&, const SPL::BaseStreamDescriptor*,
+                                     uint32_t) override {
+    return ++outputs % 7 == 0 ? nullptr : this;
+  }
+  void OnInitDone(uint32_t) override {}
+  void OnPsiText(const char*) override {}
+  void OnStreamTime(const StreamIdentifier&, int64_t, int64_t) override {}
+  void OnEncoderValues(std::vector<int64_t>, uint32_t) override {}
+  void OnEvent(uint32_t, const char*) override {}
+
+  std::vector<uint8_t> last_unit;
+  int outputs = 0;
+};
+
+template <class T>
+T Pick(Random& random, std::initializer_list<T> choices) {
+  return choices.begin()[random() % choices.size()];
+}
+
+void Meddle(IDemuxerPush& core, Host& host, Random& random) {
+  const auto offset = Pick(random, {0, 1, 4, 300});
+  MappingHandle mapping = 0;
+  switch (random() % 8) {
+    case 0:
+      return core.Flush();
+    case 1:
+      return core.Reset();
+    case 2:
+      core.ResetParser();
+      return;
+    case 3:
+      core.UnmapPID(&host, random() % 4, 0);
+      return;
+    case 4:
+    case 5:
+      core.MapPID(&host, Pick(random, {0, 0x11, 0x100, 0x101, 0x1000}), 1, static_cast<PidContent>(random() % 5),
+                  static_cast<StreamCategory>(random() % 3),
+                  Pick(random, {OutputType::kH264, OutputType::kSpliceInfo, OutputType::kTeletext}), &mapping, offset);
+      return;
+    default:
+      core.MapStreamId(&host, Pick(random, {1, 2, 0xBD, 0xC0, 0xE0}), static_cast<StreamIdContent>(5 + random() % 10),
+                       0x80, offset, StreamCategory::kOther, &mapping);
+  }
+}
+
+void Push(IDemuxerPush& core, Host& host, std::span<const uint8_t> input, Random& random, bool meddle) {
+  const size_t largest_block = Pick<size_t>(random, {40, 400, 4000, 70'000});
+  size_t consumed = 0;
+  for (size_t end = 0; end < input.size();) {
+    end = std::min(input.size(), end + 1 + random() % largest_block);
+    const std::vector<uint8_t> block(input.begin() + consumed, input.begin() + end);
+    auto size = static_cast<uint32_t>(block.size());
+    core.ProcessData(static_cast<int64_t>(consumed), block.data(), &size);
+    if (size > block.size()) std::abort();
+    consumed += size;
+    if (meddle && random() % input.size() < 2 * largest_block) Meddle(core, host, random);
+  }
+  const std::vector<uint8_t> rest(input.begin() + consumed, input.end());
+  core.ProcessRemainingData(rest.data(), static_cast<uint32_t>(rest.size()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Random random(std::mt19937(static_cast<uint32_t>(size))());
+  QConfigExt settings;
+  settings.m_dwInitBufferSize = 1000;
+  settings.m_bSimpleTSDetect = random() % 2 != 0;
+  settings.m_bAutoDetectPrivate = random() % 2 != 0;
+  settings.m_llForwardedPid = Pick(random, {0, 0x100});
+  settings.m_scte35_pts_adjustment_mode = static_cast<PUSH::QConfig::SCTE35PtsAdjustmentMode>(random() % 3);
+  Host host;
+  const DemuxerPtr core = PUSH::CreateDemuxer(&settings, &host, [] { return std::chrono::nanoseconds(); });
+  core->Start();
+
+  // A short input is detected only at its end, so it is the second round that reaches the outputs.
+  for (const bool meddle : {false, false, true}) Push(*core, host, {data, size}, random, meddle);
+  return 0;
+}
