@@ -1,6 +1,7 @@
 #include "spl/detect/detect_streams.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace SPL {
@@ -24,6 +25,13 @@ constexpr SubStreamKind KindOfSubStream(uint8_t id) {
   if (IsDTSSubStreamId(id)) return SubStreamKind::kDts;
   if (IsLPCMSubStreamId(id)) return SubStreamKind::kLpcm;
   return IsSubpictureSubStreamId(id) ? SubStreamKind::kSubpicture : SubStreamKind::kNone;
+}
+
+/// Looks for the sync word of an extension substream (ETSI TS 102 114, 7.4.1).
+bool HasDtsExtension(const BufferSequential& buffer) {
+  constexpr uint8_t kSyncWord[] = {0x64, 0x58, 0x20, 0x25};
+  uint8_t* const end = buffer.GetWritePointer();
+  return std::search(buffer.GetReadPointer(), end, std::begin(kSyncWord), std::end(kSyncWord)) != end;
 }
 
 }  // namespace
@@ -96,13 +104,16 @@ void DetectStreams::DetectStep(bool final_pass) {
         ProbeFor({kMpeg4Video, kMpegVideo, kH264, kHevc}, final_pass);
       }
       return;
+    case kDts:
+      // Multiplexers also signal DTS-HD as plain DTS, and its core frames do not adjoin.
+      return ProbeFor({HasDtsExtension(buffer_) ? kDtsHd : kDts}, final_pass);
     case kTrueHd:
       return ProbeFor({kAc3}, final_pass);
     case kTrueHdOrLpcm:
       return ProbeFor({kAc3, kLpcmDvd}, final_pass);
     default:
       if (IsOneOf(requested_,
-                  {kMpegVideo, kMpegAudio, kAc3, kDts, kDtsHd, kAacAdts, kMpeg4Video, kH264, kHevc, kVc1})) {
+                  {kMpegVideo, kMpegAudio, kAc3, kDtsHd, kAacAdts, kMpeg4Video, kH264, kHevc, kVc1})) {
         ProbeFor({requested_}, final_pass);
       }
   }
