@@ -112,8 +112,7 @@ void DetectStreams::DetectStep(bool final_pass) {
     case kTrueHdOrLpcm:
       return ProbeFor({kAc3, kLpcmDvd}, final_pass);
     default:
-      if (IsOneOf(requested_,
-                  {kMpegVideo, kMpegAudio, kAc3, kDtsHd, kAacAdts, kMpeg4Video, kH264, kHevc, kVc1})) {
+      if (IsOneOf(requested_, {kMpegVideo, kMpegAudio, kAc3, kDtsHd, kAacAdts, kMpeg4Video, kH264, kHevc, kVc1})) {
         ProbeFor({requested_}, final_pass);
       }
   }

@@ -1,4 +1,5 @@
 // MPEG-4 systems in a transport stream: descriptors, sync layer headers and the streams made from them.
+#include "spl/support/sync_layer.h"
 #include "spl/mpeg4/sync_layer.h"
 
 #include <gtest/gtest.h>
@@ -13,34 +14,6 @@ namespace {
 
 using namespace SPL_MPEG4;
 using namespace SPL_TS;
-
-Bytes Framed(uint8_t tag, const std::vector<Bytes>& parts) {
-  const Bytes body = Join(parts);
-  BitPacker packer;
-  packer.Bits(8, tag);
-  if (body.size() >= 128) packer.Flag(true).Bits(7, body.size() >> 7);
-  return packer.Flag(false).Bits(7, body.size()).Raw(body).bytes();
-}
-
-/// Access unit starts, and time stamps of 33 bits.
-Bytes SlConfig(uint32_t resolution) {
-  return Framed(6, {BitPacker().Bits(16, 0x0084).Bits(32, resolution).Bits(32, 0).Bits(8, 33).Bits(40, 0).bytes()});
-}
-
-Bytes SlHeader(uint64_t composition_time) {
-  return BitPacker().Bits(3, 0b101).Bits(33, composition_time).Align().bytes();
-}
-
-Bytes Stream(uint16_t id, uint8_t object_type, uint8_t stream_type, const Bytes& info = {},
-             uint32_t resolution = 1000) {
-  const Bytes fixed = BitPacker().Bits(8, object_type).Bits(6, stream_type).Bits(2, 0).Raw(Bytes(11, 1)).bytes();
-  return Framed(3, {BitPacker().Bits(16, id).Bits(8, 0).bytes(),
-                    Framed(4, {fixed, info.empty() ? Bytes{} : Framed(5, {info})}), SlConfig(resolution)});
-}
-
-Bytes Iod(const Bytes& streams) {
-  return Descriptor(29, Join({Hex("10 01"), Framed(2, {Hex("FFCF 0102030405"), streams})}));
-}
 
 Bytes Written(auto&& write) {
   Bytes bytes(4096, 0xAA);
@@ -104,7 +77,7 @@ TEST(Mpeg4Descriptors, RewriteAvcRecordsAsTheyWere) {
 
 TEST(Mpeg4Descriptors, KeepLongSizesUrlsAndDependencies) {
   const Bytes dependent = Framed(3, {Hex("0007 E3 0005 03"), Ascii("a:b"), Hex("0009"), SlConfig(25)});
-  const Bytes bytes = Iod(Join({Stream(5, 0x20, kVisualStream, Bytes(130, 0x77)), dependent}));
+  const Bytes bytes = Iod(Join({EsDescriptor(5, 0x20, kVisualStream, Bytes(130, 0x77)), dependent}));
   const auto iod = Parsed<MPEG4DescriptorIOD>(bytes);
   EXPECT_EQ(iod.ObjectDescriptorID, 0x3FF);
   const MPEG4DescriptorES* stream = iod.FindES(7);
@@ -119,12 +92,12 @@ TEST(Mpeg4Descriptors, KeepLongSizesUrlsAndDependencies) {
 
   const Bytes unknown = Framed(0x0A, {Bytes(200, 3)});
   const auto object =
-      Parsed<MPEG4DescriptorOD>(Framed(1, {Hex("005F"), dependent, unknown, Stream(8, 0x40, kAudioStream)}));
+      Parsed<MPEG4DescriptorOD>(Framed(1, {Hex("005F"), dependent, unknown, EsDescriptor(8, 0x40, kAudioStream)}));
   EXPECT_EQ(object.esDescr.size(), 2u);
 }
 
 TEST(Mpeg4Descriptors, StayWithinTheirBytesAndDepth) {
-  const Bytes whole = Iod(Stream(5, 0x21, kVisualStream, BoxBody(AvcClip(), "avcC")));
+  const Bytes whole = Iod(EsDescriptor(5, 0x21, kVisualStream, BoxBody(AvcClip(), "avcC")));
   for (size_t size = 0; size < whole.size(); ++size) {
     size_t consumed = 0;
     EXPECT_EQ(MPEG4DescriptorIOD().Parse(Bytes(whole.begin(), whole.begin() + size), consumed), size >= 13);
@@ -183,9 +156,9 @@ Bytes Update(const Bytes& streams) {
 TEST(Section14496, MergesUpdatesAndChecksTheCrc) {
   const auto config = Parsed<MPEG4DescriptorSLConfig>(SlConfig(1000));
   TSSection14496 section;
-  EXPECT_TRUE(section.Parse(Update(Join({Stream(1, 1, 4, Bytes(150, 0)), Stream(2, 2, 4)})), config));
-  EXPECT_TRUE(section.Parse(Update(Join({Stream(2, 9, 4), Stream(3, 3, 4)})), config));
-  Bytes damaged = Update(Stream(4, 4, 4));
+  EXPECT_TRUE(section.Parse(Update(Join({EsDescriptor(1, 1, 4, Bytes(150, 0)), EsDescriptor(2, 2, 4)})), config));
+  EXPECT_TRUE(section.Parse(Update(Join({EsDescriptor(2, 9, 4), EsDescriptor(3, 3, 4)})), config));
+  Bytes damaged = Update(EsDescriptor(4, 4, 4));
   damaged.back() ^= 1;
   EXPECT_FALSE(section.Parse(damaged, config));
   ASSERT_EQ(section.GetObjectDescriptors().size(), 1u);
@@ -194,13 +167,15 @@ TEST(Section14496, MergesUpdatesAndChecksTheCrc) {
 }
 
 TEST(SyncLayerPids, GetTheirStreamsFromTheIodOrAnUpdate) {
-  const Bytes iod = Iod(Join({Stream(1, 1, kObjectDescriptorStream), Stream(3, 0x40, kAudioStream, Hex("1210"), 0)}));
+  const Bytes iod =
+      Iod(Join({EsDescriptor(1, 1, kObjectDescriptorStream), EsDescriptor(3, 0x40, kAudioStream, Hex("1210"), 0)}));
   const Bytes pmt =
       Pmt(1, 0x102, {{0x13, 0x101, Hex("1E02 0001")}, {0x12, 0x102, Hex("1E02 0002")}, {0x12, 0x103, Hex("1E02 0003")}},
           0, Join({Descriptor(0x80, {}), iod}));
   Multiplex tables;
   tables.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, pmt);
-  tables.AddSection(0x101, Update(Stream(2, 0x21, kVisualStream, BoxBody(AvcClip(), "avcC")))).AddSection(0x20, pmt);
+  tables.AddSection(0x101, Update(EsDescriptor(2, 0x21, kVisualStream, BoxBody(AvcClip(), "avcC"))))
+      .AddSection(0x20, pmt);
   const Bytes picture = StreamBytes(AvcClip(), "v:0");
   Multiplex data;
   data.AddPes(0x102, Pes(0xFA, Join({SlHeader(2000), picture})));

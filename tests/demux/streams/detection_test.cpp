@@ -1,0 +1,169 @@
+// When start-up ends, and which outputs it leaves.
+#include <filesystem>
+
+#include "demux/support/media.h"
+#include "support/transport.h"
+
+namespace test {
+namespace {
+
+using Names = std::vector<std::string>;
+const char kAudioName[] = "Audio (PID 256 @ Prog# 1)";
+
+Bytes MpegAudio() { return ReadFile(Clip("tone.mp2", "-map 1")); }
+
+/// MPEG audio on PID 256 with the tables before each frame; `others` are listed too, and each sends `other_pes`.
+Bytes Radio(const std::vector<PmtElement>& others, const std::map<uint16_t, uint16_t>& programs = {{1, 0x20}},
+            const Bytes& other_pes = {}) {
+  std::vector<PmtElement> elements = others;
+  elements.push_back({0x03, 256});
+  Multiplex mux;
+  uint64_t pts = 0;
+  ForEachChunk(MpegAudio(), 1152, [&](ByteSpan frame) {
+    mux.AddSection(0, Pat(programs)).AddSection(0x20, Pmt(1, 256, elements));
+    mux.AddPes(256, Pes(0xC0, frame, pts += 2160));
+    for (const PmtElement& other : others) {
+      if (!other_pes.empty()) mux.AddPes(other.pid, other_pes);
+    }
+  });
+  return mux.bytes();
+}
+
+TEST(TransportStartUp, GivesUpOnAProgrammeThatNeverComes) {
+  for (const size_t block_size : kBlockSizes) {
+    RecordingHost host;
+    host.Push(Radio({}, {{1, 0x20}, {2, 0x21}}), block_size);
+    EXPECT_EQ(host.init_done_count, 1) << block_size;
+    EXPECT_EQ(host.PinNames(), Names{kAudioName});
+  }
+}
+
+TEST(TransportStartUp, DoesNotWaitForSparseStreamsAndNamesThemFromThePmt) {
+  const Bytes subtitling = Descriptor(0x59, Join({Ascii("fra"), Hex("10 0001 0001")}));
+  const Bytes language = Descriptor(0x0A, Join({Ascii("eng"), {0}}));
+  RecordingHost host;
+  host.settings.m_llForwardedPid = 0x20;
+  host.Push(Radio({{0x06, 300, subtitling},
+                   {0x06, 301, Join({subtitling, language})},
+                   {0x06, 302, Descriptor(0x56, Hex("667261 0900"))},
+                   {0x90, 303},
+                   {0x86, 304},
+                   {0x05, 305, Descriptor(0x6F, {})},
+                   {0x0B, 306},
+                   {0x06, 307},
+                   {0x06, 308, Descriptor(0x05, Ascii("CUEI"))}}),
+            188);
+  EXPECT_EQ(host.PinNames(), (Names{kAudioName, "~AIT (PID 305 @ Prog# 1)", "~DSM-CC (PID 306 @ Prog# 1)",
+                                    "~PGS (PID 303 @ Prog# 1)", "~SpliceInfo (PID 304 @ Prog# 1)",
+                                    "~Subtitle (PID 300 @ Prog# 1) lang:fra", "~Subtitle (PID 301 @ Prog# 1) lang:eng",
+                                    "~Teletext (PID 302 @ Prog# 1)", "~Unreferenced (PID 32 @)"}));
+  EXPECT_TRUE(SameBytes(host.Pin("~Subtitle (PID 300").descriptor->GetData(), subtitling));
+  EXPECT_TRUE(SameBytes(host.Pin("~AIT").descriptor->GetData(), Descriptor(0x6F, {})));
+  EXPECT_EQ(ToHex(ByteSpan(host.Pin("~Unreferenced").bytes).first(3)), ToHex(Hex("474020")));
+}
+
+TEST(TransportStartUp, WithSimpleDetectionBelievesThePmtAndLosesNothing) {
+  for (const size_t block_size : kBlockSizes) {
+    RecordingHost host;
+    host.settings.m_bSimpleTSDetect = true;
+    host.Push(Radio({{0x1B, 300}, {0x0F, 301}}), block_size);
+    EXPECT_EQ(host.PinNames(), (Names{"AAC (PID 301 @ Prog# 1)", kAudioName, "H264 (PID 300 @ Prog# 1)"}));
+    EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, MpegAudio())) << block_size;
+  }
+}
+
+TEST(TransportStartUp, TakesPrivateAndRemappedStreamTypesOnRequest) {
+  const Bytes pes = Pes(0xBD, ByteSpan(ReadFile(Clip("tone.ac3", "-map 1"))).first(768));
+  RecordingHost host;
+  host.settings.m_bAutoDetectPrivate = true;
+  host.core().SetStreamTypeMapping(0xC1, 0x81);
+  host.core().SetStreamTypeMapping(0x1B, 0x00);
+  host.Push(Radio({{0x15, 300}, {0xC1, 301}, {0x1B, 302}}, {{1, 0x20}}, pes));
+  EXPECT_EQ(host.init_done_count, 1);
+  EXPECT_EQ(host.PinNames(), (Names{"AC3 (PID 301 @ Prog# 1)", kAudioName, "Private (PID 300 @ Prog# 1)"}));
+}
+
+TEST(ContainerStartUp, GoesOnForStreamsThatTheFirstBlockDoesNotSettle) {
+  for (const char* format : {"vob", "vcd"}) {
+    const Bytes input = ReadFile(PlainClip(format));
+    RecordingHost host;
+    host.settings.m_dwInitBufferSize = 10'000;
+    host.Push(ByteSpan(input).first(12'000));
+    ASSERT_EQ(host.init_done_count, 1) << format;
+    ASSERT_LT(host.pins.size(), 2u);
+    host.Push(ByteSpan(input).subspan(12'000), 1'316);
+    host.Finish();
+    const Bytes audio = StreamBytes(PlainClip(format), "a:0");
+    const Bytes& delivered = host.Pin("Audio").bytes;
+    ASSERT_GT(delivered.size(), audio.size() / 2);
+    EXPECT_TRUE(SameBytes(delivered, ByteSpan(audio).last(delivered.size())));
+  }
+}
+
+TEST(Detection, StartsAfreshAfterAResetInTheMiddleOfIt) {
+  RecordingHost host;
+  host.Push(Radio({{0x1B, 300}}));
+  ASSERT_EQ(host.init_done_count, 0);
+  host.core().Reset();
+  host.pins.clear();
+  host.Rewind();
+  host.Push(ReadFile(PlainClip("mpegts")), 1'316);
+  EXPECT_EQ(host.PinNames(), (Names{"Audio (PID 257 @ Prog# 1)", "Video (PID 256 @ Prog# 1)"}));
+}
+
+TEST(Detection, EndsAlsoWhenTheHostWantsNoOutput) {
+  for (const Bytes& input : {MpegAudio(), ReadFile(PlainClip("mpegts")), ReadFile(PlainClip("vob"))}) {
+    RecordingHost host;
+    host.accept_pins = false;
+    host.Play(input);
+    EXPECT_EQ(host.init_done_count, 1);
+  }
+}
+
+// Were the buffer probed after every block, this would take many minutes.
+TEST(Detection, FindsNothingInNoiseAndThenTheStreamBehindIt) {
+  RecordingHost host;
+  host.Push(RandomBytes(3'000'000), 188);
+  EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kUnknown);
+  EXPECT_TRUE(host.pins.empty());
+  host.Push(ReadFile(PlainClip("mpegts")), 188);
+  EXPECT_EQ(host.pins.size(), 2u);
+}
+
+TEST(Corpus, GivesTheAudioAndVideoThatFfprobeFinds) {
+  SKIP_WITHOUT_CORPUS();
+  for (const auto& entry : std::filesystem::directory_iterator(CorpusPath("streams"))) {
+    const std::string path = CorpusPath("streams/" + entry.path().filename().string());
+    if (path.ends_with("carousel.ts")) continue;  // no PAT, which ffprobe refuses too
+    RecordingHost host;
+    host.Play(ReadFile(path));
+    for (const Record& stream : Ffprobe(path, "-show_streams -count_packets")) {
+      SCOPED_TRACE(path + " " + stream.Text("id"));
+      const bool is_media = stream.Text("codec_type") == "video" || stream.Text("codec_type") == "audio";
+      if (!is_media || !stream.Has("nb_read_packets")) continue;
+      // MPEG audio has so weak a sync word that its probe wants nine frames.
+      if (stream.Text("codec_name") == "mp2" && stream.Number("nb_read_packets") < 9) continue;
+      const auto pin = std::ranges::find(host.pins, stream.Number("id"), [](const RecordingPin& candidate) {
+        return int64_t{candidate.id.is_ts ? candidate.id.pid : 0x100 + candidate.id.stream_id};
+      });
+      ASSERT_NE(pin, host.pins.end());
+      EXPECT_TRUE(SameBytes(pin->bytes, StreamBytes(path, stream.Text("index"))));
+    }
+  }
+}
+
+TEST(Corpus, DamagedInputsGiveTheSameBytesInBlocksOfAnySize) {
+  SKIP_WITHOUT_CORPUS();
+  for (const auto& entry : std::filesystem::directory_iterator(CorpusPath("damaged"))) {
+    const Bytes input = ReadFile(entry.path().string());
+    RecordingHost large;
+    RecordingHost small;
+    large.Play(input);
+    small.Play(input, 187);
+    ASSERT_EQ(small.PinNames(), large.PinNames()) << entry.path();
+    for (const RecordingPin& pin : large.pins) EXPECT_TRUE(SameBytes(small.Pin(pin.name).bytes, pin.bytes)) << pin.name;
+  }
+}
+
+}  // namespace
+}  // namespace test

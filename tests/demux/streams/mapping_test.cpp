@@ -1,0 +1,224 @@
+// Outputs that the host routes itself.
+#include "demux/support/media.h"
+#include "spl/support/containers.h"
+#include "support/transport.h"
+
+namespace test {
+namespace {
+
+using namespace DMX;
+using enum StreamIdContent;
+
+class Mapping : public testing::Test {
+ protected:
+  Mapping() { host_.core().ResetParser(); }
+
+  MappingHandle MapPid(RecordingPin& pin, uint32_t pid, PidContent content, OutputType type = OutputType::kNone,
+                       uint32_t data_offset = 0) {
+    MappingHandle handle = 0;
+    EXPECT_EQ(host_.core().MapPID(&pin, pid, 1, content, StreamCategory::kOther, type, &handle, data_offset), S_OK);
+    return handle;
+  }
+
+  HRESULT MapId(RecordingPin& pin, uint32_t id, StreamIdContent content, uint8_t sub_id = 0, int32_t offset = 0) {
+    return host_.core().MapStreamId(&pin, id, content, sub_id, offset, StreamCategory::kOther, &last_);
+  }
+
+  void PushAll(ByteSpan input, size_t block_size = 1'316) {
+    host_.Push(input, block_size);
+    host_.Finish();
+  }
+
+  RecordingPin a_, b_, c_;
+  RecordingHost host_{WithoutTimeProcessing()};
+  MappingHandle last_ = 0;
+};
+
+TEST_F(Mapping, APidAsPacketsPayloadsAndElementaryStreamAtOnce) {
+  const std::string path = Clip("192.ts", "-map 0 -map 1 -c:v mpeg2video -c:a mp2 -mpegts_m2ts_mode 1 -f mpegts");
+  const Bytes input = ReadFile(path);
+  Bytes packets;
+  Bytes payloads;
+  ForEachChunk(input, 192, [&](ByteSpan chunk) {
+    const ByteSpan packet = chunk.subspan(4);
+    if (((packet[1] << 8 | packet[2]) & 0x1FFF) != 4352) return;
+    Append(packets, packet);
+    Append(payloads, packet.subspan(packet[3] & 0x20 ? 5 + packet[4] : 4));
+  });
+  MapPid(a_, 4352, PidContent::kPackets, OutputType::kSpliceInfo);
+  MapPid(b_, 4352, PidContent::kPayload);
+  MapPid(c_, 4352, PidContent::kElementaryStream);
+  PushAll(input);
+  EXPECT_TRUE(SameBytes(a_.bytes, packets));
+  EXPECT_TRUE(SameBytes(b_.bytes, payloads));
+  EXPECT_TRUE(SameBytes(c_.bytes, StreamBytes(path, "a:0")));
+  EXPECT_EQ(c_.Times(), ProbedTimes(path, "a:0", "pts"));
+  EXPECT_EQ(b_.Times(), std::vector<int64_t>(c_.Times().size(), 0));
+  EXPECT_TRUE(host_.pins.empty());
+}
+
+TEST_F(Mapping, AndUnmappingLeavesTheOtherOutputsWhole) {
+  MappingHandle audio = 0;  // stale at the start of each round
+  for (const std::string format : {"mpegts", "vob"}) {
+    const auto map = [&](RecordingPin& pin, bool video) {
+      if (format == "mpegts") return MapPid(pin, video ? 256 : 257, PidContent::kElementaryStream);
+      MapId(pin, video ? 0xE0 : 0xC0, kProgramElementaryStream);
+      return last_;
+    };
+    host_.core().ResetParser();
+    a_.Clear();
+    b_.Clear();
+    map(a_, true);
+    ForEachChunk(ReadFile(PlainClip(format)), 5'000, [&](ByteSpan block) {
+      host_.core().UnmapPID(&b_, audio, 257);
+      audio = map(b_, false);
+      host_.Push(block);
+    });
+    host_.Finish();
+    EXPECT_TRUE(SameBytes(a_.bytes, StreamBytes(PlainClip(format), "v:0"))) << format;
+    EXPECT_FALSE(b_.bytes.empty());
+  }
+}
+
+TEST_F(Mapping, SectionsDoNotMoveTheTimesOfTheirNeighbours) {
+  host_.settings.m_bPtsDtsProcessing = true;
+  MapPid(a_, 256, PidContent::kElementaryStream);
+  PushAll(ReadFile(PlainClip("mpegts")));
+  const std::vector<int64_t> alone = a_.Times();
+  a_.Clear();
+  host_.Rewind();
+  MapPid(b_, 0, PidContent::kSections);
+  PushAll(ReadFile(PlainClip("mpegts")));
+  EXPECT_EQ(a_.Times(), alone);
+}
+
+/// Sections back to back, with a pointer_field wherever one starts.
+Bytes PackSections(const std::vector<Bytes>& sections) {
+  const Bytes all = Join(sections);
+  std::set<size_t> starts = {0};
+  for (const Bytes& section : sections) starts.insert(*starts.rbegin() + section.size());
+  Bytes packets;
+  for (size_t offset = 0; offset < all.size();) {
+    const size_t next = *starts.lower_bound(offset);
+    const bool unit_start = next < all.size() && next - offset < 183;
+    Bytes payload = unit_start ? Bytes{static_cast<uint8_t>(next - offset)} : Bytes{};
+    const size_t size = std::min(unit_start ? 183 : std::min<size_t>(184, next - offset), all.size() - offset);
+    Append(payload, ByteSpan(all).subspan(offset, size));
+    offset += size;
+    if (offset == all.size()) payload.resize(184, 0xFF);
+    Append(packets, Packet({300, static_cast<uint8_t>(packets.size() / 188 % 16), unit_start}, payload));
+  }
+  return packets;
+}
+
+std::vector<Bytes> Sections(std::initializer_list<size_t> sizes) {
+  std::vector<Bytes> sections;
+  for (const size_t size : sizes) sections.push_back(LongSection({.table_id = 0xFC}, RandomBytes(size - 12, size)));
+  return sections;
+}
+
+TEST_F(Mapping, SectionsComeOutHoweverTheyLieInThePackets) {
+  // The third and the fourth have their length in the next packet.
+  const std::vector<Bytes> sections = Sections({100, 82, 182, 500, 20, 20, 300});
+  host_.settings.m_scte35_pts_adjustment_mode = PUSH::QConfig::SCTE35PtsAdjustmentMode::kNone;
+  MapPid(a_, 300, PidContent::kSections);
+  MapPid(b_, 300, PidContent::kElementaryStream, OutputType::kSpliceInfo);
+  PushAll(PackSections(sections));
+
+  std::vector<Bytes> pieced;
+  for (const RecordingPin::Unit& unit : a_.units)
+    Append(unit.sync_point ? pieced.emplace_back() : pieced.back(), a_.BytesOf(unit));
+  EXPECT_EQ(pieced, sections);
+  ASSERT_EQ(b_.units.size(), sections.size());
+  for (size_t i = 0; i < sections.size(); ++i)
+    EXPECT_TRUE(SameBytes(b_.BytesOf(b_.units[i]), Join({{0}, sections[i]})));
+
+  // A splice section alone in its packet keeps its stuffing.
+  host_.Rewind();
+  PushAll(PackSections(Sections({40})));
+  EXPECT_EQ(b_.units.back().size, 184u);
+}
+
+TEST_F(Mapping, APointerBeyondThePayloadEndsTheSectionUnderWay) {
+  Bytes input = PackSections(Sections({200, 400, 30}));
+  input[188 + 4] = 184;
+  MapPid(a_, 300, PidContent::kSections);
+  PushAll(input);
+  ASSERT_EQ(a_.units.size(), 2u);
+  EXPECT_EQ(a_.units[0].size, 183u);
+  EXPECT_TRUE(a_.units[1].discontinuity);
+  EXPECT_TRUE(SameBytes(a_.BytesOf(a_.units[1]), Sections({30})[0]));
+}
+
+TEST_F(Mapping, ADataOffsetIsCutAlsoWhenItRunsOnIntoTheNextPacket) {
+  const Bytes payload = RandomBytes(500);
+  MapPid(a_, 300, PidContent::kElementaryStream, OutputType::kNone, 200);
+  PushAll(Multiplex().AddPes(300, Pes(0xBD, Bytes(200, 1), 45)).AddPes(300, Pes(0xBD, payload, 90)).bytes());
+  EXPECT_TRUE(SameBytes(a_.bytes, ByteSpan(payload).subspan(200)));
+  EXPECT_EQ(a_.Times(), std::vector<int64_t>{10'000});
+}
+
+TEST_F(Mapping, StreamIdsOfEachKindOfInput) {
+  const std::string dvd = Clip("ac3.vob", "-map 0 -map 1 -c:v mpeg2video -c:a ac3");
+  const std::string system = PlainClip("vcd");
+  const auto bare = [](const char* name, const char* codec) { return ReadFile(Clip(name, codec)); };
+  const Bytes mpeg2 = bare("v.m2v", "-map 0");
+  const Bytes h264 = bare("v.h264", "-map 0");
+  const Bytes mpeg4 = bare("v.bin", "-map 0 -f m4v");
+  const struct {
+    StreamIdContent content;
+    uint8_t id, sub_id;
+    int32_t offset;
+    Bytes input, expected;
+  } kCases[] = {
+      {kProgramElementaryStream, 0xBD, 0x80, 4, ReadFile(dvd), StreamBytes(dvd, "a:0")},
+      {kProgramPes, 0xE0, 7, 9, ReadFile(dvd), StreamBytes(dvd, "v:0")},
+      {kProgramPes, 0xBD, 0, 0, Join({Pes(0xBD, Hex("8001")), Pes(0xBD, Hex("2002"))}), Hex("8001 2002")},
+      {kSystemElementaryStream, 0xC0, 0, 0, ReadFile(system), StreamBytes(system, "a:0")},
+      {kSystemElementaryStream, 0xBD, 0x80, 2, Hex("000001BD 0005 0F 8001 0203"), Hex("0203")},
+      {kPvaElementaryStream, 1, 0, 2, PvaPacket(1, 0, 0, Hex("01020304")), Hex("0304")},
+      {kMpegVideoOnly, 0, 0, 0, mpeg2, mpeg2},
+      {kH264Only, 0, 0, 0, h264, h264},
+      {kMpeg4VideoOnly, 0, 0, 0, mpeg4, mpeg4},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(&c - kCases);
+    host_.core().ResetParser();
+    a_.Clear();
+    ASSERT_EQ(MapId(a_, c.id, c.content, c.sub_id, c.offset), S_OK);
+    PushAll(c.input);
+    EXPECT_TRUE(SameBytes(a_.bytes, c.expected));
+    host_.core().UnmapStreamId(&a_, last_);
+    PushAll(c.input);
+    EXPECT_EQ(a_.bytes.size(), c.expected.size());
+    EXPECT_TRUE(host_.pins.empty());
+  }
+}
+
+TEST_F(Mapping, AStreamIdReturnsToItsEarlierOutputWhenUnmapped) {
+  MapId(a_, 0xC0, kProgramPes);
+  MapId(b_, 0xC0, kProgramPes);
+  PushAll(Pes(0xC0, Hex("01")));
+  host_.core().UnmapStreamId(&b_, last_);
+  PushAll(Pes(0xC0, Hex("02")));
+  EXPECT_EQ(b_.bytes, Hex("01"));
+  EXPECT_EQ(a_.bytes, Hex("02"));
+}
+
+TEST_F(Mapping, RefusesWhatItCannotDo) {
+  const auto map_pid = [&](uint32_t pid, PidContent content) {
+    return host_.core().MapPID(&a_, pid, 1, content, StreamCategory::kOther, OutputType::kNone, &last_, 0);
+  };
+  EXPECT_EQ(MapId(a_, 0xE0, kProgramElementaryStream, 0, -1), E_INVALIDARG);
+  EXPECT_EQ(MapId(a_, 0xE0, kProgramStreamMap), E_INVALIDARG);
+  EXPECT_EQ(MapId(a_, 0xE0, kProgramPackHeader), E_NOTIMPL);
+  EXPECT_EQ(MapId(a_, 0xE0, kMpegVideoOnly), E_FAIL);
+  EXPECT_EQ(map_pid(256, PidContent::kPackets), E_FAIL);
+  host_.core().ResetParser();
+  EXPECT_EQ(map_pid(256, PidContent{4}), E_INVALIDARG);
+  EXPECT_EQ(map_pid(0x2000, PidContent::kPackets), E_INVALIDARG);
+  EXPECT_EQ(MapId(a_, 0xE0, kProgramPes), E_FAIL);
+}
+
+}  // namespace
+}  // namespace test

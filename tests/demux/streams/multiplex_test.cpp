@@ -1,0 +1,263 @@
+// Multiplexes through the whole core, against what ffmpeg and ffprobe read in them.
+#include "demux/support/media.h"
+#include "spl/detect/detection_hooks.h"
+#include "spl/mpeg4/decoder_specific_info.h"
+#include "spl/support/containers.h"
+#include "spl/support/sync_layer.h"
+#include "spl/support/vc1.h"
+
+namespace test {
+namespace {
+
+using enum E_STREAM_TYPE;
+using Ves = SPL_VES::VESStreamDetector;
+using Mpa = SPL_AES::AESStreamDescriptor;
+using Aac = SPL_AAC::AACStreamDescriptor;
+using Ac3 = SPL_AC3::AC3StreamDescriptor;
+using Dts = SPL_DTS::DTSStreamDescriptor;
+using Lpcm = SPL_LPCM::LPCMStreamDescriptor;
+
+struct Output {
+  std::string name;
+  const std::type_info& descriptor;
+  /// Bytes of each packet that ffmpeg keeps and the core cuts off.
+  size_t header_size = 0;
+};
+
+struct Case {
+  std::string name;
+  std::string (*make)();
+  E_STREAM_TYPE type;
+  std::vector<Output> outputs;
+};
+
+std::string Ts(const std::string& arguments) { return Clip("mux.ts", "-map 0 -map 1 " + arguments + " -f mpegts"); }
+
+std::string With204BytePackets() {
+  Bytes padded;
+  ForEachChunk(ReadFile(PlainClip("mpegts")), 188, [&](ByteSpan packet) {
+    Append(padded, packet);
+    Append(padded, Bytes(16, 0));
+  });
+  return Store("204.ts", padded);
+}
+
+std::string Vc1InTransport() {
+  Multiplex mux;
+  for (int i = 0; i < 60; ++i) {
+    if (i % 20 == 0) mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 256, {{0xEA, 256}}));
+    mux.AddPes(256, Pes(0xFD, Vc1Stream(), 90'000 + i * 14'400));
+  }
+  return Store("vc1.ts", mux.bytes());
+}
+
+/// ffmpeg leaves out the stream's own registration, by which stream_type 0x80 is known to be LPCM.
+std::string BlurayLpcm() {
+  const Bytes pmt = Pmt(1, 256, {{0x80, 256, Descriptor(0x05, Join({Ascii("HDMV"), Hex("FF80 317F")}))}}, 0,
+                        Descriptor(0x05, Ascii("HDMV")));
+  Multiplex mux;
+  for (uint32_t i = 0; i < 20; ++i) {
+    mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, pmt);
+    mux.AddPes(256, Pes(0xBD, Join({Hex("03C0 3140"), RandomBytes(960, i)}), 90'000 + i * 450));
+  }
+  return Store("lpcm.ts", mux.bytes());
+}
+
+/// ffmpeg writes sub-pictures only from sub-pictures, so they join its program stream by hand.
+std::string WithSubpictures() {
+  const Bytes picture = Join({Hex("0040 0036"), Bytes(50, 0x11), Hex("0000 0036 01 FF FFFFFFFF")});
+  Bytes stream = ReadFile(Clip("video.vob", "-map 0 -c:v mpeg2video"));
+  for (const int pts : {60'000, 90'000}) Append(stream, Pes(0xBD, Join({{0x21}, picture}), pts));
+  return Store("subpictures.vob", stream);
+}
+
+/// ffmpeg reads PVA but does not write it.
+std::string Pva() {
+  const std::string source = PlainClip("mpegts");
+  Bytes stream;
+  uint8_t counter = 0;
+  ForEachChunk(StreamBytes(source, "v:0"), 3000, [&](ByteSpan piece) {
+    const Bytes body = BitPacker().Bits(32, 90'000 + 3600 * counter).Raw(piece).bytes();
+    Append(stream, PvaPacket(1, counter++, 0x10, body));
+  });
+  counter = 0;
+  ForEachChunk(StreamBytes(source, "a:0"), 2304, [&](ByteSpan frames) {
+    const Bytes pes = Pes(0xC0, frames, 90'000 + 4320 * counter / 2);
+    // The second piece is so short that it hides in the bytes which a parser leaves for the next block.
+    Append(stream, PvaPacket(2, counter++, 0x10, ByteSpan(pes).first(pes.size() - 9)));
+    Append(stream, PvaPacket(2, counter++, 0, ByteSpan(pes).last(9)));
+  });
+  return Store("hand.pva", stream);
+}
+
+const Case kCases[] = {
+    {"Transport188",
+     [] { return PlainClip("mpegts"); },
+     kTransport,
+     {{"Video (PID 256 @ Prog# 1)", typeid(Ves)}, {"Audio (PID 257 @ Prog# 1)", typeid(Mpa)}}},
+    {"Transport204",
+     With204BytePackets,
+     kTransport,
+     {{"Video (PID 256 @ Prog# 1)", typeid(Ves)}, {"Audio (PID 257 @ Prog# 1)", typeid(Mpa)}}},
+    {"Transport192",
+     [] { return Ts("-c:v libx264 -c:a ac3 -mpegts_m2ts_mode 1"); },
+     kTransport,
+     {{"H264 (PID 4113 @ Prog# 1)", typeid(SPL_H264::H264StreamDescriptor)},
+      {"AC3 (PID 4352 @ Prog# 1)", typeid(Ac3)}}},
+    {"BlurayLpcm", BlurayLpcm, kTransport, {{"LPCM (PID 256 @ Prog# 1)", typeid(Lpcm), 4}}},
+    {"H264AndAac",
+     [] { return Ts("-c:v libx264 -c:a aac -metadata:s:a language=deu"); },
+     kTransport,
+     {{"H264 (PID 256 @ Prog# 1)", typeid(SPL_H264::H264StreamDescriptor)},
+      {"AAC (PID 257 @ Prog# 1) lang:deu", typeid(Aac)}}},
+    {"HevcAndLatm",
+     [] { return Ts("-c:v libx265 -x265-params log-level=none -c:a aac -mpegts_flags latm"); },
+     kTransport,
+     {{"HEVC (PID 256 @ Prog# 1)", typeid(SPL_HEVC::HEVCDescriptor)}, {"AAC (PID 257 @ Prog# 1)", typeid(Aac)}}},
+    {"Mpeg4AndDolby",
+     [] { return Ts("-map 1 -c:v mpeg4 -c:a:0 ac3 -c:a:1 eac3"); },
+     kTransport,
+     {{"MPEG4 (PID 256 @ Prog# 1)", typeid(SPL_MPEG4::MPEG4StreamDescriptor)},
+      {"AC3 (PID 257 @ Prog# 1)", typeid(Ac3)},
+      {"EAC3 (PID 258 @ Prog# 1)", typeid(Ac3)}}},
+    {"DtsAnd302M",
+     [] { return Ts("-map 1 -c:v mpeg1video -c:a:0 dca -b:a:0 384k -c:a:1 s302m"); },
+     kTransport,
+     {{"Video (PID 256 @ Prog# 1)", typeid(Ves)},
+      {"DTS (PID 257 @ Prog# 1)", typeid(Dts)},
+      {"AES3 (PID 258 @ Prog# 1)", typeid(SPL_AES3::AES3StreamDescriptor)}}},
+    {"Vc1", Vc1InTransport, kTransport, {{"VC1 (PID 256 @ Prog# 1)", typeid(SPL_VC1::VC1StreamDescriptor)}}},
+    {"Program",
+     [] {
+       return Clip("dvd.vob",
+                   "-map 0 -map 1 -map 1 -map 1 -map 1 -c:v mpeg2video -bf 2 -c:a:0 mp2 -c:a:1 ac3 -c:a:2 dca "
+                   "-b:a:2 384k -c:a:3 pcm_s16be -f dvd");
+     },
+     kProgram,
+     {{"Video (ID 224 @ Prog# 0)", typeid(Ves)},
+      {"Audio (ID 192 @ Prog# 0)", typeid(Mpa)},
+      {"AC3 (ID 189/128 @ Prog# 0)", typeid(Ac3)},
+      {"DTS (ID 189/136 @ Prog# 0)", typeid(Dts)},
+      {"LPCM (ID 189/160 @ Prog# 0)", typeid(Lpcm), 3}}},
+    {"Subpictures",
+     WithSubpictures,
+     kProgram,
+     {{"Video (ID 224 @ Prog# 0)", typeid(Ves)},
+      {"~Subpicture (ID 189/33 @ Prog# 0)", typeid(SPL_SUBP::SUBPStreamDescriptor)}}},
+    {"System",
+     [] { return Clip("system.mpg", "-map 0 -map 1 -c:v mpeg1video -bf 2 -c:a mp2 -f vcd"); },
+     kSystem,
+     {{"Video (ID 224 @ Prog# 0)", typeid(Ves)}, {"Audio (ID 192 @ Prog# 0)", typeid(Mpa)}}},
+    {"Pva", Pva, kPva, {{"Video (ID 1 @ Prog# 0)", typeid(Ves)}, {"Audio (ID 2 @ Prog# 0)", typeid(Mpa)}}},
+};
+
+/// ffprobe's index of the stream that an output carries.
+std::string IndexOf(const std::string& path, const StreamIdentifier& id, E_STREAM_TYPE type) {
+  if (type == kPva) return std::to_string(id.stream_id - 1);
+  const int64_t probed_id = id.is_ts ? id.pid : id.sub_stream_id != 0 ? id.sub_stream_id : 0x100 + id.stream_id;
+  for (const Record& stream : Ffprobe(path, "-show_streams")) {
+    if (stream.Number("id") == probed_id) return stream.Text("index");
+  }
+  return "none";
+}
+
+Bytes Payload(const std::string& path, const std::string& stream, size_t header_size) {
+  const Bytes bytes = StreamBytes(path, stream);
+  if (header_size == 0) return bytes;
+  Bytes payload;
+  ByteSpan rest = bytes;
+  for (const Record& packet : Ffprobe(path, "-show_packets -select_streams " + stream)) {
+    Append(payload, rest.first(packet.Number("size")).subspan(header_size));
+    rest = rest.subspan(packet.Number("size"));
+  }
+  return payload;
+}
+
+class Multiplexes : public testing::TestWithParam<Case> {};
+
+TEST_P(Multiplexes, GiveTheBytesAndTimesOfFfmpegInBlocksOfAnySize) {
+  const Case& c = GetParam();
+  const std::string path = c.make();
+  const Bytes input = ReadFile(path);
+  for (const size_t block_size : kBlockSizes) {
+    RecordingHost host(WithoutTimeProcessing());
+    host.Play(input, block_size);
+    EXPECT_EQ(host.StreamType(), c.type);
+    EXPECT_EQ(host.init_done_count, 1);
+    ASSERT_EQ(host.pins.size(), c.outputs.size()) << testing::PrintToString(host.PinNames());
+    for (const Output& output : c.outputs) {
+      SCOPED_TRACE(output.name + " in blocks of " + std::to_string(block_size));
+      const RecordingPin& pin = host.Pin(output.name);
+      const SPL::BaseStreamDescriptor& descriptor = *pin.descriptor;
+      EXPECT_EQ(pin.name, output.name);
+      EXPECT_TRUE(typeid(descriptor) == output.descriptor);
+      EXPECT_TRUE(descriptor.IsValid() || output.name[0] == '~');
+      const std::string stream = IndexOf(path, pin.id, c.type);
+      EXPECT_TRUE(SameBytes(pin.bytes, Payload(path, stream, output.header_size)));
+      EXPECT_EQ(pin.Times(), ProbedTimes(path, stream, "pts"));
+      EXPECT_EQ(pin.Times(&DMX::UnitInfo::dts), ProbedTimes(path, stream, "dts"));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, Multiplexes, testing::ValuesIn(kCases), [](const auto& test) { return test.param.name; });
+
+TEST(Units, TellWhereTheyLieAndHaveARawTimeOnlyWithAPts) {
+  for (const char* format : {"mpegts", "vob"}) {
+    const Bytes input = ReadFile(PlainClip(format));
+    RecordingHost host(WithoutTimeProcessing());
+    host.Play(input, 1'316);
+    const RecordingPin& video = host.Pin("Video");
+    ASSERT_GT(video.units.size(), video.Times().size());
+    for (const RecordingPin::Unit& unit : video.units) {
+      ASSERT_TRUE(SameBytes(video.BytesOf(unit), ByteSpan(input).subspan(unit.position, unit.size)));
+      ASSERT_EQ(unit.pts, unit.raw_pts == SPL::kNoTime ? SPL::kNoTime : unit.raw_pts * 1000 / 9);
+      ASSERT_EQ(unit.sync_point, video.id.is_ts && unit.pts != SPL::kNoTime);
+    }
+  }
+}
+
+TEST(Units, BehindALostPacketAreMarkedAndTheLossIsCounted) {
+  Bytes input = ReadFile(PlainClip("mpegts"));
+  RecordingHost host;
+  host.Play(input);
+  const int64_t lost = host.Pin("Video").units.at(20).position / 188 * 188;
+  input.erase(input.begin() + lost, input.begin() + lost + 188);
+  host.Rewind();
+  host.Push(input);
+  const auto& units = host.Pin("Video").units;
+  EXPECT_TRUE(units.at(20).discontinuity);
+  EXPECT_EQ(std::ranges::count(units, true, &RecordingPin::Unit::discontinuity), 1);
+  EXPECT_EQ(host.core().GetValue(DMX::ValueId::kLostPackets), 1);
+  EXPECT_EQ(host.core().GetPidValue(DMX::ValueId::kPidCounter, 256), 1);
+  EXPECT_EQ(host.core().GetPidValue(DMX::ValueId::kPidCounter, 257), 0);
+  host.core().Reset();
+  EXPECT_EQ(host.core().GetValue(DMX::ValueId::kLostPackets), SPL::kNoTime);
+}
+
+TEST(ProgramStream, GivesRawDtsWithoutCuttingASubStreamHeader) {
+  const Bytes dts = ReadFile(Clip("raw.dts", "-map 1 -c:a dca -b:a 384k"));
+  Bytes input;
+  ForEachChunk(dts, 1024, [&](ByteSpan frames) { Append(input, Pes(0xBD, frames)); });
+  RecordingHost host;
+  host.Play(input);
+  ASSERT_EQ(host.pins.size(), 1u);
+  EXPECT_TRUE(SameBytes(host.Pin("DTS").bytes, dts));
+}
+
+TEST(SyncLayer, GivesThePayloadAndTimeOfEachPacketWhoseHeaderParses) {
+  const Bytes iod = Iod(EsDescriptor(3, 0x40, SPL_MPEG4::kAudioStream, Hex("1210")));
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 256, {{0x12, 256, Hex("1E02 0003")}}, 0, iod));
+  const Bytes frame = RandomBytes(1000);
+  mux.AddPes(256, Pes(0xFA, Hex("A0"))).AddPes(256, Pes(0xFA, Join({SlHeader(2000), frame})));
+  RecordingHost host(WithoutTimeProcessing());
+  host.Play(mux.bytes());
+  const RecordingPin& audio = host.Pin("AAC");
+  EXPECT_EQ(dynamic_cast<Aac&>(*audio.descriptor).header.sample_rate, 44'100u);
+  EXPECT_TRUE(SameBytes(audio.bytes, frame));
+  EXPECT_EQ(audio.Times(), std::vector<int64_t>{20'000'000});
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,80 @@
+// The sum of frame durations that goes to time supervision with each PTS.
+#include "demux/streams/h264_stream.h"
+#include "demux/streams/mpeg_video_stream.h"
+#include "demux/support/media.h"
+#include "support/transport.h"
+
+namespace test {
+namespace {
+
+using namespace DMX::STREAMS;
+constexpr int64_t kFrame = 400'000;
+
+struct Sink final : DMX::IDataDispatcherCallback {
+  void OnData(const StreamIdentifier&, const DMX::Unit& unit) override { times.push_back(unit.accumulated_pts); }
+  std::vector<int64_t> times;
+};
+
+/// Sends each picture in a PES packet with a PTS.
+template <class Stream>
+std::vector<int64_t> RunningTimes(const std::vector<Bytes>& pictures) {
+  Sink sink;
+  Stream stream({}, nullptr, sink, 0);
+  for (const Bytes& picture : pictures) {
+    const Bytes packet = Pes(0xE0, picture, 1);
+    const auto size = static_cast<uint32_t>(packet.size());
+    SPL_PS::PSPesPacket header;
+    header.Parse(packet.data(), size, true);
+    SPL_PS::PesEvent event(&header, 0, packet.data(), size, false);
+    SPL::SkipInfo skip;
+    stream.OnPacket(&event, &skip);
+  }
+  return sink.times;
+}
+
+std::vector<Bytes> Pictures(const std::string& arguments) {
+  const std::string path = Clip("pictures.bin", "-map 0 -frames 4 " + arguments);
+  const Bytes bytes = ReadFile(path);
+  std::vector<Bytes> pictures;
+  for (const Record& packet : Ffprobe(path, "-show_packets")) {
+    const auto first = bytes.begin() + packet.Number("pos");
+    pictures.emplace_back(first, first + packet.Number("size"));
+  }
+  return pictures;
+}
+
+Bytes Mpeg2Picture(int temporal_reference, bool top_field_first = false, bool repeat_first_field = false) {
+  BitPacker bits;
+  bits.Bits(32, 0x100).Bits(10, temporal_reference).Bits(3, 1).Ones(16).Align();
+  bits.Bits(32, 0x1B5).Bits(4, 8).Ones(16).Bits(4, 3).Flag(top_field_first).Bits(5, 0x10).Flag(repeat_first_field);
+  return bits.Bits(2, 3).Align().Raw(Bytes(16, 0x55)).bytes();
+}
+
+TEST(RunningTime, OfMpegVideoCountsRepeatedFieldsAndLeadingPictures) {
+  // Each begins with a sequence header and a picture of one frame's duration.
+  const Bytes progressive = Pictures("-c:v mpeg2video -f mpeg2video").front();
+  const Bytes interlaced = Pictures("-c:v mpeg2video -flags +ildct -f mpeg2video").front();
+  const std::pair<std::vector<Bytes>, int64_t> kCases[] = {
+      {{progressive, Mpeg2Picture(5)}, 2 * kFrame},
+      {{interlaced, Mpeg2Picture(5, true, true)}, kFrame * 5 / 2},
+      {{progressive, Mpeg2Picture(5, false, true)}, 3 * kFrame},
+      {{progressive, Mpeg2Picture(5, true, true)}, 4 * kFrame},
+      {{progressive, Join({Mpeg2Picture(2), Mpeg2Picture(0), Mpeg2Picture(1), Mpeg2Picture(5)})}, 5 * kFrame},
+      {{Mpeg2Picture(5)}, 333'333},
+  };
+  for (auto [pictures, expected] : kCases) {
+    pictures.push_back(Mpeg2Picture(9));
+    EXPECT_EQ(RunningTimes<DStreamVES>(pictures).back(), expected);
+  }
+}
+
+TEST(RunningTime, OfH264CountsEachPictureOnceAndFollowsPicStruct) {
+  // The first picture has the assumed duration, unless its timing message says otherwise.
+  EXPECT_EQ(RunningTimes<DStreamH264>(Pictures("-c:v libx264 -qp 5 -x264-params slices=3 -f h264")),
+            (std::vector<int64_t>{333'333, 733'333, 1'133'333, 1'533'333}));
+  EXPECT_EQ(RunningTimes<DStreamH264>(Pictures("-c:v libx264 -qp 5 -x264-params pic-struct=1 -f h264")),
+            (std::vector{kFrame, 2 * kFrame, 3 * kFrame, 4 * kFrame}));
+}
+
+}  // namespace
+}  // namespace test
