@@ -1,0 +1,103 @@
+// The adjusted time line, from pushed bytes to delivered units: wraps, joins and splice times.
+#include <gtest/gtest.h>
+
+#include "demux/support/recording_host.h"
+#include "support/spliced_clip.h"
+#include "support/tools.h"
+#include "support/transport.h"
+
+namespace test {
+namespace {
+
+constexpr int64_t kFrame = 400'000;
+constexpr uint64_t kWrap = uint64_t{1} << 33;
+
+/// Four seconds that start `offset` seconds into the 33-bit range, with one audio frame in each PES packet.
+Bytes Clip(int offset) {
+  return ReadFile(Ffmpeg("clip.ts",
+                         "-f lavfi -i testsrc2=s=352x288:r=25:d=4 -f lavfi -i anoisesrc=r=48000:d=4:seed=1 -c:v "
+                         "mpeg2video -bf 0 -c:a mp2 -pes_payload_size 0 -output_ts_offset " +
+                             std::to_string(offset)));
+}
+
+/// Not the first steps, in which the video moves to the audio's origin.
+void ExpectSteps(const std::vector<int64_t>& times, int64_t step, int64_t tolerance) {
+  for (size_t i = 3; i < times.size(); ++i) ASSERT_NEAR(times[i] - times[i - 1], step, tolerance) << i;
+}
+
+RecordingPin& PinOfPid(RecordingHost& host, uint16_t pid) {
+  for (RecordingPin& pin : host.pins) {
+    if (pin.id.pid == pid) return pin;
+  }
+  throw std::runtime_error("no output for PID " + std::to_string(pid));
+}
+
+TEST(AdjustedTimes, StepEvenlyAcrossWrapsAndJoins) {
+  constexpr int64_t kAudioFrame = 240'000;
+  const struct {
+    const char* name;
+    Bytes stream;
+    size_t frames;
+    int64_t tolerance;
+  } cases[] = {
+      {"wrap", Clip(95'440), 100, 200},
+      {"back", Join({Clip(1000), Clip(0)}), 200, kFrame},
+      {"forward", Join({Clip(0), Clip(1000)}), 200, kFrame},
+      {"repeat", Join({Clip(0), Clip(0)}), 200, kFrame},
+  };
+  for (const auto& [name, stream, frames, tolerance] : cases) {
+    SCOPED_TRACE(name);
+    RecordingHost host;
+    host.Play(stream);
+    const auto video = PinOfPid(host, 0x100).Times();
+    const auto audio = PinOfPid(host, 0x101).Times();
+    ASSERT_EQ(video.size(), frames);
+    EXPECT_LT(video.front(), kFrame);
+    ExpectSteps(video, kFrame, tolerance);
+    ExpectSteps(audio, kAudioFrame, tolerance);
+    EXPECT_NEAR(video.back() + kFrame, audio.back() + kAudioFrame, kFrame);
+  }
+}
+
+Record ReadWithTshark(ByteSpan cue) {
+  Multiplex multiplex;
+  // It does not take a few packets for a transport stream.
+  for (int i = 0; i < 20; ++i) multiplex.AddSection(SplicedClip::kCuePid, cue);
+  return Tshark(Store("cue.ts", multiplex.bytes()), "scte35", {"scte35.pts_adjustment", "scte35_time.splice.pts"}).at(0);
+}
+
+TEST(SpliceTimes, StillNameTheSameFrame) {
+  using Mode = QConfigExt::SCTE35PtsAdjustmentMode;
+  // In the second and third clip the wrap lies behind the cue, and before it.
+  for (const uint64_t first_pts : {uint64_t{900'000}, kWrap - 30 * 3600, kWrap - 10 * 3600}) {
+    for (const Mode mode : {Mode::kNone, Mode::kPtsAdjustmentOnly, Mode::kRewriteAll}) {
+      SCOPED_TRACE(testing::Message() << first_pts << " in mode " << static_cast<int>(mode));
+      constexpr int64_t kAdjustment = 5000;
+      const SplicedClip clip(first_pts, kAdjustment);
+      QConfigExt settings;
+      settings.m_scte35_pts_adjustment_mode = mode;
+      RecordingHost host(settings);
+      host.Play(clip.stream);
+      const Bytes& payload = PinOfPid(host, SplicedClip::kCuePid).bytes;
+      ASSERT_EQ(payload.size(), 184u);
+      const Bytes cue(payload.begin() + 1, payload.begin() + 1 + clip.cue.size());
+      if (mode == Mode::kNone) {
+        EXPECT_EQ(cue, clip.cue);
+        EXPECT_TRUE(host.splice_times.empty());
+        continue;
+      }
+
+      EXPECT_EQ(cue, WithCrc(ByteSpan(cue).first(cue.size() - 4)));
+      const Record read = ReadWithTshark(cue);
+      const int64_t adjustment = read.Number("scte35.pts_adjustment");
+      const int64_t frame = PinOfPid(host, SplicedClip::kVideoPid).Times().at(SplicedClip::kSpliceFrame) * 9 / 1000;
+      EXPECT_EQ(adjustment == kAdjustment, mode == Mode::kRewriteAll);
+      EXPECT_NEAR((read.Number("scte35_time.splice.pts") + adjustment) % kWrap, frame, 1);
+      ASSERT_EQ(host.splice_times.size(), 1u);
+      EXPECT_NEAR(host.splice_times[0].times.at(0), frame, 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace test
