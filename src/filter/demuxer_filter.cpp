@@ -40,6 +40,7 @@ DemuxerFilter::~DemuxerFilter() {
 
 HRESULT DemuxerFilter::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (iid == IID_IReferenceClock && GetConfig()->m_bClockEnable) return clock_wrapper_->QueryInterface(iid, out);
+  if (iid == IID_IGuideData || iid == IID_IConnectionPointContainer) return guide_->QueryInterface(iid, out);
   // Withheld: the graph manager would go by it in choosing its clock and the streams' offsets.
   if (iid == IID_IAMPushSource) return E_NOINTERFACE;
   return Extends::NonDelegatingQueryInterface(iid, out);
@@ -59,6 +60,12 @@ STDMETHODIMP DemuxerFilter::GetPages(CAUUID* pages) {
   if (!pages->pElems) return E_OUTOFMEMORY;
   std::ranges::copy(kPages, pages->pElems);
   return S_OK;
+}
+
+STDMETHODIMP DemuxerFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
+  const HRESULT result = CBaseFilter::JoinFilterGraph(graph, name);
+  if (SUCCEEDED(result)) encoder_notifier_.SetGraph(graph);
+  return result;
 }
 
 STDMETHODIMP DemuxerFilter::GetState(DWORD timeout, FILTER_STATE* state) {

@@ -8,7 +8,7 @@
 //             disconnected and removed while the input is stalled.
 //   a pin's flush lock; a pin's map lock, and inside it the core's parser lock.
 //   configuration; inside it the core's leaf locks.
-//   Leaves: pin list, media types, pacing (and inside it the ring), output queues.
+//   Leaves: pin list, media types, pacing (and inside it the ring), output queues, the encoder notifier.
 #pragma once
 
 #include <atomic>
@@ -17,6 +17,8 @@
 #include "demux/demuxer.h"
 #include "dshow/base_filter.h"
 #include "filter/demuxer_config.h"
+#include "filter/encoder_notifier.h"
+#include "filter/guide/guide_data.h"
 #include "filter/pins/input_pin.h"
 #include "filter/pins/out_pins.h"
 #include "filter/position_time_queue.h"
@@ -39,6 +41,7 @@ class DemuxerFilter final
   ~DemuxerFilter() override;
 
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
   STDMETHODIMP Stop() override;
   STDMETHODIMP Pause() override;
   STDMETHODIMP Run(REFERENCE_TIME start) override;
@@ -106,7 +109,9 @@ class DemuxerFilter final
   void OnStreamTime(const StreamIdentifier& id, int64_t adjusted, int64_t received) override {
     SetStreamTimes(id, adjusted, received);
   }
-  void OnEncoderValues(std::vector<int64_t>, uint32_t) override {}
+  void OnEncoderValues(std::vector<int64_t> splice_times, uint32_t) override {
+    for (const int64_t time : splice_times) encoder_notifier_.Post(time);
+  }
   void OnEvent(uint32_t, const char*) override {}
 
   void RemoveAllOutputPins();
@@ -138,6 +143,8 @@ class DemuxerFilter final
   PositionTimeQueue pacing_;
   SeekDispatcher seek_dispatcher_{settings_};
   const dshow::ComPtr<ReferenceClockWrapper> clock_wrapper_ = dshow::MakeCom<ReferenceClockWrapper>();
+  const dshow::ComPtr<DMX_IGD::IGuideDataImpl> guide_ = dshow::MakeCom<DMX_IGD::IGuideDataImpl>();
+  EncoderNotifier encoder_notifier_{[this] { return GetEncoderNames(); }};
   DemuxerPinInput input_pin_{*this};
   dshow::CPosPassThru position_{dshow::PartOf{GetOwner()}, input_pin_};
   OutPins output_pins_;
