@@ -63,7 +63,8 @@ Record ReadWithTshark(ByteSpan cue) {
   Multiplex multiplex;
   // It does not take a few packets for a transport stream.
   for (int i = 0; i < 20; ++i) multiplex.AddSection(SplicedClip::kCuePid, cue);
-  return Tshark(Store("cue.ts", multiplex.bytes()), "scte35", {"scte35.pts_adjustment", "scte35_time.splice.pts"}).at(0);
+  return Tshark(Store("cue.ts", multiplex.bytes()), "scte35", {"scte35.pts_adjustment", "scte35_time.splice.pts"})
+      .at(0);
 }
 
 TEST(SpliceTimes, StillNameTheSameFrame) {

@@ -1,5 +1,7 @@
 #include "bitstream/mpeg2s/dvb/satellite_delivery_descriptors.h"
 
+#include "bitstream/mpeg2s/descriptors/reserved_tail.h"
+
 namespace bitstream {
 namespace {
 
@@ -9,13 +11,6 @@ enum S2xMode : uint8_t { kS2x = 1, kTimeSlicing = 2, kChannelBonding = 3, kSuper
 void BitsIf(Pass& s, bool applies, unsigned bits, const char* name, uint8_t& value) {
   if (applies) return s.Bits(bits, name, value);
   s.Reserved(bits, 0);
-}
-
-/// Zeros up to the end of the descriptor. No rendering shows them, but JSON input may ask for some.
-void ReservedTail(Pass& s, std::vector<uint8_t>& reserved_bytes) {
-  if (s.reading_json()) s.Rest(FIELD(reserved_bytes));
-  if (s.filling()) reserved_bytes.assign(s.reading() ? s.BytesLeft() : reserved_bytes.size(), 0);
-  s.Stuffing(reserved_bytes.size(), 0);
 }
 
 /// What an S2X descriptor says of its own channel and of each bonded one.
@@ -98,7 +93,7 @@ void S2xSatelliteDeliverySystemDescriptor::Syntax(Pass& s) {
     s.List(FIELD(channel_bondings), bonds, {.item = "channel_bonding"},
            [&](ChannelBonding& c) { S2xChannel(s, c, FIELD(c.bonded_channel_multiple_input_stream_flag)); });
   }
-  ReservedTail(s, reserved_bytes);
+  ReservedTail(s, FIELD(reserved_bytes), 0);
 }
 
 void S2xv2SatelliteDeliverySystemDescriptor::Syntax(Pass& s) {
@@ -129,7 +124,7 @@ void S2xv2SatelliteDeliverySystemDescriptor::Syntax(Pass& s) {
     s.Values(32, FIELD(secondary_delivery_system_id), bonds);
   }
   if (S2Xv2_mode == kSuperframe || S2Xv2_mode == kTimeSlicedSuperframe) SuperframeSyntax(s);
-  ReservedTail(s, reserved_bytes);
+  ReservedTail(s, FIELD(reserved_bytes), 0);
 }
 
 void S2xv2SatelliteDeliverySystemDescriptor::SuperframeSyntax(Pass& s) {
