@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "bitstream/common/json_member.h"
 #include "bitstream/common/visit.h"
 
 namespace bitstream {
@@ -9,15 +10,9 @@ namespace {
 
 using rapidjson::Value;
 
-Value* FindMember(Value* object, std::string_view name) {
-  if (!object || !object->IsObject()) return nullptr;
-  const auto member = object->FindMember(Value(rapidjson::StringRef(name.data(), name.size())));
-  return member - object->MemberEnd() == 0 ? nullptr : &member->value;  // Its operator== is ambiguous in C++20.
-}
-
 /// The value that JSON read takes next; null if the document has none.
 Value* Take(BitstreamContext& context, std::string_view name) {
-  if (!context.array_indexed) return FindMember(context.json_value, name);
+  if (!context.array_indexed) return FindJsonMember(context.json_value, name);
   const uint32_t index = context.array_index++;
   return index < JsonArraySize(context) ? &(*context.json_value)[index] : nullptr;
 }
@@ -63,7 +58,7 @@ NodeGuard::~NodeGuard() {
 
 template <class T>
 void JsonWriteField(BitstreamContext& context, std::string_view name, const T& value) {
-  Value* existing = FindMember(context.json_value, name);
+  Value* existing = FindJsonMember(context.json_value, name);
   Value& target = existing ? *existing : Add(context, name);
   if constexpr (std::is_same_v<T, std::string>) {
     target.SetString(value.c_str(), *context.json_allocator);
@@ -91,7 +86,7 @@ template bool JsonReadField(BitstreamContext&, std::string_view, uint64_t&);
 template bool JsonReadField(BitstreamContext&, std::string_view, std::string&);
 
 bool JsonHasMember(const BitstreamContext& context, std::string_view name) {
-  return FindMember(context.json_value, name) != nullptr;
+  return FindJsonMember(context.json_value, name) != nullptr;
 }
 
 size_t JsonArraySize(const BitstreamContext& context) {
