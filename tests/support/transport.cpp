@@ -91,6 +91,16 @@ Multiplex& Multiplex::AddPes(uint16_t pid, ByteSpan pes, std::optional<uint64_t>
   return *this;
 }
 
+std::vector<Bytes> SplitSections(ByteSpan bytes) {
+  std::vector<Bytes> sections;
+  while (!bytes.empty()) {
+    const size_t size = 3 + ((bytes[1] & 0x0F) << 8 | bytes[2]);
+    sections.emplace_back(bytes.begin(), bytes.begin() + size);
+    bytes = bytes.subspan(size);
+  }
+  return sections;
+}
+
 std::vector<Bytes> CarriedSections(ByteSpan stream, uint16_t pid) {
   std::vector<Bytes> runs;  // Each starts where a pointer_field points.
   for (; stream.size() >= kPacketSize; stream = stream.subspan(kPacketSize)) {

@@ -66,6 +66,9 @@ class Multiplex {
   std::map<uint16_t, uint8_t> continuity_;
 };
 
+/// The sections of a file that holds them back to back.
+std::vector<Bytes> SplitSections(ByteSpan bytes);
+
 /// The whole sections on one PID of a stream of 188-byte packets, whether or not their CRC holds.
 std::vector<Bytes> CarriedSections(ByteSpan stream, uint16_t pid);
 

@@ -6,12 +6,8 @@ namespace bitstream {
 
 Rows AtscRows() {
   static constexpr Row kRows[] = {
-      RowOf<Ac3AudioStreamDescriptor>(),
-      RowOf<CaptionServiceDescriptor>(),
-      RowOf<CueIdentifierDescriptor>(),
-      RowOf<ScteAdaptationFieldDataDescriptor>(),
-      RowOf<AncDataDescriptor>(),
-      RowOf<EbpDescriptor>(),
+      RowOf<Ac3AudioStreamDescriptor>(),          RowOf<CaptionServiceDescriptor>(), RowOf<CueIdentifierDescriptor>(),
+      RowOf<ScteAdaptationFieldDataDescriptor>(), RowOf<AncDataDescriptor>(),        RowOf<EbpDescriptor>(),
   };
   return kRows;
 }

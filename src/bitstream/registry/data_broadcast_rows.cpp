@@ -5,12 +5,9 @@ namespace bitstream {
 
 Rows DataBroadcastRows() {
   static constexpr Row kRows[] = {
-      RowOf<DataBroadcastDescriptor>(),
-      RowOf<DataBroadcastIdDescriptor>(),
-      RowOf<ApplicationSignallingDescriptor>(),
-      RowOf<TimeSliceFecIdentifierDescriptor>(),
-      RowOf<XaitLocationDescriptor>(),
-      RowOf<XaitPidDescriptor>(),
+      RowOf<DataBroadcastDescriptor>(),         RowOf<DataBroadcastIdDescriptor>(),
+      RowOf<ApplicationSignallingDescriptor>(), RowOf<TimeSliceFecIdentifierDescriptor>(),
+      RowOf<XaitLocationDescriptor>(),          RowOf<XaitPidDescriptor>(),
   };
   return kRows;
 }

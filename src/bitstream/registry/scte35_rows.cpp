@@ -7,12 +7,8 @@ namespace bitstream {
 
 Rows Scte35Rows() {
   static constexpr Row kRows[] = {
-      RowOf<SpliceInfoSection>(),
-      RowOf<AvailDescriptor>(),
-      RowOf<DtmfDescriptor>(),
-      RowOf<TimeDescriptor>(),
-      RowOf<AudioDescriptor>(),
-      RowOf<SegmentationDescriptor>(),
+      RowOf<SpliceInfoSection>(), RowOf<AvailDescriptor>(), RowOf<DtmfDescriptor>(),
+      RowOf<TimeDescriptor>(),    RowOf<AudioDescriptor>(), RowOf<SegmentationDescriptor>(),
   };
   return kRows;
 }

@@ -9,6 +9,7 @@
 #include "spl/ts/parser.h"
 #include "spl/ts/pid_stream.h"
 #include "spl/ts/transport_stream.h"
+#include "support/transport.h"
 
 namespace test {
 
@@ -90,16 +91,5 @@ class TransportRig {
   SPL::ParserProcessor<SPL_TS::TSTransportStreamParser, SPL_TS::TSTransportStreamParserConsumer, Stream> processor_;
   Pusher pusher_{processor_};
 };
-
-/// The sections of a file that holds them back to back.
-inline std::vector<Bytes> SplitSections(ByteSpan bytes) {
-  std::vector<Bytes> sections;
-  while (!bytes.empty()) {
-    const size_t size = 3 + ((bytes[1] & 0x0F) << 8 | bytes[2]);
-    sections.emplace_back(bytes.begin(), bytes.begin() + size);
-    bytes = bytes.subspan(size);
-  }
-  return sections;
-}
 
 }  // namespace test

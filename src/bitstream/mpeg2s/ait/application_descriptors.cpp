@@ -3,10 +3,14 @@
 namespace bitstream {
 
 ApplicationDescriptor::ApplicationDescriptor(uint8_t length, uint8_t profiles_length,
-    std::vector<ApplicationProfile> profiles, uint8_t service_bound, uint8_t visible, uint8_t priority,
-    std::vector<uint8_t> labels)
-    : DescriptorOf(length), application_profiles_length(profiles_length), application_profiles(std::move(profiles)),
-      service_bound_flag(service_bound), visibility(visible), application_priority(priority),
+                                             std::vector<ApplicationProfile> profiles, uint8_t service_bound,
+                                             uint8_t visible, uint8_t priority, std::vector<uint8_t> labels)
+    : DescriptorOf(length),
+      application_profiles_length(profiles_length),
+      application_profiles(std::move(profiles)),
+      service_bound_flag(service_bound),
+      visibility(visible),
+      application_priority(priority),
       transport_protocol_label(std::move(labels)) {}
 
 void ApplicationDescriptor::Syntax(Pass& s) {

@@ -6,7 +6,8 @@
 
 namespace bitstream {
 
-struct ApplicationDescriptor : DescriptorOf<ApplicationDescriptor, TAG_application_descriptor, AbstractApplicationDescriptor> {
+struct ApplicationDescriptor
+    : DescriptorOf<ApplicationDescriptor, TAG_application_descriptor, AbstractApplicationDescriptor> {
   uint8_t application_profiles_length{};
   std::vector<ApplicationProfile> application_profiles;
   uint8_t service_bound_flag{};
@@ -22,7 +23,8 @@ struct ApplicationDescriptor : DescriptorOf<ApplicationDescriptor, TAG_applicati
   bool operator==(const ApplicationDescriptor&) const = default;
 };
 
-struct ApplicationNameDescriptor : DescriptorOf<ApplicationNameDescriptor, TAG_application_name_descriptor, AbstractApplicationDescriptor> {
+struct ApplicationNameDescriptor
+    : DescriptorOf<ApplicationNameDescriptor, TAG_application_name_descriptor, AbstractApplicationDescriptor> {
   struct ApplicationName {
     uint32_t ISO_639_language_code{};
     uint8_t application_name_length{};
@@ -40,7 +42,8 @@ struct ApplicationNameDescriptor : DescriptorOf<ApplicationNameDescriptor, TAG_a
   bool operator==(const ApplicationNameDescriptor&) const = default;
 };
 
-struct ApplicationIconsDescriptor : DescriptorOf<ApplicationIconsDescriptor, TAG_application_icons_descriptor, AbstractApplicationDescriptor> {
+struct ApplicationIconsDescriptor
+    : DescriptorOf<ApplicationIconsDescriptor, TAG_application_icons_descriptor, AbstractApplicationDescriptor> {
   uint8_t icon_locator_length{};
   std::vector<uint8_t> icon_locator;
   uint16_t icon_flags{};
@@ -50,7 +53,8 @@ struct ApplicationIconsDescriptor : DescriptorOf<ApplicationIconsDescriptor, TAG
   bool operator==(const ApplicationIconsDescriptor&) const = default;
 };
 
-struct ApplicationStorageDescriptor : DescriptorOf<ApplicationStorageDescriptor, TAG_application_storage_descriptor, AbstractApplicationDescriptor> {
+struct ApplicationStorageDescriptor
+    : DescriptorOf<ApplicationStorageDescriptor, TAG_application_storage_descriptor, AbstractApplicationDescriptor> {
   uint8_t storage_property{};
   uint8_t not_launchable_from_broadcast{};
   uint8_t launchable_completely_from_cache{};
@@ -62,7 +66,8 @@ struct ApplicationStorageDescriptor : DescriptorOf<ApplicationStorageDescriptor,
   bool operator==(const ApplicationStorageDescriptor&) const = default;
 };
 
-struct ApplicationUsageDescriptor : DescriptorOf<ApplicationUsageDescriptor, TAG_application_usage_descriptor, AbstractApplicationDescriptor> {
+struct ApplicationUsageDescriptor
+    : DescriptorOf<ApplicationUsageDescriptor, TAG_application_usage_descriptor, AbstractApplicationDescriptor> {
   uint8_t usage_type{};
 
   ApplicationUsageDescriptor() = default;
@@ -72,7 +77,8 @@ struct ApplicationUsageDescriptor : DescriptorOf<ApplicationUsageDescriptor, TAG
   bool operator==(const ApplicationUsageDescriptor&) const = default;
 };
 
-struct GraphicsConstraintsDescriptor : DescriptorOf<GraphicsConstraintsDescriptor, TAG_graphics_constraints_descriptor, AbstractApplicationDescriptor> {
+struct GraphicsConstraintsDescriptor
+    : DescriptorOf<GraphicsConstraintsDescriptor, TAG_graphics_constraints_descriptor, AbstractApplicationDescriptor> {
   uint8_t can_run_without_visible_ui{};
   uint8_t handles_configuration_changed{};
   uint8_t handles_externally_controlled_video{};

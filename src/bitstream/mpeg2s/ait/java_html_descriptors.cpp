@@ -3,9 +3,8 @@
 namespace bitstream {
 
 void DvbJApplicationDescriptor::Syntax(Pass& s) {
-  s.List(FIELD(parameters), kToEnd, {.item = "parameter"}, [&](Parameter& entry) {
-    s.CountedBytes(8, FIELD(entry.parameter_length), FIELD(entry.parameter_byte));
-  });
+  s.List(FIELD(parameters), kToEnd, {.item = "parameter"},
+         [&](Parameter& entry) { s.CountedBytes(8, FIELD(entry.parameter_length), FIELD(entry.parameter_byte)); });
 }
 
 void DvbJApplicationLocationDescriptor::Syntax(Pass& s) {

@@ -6,7 +6,8 @@
 
 namespace bitstream {
 
-struct DvbJApplicationDescriptor : DescriptorOf<DvbJApplicationDescriptor, TAG_DVB_J_application_descriptor, AbstractApplicationDescriptor> {
+struct DvbJApplicationDescriptor
+    : DescriptorOf<DvbJApplicationDescriptor, TAG_DVB_J_application_descriptor, AbstractApplicationDescriptor> {
   struct Parameter {
     uint8_t parameter_length{};
     std::vector<uint8_t> parameter_byte{};
@@ -19,7 +20,9 @@ struct DvbJApplicationDescriptor : DescriptorOf<DvbJApplicationDescriptor, TAG_D
   bool operator==(const DvbJApplicationDescriptor&) const = default;
 };
 
-struct DvbJApplicationLocationDescriptor : DescriptorOf<DvbJApplicationLocationDescriptor, TAG_DVB_J_application_location_descriptor, AbstractApplicationDescriptor> {
+struct DvbJApplicationLocationDescriptor
+    : DescriptorOf<DvbJApplicationLocationDescriptor, TAG_DVB_J_application_location_descriptor,
+                   AbstractApplicationDescriptor> {
   uint8_t base_directory_length{};
   std::vector<uint8_t> base_directory;
   uint8_t classpath_extension_length{};
@@ -30,7 +33,8 @@ struct DvbJApplicationLocationDescriptor : DescriptorOf<DvbJApplicationLocationD
   bool operator==(const DvbJApplicationLocationDescriptor&) const = default;
 };
 
-struct DvbHtmlApplicationDescriptor : DescriptorOf<DvbHtmlApplicationDescriptor, TAG_DVB_HTML_application_descriptor, AbstractApplicationDescriptor> {
+struct DvbHtmlApplicationDescriptor
+    : DescriptorOf<DvbHtmlApplicationDescriptor, TAG_DVB_HTML_application_descriptor, AbstractApplicationDescriptor> {
   uint8_t appid_set_length{};  ///< In bytes.
   std::vector<uint16_t> application_ids;
   std::vector<uint8_t> parameter;
@@ -39,7 +43,9 @@ struct DvbHtmlApplicationDescriptor : DescriptorOf<DvbHtmlApplicationDescriptor,
   bool operator==(const DvbHtmlApplicationDescriptor&) const = default;
 };
 
-struct DvbHtmlApplicationLocationDescriptor : DescriptorOf<DvbHtmlApplicationLocationDescriptor, TAG_DVB_HTML_application_location_descriptor, AbstractApplicationDescriptor> {
+struct DvbHtmlApplicationLocationDescriptor
+    : DescriptorOf<DvbHtmlApplicationLocationDescriptor, TAG_DVB_HTML_application_location_descriptor,
+                   AbstractApplicationDescriptor> {
   uint8_t physical_root_length{};
   std::vector<uint8_t> physical_root;
   std::vector<uint8_t> initial_path;
@@ -48,7 +54,9 @@ struct DvbHtmlApplicationLocationDescriptor : DescriptorOf<DvbHtmlApplicationLoc
   bool operator==(const DvbHtmlApplicationLocationDescriptor&) const = default;
 };
 
-struct DvbHtmlApplicationBoundaryDescriptor : DescriptorOf<DvbHtmlApplicationBoundaryDescriptor, TAG_DVB_HTML_application_boundary_descriptor, AbstractApplicationDescriptor> {
+struct DvbHtmlApplicationBoundaryDescriptor
+    : DescriptorOf<DvbHtmlApplicationBoundaryDescriptor, TAG_DVB_HTML_application_boundary_descriptor,
+                   AbstractApplicationDescriptor> {
   uint8_t label_length{};
   std::vector<uint8_t> label;
   std::vector<uint8_t> regular_expression;

@@ -8,7 +8,9 @@
 namespace bitstream {
 
 /// Applications that may go on running although this table does not list them.
-struct ExternalApplicationAuthorizationDescriptor : DescriptorOf<ExternalApplicationAuthorizationDescriptor, TAG_external_application_authorization_descriptor, AbstractApplicationDescriptor> {
+struct ExternalApplicationAuthorizationDescriptor
+    : DescriptorOf<ExternalApplicationAuthorizationDescriptor, TAG_external_application_authorization_descriptor,
+                   AbstractApplicationDescriptor> {
   struct Application {
     ApplicationIdentifier application_identifier{};
     uint8_t application_priority{};
@@ -21,7 +23,9 @@ struct ExternalApplicationAuthorizationDescriptor : DescriptorOf<ExternalApplica
   bool operator==(const ExternalApplicationAuthorizationDescriptor&) const = default;
 };
 
-struct DelegatedApplicationDescriptor : DescriptorOf<DelegatedApplicationDescriptor, TAG_delegated_application_descriptor, AbstractApplicationDescriptor> {
+struct DelegatedApplicationDescriptor
+    : DescriptorOf<DelegatedApplicationDescriptor, TAG_delegated_application_descriptor,
+                   AbstractApplicationDescriptor> {
   std::vector<ApplicationIdentifier> application_identifiers;
 
   void Syntax(Pass& s) override;
@@ -36,7 +40,8 @@ struct PlugInDescriptor : DescriptorOf<PlugInDescriptor, TAG_plug_in_descriptor,
   bool operator==(const PlugInDescriptor&) const = default;
 };
 
-struct ProviderExportDescriptor : DescriptorOf<ProviderExportDescriptor, TAG_provider_export_descriptor, AbstractApplicationDescriptor> {
+struct ProviderExportDescriptor
+    : DescriptorOf<ProviderExportDescriptor, TAG_provider_export_descriptor, AbstractApplicationDescriptor> {
   struct Provider {
     uint8_t provider_name_length{};
     std::vector<uint8_t> provider_name{};
@@ -51,7 +56,8 @@ struct ProviderExportDescriptor : DescriptorOf<ProviderExportDescriptor, TAG_pro
   bool operator==(const ProviderExportDescriptor&) const = default;
 };
 
-struct ProviderUsageDescriptor : DescriptorOf<ProviderUsageDescriptor, TAG_provider_usage_descriptor, AbstractApplicationDescriptor> {
+struct ProviderUsageDescriptor
+    : DescriptorOf<ProviderUsageDescriptor, TAG_provider_usage_descriptor, AbstractApplicationDescriptor> {
   struct Provider {
     uint8_t provider_name_length{};
     std::vector<uint8_t> provider_name{};

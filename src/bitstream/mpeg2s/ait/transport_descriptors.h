@@ -5,20 +5,26 @@
 
 namespace bitstream {
 
-struct TransportProtocolDescriptor : DescriptorOf<TransportProtocolDescriptor, TAG_transport_protocol_descriptor, AbstractApplicationDescriptor> {
+struct TransportProtocolDescriptor
+    : DescriptorOf<TransportProtocolDescriptor, TAG_transport_protocol_descriptor, AbstractApplicationDescriptor> {
   uint16_t protocol_id{};
   uint8_t transport_protocol_label{};
   std::vector<uint8_t> selector_byte;  ///< Not parsed, whatever the protocol.
 
   TransportProtocolDescriptor() = default;
   TransportProtocolDescriptor(uint8_t length, uint16_t protocol, uint8_t label, std::vector<uint8_t> selector)
-      : DescriptorOf(length), protocol_id(protocol), transport_protocol_label(label), selector_byte(std::move(selector)) {}
+      : DescriptorOf(length),
+        protocol_id(protocol),
+        transport_protocol_label(label),
+        selector_byte(std::move(selector)) {}
 
   void Syntax(Pass& s) override;
   bool operator==(const TransportProtocolDescriptor&) const = default;
 };
 
-struct SimpleApplicationLocationDescriptor : DescriptorOf<SimpleApplicationLocationDescriptor, TAG_simple_application_location_descriptor, AbstractApplicationDescriptor> {
+struct SimpleApplicationLocationDescriptor
+    : DescriptorOf<SimpleApplicationLocationDescriptor, TAG_simple_application_location_descriptor,
+                   AbstractApplicationDescriptor> {
   std::vector<uint8_t> initial_path;
 
   SimpleApplicationLocationDescriptor() = default;
@@ -29,7 +35,8 @@ struct SimpleApplicationLocationDescriptor : DescriptorOf<SimpleApplicationLocat
   bool operator==(const SimpleApplicationLocationDescriptor&) const = default;
 };
 
-struct IpSignallingDescriptor : DescriptorOf<IpSignallingDescriptor, TAG_IP_signalling_descriptor, AbstractApplicationDescriptor> {
+struct IpSignallingDescriptor
+    : DescriptorOf<IpSignallingDescriptor, TAG_IP_signalling_descriptor, AbstractApplicationDescriptor> {
   uint32_t platform_id{};
 
   void Syntax(Pass& s) override;
@@ -53,7 +60,8 @@ struct PreFetchDescriptor : DescriptorOf<PreFetchDescriptor, TAG_pre_fetch_descr
 };
 
 /// The download info indications that list those modules.
-struct DiiLocationDescriptor : DescriptorOf<DiiLocationDescriptor, TAG_DII_location_descriptor, AbstractApplicationDescriptor> {
+struct DiiLocationDescriptor
+    : DescriptorOf<DiiLocationDescriptor, TAG_DII_location_descriptor, AbstractApplicationDescriptor> {
   struct DiiEntry {
     uint16_t dii_identification{};
     uint16_t association_tag{};

@@ -18,15 +18,25 @@ struct Key {
 };
 
 constexpr Key kKeys[] = {
-    {Ac3::kLangcod, "langcod"}, {Ac3::kLangcod2, "langcod2"}, {Ac3::kService, "mainid"}, {Ac3::kService, "priority"},
-    {Ac3::kService, "asvcflags"}, {Ac3::kText, "textlen"}, {Ac3::kText, "text_code"}, {Ac3::kText, "text"},
-    {Ac3::kLanguageFlags, "language_flag"}, {Ac3::kLanguageFlags, "language_flag_2"}, {Ac3::kLanguage, "language"},
-    {Ac3::kLanguage2, "language_2"}, {Ac3::kNone, "additional_info"},
+    {Ac3::kLangcod, "langcod"},
+    {Ac3::kLangcod2, "langcod2"},
+    {Ac3::kService, "mainid"},
+    {Ac3::kService, "priority"},
+    {Ac3::kService, "asvcflags"},
+    {Ac3::kText, "textlen"},
+    {Ac3::kText, "text_code"},
+    {Ac3::kText, "text"},
+    {Ac3::kLanguageFlags, "language_flag"},
+    {Ac3::kLanguageFlags, "language_flag_2"},
+    {Ac3::kLanguage, "language"},
+    {Ac3::kLanguage2, "language_2"},
+    {Ac3::kNone, "additional_info"},
 };
 
 /// A member of a later stretch counts too, so that leaving out a field does not cut off those behind it.
 bool JsonReaches(const BitstreamContext& context, Ac3::Stretch stretch) {
-  return std::ranges::any_of(kKeys, [&](const Key& key) { return key.stretch >= stretch && JsonHasMember(context, key.name); });
+  return std::ranges::any_of(
+      kKeys, [&](const Key& key) { return key.stretch >= stretch && JsonHasMember(context, key.name); });
 }
 
 }  // namespace

@@ -46,9 +46,13 @@ EbpDescriptor::EbpDescriptor(uint8_t length, uint8_t count, uint8_t timescale, s
     : EbpDescriptor(length, count, timescale, 0, 0, std::move(entries)) {}
 
 EbpDescriptor::EbpDescriptor(uint8_t length, uint8_t count, uint8_t timescale, uint32_t ticks, uint8_t width_minus_1,
-    std::vector<Partition> entries)
-    : DescriptorOf(length), num_partitions(count), timescale_flag(timescale), ticks_per_second(ticks),
-      EBP_distance_width_minus_1(width_minus_1), partitions(std::move(entries)) {}
+                             std::vector<Partition> entries)
+    : DescriptorOf(length),
+      num_partitions(count),
+      timescale_flag(timescale),
+      ticks_per_second(ticks),
+      EBP_distance_width_minus_1(width_minus_1),
+      partitions(std::move(entries)) {}
 
 void EbpDescriptor::Partition::Syntax(Pass& s, unsigned distance_bits) {
   s.Bits(1, FIELD(EBP_data_explicit_flag));
@@ -80,7 +84,8 @@ void EbpDescriptor::Syntax(Pass& s) {
   }
   // A width that is not on the wire is one byte to every reader.
   const unsigned distance_bytes = timescale_flag ? EBP_distance_width_minus_1 % 8 + 1 : 1;
-  s.List(FIELD(partitions), count, {.item = "Partition"}, [&](Partition& partition) { partition.Syntax(s, distance_bytes * 8); });
+  s.List(FIELD(partitions), count, {.item = "Partition"},
+         [&](Partition& partition) { partition.Syntax(s, distance_bytes * 8); });
 }
 
 }  // namespace bitstream

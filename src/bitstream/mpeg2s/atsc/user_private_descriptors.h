@@ -39,7 +39,8 @@ struct CueIdentifierDescriptor : DescriptorOf<CueIdentifierDescriptor, TAG_cue_i
 };
 
 /// Says that the private data of a stream's adaptation fields are tagged (SCTE 128).
-struct ScteAdaptationFieldDataDescriptor : DescriptorOf<ScteAdaptationFieldDataDescriptor, TAG_SCTE_adaptation_field_data_descriptor> {
+struct ScteAdaptationFieldDataDescriptor
+    : DescriptorOf<ScteAdaptationFieldDataDescriptor, TAG_SCTE_adaptation_field_data_descriptor> {
   void Syntax(Pass&) override {}
   bool operator==(const ScteAdaptationFieldDataDescriptor&) const = default;
 };
@@ -81,7 +82,8 @@ struct EbpDescriptor : DescriptorOf<EbpDescriptor, TAG_EBP_descriptor> {
 
   EbpDescriptor() = default;
   EbpDescriptor(uint8_t length, uint8_t count, uint8_t timescale, std::vector<Partition> entries);
-  EbpDescriptor(uint8_t length, uint8_t count, uint8_t timescale, uint32_t ticks, uint8_t width_minus_1, std::vector<Partition> entries);
+  EbpDescriptor(uint8_t length, uint8_t count, uint8_t timescale, uint32_t ticks, uint8_t width_minus_1,
+                std::vector<Partition> entries);
 
   void Syntax(Pass& s) override;
   bool operator==(const EbpDescriptor&) const = default;

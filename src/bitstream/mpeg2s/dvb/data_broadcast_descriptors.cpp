@@ -3,13 +3,20 @@
 namespace bitstream {
 
 DataBroadcastDescriptor::DataBroadcastDescriptor(uint16_t id, uint8_t component, std::vector<uint8_t> selector,
-    uint32_t language, std::vector<uint8_t> description)
+                                                 uint32_t language, std::vector<uint8_t> description)
     : DataBroadcastDescriptor(0, id, component, 0, std::move(selector), language, 0, std::move(description)) {}
 
 DataBroadcastDescriptor::DataBroadcastDescriptor(uint8_t length, uint16_t id, uint8_t component, uint8_t selector_size,
-    std::vector<uint8_t> selector, uint32_t language, uint8_t text_size, std::vector<uint8_t> description)
-    : DescriptorOf(length), data_broadcast_id(id), component_tag(component), selector_length(selector_size),
-      selector_byte(std::move(selector)), ISO_639_language_code(language), text_length(text_size), text(std::move(description)) {}
+                                                 std::vector<uint8_t> selector, uint32_t language, uint8_t text_size,
+                                                 std::vector<uint8_t> description)
+    : DescriptorOf(length),
+      data_broadcast_id(id),
+      component_tag(component),
+      selector_length(selector_size),
+      selector_byte(std::move(selector)),
+      ISO_639_language_code(language),
+      text_length(text_size),
+      text(std::move(description)) {}
 
 void DataBroadcastDescriptor::Syntax(Pass& s) {
   s.OnOverrun(kNotEnoughData);

@@ -18,7 +18,8 @@ struct DataBroadcastDescriptor : DescriptorOf<DataBroadcastDescriptor, TAG_data_
   DataBroadcastDescriptor(uint16_t id, uint8_t component, std::vector<uint8_t> selector, uint32_t language,
                           std::vector<uint8_t> description);
   DataBroadcastDescriptor(uint8_t length, uint16_t id, uint8_t component, uint8_t selector_size,
-                          std::vector<uint8_t> selector, uint32_t language, uint8_t text_size, std::vector<uint8_t> description);
+                          std::vector<uint8_t> selector, uint32_t language, uint8_t text_size,
+                          std::vector<uint8_t> description);
 
   void Syntax(Pass& s) override;
   bool operator==(const DataBroadcastDescriptor&) const = default;
@@ -44,7 +45,9 @@ struct DataBroadcastIdDescriptor : DescriptorOf<DataBroadcastIdDescriptor, TAG_d
   bool operator==(const DataBroadcastIdDescriptor& other) const;
 
  private:
-  bool IsMhp() const { return data_broadcast_id == kMhpObjectCarousel || data_broadcast_id == kMhpMultiprotocolEncapsulation; }
+  bool IsMhp() const {
+    return data_broadcast_id == kMhpObjectCarousel || data_broadcast_id == kMhpMultiprotocolEncapsulation;
+  }
 };
 
 /// The selector bytes of data_broadcast_id 0x0005 (EN 301 192, 7.2.1).
@@ -56,14 +59,18 @@ struct MultiprotocolEncapsulationInfo : SyntaxObject {
 
   MultiprotocolEncapsulationInfo() = default;
   MultiprotocolEncapsulationInfo(uint8_t range, uint8_t mapping, uint8_t alignment, uint8_t max_sections)
-      : MAC_address_range(range), MAC_IP_mapping_flag(mapping), alignment_indicator(alignment), max_sections_per_datagram(max_sections) {}
+      : MAC_address_range(range),
+        MAC_IP_mapping_flag(mapping),
+        alignment_indicator(alignment),
+        max_sections_per_datagram(max_sections) {}
 
   void Syntax(Pass& s) override;
   bool operator==(const MultiprotocolEncapsulationInfo&) const = default;
 };
 
 /// Marks a stream as carrying application information sections.
-struct ApplicationSignallingDescriptor : DescriptorOf<ApplicationSignallingDescriptor, TAG_application_signalling_descriptor> {
+struct ApplicationSignallingDescriptor
+    : DescriptorOf<ApplicationSignallingDescriptor, TAG_application_signalling_descriptor> {
   struct Entry {
     uint16_t application_type{};
     uint8_t AIT_version_number{};
@@ -73,13 +80,15 @@ struct ApplicationSignallingDescriptor : DescriptorOf<ApplicationSignallingDescr
   std::vector<Entry> entries;
 
   ApplicationSignallingDescriptor() = default;
-  ApplicationSignallingDescriptor(uint8_t length, std::vector<Entry> loop) : DescriptorOf(length), entries(std::move(loop)) {}
+  ApplicationSignallingDescriptor(uint8_t length, std::vector<Entry> loop)
+      : DescriptorOf(length), entries(std::move(loop)) {}
 
   void Syntax(Pass& s) override;
   bool operator==(const ApplicationSignallingDescriptor&) const = default;
 };
 
-struct TimeSliceFecIdentifierDescriptor : DescriptorOf<TimeSliceFecIdentifierDescriptor, TAG_time_slice_FEC_identifier_descriptor> {
+struct TimeSliceFecIdentifierDescriptor
+    : DescriptorOf<TimeSliceFecIdentifierDescriptor, TAG_time_slice_FEC_identifier_descriptor> {
   uint8_t time_slicing{};
   uint8_t mpe_fec{};
   uint8_t frame_size{};

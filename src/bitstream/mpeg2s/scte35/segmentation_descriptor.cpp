@@ -43,7 +43,8 @@ void SegmentationDescriptor::Syntax(Pass& s) {
   s.Bits(8, FIELD(segmentation_type_id));
   s.Bits(8, FIELD(segment_num));
   s.Bits(8, FIELD(segments_expected));
-  if (std::ranges::count(kTypesWithSubSegments, segmentation_type_id) && s.Present(has_sub_segments, "sub_segment_num", 2)) {
+  if (std::ranges::count(kTypesWithSubSegments, segmentation_type_id) &&
+      s.Present(has_sub_segments, "sub_segment_num", 2)) {
     s.Bits(8, FIELD(sub_segment_num));
     s.Bits(8, FIELD(sub_segments_expected));
   }
@@ -82,7 +83,8 @@ bool SegmentationDescriptor::operator==(const SegmentationDescriptor& other) con
     return std::tie(d.segmentation_event_id, d.segmentation_event_cancel_indicator);
   };
   const auto restrictions = [](const SegmentationDescriptor& d) {
-    return std::tie(d.web_delivery_allowed_flag, d.no_regional_blackout_flag, d.archive_allowed_flag, d.device_restrictions);
+    return std::tie(d.web_delivery_allowed_flag, d.no_regional_blackout_flag, d.archive_allowed_flag,
+                    d.device_restrictions);
   };
   const auto body = [](const SegmentationDescriptor& d) {
     return std::tie(d.program_segmentation_flag, d.segmentation_duration_flag, d.delivey_not_restricted_flag,

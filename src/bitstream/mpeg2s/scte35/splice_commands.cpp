@@ -121,12 +121,23 @@ void SpliceSchedule::Syntax(Pass& s) {
 }
 
 SpliceInsert::SpliceInsert(uint16_t length, uint32_t event_id, uint8_t cancel, uint8_t out_of_network,
-    uint8_t program_splice, uint8_t has_duration, uint8_t immediate, SpliceTime time, uint8_t count,
-    std::vector<SpliceInsertComponent> entries, BreakDuration duration, uint16_t program_id, uint8_t avail, uint8_t avails)
-    : Concrete(kInsert, length), splice_event_id(event_id), splice_event_cancel_indicator(cancel),
-      out_of_network_indicator(out_of_network), program_splice_flag(program_splice), duration_flag(has_duration),
-      splice_immediate_flag(immediate), splice_time(time), component_count(count), components(std::move(entries)),
-      break_duration(duration), unique_program_id(program_id), avail_num(avail), avails_expected(avails) {}
+                           uint8_t program_splice, uint8_t has_duration, uint8_t immediate, SpliceTime time,
+                           uint8_t count, std::vector<SpliceInsertComponent> entries, BreakDuration duration,
+                           uint16_t program_id, uint8_t avail, uint8_t avails)
+    : Concrete(kInsert, length),
+      splice_event_id(event_id),
+      splice_event_cancel_indicator(cancel),
+      out_of_network_indicator(out_of_network),
+      program_splice_flag(program_splice),
+      duration_flag(has_duration),
+      splice_immediate_flag(immediate),
+      splice_time(time),
+      component_count(count),
+      components(std::move(entries)),
+      break_duration(duration),
+      unique_program_id(program_id),
+      avail_num(avail),
+      avails_expected(avails) {}
 
 void SpliceInsert::Syntax(Pass& s) {
   const auto timed = [&](SpliceTime& time) {

@@ -6,14 +6,24 @@
 
 namespace bitstream {
 
-SpliceInfoSection::SpliceInfoSection(uint16_t length, uint8_t sap, uint8_t protocol, uint8_t encrypted, uint8_t algorithm,
-    uint64_t adjustment, uint8_t control_word, uint16_t authorization_tier, Shared<SpliceCommand> command,
-    uint16_t loop_length, std::vector<Shared<SpliceDescriptor>> loop, std::vector<uint8_t> stuffing,
-    uint32_t encrypted_crc, uint32_t crc)
-    : SectionOf(length, 0, 0, 0, 0, crc), sap_type(sap), protocol_version(protocol), encrypted_packet(encrypted),
-      encryption_algorithm(algorithm), pts_adjustment(adjustment), cw_index(control_word), tier(authorization_tier),
-      splice_command(std::move(command)), descriptor_loop_length(loop_length), splice_descriptors(std::move(loop)),
-      alignment_stuffing(std::move(stuffing)), E_CRC_32(encrypted_crc) {}
+SpliceInfoSection::SpliceInfoSection(uint16_t length, uint8_t sap, uint8_t protocol, uint8_t encrypted,
+                                     uint8_t algorithm, uint64_t adjustment, uint8_t control_word,
+                                     uint16_t authorization_tier, Shared<SpliceCommand> command, uint16_t loop_length,
+                                     std::vector<Shared<SpliceDescriptor>> loop, std::vector<uint8_t> stuffing,
+                                     uint32_t encrypted_crc, uint32_t crc)
+    : SectionOf(length, 0, 0, 0, 0, crc),
+      sap_type(sap),
+      protocol_version(protocol),
+      encrypted_packet(encrypted),
+      encryption_algorithm(algorithm),
+      pts_adjustment(adjustment),
+      cw_index(control_word),
+      tier(authorization_tier),
+      splice_command(std::move(command)),
+      descriptor_loop_length(loop_length),
+      splice_descriptors(std::move(loop)),
+      alignment_stuffing(std::move(stuffing)),
+      E_CRC_32(encrypted_crc) {}
 
 void SpliceInfoSection::Syntax(Pass& s) {
   s.RequireEq(FIELD(table_id), FIELD(TABLE_ID_splice_info_section));
@@ -58,7 +68,8 @@ bool SpliceInfoSection::operator==(const SpliceInfoSection& other) const {
     return std::tie(s.sap_type, s.encrypted_packet, s.encryption_algorithm, s.pts_adjustment, s.cw_index, s.tier,
                     s.splice_command, s.descriptor_loop_length, s.splice_descriptors, s.alignment_stuffing);
   };
-  return Section::operator==(other) && fields(*this) == fields(other) && (!encrypted_packet || E_CRC_32 == other.E_CRC_32);
+  return Section::operator==(other) && fields(*this) == fields(other) &&
+         (!encrypted_packet || E_CRC_32 == other.E_CRC_32);
 }
 
 }  // namespace bitstream

@@ -26,9 +26,9 @@ struct SpliceInfoSection : SectionOf<SpliceInfoSection, TABLE_ID_splice_info_sec
 
   SpliceInfoSection() = default;
   SpliceInfoSection(uint16_t length, uint8_t sap, uint8_t protocol, uint8_t encrypted, uint8_t algorithm,
-                    uint64_t adjustment, uint8_t control_word, uint16_t authorization_tier, Shared<SpliceCommand> command,
-                    uint16_t loop_length, std::vector<Shared<SpliceDescriptor>> loop, std::vector<uint8_t> stuffing,
-                    uint32_t encrypted_crc, uint32_t crc);
+                    uint64_t adjustment, uint8_t control_word, uint16_t authorization_tier,
+                    Shared<SpliceCommand> command, uint16_t loop_length, std::vector<Shared<SpliceDescriptor>> loop,
+                    std::vector<uint8_t> stuffing, uint32_t encrypted_crc, uint32_t crc);
 
   void Syntax(Pass& s) override;
   bool operator==(const SpliceInfoSection& other) const;
