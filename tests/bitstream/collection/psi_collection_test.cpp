@@ -111,6 +111,13 @@ TEST(PsiCollection, LaysOutItsJsonByKindAndKey) {
   EXPECT_EQ(Json(only_next), R"({"PMT":[]})");
 }
 
+TEST(PsiCollection, ShowsApplicationsInJsonOnly) {
+  const Psi psi = Read(Si(0x74, 0x10, "f000 f000"));
+  EXPECT_EQ(MemberNames(psi, "/AIT/0"), "application_type=16 sub_table ");
+  EXPECT_EQ(FromJson(Json(psi)), psi);
+  EXPECT_EQ(Written(psi), "");
+}
+
 TEST(PsiCollection, ReadsPastWhatItDoesNotKeepAndStopsAtACutSection) {
   const Bytes first = Pmt(1, 0x200, {});
   Bytes cut = Pat({{1, 0x100}});

@@ -1,5 +1,6 @@
 #include "bitstream/mpeg2s/psi/psi_kinds.h"
 
+#include "bitstream/mpeg2s/ait/application_information_section.h"
 #include "bitstream/mpeg2s/dvb/network_sections.h"
 #include "bitstream/mpeg2s/dvb/satellite_access_section.h"
 #include "bitstream/mpeg2s/dvb/service_sections.h"
@@ -14,6 +15,7 @@ namespace {
 using Psi = ProgramSpecificInformation;
 using Sdt = ServiceDescriptionSection;
 using Eit = EventInformationSection;
+using Ait = ApplicationInformationSection;
 using Sat = SatelliteAccessSection;
 
 constexpr uint8_t kScheduleTableIds = 16;
@@ -29,6 +31,7 @@ constexpr PsiKind::Class Keyed(std::array<const char*, 3> names) {
 constexpr auto kPmt = Keyed<ProgramMapSection, &ProgramMapSection::program_number>({"program_number"});
 constexpr auto kNit = Keyed<NetworkInformationSection, &NetworkInformationSection::network_id>({"network_id"});
 constexpr auto kBat = Keyed<BouquetAssociationSection, &BouquetAssociationSection::bouquet_id>({"bouquet_id"});
+constexpr auto kAit = Keyed<Ait, &Ait::application_type>({"application_type"});
 constexpr auto kSat = Keyed<Sat, &Sat::satellite_table_id, &Sat::table_count>({"satellite_table_id", "table_count"});
 constexpr auto kSdt =
     Keyed<Sdt, &Sdt::original_network_id, &Sdt::transport_stream_id>({"original_network_id", "transport_stream_id"});
@@ -79,6 +82,8 @@ constexpr PsiKind kKinds[] = {
      {.latest = &Psi::tdt}, "/TDT", LATEST_EVENTS(TDT)},
     {TABLE_ID_time_offset_section, kTableTot, kUnkeyed<TimeOffsetSection>,
      {.latest = &Psi::tot}, "/TOT", LATEST_EVENTS(TOT)},
+    {TABLE_ID_application_information_section, kTableAit, kAit,
+     MAPS(ait), "/AIT", {}},
     {TABLE_ID_satellite_access_section, kTableSat, kSat,
      MAPS(sat), nullptr, EVENTS(SAT)},
     {TABLE_ID_running_status_section, 0, kUnkeyed<RunningStatusSection>,
