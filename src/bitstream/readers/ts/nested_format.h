@@ -1,0 +1,15 @@
+// Asks an elementary-stream reader for its format, in the form that a PMT's elements keep.
+#pragma once
+
+#include "bitstream/common/media_info.h"
+#include "bitstream/common/params.h"
+
+namespace bitstream::stream_reader::ts {
+
+// The first value that the reader refuses counts as 0, as do those that would have been asked after it.
+
+/// Leaves the mastering display and content light fields alone.
+void DescribeVideo(Params& reader, VideoInfo& info);
+AudioInfo DescribeAudio(Params& reader, MediaFormat format);
+
+}  // namespace bitstream::stream_reader::ts
