@@ -13,7 +13,8 @@ int32_t OnEvent(void* user, const StreamReaderApi* api, StreamReader* reader, ui
   const StreamReaderChunk* chunk = nullptr;
   if (api->GetData(reader, &chunk) == kOk && chunk->size > 0) platform::Crc32Mpeg2({chunk->data, chunk->size});
   uint64_t value = 0;
-  for (const uint32_t id : {SR_PARAM_TS_PCR, SR_PARAM_TS_PCR_JITTER, SR_PARAM_TS_CLOCK}) api->GetParamI64(reader, id, &value);
+  for (const uint32_t id : {SR_PARAM_TS_PCR, SR_PARAM_TS_PCR_JITTER, SR_PARAM_TS_CLOCK})
+    api->GetParamI64(reader, id, &value);
   return event == SR_EVENT_TS_PMT_STREAM ? SR_RESULT_ATTACH_STREAM : 0;
 }
 

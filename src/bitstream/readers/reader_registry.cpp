@@ -15,8 +15,8 @@ namespace bitstream {
 namespace {
 
 const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>> kReaders = {
-    {FORMAT_M2TS, GetTsStreamReaderApi}, {FORMAT_M2TS_192, GetTsStreamReaderApi},
-    {FORMAT_M2TS_204, GetTsStreamReaderApi}, {FORMAT_M2TS_208, GetTsStreamReaderApi},
+    {FORMAT_M2TS, GetTsStreamReaderApi},          {FORMAT_M2TS_192, GetTsStreamReaderApi},
+    {FORMAT_M2TS_204, GetTsStreamReaderApi},      {FORMAT_M2TS_208, GetTsStreamReaderApi},
     {FORMAT_MPEG1A, ApiOf<MpegAudioFrameReader>}, {FORMAT_MPEG2A, ApiOf<MpegAudioFrameReader>},
     {FORMAT_AAC_ADTS, ApiOf<AdtsFrameReader>},    {FORMAT_AAC_LOAS, ApiOf<LoasStreamReader>},
     {FORMAT_AC3, ApiOf<Ac3FrameReader>},          {FORMAT_JXES, ApiOf<JxesImpl>},

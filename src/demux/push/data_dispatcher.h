@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "demux/config.h"
 #include "demux/dispatch.h"
 #include "demux/push/data_parser.h"
 #include "demux/push/programs_table.h"
+#include "demux/push/psi_si_reader.h"
 #include "demux/push/scte35_processor.h"
 #include "demux/push/service_information.h"
 #include "demux/push/stream_manager.h"
@@ -59,6 +61,7 @@ class DataDispatcher final : public IDataDispatcher {
   /// Both return how many of the bytes they have taken.
   uint32_t Detect(const uint8_t* data, uint32_t size, bool final);
   uint32_t BufferForDetection(const uint8_t* data, uint32_t size);
+  void CollectTables(const uint8_t* data, uint32_t size);
   bool IsDetectionDue(uint32_t previous_size, bool final) const;
   bool IsDetectionBufferFull() const;
   TsInitOptions BuildTsInitOptions() const;
@@ -84,8 +87,9 @@ class DataDispatcher final : public IDataDispatcher {
   DataParser parser_;
 
   SPL::BufferSequential detection_buffer_;
-  int64_t buffer_position_ = 0;  ///< Of the first byte in the detection buffer.
-  int64_t next_position_ = 0;    ///< Behind the last byte taken.
+  std::optional<PsiSiReader> psi_reader_;  ///< Takes megabytes, so it lives only while a detection runs.
+  int64_t buffer_position_ = 0;            ///< Of the first byte in the detection buffer.
+  int64_t next_position_ = 0;              ///< Behind the last byte taken.
   int64_t last_delivered_position_ = SPL::kNoPosition;
 };
 

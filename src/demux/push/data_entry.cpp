@@ -4,6 +4,7 @@
 
 #include "demux/log.h"
 #include "demux/push/data_dispatcher.h"
+#include "logging/error_codes.h"
 
 namespace DMX::PUSH {
 namespace {
@@ -12,6 +13,21 @@ constexpr uint32_t kFirstDetectionCapacity = 0x100000;
 constexpr uint32_t kLaterDetectionCapacity = 8'000'000;
 /// A smaller block never brings a detection attempt forward.
 constexpr uint32_t kMinGrowth = 10'000;
+
+uint32_t CoreErrorCode(bitstream::Result result) {
+  switch (result) {
+    case bitstream::kNullArgument:
+      return E_ERROR_BAD_ARG;
+    case bitstream::kNotAvailable:
+      return E_ERROR_INCORRECT_STATE;
+    case bitstream::kOutOfMemory:
+      return E_ERROR_MEMORY;
+    case bitstream::kNotImplemented:
+      return E_ERROR_NOT_IMPLEMENTED;
+    default:
+      return E_ERROR_UNDEFINED;
+  }
+}
 
 }  // namespace
 
@@ -90,7 +106,16 @@ uint32_t DataDispatcher::BufferForDetection(const uint8_t* data, uint32_t size) 
   }
   if (size > 0) buffer.Write(data, size);
   LOG_PUSH(kVerbose, "Init buffer data size %u, prev size %u", buffer.GetDataSize(), buffer.GetDataSize() - size);
+  CollectTables(data, size);
   return size;
+}
+
+void DataDispatcher::CollectTables(const uint8_t* data, uint32_t size) {
+  if (!psi_reader_) psi_reader_.emplace();
+  const bitstream::Result result = psi_reader_->PutData(data, size);
+  if (bitstream::IsFailure(result)) {
+    LOG_PUSH(kError, "PSI/SI streamreader failed: %s", logging::GetErrorCodeText(CoreErrorCode(result), false));
+  }
 }
 
 // The probes read the whole buffer, so they run only when it has grown a good deal or is about to be dropped.
@@ -117,6 +142,9 @@ TsInitOptions DataDispatcher::BuildTsInitOptions() const {
 
 void DataDispatcher::FinishDetection() {
   detection_buffer_.Free();
+  psi_reader_->Flush();
+  callback_.OnPsiText(psi_reader_->GetPsiJson());
+  psi_reader_.reset();
   callback_.OnInitDone(0);
 }
 
@@ -124,6 +152,7 @@ void DataDispatcher::Reset() {
   time_.Clear();
   parser_.Reset();
   programs_.Reset();
+  psi_reader_.reset();
   detection_buffer_.Clear();
   buffer_position_ = next_position_ = 0;
   last_delivered_position_ = SPL::kNoPosition;

@@ -141,7 +141,8 @@ TEST(TsStreams, AParserSeesUntimedUnitsAndIsReplacedWithTheFormat) {
     const Events events = client.Send(0x20, Pmt(1, kPid, {{type, kPid, {}}}, version));
     return Events(events.begin() + 3, events.end());
   };
-  EXPECT_EQ(stream_events(0x03, 1), (Events{SR_EVENT_TS_PMT_STREAM, SR_EVENT_STREAM_DETACHED, SR_EVENT_STREAM_ATTACHED}));
+  EXPECT_EQ(stream_events(0x03, 1),
+            (Events{SR_EVENT_TS_PMT_STREAM, SR_EVENT_STREAM_DETACHED, SR_EVENT_STREAM_ATTACHED}));
   EXPECT_EQ(stream_events(0x10, 2), (Events{SR_EVENT_TS_PMT_STREAM, SR_EVENT_STREAM_DETACHED}));
   client.Select(kPid);
   client.Set(SR_PARAM_TS_PID_FORMAT, FORMAT_AC3);

@@ -76,7 +76,8 @@ TEST(TsTables, AreAssembledAtEveryCutAndSurviveBadOnes) {
   TsClient client;
   uint8_t counter = 0;
   const auto start = [&](const std::vector<Bytes>& payload) {
-    return client.SendPackets(Packet({.continuity = static_cast<uint8_t>(counter++ % 16), .unit_start = true}, Join(payload)));
+    return client.SendPackets(
+        Packet({.continuity = static_cast<uint8_t>(counter++ % 16), .unit_start = true}, Join(payload)));
   };
   const Bytes stuffing = Hex("ff");
   for (size_t cut = 1; cut < pat.size(); ++cut) {

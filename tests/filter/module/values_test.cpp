@@ -1,8 +1,12 @@
 // The module's parameters, statistics and tables through IModuleConfig.
+#include <rapidjson/document.h>
+#include <rapidjson/pointer.h>
+
 #include <future>
 #include <numeric>
 
 #include "filter/module/module_graph.h"
+#include "platform/text.h"
 #include "support/transport.h"
 
 namespace test {
@@ -198,6 +202,19 @@ TEST_F(Values, StreamTypeMappingMakesAPrivateTypeKnown) {
   }
 }
 
+TEST_F(Values, ThePsiTextIsJsonWithThePatAndThePmts) {
+  FilterGraph host;
+  host.Play(ReadFile(Encode("french.ts", "-c:v mpeg2video -c:a mp2 -metadata:s:a language=fra")));
+  const Variant value = ValueOf(*host.config, param::kPsiText);
+  EXPECT_TRUE(dshow::Bstr::View(value.bstrVal).ends_with(L'\0'));
+  rapidjson::Document json;
+  ASSERT_FALSE(json.Parse(platform::ToUtf8(value.bstrVal).c_str()).HasParseError());
+  const auto number = [&](const char* path) { return rapidjson::Pointer(path).GetWithDefault(json, -1).GetInt(); };
+  EXPECT_EQ(json.MemberCount(), 2u);
+  EXPECT_EQ(number("/PAT/0/table_id"), 0);
+  EXPECT_EQ(number("/PMT/0/program_elements/1/descriptors/0/entries/0/ISO_639_language_code"), 0x667261);
+}
+
 TEST_F(Values, StatisticsTablesAndTimesReadCorrectlyWhileDataFlows) {
   const std::string path = TransportClip();
   const Bytes tdt = Hex("70 7005 E489 120000");
@@ -239,7 +256,6 @@ TEST_F(Values, StatisticsTablesAndTimesReadCorrectlyWhileDataFlows) {
   *name.Put() = reinterpret_cast<BSTR>(names[1]);
   EXPECT_EQ(names[0], 1);
   EXPECT_EQ(name.view(), L"Weather");
-  EXPECT_TRUE(dshow::Bstr::View(ValueOf(config, param::kPsiText).bstrVal).ends_with(L'\0'));
 
   const auto times = numbers(param::kStreamTimes);
   ASSERT_EQ(times.size(), 6u);

@@ -78,7 +78,8 @@ bool TsStreamReader::OnPacket(Bytes bytes) {
   } else if (state.kind != PayloadKind::kNone) {
     if (!payload_.empty()) {
       // A packet may be sent twice (ISO/IEC 13818-1, 2.4.3.3); its payload counts once.
-      if (packet.continuity_counter == previous_counter && std::ranges::equal(payload_, state.last_payload)) return true;
+      if (packet.continuity_counter == previous_counter && std::ranges::equal(payload_, state.last_payload))
+        return true;
       state.last_payload.assign(payload_.begin(), payload_.end());
     }
     ProcessPayload(state, payload_);

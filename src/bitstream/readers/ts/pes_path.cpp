@@ -15,7 +15,8 @@ constexpr double kPtsFrequency = 90'000;
 /// Whether the bytes, however few, can open a PES packet that has the optional header.
 bool CanOpenHeader(std::span<const uint8_t> bytes) {
   constexpr size_t kPrefixSize = std::size(kStartCodePrefix);
-  if (!std::equal(kStartCodePrefix, kStartCodePrefix + std::min(kPrefixSize, bytes.size()), bytes.begin())) return false;
+  if (!std::equal(kStartCodePrefix, kStartCodePrefix + std::min(kPrefixSize, bytes.size()), bytes.begin()))
+    return false;
   if (bytes.size() <= kPrefixSize) return true;
   PesPacket header;
   header.stream_id = bytes[kPrefixSize];

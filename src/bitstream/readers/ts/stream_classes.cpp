@@ -64,7 +64,8 @@ bool IsT2miFeed(const ProgramMapSection& pmt, const PsiTableVersion& pat) {
 
 void Classify(Element& element, uint32_t registration) {
   const auto* known = std::ranges::find(kStreamClasses, element.stream_type, &StreamClass::stream_type);
-  const bool applies = known != std::end(kStreamClasses) && (!known->registration || known->registration == registration);
+  const bool applies =
+      known != std::end(kStreamClasses) && (!known->registration || known->registration == registration);
   element.payload_kind = applies ? known->kind : PayloadKind::kNone;
   element.format = applies ? known->format : 0;
 

@@ -40,11 +40,11 @@ inline constexpr uint32_t SR_PARAM_TS_PACKET_SIZE = 16389;   ///< I32: 0 before 
 inline constexpr uint32_t SR_PARAM_TS_PACKET_INDEX = 16390;  ///< I64.
 /// I32. Setting a PID selects it, once, until a value above 8191 restores the one before.
 inline constexpr uint32_t SR_PARAM_TS_CURRENT_PID = 16393;
-inline constexpr uint32_t SR_PARAM_TS_CC_ERRORS = 16400;  ///< I64.
-inline constexpr uint32_t SR_PARAM_TS_PACKET = 16402;     ///< Pair: the 188 bytes being processed.
-inline constexpr uint32_t SR_PARAM_TS_PAYLOAD = 16403;    ///< Pair: their payload.
-inline constexpr uint32_t SR_PARAM_TS_SECTION = 16404;    ///< Pair: the last `Section`, until the next is read.
-inline constexpr uint32_t SR_PARAM_TS_PSI = 16405;        ///< Pair: the `ProgramSpecificInformation`.
+inline constexpr uint32_t SR_PARAM_TS_CC_ERRORS = 16400;        ///< I64.
+inline constexpr uint32_t SR_PARAM_TS_PACKET = 16402;           ///< Pair: the 188 bytes being processed.
+inline constexpr uint32_t SR_PARAM_TS_PAYLOAD = 16403;          ///< Pair: their payload.
+inline constexpr uint32_t SR_PARAM_TS_SECTION = 16404;          ///< Pair: the last `Section`, until the next is read.
+inline constexpr uint32_t SR_PARAM_TS_PSI = 16405;              ///< Pair: the `ProgramSpecificInformation`.
 inline constexpr uint32_t SR_PARAM_TS_REQUIRED_TABLES = 16406;  ///< I32: bits of table_mask.h.
 inline constexpr uint32_t SR_PARAM_TS_CLOCK = 16408;  ///< I64: the first PCR PID's clock at the reader's position.
 
