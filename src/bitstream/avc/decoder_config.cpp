@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bitstream/avc/levels.h"
+#include "bitstream/common/fixed_bits.h"
 
 namespace bitstream {
 namespace {
@@ -31,14 +32,6 @@ bool ListIds(const Sets& sets, size_t limit, std::array<uint32_t, kCount>& ids, 
     ids[count++] = id;
   }
   return true;
-}
-
-void Ones(CodecPass& s, unsigned bits) {
-  const auto ones = static_cast<uint32_t>(BitMask(bits));
-  uint32_t reserved_value = ones;
-  s.Bits(bits, FIELD(reserved_value));
-  SYNTAX_EXPECT(s, reserved_value == ones, kBadData, "reserved_value(%u) == 0b%.*s(%u)", reserved_value,
-                static_cast<int>(bits), "11111111", ones);
 }
 
 /// One of the record's three lists of parameter sets.
@@ -80,11 +73,11 @@ void Units(CodecPass& s, uint8_t count, const UnitList& list, avc_headers* h) {
 }
 
 void ExtensionPart(CodecPass& s, avc_decoder_config* c, avc_headers* h) {
-  Ones(s, 6);
+  ReservedOnes(s, 6);
   s.Bits(2, FIELD(c->chroma_format));
-  Ones(s, 5);
+  ReservedOnes(s, 5);
   s.Bits(3, FIELD(c->bit_depth_luma_minus8));
-  Ones(s, 5);
+  ReservedOnes(s, 5);
   s.Bits(3, FIELD(c->bit_depth_chroma_minus8));
   s.Bits(8, FIELD(c->numOfSequenceParameterSetExt));
   SYNTAX_CHECK(s, c->numOfSequenceParameterSetExt, <, AVC_SEQ_PARAMETER_SET_COUNT);
@@ -110,10 +103,10 @@ void decoder_config_OP(CodecPass& s, avc_decoder_config* c, avc_headers* h) {
   s.Bits(8, FIELD(c->AVCProfileIndication));
   s.Bits(8, FIELD(c->profile_compatibility));
   s.Bits(8, FIELD(c->AVCLevelIndication));
-  Ones(s, 6);
+  ReservedOnes(s, 6);
   s.Bits(2, FIELD(c->lengthSizeMinusOne));
   SYNTAX_CHECK(s, c->lengthSizeMinusOne, !=, 2);
-  Ones(s, 3);
+  ReservedOnes(s, 3);
   s.Bits(5, FIELD(c->numOfSequenceParameterSets));
   Units(s, c->numOfSequenceParameterSets, {FIELD(AVC_NALU_SPS), FIELD(c->sequenceParameterSetLength), c->sps_id}, h);
   s.Bits(8, FIELD(c->numOfPictureParameterSets));

@@ -3,16 +3,6 @@
 namespace bitstream {
 namespace {
 
-template <class Set>
-Result StoreSet(const BitstreamContext& context, Set& set, std::unique_ptr<Set>& slot) {
-  if (const Result result = avc_raw_copy(context, set.raw)) return result;
-  return CatchOutOfMemory([&] {
-    if (!slot) slot = std::make_unique<Set>();
-    *slot = std::move(set);
-    return kOk;
-  });
-}
-
 void StoredUnit(CodecPass& s, avc_headers& store, uint8_t nal_unit_type, uint32_t id) {
   constexpr uint8_t kHighestNalRefIdc = 3;
   const bool parameter_set =

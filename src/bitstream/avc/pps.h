@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "bitstream/avc/sps.h"
@@ -58,7 +57,7 @@ struct avc_pps : avc_scaling_lists {
   }
 };
 
-using AvcPpsArray = std::array<std::unique_ptr<avc_pps>, AVC_PIC_PARAMETER_SET_COUNT>;
+using AvcPpsArray = ParameterSets<avc_pps, AVC_PIC_PARAMETER_SET_COUNT>;
 
 /// Each pass fails with `kBadData` unless the sequence parameter set that the record names is stored. A read expects
 /// a cleared record whose `nalu` is filled.

@@ -5,13 +5,6 @@
 namespace bitstream {
 namespace {
 
-/// The record that a read starts afresh, or that the message holds for its type.
-template <class Record>
-Record* PayloadOf(const CodecPass& s, avc_sei_message* message) {
-  Record* held = s.reading() ? nullptr : std::get_if<Record>(&message->payload);
-  return held ? held : &message->payload.emplace<Record>();
-}
-
 void PayloadFields(CodecPass& s, const AvcSpsArray& sps_array, const avc_sps* active_sps, avc_sei_message* message) {
   const uint32_t size = message->payloadSize;
   switch (message->payloadType) {
@@ -54,13 +47,9 @@ void Summarise(const avc_sei_message& message, avc_nalu& nalu) {
 }
 
 void ReadMessage(CodecPass& s, const AvcSpsArray& sps_array, const avc_sps* active_sps, avc_sei_list* list) {
-  if (!s.Ensure(list->messages.size() < kMaxSeiMessages)) return;
-  avc_sei_message& message = list->messages.emplace_back();
-  SeiNumber(s, message.payloadType);
-  SeiNumber(s, message.payloadSize);
-  const std::optional<BitstreamContext> behind = SkipSeiPayload(s.context(), message.payloadSize);
-  if (!s.Ensure(behind.has_value())) return;
-  s.context().end = behind->cursor;
+  const std::optional<BitstreamContext> behind = OpenSeiMessage(s, list->messages);
+  if (!behind) return;
+  avc_sei_message& message = list->messages.back();
   s.Try([&] { sei_payload_OP(s, sps_array, active_sps, &message); });  // Wrong closing bits are only logged.
   s.context() = *behind;
   Summarise(message, list->nalu);
@@ -93,15 +82,7 @@ void sei_payload_OP(CodecPass& s, const AvcSpsArray& sps_array, const avc_sps* a
     PayloadFields(s, sps_array, active_sps, message);
   }
 
-  if (s.context().bit_pos == 0) return;
-  uint8_t payload_bit_equal_to_one = 1;
-  s.Bits(1, FIELD(payload_bit_equal_to_one));
-  SYNTAX_CHECK_CODE(s, payload_bit_equal_to_one, ==, 1, kIncorrectState);
-  while (s.ok() && s.context().bit_pos != 0) {
-    uint8_t payload_bit_equal_to_zero = 0;
-    s.Bits(1, FIELD(payload_bit_equal_to_zero));
-    SYNTAX_CHECK_CODE(s, payload_bit_equal_to_zero, ==, 0, kIncorrectState);
-  }
+  if (s.context().bit_pos != 0) SeiClosingBits(s);
 }
 
 void sei_rbsp_OP(CodecPass& s, const AvcSpsArray& sps_array, const avc_sps* active_sps, avc_sei_list* list) {

@@ -81,33 +81,11 @@ void user_data_registered_itu_t_t35_OP(CodecPass& s, avc_user_data_registered_it
   s.Bytes(payloadSize - code_size, data->itu_t_t35_payload_byte);
 }
 
-void user_data_unregistered_OP(CodecPass& s, avc_user_data_unregistered* data, uint32_t payloadSize) {
-  SYNTAX_CHECK(s, payloadSize, >=, 16);
-  s.Bytes(data->uuid_iso_iec_11578);
-  s.Bytes(payloadSize - data->uuid_iso_iec_11578.size(), data->user_data_payload_byte);
-}
-
 void recovery_point_OP(CodecPass& s, avc_recovery_point* point) {
   s.Ue(FIELD(point->recovery_frame_cnt));
   s.Bits(1, FIELD(point->exact_match_flag));
   s.Bits(1, FIELD(point->broken_link_flag));
   s.Bits(2, FIELD(point->changing_slice_group_idc));
-}
-
-void mastering_display_colour_volume_OP(CodecPass& s, avc_mastering_display_colour_volume* volume) {
-  for (size_t c = 0; c < volume->display_primaries_x.size(); ++c) {
-    s.Bits(16, FIELD(volume->display_primaries_x[c]));
-    s.Bits(16, FIELD(volume->display_primaries_y[c]));
-  }
-  s.Bits(16, FIELD(volume->white_point_x));
-  s.Bits(16, FIELD(volume->white_point_y));
-  s.Bits(32, FIELD(volume->max_display_mastering_luminance));
-  s.Bits(32, FIELD(volume->min_display_mastering_luminance));
-}
-
-void content_light_level_info_OP(CodecPass& s, avc_content_light_level_info* info) {
-  s.Bits(16, FIELD(info->max_content_light_level));
-  s.Bits(16, FIELD(info->max_pic_average_light_level));
 }
 
 }  // namespace bitstream

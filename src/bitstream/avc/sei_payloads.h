@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bitstream/avc/sps.h"
+#include "bitstream/common/sei_payloads.h"
 
 namespace bitstream {
 
@@ -48,11 +49,6 @@ struct avc_user_data_registered_itu_t_t35 {
   std::vector<uint8_t> itu_t_t35_payload_byte;
 };
 
-struct avc_user_data_unregistered {
-  std::array<uint8_t, 16> uuid_iso_iec_11578{};
-  std::vector<uint8_t> user_data_payload_byte;
-};
-
 struct avc_recovery_point {
   uint32_t recovery_frame_cnt{};
   uint8_t exact_match_flag{};
@@ -60,19 +56,9 @@ struct avc_recovery_point {
   uint8_t changing_slice_group_idc{};
 };
 
-struct avc_mastering_display_colour_volume {
-  std::array<uint16_t, 3> display_primaries_x{};
-  std::array<uint16_t, 3> display_primaries_y{};
-  uint16_t white_point_x{};
-  uint16_t white_point_y{};
-  uint32_t max_display_mastering_luminance{};
-  uint32_t min_display_mastering_luminance{};
-};
-
-struct avc_content_light_level_info {
-  uint16_t max_content_light_level{};
-  uint16_t max_pic_average_light_level{};
-};
+using avc_user_data_unregistered = sei_user_data_unregistered;
+using avc_mastering_display_colour_volume = sei_mastering_display_colour_volume;
+using avc_content_light_level_info = sei_content_light_level_info;
 
 void buffering_period_OP(CodecPass& s, const AvcSpsArray& sps_array, avc_buffering_period* bp);
 CODEC_OPERATIONS(buffering_period, kAvcSyntax);
@@ -81,20 +67,14 @@ CODEC_OPERATIONS(buffering_period, kAvcSyntax);
 void pic_timing_OP(CodecPass& s, const avc_sps* sps, avc_pic_timing* pic_timing);
 CODEC_OPERATIONS(pic_timing, kAvcSyntax);
 
-/// Here and in the next, only a read uses `payloadSize`.
+/// Only a read uses `payloadSize`.
 void user_data_registered_itu_t_t35_OP(CodecPass& s, avc_user_data_registered_itu_t_t35* data, uint32_t payloadSize);
 CODEC_OPERATIONS(user_data_registered_itu_t_t35, kAvcSyntax);
-
-void user_data_unregistered_OP(CodecPass& s, avc_user_data_unregistered* data, uint32_t payloadSize);
 CODEC_OPERATIONS(user_data_unregistered, kAvcSyntax);
 
 void recovery_point_OP(CodecPass& s, avc_recovery_point* point);
 CODEC_OPERATIONS(recovery_point, kAvcSyntax);
-
-void mastering_display_colour_volume_OP(CodecPass& s, avc_mastering_display_colour_volume* volume);
 CODEC_OPERATIONS(mastering_display_colour_volume, kAvcSyntax);
-
-void content_light_level_info_OP(CodecPass& s, avc_content_light_level_info* info);
 CODEC_OPERATIONS(content_light_level_info, kAvcSyntax);
 
 }  // namespace bitstream

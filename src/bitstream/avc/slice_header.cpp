@@ -18,16 +18,6 @@ bool IsForwardPredicted(const avc_slice_header* header) {
   return header->slice_type == AVC_SLICE_P || header->slice_type == AVC_SLICE_SP;
 }
 
-/// Nothing is logged while no set is active, so that a stream entered in the middle stays quiet.
-template <class Set, size_t kCount>
-const Set* NeedSet(CodecPass& s, const char* kind, const std::array<std::unique_ptr<Set>, kCount>& sets, uint32_t id,
-                   const Set* active) {
-  if (!s.ok()) return nullptr;
-  const Set* set = FindParameterSet(sets, id);
-  if (!s.Ensure(set != nullptr, kMissingParameterSet) && active) SYNTAX_LOG(s, "Invalid %s %u", kind, id);
-  return set;
-}
-
 void PictureIdentity(CodecPass& s, const avc_sps& sps, bool idr, avc_slice_header* header) {
   if (sps.separate_colour_plane_flag) {
     s.Bits(2, FIELD(header->colour_plane_id));

@@ -3,12 +3,12 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "bitstream/avc/nal_unit.h"
 #include "bitstream/avc/scaling_list.h"
 #include "bitstream/avc/vui.h"
+#include "bitstream/common/parameter_sets.h"
 
 namespace bitstream {
 
@@ -97,14 +97,8 @@ struct avc_sps_ext {
   std::vector<uint8_t> raw;
 };
 
-using AvcSpsArray = std::array<std::unique_ptr<avc_sps>, AVC_SEQ_PARAMETER_SET_COUNT>;
-using AvcSpsExtArray = std::array<std::unique_ptr<avc_sps_ext>, AVC_SEQ_PARAMETER_SET_COUNT>;
-
-/// The set with this identifier, or null, whatever the identifier.
-template <class Set, size_t kCount>
-Set* FindParameterSet(const std::array<std::unique_ptr<Set>, kCount>& sets, uint32_t id) {
-  return id < kCount ? sets[id].get() : nullptr;
-}
+using AvcSpsArray = ParameterSets<avc_sps, AVC_SEQ_PARAMETER_SET_COUNT>;
+using AvcSpsExtArray = ParameterSets<avc_sps_ext, AVC_SEQ_PARAMETER_SET_COUNT>;
 
 /// Whether the profile's sequence parameter sets state chroma format, bit depths and scaling lists.
 bool HasAvcFidelityRange(uint8_t profile_idc);

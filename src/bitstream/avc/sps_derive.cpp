@@ -3,21 +3,12 @@
 
 #include "bitstream/avc/levels.h"
 #include "bitstream/avc/sps.h"
-#include "bitstream/common/video_ratios.h"
+#include "bitstream/common/vui_values.h"
 
 namespace bitstream {
 namespace {
 
 constexpr uint32_t kMbSize = 16;
-
-void InferUnspecifiedColours(avc_vui& vui) {
-  constexpr uint8_t kUnspecifiedVideoFormat = 5;
-  constexpr uint8_t kUnspecifiedColour = 2;
-  if (!vui.video_signal_type_present_flag) vui.video_format = kUnspecifiedVideoFormat;
-  if (!vui.colour_description_present_flag) {
-    vui.colour_primaries = vui.transfer_characteristics = vui.matrix_coefficients = kUnspecifiedColour;
-  }
-}
 
 uint32_t LevelIndex(const avc_sps& sps) {
   const uint8_t level = sps.level_idc == kAvcLevel11 && sps.constraint_set3_flag ? kAvcLevel1b : sps.level_idc;
@@ -58,12 +49,6 @@ void DerivePictureBuffer(avc_sps& sps) {
   sps.vui_parameters.max_dec_frame_buffering = intra_only ? 0 : sps.MaxDpbFrames;
 }
 
-/// 0 when nothing is left.
-uint32_t Crop(uint32_t size, uint32_t unit, uint32_t first, uint32_t second) {
-  const uint64_t cut = (uint64_t{first} + second) * unit;
-  return cut < size ? size - static_cast<uint32_t>(cut) : 0;
-}
-
 void DeriveDisplay(avc_sps& sps) {
   const avc_vui& vui = sps.vui_parameters;
   sps.display_width =
@@ -76,9 +61,7 @@ void DeriveDisplay(avc_sps& sps) {
   sps.aspect_ratio_num = aspect.num;
   sps.aspect_ratio_den = aspect.den;
 
-  constexpr Ratio kAssumedFrameRate{30, 1};
-  const bool timed = vui.time_scale != 0 && vui.num_units_in_tick != 0;
-  const Ratio rate = timed ? ReduceRatio(vui.time_scale, uint64_t{2} * vui.num_units_in_tick) : kAssumedFrameRate;
+  const Ratio rate = VuiFrameRate(vui.time_scale, uint64_t{2} * vui.num_units_in_tick);
   sps.frame_rate_num = rate.num;
   sps.frame_rate_den = rate.den;
 }
@@ -86,7 +69,7 @@ void DeriveDisplay(avc_sps& sps) {
 }  // namespace
 
 Result DeriveAvcSps(avc_sps& sps) {
-  InferUnspecifiedColours(sps.vui_parameters);
+  InferUnspecifiedColours(sps.vui_parameters, sps.vui_parameters.matrix_coefficients);
   DeriveSampling(sps);
   DeriveCodedSize(sps);
   sps.MaxFrameNum = 1U << (sps.log2_max_frame_num_minus4 + 4);

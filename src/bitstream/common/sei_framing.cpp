@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "bitstream/common/fixed_bits.h"
+
 namespace bitstream {
 
 void SeiNumber(CodecPass& s, uint32_t& value) {
@@ -20,6 +22,11 @@ std::optional<BitstreamContext> SkipSeiPayload(BitstreamContext context, uint32_
   context.overflow = false;
   rbsp_skip_bits(context, uint64_t{size} * 8);
   return context.overflow ? std::nullopt : std::optional(context);
+}
+
+void SeiClosingBits(CodecPass& s) {
+  const CodecPass::Scope scope(s, "sei_payload_OP");
+  ClosingBits(s, "payload_bit_equal_to_one", "payload_bit_equal_to_zero", kIncorrectState);
 }
 
 }  // namespace bitstream
