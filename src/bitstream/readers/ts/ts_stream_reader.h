@@ -46,6 +46,9 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
     Params* params() const { return parser ? static_cast<Params*>(parser) : nested; }
   };
 
+  /// A stream uses few of the PIDs, so each record is set up when it is first wanted.
+  TsPidState& State(size_t pid) { return pids_[pid] ? *pids_[pid] : pids_[pid].emplace(); }
+
   // packet_loop.cpp
   void OnSyncFound() override { Raise(SR_EVENT_SYNC_FOUND); }
   void OnSyncLost() override { Raise(SR_EVENT_SYNC_LOST); }
@@ -54,7 +57,7 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
   void CheckContinuity(TsPidState& state, uint8_t previous_counter);
   void ProcessPayload(TsPidState& state, Bytes payload);
   void FailUnit(TsPidState& state);
-  std::optional<int64_t> ExtrapolatePcr(std::optional<uint16_t> pcr_pid, uint64_t position) const;
+  std::optional<int64_t> ExtrapolatePcr(std::optional<uint16_t> pcr_pid, uint64_t position);
 
   // sections.cpp
   void AssembleSections(TsPidState& state, Bytes payload);
@@ -85,7 +88,7 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
 
   // parameters.cpp
   Result SelectPid(uint32_t pid);
-  Result GetPcr(uint64_t& value) const;
+  Result GetPcr(uint64_t& value);
   uint64_t RefreshBitrate();
 
   PacketFramer framer_{*this};
@@ -95,7 +98,7 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
   uint64_t packets_read_ = 0;
   uint64_t continuity_errors_ = 0;
 
-  std::array<TsPidState, kPidCount> pids_;
+  std::array<std::optional<TsPidState>, kPidCount> pids_;
   uint16_t current_pid_ = 0;
   std::optional<uint16_t> saved_pid_;
   std::vector<uint16_t> pcr_pids_;  ///< In the order of their first PCRs.
