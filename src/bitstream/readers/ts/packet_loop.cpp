@@ -40,7 +40,7 @@ Result TsStreamReader::Flush() {
   framer_.Finish();
   for (const uint16_t pid : attached_pids_) {
     const ScopedValue current(current_pid_, pid);
-    const TsPidState& state = State(pid);
+    const TsPidState& state = pids_[pid];
     state.parser ? state.parser->Flush() : state.nested->Flush();
   }
   Raise(SR_EVENT_END_OF_STREAM);
@@ -54,7 +54,7 @@ Result TsStreamReader::Reset() {
 
 bool TsStreamReader::OnPacket(Bytes bytes) {
   current_pid_ = platform::LoadBe16(&bytes[1]) % kPidCount;
-  TsPidState& state = State(current_pid_);
+  TsPidState& state = pids_[current_pid_];
   TransportPacket& packet = state.packet;
   const uint8_t previous_counter = packet.continuity_counter;
   BitstreamContext context = ReadContext(bytes);
@@ -112,7 +112,7 @@ void TsStreamReader::CheckContinuity(TsPidState& state, uint8_t previous_counter
   if ((previous_counter + 1) % 16 == packet.continuity_counter) return;
   ++continuity_errors_;
   ++state.cc_errors;
-  for (const uint16_t pid : pcr_pids_) State(pid).clock->OnContinuityError();
+  for (const uint16_t pid : pcr_pids_) pids_[pid].clock->OnContinuityError();
   Raise(SR_EVENT_TS_CC_ERROR);
 }
 
@@ -143,8 +143,8 @@ void TsStreamReader::FailUnit(TsPidState& state) {
 }
 
 std::optional<int64_t> TsStreamReader::ExtrapolatePcr(std::optional<uint16_t> pcr_pid, uint64_t position) {
-  if (!pcr_pid || !State(*pcr_pid).clock) return std::nullopt;
-  return State(*pcr_pid).clock->ExtrapolatePcr(position);
+  if (!pcr_pid || !pids_[*pcr_pid].clock) return std::nullopt;
+  return pids_[*pcr_pid].clock->ExtrapolatePcr(position);
 }
 
 }  // namespace bitstream::stream_reader::ts

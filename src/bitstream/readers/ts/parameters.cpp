@@ -27,8 +27,8 @@ Result TsStreamReader::SetParamI32(uint32_t id, uint32_t value) {
     case SR_PARAM_TS_CURRENT_PID:
       return SelectPid(value);
     case SR_PARAM_TS_PID_FORMAT:
-      State(current_pid_).format = value;
-      return Keep(State(current_pid_).forced_format, value);
+      pids_[current_pid_].format = value;
+      return Keep(pids_[current_pid_].forced_format, value);
     case SR_PARAM_TS_REQUIRED_TABLES:
       return Keep(required_tables_, value);
     case SR_PARAM_INDEX_ENABLE:
@@ -52,7 +52,7 @@ Result TsStreamReader::SetParamPair(uint32_t id, uint64_t first, uint64_t second
 
 Result TsStreamReader::GetParamI32(uint32_t id, uint32_t& value) {
   if (Params* delegate = delegate_.params()) return delegate->GetParamI32(id, value);
-  const TsPidState& state = State(current_pid_);
+  const TsPidState& state = pids_[current_pid_];
   switch (id) {
     case SR_PARAM_FORMAT:
       return Answer(value, FORMAT_M2TS);
@@ -80,7 +80,7 @@ Result TsStreamReader::GetParamI64(uint32_t id, uint64_t& value) {
     const Result result = delegate->GetParamI64(id, value);
     if (delegate_.parser || result != kUnknownParam) return result;
   }
-  const TsPidState& state = State(current_pid_);
+  const TsPidState& state = pids_[current_pid_];
   switch (id) {
     case SR_PARAM_POSITION:
       return Answer(value, framer_.position());
@@ -112,7 +112,7 @@ Result TsStreamReader::GetParamI64(uint32_t id, uint64_t& value) {
 
 Result TsStreamReader::GetParamPair(uint32_t id, uint64_t& first, uint64_t& second) {
   if (Params* delegate = delegate_.params()) return delegate->GetParamPair(id, first, second);
-  const TsPidState& state = State(current_pid_);
+  const TsPidState& state = pids_[current_pid_];
   switch (id) {
     case SR_PARAM_REPORT_CALLBACK:
       return AnswerAddress(first, second, report_callback_);
@@ -152,7 +152,7 @@ Result TsStreamReader::SelectPid(uint32_t pid) {
 }
 
 Result TsStreamReader::GetPcr(uint64_t& value) {
-  const TsPidState& state = State(current_pid_);
+  const TsPidState& state = pids_[current_pid_];
   if (state.HasPcr()) return Answer(value, state.packet.adaptation_field.PCR);
   const Result result = Answer(value, ExtrapolatePcr(state.pcr_pid, framer_.position()));
   return result == kOk ? kExtrapolated : result;

@@ -31,7 +31,7 @@ void PassTeletextDescriptors(const Element& element, Parser& parser) {
 void TsStreamReader::AnalyzePmt(ProgramMapSection& pmt) {
   ClassifyElements(pmt, psi_.pat.current);
   for (const Element& element : pmt.elements) {
-    TsPidState& state = State(element.elementary_PID);
+    TsPidState& state = pids_[element.elementary_PID];
     state.pcr_pid = pmt.PCR_PID;
     state.kind = element.payload_kind;
     state.programs.insert(pmt.program_number);
@@ -52,7 +52,7 @@ void TsStreamReader::CountProgram(uint16_t program_number) {
 }
 
 void TsStreamReader::OfferStream(const Element& element) {
-  TsPidState& state = State(element.elementary_PID);
+  TsPidState& state = pids_[element.elementary_PID];
   state.format = element.format;
   const ScopedValue current(current_pid_, element.elementary_PID);
   if (Raise(SR_EVENT_TS_PMT_STREAM) == SR_RESULT_ATTACH_STREAM) Attach(state, element);
@@ -109,7 +109,7 @@ void TsStreamReader::CopyFormatToPmts(StreamReader& nested) {
   nested.GetParamI32(SR_PARAM_FORMAT, format);
   if (pid >= kPidCount) return;
 
-  for (const uint16_t program_number : State(pid).programs) {
+  for (const uint16_t program_number : pids_[pid].programs) {
     const auto program = psi_.pmt.find({program_number});
     auto* pmt = program == psi_.pmt.end() ? nullptr : program->second.current.Get<ProgramMapSection>(0);
     if (!pmt) continue;

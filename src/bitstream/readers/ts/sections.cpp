@@ -105,7 +105,7 @@ void TsStreamReader::OnTableChanged(TsPidState& state, uint32_t table_bit) {
 void TsStreamReader::OnPatChanged(TsPidState& state, const ProgramAssociationSection& pat) {
   psi_.program_count = CountPrograms(psi_.pat.current);
   for (const auto& program : pat.programs) {
-    State(program.program_map_PID).kind = PayloadKind::kSection;
+    pids_[program.program_map_PID].kind = PayloadKind::kSection;
     state.programs.insert(program.program_number);
   }
   MarkTableReceived(kTablePat);
@@ -114,7 +114,7 @@ void TsStreamReader::OnPatChanged(TsPidState& state, const ProgramAssociationSec
 void TsStreamReader::OnCatChanged(const CA_section& cat) {
   for (const auto& descriptor : cat.descriptors) {
     const auto* access = dynamic_cast<const CaDescriptor*>(descriptor.get());
-    if (access && access->CA_PID != kNullPid) State(access->CA_PID).kind = PayloadKind::kSection;
+    if (access && access->CA_PID != kNullPid) pids_[access->CA_PID].kind = PayloadKind::kSection;
   }
 }
 

@@ -8,7 +8,7 @@
 #include "bitstream/mpeg2s/psi/psi_kinds.h"
 #include "bitstream/mpeg2s/psi/psi_sections.h"
 #include "bitstream/readers/ts/packet_framer.h"
-#include "bitstream/readers/ts/pid_state.h"
+#include "bitstream/readers/ts/pid_table.h"
 #include "bitstream/readers/ts/service_names.h"
 #include "bitstream/readers/ts/ts_reader_api.h"
 
@@ -34,8 +34,6 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
  private:
   using Bytes = std::span<const uint8_t>;
 
-  static constexpr size_t kPidCount = 8192;
-
   /// The parser or nested reader whose event the client is handling.
   struct Delegate {
     Parser* parser = nullptr;
@@ -45,9 +43,6 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
 
     Params* params() const { return parser ? static_cast<Params*>(parser) : nested; }
   };
-
-  /// A stream uses few of the PIDs, so each record is set up when it is first wanted.
-  TsPidState& State(size_t pid) { return pids_[pid] ? *pids_[pid] : pids_[pid].emplace(); }
 
   // packet_loop.cpp
   void OnSyncFound() override { Raise(SR_EVENT_SYNC_FOUND); }
@@ -98,7 +93,7 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
   uint64_t packets_read_ = 0;
   uint64_t continuity_errors_ = 0;
 
-  std::array<std::optional<TsPidState>, kPidCount> pids_;
+  PidTable pids_;
   uint16_t current_pid_ = 0;
   std::optional<uint16_t> saved_pid_;
   std::vector<uint16_t> pcr_pids_;  ///< In the order of their first PCRs.
