@@ -2,6 +2,7 @@
 
 #include "bitstream/aac/codec_config.h"
 #include "bitstream/avc/codec_config.h"
+#include "bitstream/hevc/codec_config.h"
 #include "bitstream/mpeg2v/codec_config.h"
 
 namespace bitstream {
@@ -13,8 +14,8 @@ std::shared_ptr<CodecConfig> Make() {
 }
 
 /// AAC is last because it refuses the least.
-constexpr std::shared_ptr<CodecConfig> (*kMakers[])() = {Make<CodecConfigAvc>, Make<CodecConfigMpeg2v>,
-                                                         Make<CodecConfigAac>};
+constexpr std::shared_ptr<CodecConfig> (*kMakers[])() = {Make<CodecConfigAvc>, Make<CodecConfigHevc>,
+                                                         Make<CodecConfigMpeg2v>, Make<CodecConfigAac>};
 
 }  // namespace
 

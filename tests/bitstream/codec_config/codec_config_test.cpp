@@ -5,6 +5,7 @@
 #include "bitstream/audio/streams.h"
 #include "bitstream/avc/codec_config.h"
 #include "bitstream/avc/streams.h"
+#include "bitstream/hevc/codec_config.h"
 #include "bitstream/mpeg2v/codec_config.h"
 #include "bitstream/registry/codec_config_factory.h"
 
@@ -158,6 +159,40 @@ TEST(CodecConfig, AvcLengthPrefixesLeaveNoTraceOnLaterForms) {
   EXPECT_EQ(config.video_info.width, 200);
   Bytes bytes;
   EXPECT_EQ(config.Serialize(bytes), kNotAvailable);
+}
+
+TEST(CodecConfig, HevcAgreesWithFfmpegInBothForms) {
+  const std::string x265 = "-c:v libx265 -x265-params log-level=none:pools=none";
+  const std::string hdr = Quote(std::string(":max-cll=1000,400:master-display=") + kMasteringDisplay);
+  const std::pair<std::string, uint32_t> cases[] = {
+      {x265 + " -aspect 16:9 -pix_fmt yuvj420p", 1},
+      {x265 + " -pix_fmt gray", 4},
+      {x265 + hdr + " " + kHdr10 + "-pix_fmt yuv420p10le", 2},
+  };
+  for (const auto& [options, profile] : cases) {
+    SCOPED_TRACE(options);
+    const std::string path = Encode("v.mp4", options);
+    const auto from_record = Create(Extradata(path));
+    ASSERT_TRUE(from_record && from_record->format_id == FORMAT_HEVC_RAW);
+    ExpectSummary(*from_record, path);
+    EXPECT_EQ(from_record->stream_info.profile, profile);
+    if (profile == 2) {
+      ExpectMasteringDisplay(from_record->video_info);  // Its SEI messages are written again in one unit, not three.
+    } else {
+      EXPECT_EQ(Serialized(*from_record), Extradata(path));
+    }
+
+    const Bytes stream = ReadFile(Ffmpeg("v.hevc", "-i " + Quote(path) + " -c copy"));
+    const auto from_stream = Create(stream);
+    ASSERT_TRUE(from_stream && from_stream->format_id == FORMAT_HEVC);
+    EXPECT_EQ(from_stream->video_info, from_record->video_info);
+    EXPECT_NE(ToHex(stream).find(ToHex(Serialized(*from_stream))), std::string::npos);
+    const auto rebuilt = Create(Serialized(*from_stream, FORMAT_HEVC_RAW));
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(rebuilt->video_info, from_record->video_info);
+    EXPECT_EQ(Serialized(*rebuilt, FORMAT_HEVC), Serialized(*from_stream));
+  }
+  EXPECT_EQ(CodecConfigHevc().Parse(ReadContext(Hex("00000001 4601 10"))), kNoConfiguration);
 }
 
 TEST(CodecConfig, Mpeg2AgreesWithFfmpegAndRewritesItsHeaders) {
