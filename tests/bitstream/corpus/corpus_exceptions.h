@@ -17,8 +17,7 @@ inline std::set<std::string> Words(const std::string& text) {
 inline bool HasNoClass(const XmlElement& element) {
   static const auto kNames = Words(
       "CIT RNT satellite_position_v3_info generic_long_table generic_descriptor CP_descriptor CP_identifier_descriptor "
-      "CI_ancillary_data_descriptor "
-      "carousel_identifier_descriptor association_tag_descriptor deferred_association_tags_descriptor");
+      "CI_ancillary_data_descriptor");
   return kNames.contains(element.name) || element.name.starts_with("eacem_") || element.name.starts_with("eutelsat_");
 }
 
@@ -81,6 +80,9 @@ inline std::set<std::string> KnownDifferences() {
       "URI_linkage_descriptor:private_data",
       "URI_linkage_descriptor:service_list_name",
       "URI_linkage_descriptor:service_list_provider_name",
+      // We take the first private bytes for FormatId and org_network_id.
+      "carousel_identifier_descriptor:private_data",
+      "deferred_association_tags_descriptor:private_data",
       // The tool's name is ours for another field.
       "DTS_HD_descriptor:bit_rate",
       "HEVC_hierarchy_extension_descriptor:hierarchy_layer_index",
