@@ -49,19 +49,4 @@ void J2kVideoDescriptor::ExtendedSyntax(Pass& s) {
   if (mdm_flag == 1) MasteringDisplaySyntax(s);
 }
 
-void J2kVideoDescriptor::MasteringDisplaySyntax(Pass& s) {
-  s.Bits(16, FIELD(X_c0));
-  s.Bits(16, FIELD(Y_c0));
-  s.Bits(16, FIELD(X_c1));
-  s.Bits(16, FIELD(Y_c1));
-  s.Bits(16, FIELD(X_c2));
-  s.Bits(16, FIELD(Y_c2));
-  s.Bits(16, FIELD(X_wp));
-  s.Bits(16, FIELD(Y_wp));
-  s.Bits(32, FIELD(L_max));
-  s.Bits(32, FIELD(L_min));
-  s.Bits(16, FIELD(MaxCLL));
-  s.Bits(16, FIELD(MaxFALL));
-}
-
 }  // namespace bitstream

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "bitstream/mpeg2s/descriptors/descriptor.h"
+#include "bitstream/mpeg2s/descriptors/mastering_display.h"
 
 namespace bitstream {
 
-struct J2kVideoDescriptor : DescriptorOf<J2kVideoDescriptor, TAG_J2K_video_descriptor> {
+struct J2kVideoDescriptor : DescriptorOf<J2kVideoDescriptor, TAG_J2K_video_descriptor>, MasteringDisplayFields {
   uint8_t extended_capability_flag{};
   uint16_t profile_and_level{};
   uint32_t horizontal_size{};
@@ -34,18 +35,6 @@ struct J2kVideoDescriptor : DescriptorOf<J2kVideoDescriptor, TAG_J2K_video_descr
   uint8_t max_blk_idx_v{};
   uint8_t blk_idx_h{};
   uint8_t blk_idx_v{};
-  uint16_t X_c0{};
-  uint16_t Y_c0{};
-  uint16_t X_c1{};
-  uint16_t Y_c1{};
-  uint16_t X_c2{};
-  uint16_t Y_c2{};
-  uint16_t X_wp{};
-  uint16_t Y_wp{};
-  uint32_t L_max{};
-  uint32_t L_min{};
-  uint16_t MaxCLL{};
-  uint16_t MaxFALL{};
   std::vector<uint8_t> private_data_byte;
 
   void Syntax(Pass& s) override;
@@ -53,7 +42,6 @@ struct J2kVideoDescriptor : DescriptorOf<J2kVideoDescriptor, TAG_J2K_video_descr
 
  private:
   void ExtendedSyntax(Pass& s);
-  void MasteringDisplaySyntax(Pass& s);
 };
 
 }  // namespace bitstream

@@ -14,6 +14,7 @@ JxsVideoDescriptor::JxsVideoDescriptor(uint8_t length, uint8_t descriptor_versio
                                        uint16_t Y_c2, uint16_t X_wp, uint16_t Y_wp, uint32_t L_max, uint32_t L_min,
                                        uint16_t MaxCLL, uint16_t MaxFALL, std::vector<uint8_t> private_data_byte)
     : DescriptorOf(length),
+      MasteringDisplayFields{X_c0, Y_c0, X_c1, Y_c1, X_c2, Y_c2, X_wp, Y_wp, L_max, L_min, MaxCLL, MaxFALL},
       descriptor_version(descriptor_version),
       horizontal_size(horizontal_size),
       vertical_size(vertical_size),
@@ -30,18 +31,6 @@ JxsVideoDescriptor::JxsVideoDescriptor(uint8_t length, uint8_t descriptor_versio
       video_full_range_flag(video_full_range_flag),
       still_mode(still_mode),
       mdm_flag(mdm_flag),
-      X_c0(X_c0),
-      Y_c0(Y_c0),
-      X_c1(X_c1),
-      Y_c1(Y_c1),
-      X_c2(X_c2),
-      Y_c2(Y_c2),
-      X_wp(X_wp),
-      Y_wp(Y_wp),
-      L_max(L_max),
-      L_min(L_min),
-      MaxCLL(MaxCLL),
-      MaxFALL(MaxFALL),
       private_data_byte(std::move(private_data_byte)) {}
 
 void JxsVideoDescriptor::Syntax(Pass& s) {
@@ -65,18 +54,7 @@ void JxsVideoDescriptor::Syntax(Pass& s) {
   s.Reserved(6, 0);
   if (mdm_flag == 1) {
     const ScopeGuard scope = s.Scope("if (mdm_flag == 1)");
-    s.Bits(16, FIELD(X_c0));
-    s.Bits(16, FIELD(Y_c0));
-    s.Bits(16, FIELD(X_c1));
-    s.Bits(16, FIELD(Y_c1));
-    s.Bits(16, FIELD(X_c2));
-    s.Bits(16, FIELD(Y_c2));
-    s.Bits(16, FIELD(X_wp));
-    s.Bits(16, FIELD(Y_wp));
-    s.Bits(32, FIELD(L_max));
-    s.Bits(32, FIELD(L_min));
-    s.Bits(16, FIELD(MaxCLL));
-    s.Bits(16, FIELD(MaxFALL));
+    MasteringDisplaySyntax(s);
   }
   s.Rest(FIELD(private_data_byte));
 }

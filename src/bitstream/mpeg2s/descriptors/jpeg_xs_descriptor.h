@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "bitstream/mpeg2s/descriptors/descriptor.h"
+#include "bitstream/mpeg2s/descriptors/mastering_display.h"
 
 namespace bitstream {
 
-struct JxsVideoDescriptor : DescriptorOf<JxsVideoDescriptor, TAG_JXS_video_descriptor, ExtensionDescriptor> {
+struct JxsVideoDescriptor : DescriptorOf<JxsVideoDescriptor, TAG_JXS_video_descriptor, ExtensionDescriptor>,
+                            MasteringDisplayFields {
   uint8_t descriptor_version{};
   uint16_t horizontal_size{};
   uint16_t vertical_size{};
@@ -25,21 +27,6 @@ struct JxsVideoDescriptor : DescriptorOf<JxsVideoDescriptor, TAG_JXS_video_descr
   uint8_t video_full_range_flag{};
   uint8_t still_mode{};
   uint8_t mdm_flag{};
-
-  // The mastering display, with `mdm_flag`.
-  uint16_t X_c0{};
-  uint16_t Y_c0{};
-  uint16_t X_c1{};
-  uint16_t Y_c1{};
-  uint16_t X_c2{};
-  uint16_t Y_c2{};
-  uint16_t X_wp{};
-  uint16_t Y_wp{};
-  uint32_t L_max{};
-  uint32_t L_min{};
-  uint16_t MaxCLL{};
-  uint16_t MaxFALL{};
-
   std::vector<uint8_t> private_data_byte;
 
   JxsVideoDescriptor() = default;
