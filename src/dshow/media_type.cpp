@@ -32,7 +32,7 @@ bool CMediaType::operator==(const CMediaType& other) const {
 
 void CMediaType::SetSampleSize(ULONG size) {
   bFixedSizeSamples = size != 0;
-  if (size != 0) lSampleSize = size;
+  lSampleSize = size;
 }
 
 std::span<uint8_t> CMediaType::AllocFormatBuffer(size_t size) {

@@ -34,8 +34,6 @@ struct CMediaType : AM_MEDIA_TYPE {
 
   /// A size of 0 means variable.
   void SetSampleSize(ULONG size);
-  /// Leaves `lSampleSize` as it is.
-  void SetVariableSize() { bFixedSizeSamples = FALSE; }
 
   std::span<uint8_t> format() { return {pbFormat, cbFormat}; }
   std::span<const uint8_t> format() const { return {pbFormat, cbFormat}; }

@@ -1,5 +1,6 @@
 // The media types of the automatic pins, compared with ffprobe's reading of the same files.
 #include "filter/module/module_graph.h"
+#include "support/transport.h"
 
 // These need the DirectShow declarations before them.
 #include <dvdmedia.h>
@@ -70,6 +71,8 @@ TEST_F(MediaTypes, VideoAgreesWithFfprobe) {
     ExpectSubtypes(types, subtypes);
     const CMediaType& type = types.back();
     ASSERT_TRUE(type.formattype == format);
+    EXPECT_EQ(type.lSampleSize, subtypes == hevc ? 0u : format == FORMAT_VideoInfo ? 65535u : 1u);
+    EXPECT_EQ(type.bFixedSizeSamples, type.lSampleSize != 0);
 
     const auto& video = FormatOf<VIDEOINFOHEADER>(type);
     EXPECT_EQ(Raw(video.rcSource), Raw(RECT{0, 0, LONG(probe.Number("width")), LONG(probe.Number("height"))}));
@@ -137,6 +140,44 @@ TEST_F(MediaTypes, AudioAgreesWithFfprobe) {
     EXPECT_EQ(FormatOf<WAVEFORMATEX>(types.back()).wFormatTag, tag);
     EXPECT_EQ(ToHex(types.back().format().subspan(18)), ToHex(Hex(extra)));
   }
+}
+
+// ffmpeg signals these otherwise than a disc does, so its frames are multiplexed here. TrueHD is known by its AC-3
+// core.
+TEST_F(MediaTypes, BluRayAudioAgreesWithFfprobe) {
+  const struct {
+    const char* codec;
+    uint8_t stream_type;
+    GUID subtype;
+  } cases[] = {{"pcm_bluray", 0x80, MEDIASUBTYPE_DVD_LPCM_AUDIO},
+               {"ac3", 0x83, Guid("EB27CEC4-163E-4CA3-8B74-8E25F91B517E")}};
+  for (const auto& [codec, stream_type, subtype] : cases) {
+    SCOPED_TRACE(codec);
+    const std::string path = Encode("disc.m2ts", std::string("-vn -ac 6 -c:a ") + codec);
+    const Record probe = Ffprobe(path, "-show_streams").at(0);
+    const Bytes registration = Join({Hex("0508"), Ascii("HDMV"), {0xFF, stream_type, 0x61, 0x7F}});
+    const Bytes pmt = Pmt(1, kAudioPid, {{stream_type, kAudioPid, registration}});
+    Multiplex multiplex;
+    ForEachChunk(StreamBytes(path, "0"), Ffprobe(path, "-show_packets").at(0).Number("size"), [&](ByteSpan frame) {
+      multiplex.AddSection(0, Pat({{1, kPmtPid}})).AddSection(kPmtPid, pmt).AddPes(kAudioPid, Pes(0xBD, frame, 0), 0);
+    });
+    const auto types = TypesIn(Store("disc.ts", multiplex.bytes()), MEDIATYPE_Audio);
+    ExpectSubtypes(types, {subtype});
+    const auto& wave = FormatOf<WAVEFORMATEX>(types.at(0));
+    EXPECT_EQ(wave.nChannels, probe.Number("channels"));
+    EXPECT_EQ(wave.nSamplesPerSec, probe.Number("sample_rate"));
+    EXPECT_EQ(wave.nAvgBytesPerSec * 8, probe.Number("bit_rate"));
+  }
+}
+
+TEST_F(MediaTypes, BareH263AgreesWithFfprobe) {
+  const std::string path = Encode("video.h263", "-an -q:v 2");
+  const Record probe = Ffprobe(path, "-show_streams").at(0);
+  const auto types = TypesIn(path, MEDIATYPE_Video);
+  ExpectSubtypes(types, {FourCc("h263")});
+  const BITMAPINFOHEADER& bitmap = FormatOf<VIDEOINFOHEADER2>(types.at(0)).bmiHeader;
+  EXPECT_EQ(bitmap.biWidth, probe.Number("width"));
+  EXPECT_EQ(bitmap.biHeight, probe.Number("height"));
 }
 
 }  // namespace

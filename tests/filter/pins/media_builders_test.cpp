@@ -128,6 +128,18 @@ TEST(MediaBuilders, StreamsWithoutParametersGetTheirSubtypesAlone) {
   expect(dts_hd,
          {{MEDIATYPE_Audio, dshow::FourCcSubtype(0x68737464)}, {MEDIATYPE_Audio, dshow::FourCcSubtype(0x2001)}});
 
+  using Kind = SPL::SimpleStreamKind;
+  using vpushflt::Guid;
+  const std::pair<Kind, CMediaType> data_streams[] = {
+      {Kind::kSpliceInfo, {MEDIATYPE_Stream, Guid("C18D7590-832B-4BA2-AA4A-127B45DA06F0")}},
+      {Kind::kAit, {MEDIATYPE_Stream, Guid("BC6E8D07-4712-420E-A39D-14916C2E9D7E")}},
+      {Kind::kDsmcc, {MEDIATYPE_Stream, Guid("BFB56182-7B17-4FE0-B438-CE8E0F125C54")}},
+      {Kind::kDvbSubtitle, {MEDIATYPE_Stream, dshow::FourCcSubtype(0x53425644)}},
+      {Kind::kPrivateData, {Guid("A5F2AB55-0EFD-459F-A68B-1D347FDB2EF2"), GUID_NULL}},
+      {Kind::kPgs, {Guid("E487EB08-6B26-4BE9-9DD3-993434D313FD"), Guid("04EBA53E-9330-436C-9133-553EC87031DC")}},
+      {Kind::kTransportStream, {MEDIATYPE_Stream, MEDIASUBTYPE_MPEG2_TRANSPORT}}};
+  for (const auto& [kind, type] : data_streams) expect(SPL::StreamDescriptorSimple(kind), {type});
+
   SPL::StreamDescriptorSimple teletext(SPL::SimpleStreamKind::kTeletext);
   CMediaType with_descriptor(MEDIATYPE_Stream, dshow::FourCcSubtype(0x54425644));
   with_descriptor.SetFormat(Hex("5605 667261 0900"));
