@@ -21,12 +21,14 @@ STDMETHODIMP CAllocatorBase::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCA
   if (!request || !actual) return E_POINTER;
   const auto alignment = static_cast<uint32_t>(request->cbAlign);
   if (alignment != 0 && !std::has_single_bit(alignment)) {
-    QLOG(logging::kError, log_context_, "DSHOW", "Alignment requested 0x%x not a power of 2!", alignment);
+    QLOG_AT(logging::kError, log_context_, "DSHOW", "alloc.cpp", __func__, "Alignment requested 0x%x not a power of 2!",
+            alignment);
   }
   const HRESULT result = CMemAllocator::SetProperties(request, actual);
   if (result == VFW_E_BADALIGN) {
-    QLOG(logging::kError, log_context_, "DSHOW", "Invalid alignment 0x%x requested - granularity = 0x%x", alignment,
-         static_cast<uint32_t>(dshow::AllocationGranularity()));
+    QLOG_AT(logging::kError, log_context_, "DSHOW", "alloc.cpp", __func__,
+            "Invalid alignment 0x%x requested - granularity = 0x%x", alignment,
+            static_cast<uint32_t>(dshow::AllocationGranularity()));
   }
   return result;
 }
@@ -122,7 +124,8 @@ int32_t CAllocatorBase::BufferIndex(const uint8_t* byte) const {
   const size_t offset = Distance(memory(), byte);
   const auto index = static_cast<int32_t>(offset / stride());
   if (offset <= capacity()) return index;
-  QLOG(logging::kError, log_context_, "DSHOW", "iPos %d > m_lCount %d", index, static_cast<int32_t>(samples().size()));
+  QLOG_AT(logging::kError, log_context_, "DSHOW", "alloc.cpp", __func__, "iPos %d > m_lCount %d", index,
+          static_cast<int32_t>(samples().size()));
   return -1;
 }
 

@@ -12,8 +12,8 @@ HRESULT CSequentialAllocator::Alloc() {
 HRESULT CSequentialAllocator::PickBuffer(size_t& index) {
   index = next_buffer_;
   if (!IsFree(index)) {
-    QLOG_AT(logging::kDebug, log_context_, "DSHOW", "sequential_allocator", "GetBuffer",
-            "Waiting - %d buffers available", static_cast<int32_t>(properties_.cBuffers - outstanding_));
+    QLOG_AT(logging::kDebug, log_context_, "DSHOW", "alloc.cpp", "GetBuffer", "Waiting - %d buffers available",
+            static_cast<int32_t>(properties_.cBuffers - outstanding_));
     return S_FALSE;
   }
   if (window_size() == 0) SetWindow(index * stride(), 0);
@@ -28,8 +28,8 @@ HRESULT CSequentialAllocator::Advance(size_t size) {
     if (window_size() == 0) return S_OK;
     const size_t left = window_size() - size;
     SetWindow(left > 0 ? window_offset() + size : RoundUpToBuffer(window_end()) % capacity(), left);
-    QLOG(logging::kVerbose, log_context_, "DSHOW", "Free buffers %d",
-         static_cast<int32_t>(properties_.cBuffers - outstanding_));
+    QLOG_AT(logging::kVerbose, log_context_, "DSHOW", "alloc.cpp", "Advance", "Free buffers %d",
+            static_cast<int32_t>(properties_.cBuffers - outstanding_));
     if (window_end() != capacity()) return S_OK;
   }
   return Rewind();
