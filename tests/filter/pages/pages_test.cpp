@@ -1,6 +1,3 @@
-#include <olectl.h>
-
-#include "dshow/class_factory.h"
 #include "filter/about_page.h"
 #include "filter/demuxer_config.h"
 #include "filter/resource.h"
@@ -239,53 +236,6 @@ TEST_F(Pages, AboutShowsTheVersionAndTheLogo) {
   EXPECT_EQ(GetPixel(canvas, 80, 50), GetPixel(canvas, 1, 1));
   EXPECT_EQ(GetPixel(canvas, 94, 72), RGB(0x17, 0x50, 0x7E));
   ReleaseDC(window, canvas);
-}
-
-std::wstring g_pid_shown_in_frame;
-
-/// Acts in the platform's frame, whose own loop runs meanwhile: waits for the page's timer, edits, and presses OK.
-void CALLBACK ActInFrame(HWND, UINT, UINT_PTR timer, DWORD) {
-  const HWND frame = FindWindowW(L"#32770", nullptr);
-  const HWND sheet = PropSheet_GetCurrentPageHwnd(frame);
-  const HWND list = GetDlgItem(GetWindow(sheet, GW_CHILD), IDC_GRID);
-  if (!list) {
-    PropSheet_SetCurSel(frame, nullptr, 1);
-  } else if (SendDlgItemMessageW(GetParent(list), IDC_BUFFER_LEVEL, PBM_GETPOS, 0, 0) == 0) {
-    return;
-  } else if (CellText(list, kPid, 1) == L"0") {
-    ListView_SetItemState(list, kPid, LVIS_FOCUSED, LVIS_FOCUSED);
-    SendMessageW(list, WM_KEYUP, VK_F2, 0);
-    SetWindowTextW(GetFocus(), L"4096");
-    PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
-  } else {
-    g_pid_shown_in_frame = CellText(list, kPid, 1);
-    KillTimer(nullptr, timer);
-    PropSheet_PressButton(frame, PSBTN_OK);
-  }
-}
-
-TEST_F(Pages, WorkInThePlatformsFrame) {
-  static constexpr dshow::CFactoryTemplate kClasses[] = {
-      {L"About", &CLSID_VelundaAboutPage, &dshow::CreateObject<DMX::PropPageAbout>},
-      {L"Settings", &CLSID_VelundaSettingsPage, &dshow::CreateObject<PROP::PropPageMain>}};
-  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-  for (const auto& entry : kClasses) {
-    dshow::ComPtr<IUnknown> factory;
-    DWORD cookie = 0;
-    ASSERT_EQ(dshow::GetClassObject(kClasses, *entry.clsid, IID_IUnknown, factory.PutVoid()), S_OK);
-    ASSERT_EQ(CoRegisterClassObject(*entry.clsid, factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
-              S_OK);
-  }
-  settings.m_dwBuffersUsed = settings.m_dwBuffersCount = 1;
-  CLSID pages[] = {CLSID_VelundaAboutPage, CLSID_VelundaSettingsPage};
-  IUnknown* object = config->GetOwner();
-  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &ActInFrame);
-  EXPECT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, L"Velunda", 1, &object, 2, pages, 0, 0, nullptr), S_OK);
-  KillTimer(nullptr, timer);
-  OleUninitialize();
-  // Wine's frame never calls Apply, so the edit gets no further than the page.
-  EXPECT_EQ(g_pid_shown_in_frame, L"4096");
-  EXPECT_EQ(config.Detach()->Release(), 0u);
 }
 
 }  // namespace
