@@ -37,6 +37,7 @@ void H264ParserConsumer::SetStreamDescriptor(const H264StreamDescriptor& descrip
 }
 
 SPL::BaseEvent* H264ParserConsumer::OnSyntaxUnit(uint64_t position, const uint8_t* data, uint32_t available) {
+  needs_more_data_ = false;
   H264HdrNU unit;
   if (!unit.ParseStartCode(data, available)) return nullptr;
   switch (unit.nal_unit_type) {
@@ -44,17 +45,17 @@ SPL::BaseEvent* H264ParserConsumer::OnSyntaxUnit(uint64_t position, const uint8_
     case kNalIdrSlice:
       return OnSlice(position, data, available);
     case kNalSei:
-      return sei_.Parse(position, data, available, sps_.header);
+      return OrWait(sei_.Parse(position, data, available, sps_.header), data, available);
     case kNalAccessUnitDelimiter:
       return delimiter_.Parse(position, data, available);
     case kNalSps:
-      return sps_map_.Take(sps_, position, data, available);
+      return OrWait(sps_map_.Take(sps_, position, data, available), data, available);
     case kNalPps:
-      return pps_map_.Take(pps_, position, data, available);
+      return OrWait(pps_map_.Take(pps_, position, data, available), data, available);
     case kNalFiller:
       return filler_.Parse(position, data, available);
     case kNalSubsetSps:
-      return subset_sps_map_.Take(subset_sps_, position, data, available);
+      return OrWait(subset_sps_map_.Take(subset_sps_, position, data, available), data, available);
     case kNalSliceExtension:
       return OnSliceExtension(position, data, available);
     case kNalPrefix:

@@ -17,11 +17,12 @@ namespace SPL_H264 {
 
 class H264StreamDescriptor;
 
+/// Needs more data for a parameter set or SEI that is cut off.
 /// The parameter sets outlast `Reset`. A copy takes the SPSs and PPSs, and no other header.
-class H264ParserConsumer : public SPL::BaseParserConsumer {
+class H264ParserConsumer : public SPL_VES::WaitingConsumer {
  public:
   H264ParserConsumer() = default;
-  H264ParserConsumer(const H264ParserConsumer& other) : BaseParserConsumer() { *this = other; }
+  H264ParserConsumer(const H264ParserConsumer& other) : WaitingConsumer() { *this = other; }
   H264ParserConsumer& operator=(const H264ParserConsumer& other);
 
   SPL::BaseEvent* OnSyntaxUnit(uint64_t position, const uint8_t* data, uint32_t available) override;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "spl/frame/consumer.h"
+#include "spl/ves/start_code.h"
 
 namespace SPL_H264 {
 
@@ -19,10 +20,15 @@ class ParameterSetMap {
     return true;
   }
 
-  /// Parses and files a set, and returns its event. One that is refused leaves `current` as it was.
+  /// Parses and files a set, and returns its event. One that is refused leaves `current` as it was; so does an SPS
+  /// whose VUI the next input may complete.
   SPL::BaseEvent* Take(SPL::HeaderSlot<Set>& current, uint64_t position, const uint8_t* data, uint32_t size) {
     Set set;
-    if (!set.Parse(data, size) || !File(set)) return nullptr;
+    if (!set.Parse(data, size)) return nullptr;
+    if constexpr (requires { set.vui_cut_off; }) {
+      if (set.vui_cut_off && SPL_VES::MayBeCutOff(data, size)) return nullptr;
+    }
+    if (!File(set)) return nullptr;
     current.header = set;
     return current.Emit(position, data, size);
   }

@@ -61,6 +61,7 @@ bool H264HdrSeqParSet::ParseData(SPL::BitstreamReader& reader) {
   if (reader.HasError()) return false;
 
   if (vui_parameters_present_flag) ParseVui(reader);
+  vui_cut_off = reader.HasError();
   return SetValid();
 }
 

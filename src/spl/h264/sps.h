@@ -64,6 +64,7 @@ struct H264SeqParSetData : H264OrderParameters, H264Vui {
   uint32_t frame_crop_top_offset = 0;
   uint32_t frame_crop_bottom_offset = 0;
   uint8_t vui_parameters_present_flag = 0;
+  bool vui_cut_off = false;  ///< The data ended within the VUI.
 };
 
 class H264HdrSeqParSet : public H264HdrNU, public H264SeqParSetData {

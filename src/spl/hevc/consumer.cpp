@@ -18,15 +18,16 @@ void HEVCParserConsumer::SetStreamDescriptor(const HEVCDescriptor& descriptor) {
 }
 
 SPL::BaseEvent* HEVCParserConsumer::OnSyntaxUnit(uint64_t position, const uint8_t* data, uint32_t available) {
+  needs_more_data_ = false;
   HEVCNalUnit unit;
   if (!unit.ParseHeader(data, available)) return nullptr;
   switch (unit.nal_unit_type) {
     case kNalVps:
-      return vps_map_.Take(vps_, position, data, available);
+      return OrWait(vps_map_.Take(vps_, position, data, available), data, available);
     case kNalSps:
-      return sps_map_.Take(sps_, position, data, available);
+      return OrWait(sps_map_.Take(sps_, position, data, available), data, available);
     case kNalPps:
-      return pps_map_.Take(pps_, position, data, available);
+      return OrWait(pps_map_.Take(pps_, position, data, available), data, available);
     case kNalAccessUnitDelimiter:
       return delimiter_.Parse(position, data, available);
     case kNalPrefixSei:

@@ -16,11 +16,12 @@ namespace SPL_HEVC {
 
 class HEVCDescriptor;
 
+/// Needs more data for a parameter set that is cut off.
 /// The parameter sets outlast `Reset`. A copy takes those that are filed, and no other header.
-class HEVCParserConsumer : public SPL::BaseParserConsumer {
+class HEVCParserConsumer : public SPL_VES::WaitingConsumer {
  public:
   HEVCParserConsumer() = default;
-  HEVCParserConsumer(const HEVCParserConsumer& other) : BaseParserConsumer() { *this = other; }
+  HEVCParserConsumer(const HEVCParserConsumer& other) : WaitingConsumer() { *this = other; }
   HEVCParserConsumer& operator=(const HEVCParserConsumer& other);
 
   SPL::BaseEvent* OnSyntaxUnit(uint64_t position, const uint8_t* data, uint32_t available) override;

@@ -78,7 +78,9 @@ bool HEVCHdrSPS::Parse(const uint8_t* data, uint32_t size) {
   reader->SkipBits(2);  // sps_temporal_mvp_enabled_flag, strong_intra_smoothing_enabled_flag
   vui_parameters_present_flag = reader->ReadBit();
   if (reader->HasError()) return false;
-  return SetValid(!vui_parameters_present_flag || ParseVui(*reader, max_sub_layers));
+  if (vui_parameters_present_flag && !ParseVui(*reader, max_sub_layers)) return false;
+  vui_cut_off = reader->HasError();
+  return SetValid();
 }
 
 bool HEVCHdrSPS::ParsePictureFormat(SPL::BitstreamReader& reader) {

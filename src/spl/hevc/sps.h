@@ -61,6 +61,7 @@ struct HEVCHdrSPS : HEVCNalUnit, HEVCVui {
   uint8_t sps_scaling_list_data_present_flag = 0;
   int32_t m_num_short_term_ref_pic_sets = 0;
   uint8_t vui_parameters_present_flag = 0;
+  bool vui_cut_off = false;  ///< The data ended within the VUI.
 
  private:
   bool ParsePictureFormat(SPL::BitstreamReader& reader);

@@ -7,6 +7,7 @@
 #include "spl/frame/start_code_parser.h"
 #include "spl/mpeg4/video_object_plane.h"
 #include "spl/mpeg4/video_stream_descriptor.h"
+#include "spl/ves/start_code.h"
 
 namespace SPL_MPEG4 {
 
@@ -16,7 +17,7 @@ class MPEG4Parser : public SPL::StartCodeParser {
 };
 
 /// Reports the coded VOPs that follow a video object layer, and needs more data for a header that is cut off.
-class MPEG4ParserConsumer : public SPL::BaseParserConsumer {
+class MPEG4ParserConsumer : public SPL_VES::WaitingConsumer {
  public:
   SPL::BaseEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override;
 

@@ -1,5 +1,7 @@
 #include "spl/mpeg4/video_stream_descriptor.h"
 
+#include <algorithm>
+
 #include "spl/frame/header_cursor.h"
 #include "spl/frame/reference_time.h"
 #include "spl/mpeg4/video_consumer.h"
@@ -13,6 +15,16 @@ constexpr int32_t kDefaultFrameDuration = 303'030;
 constexpr int kEnoughIntraPictures = 2;
 constexpr int kEnoughPictures = 4;
 
+// `plane`, under the cursor, is shown `ticks` after the VOP before it. A B-VOP that follows it in the stream is shown
+// between the two, and next to one of them.
+int64_t TicksOfOnePicture(Cursor cursor, const MPEG4HdrVidObjLayer& layer, const MPEG4HdrVidObjPlane& plane,
+                          int64_t ticks) {
+  MPEG4HdrVidObjPlane next;
+  if (!cursor.Next() || !cursor.Parse(next, layer) || next.vop_type != E_BACKWARD) return ticks;
+  const int64_t lead = int64_t{plane.vop_time_increment} - next.vop_time_increment;
+  return lead > 0 && lead < ticks ? std::min(lead, ticks - lead) : ticks;
+}
+
 // Takes `duration` from the time between the I-VOP under the cursor and the next VOP, or from the next pair when
 // the increment wraps between them. False at the end of the data.
 bool MeasureDuration(Cursor& cursor, const MPEG4HdrVidObjLayer& layer, MPEG4HdrVidObjPlane plane, int32_t& duration) {
@@ -24,7 +36,7 @@ bool MeasureDuration(Cursor& cursor, const MPEG4HdrVidObjLayer& layer, MPEG4HdrV
     ticks = plane.vop_time_increment - previous;
   }
   if (ticks > 0 && layer.vop_time_increment_resolution != 0) {
-    duration = SPL::kUnitsPerSecond * ticks / layer.vop_time_increment_resolution;
+    duration = SPL::kUnitsPerSecond * TicksOfOnePicture(cursor, layer, plane, ticks) / layer.vop_time_increment_resolution;
   }
   return true;
 }

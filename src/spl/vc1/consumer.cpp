@@ -15,8 +15,7 @@ SPL::BaseEvent* VC1ParserConsumer::OnSyntaxUnit(uint64_t position, const uint8_t
   } else {
     return nullptr;
   }
-  needs_more_data_ = !event && SPL_VES::MayBeCutOff(header, available);
-  return event;
+  return OrWait(event, header, available);
 }
 
 }  // namespace SPL_VC1

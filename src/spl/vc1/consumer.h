@@ -12,7 +12,7 @@ namespace SPL_VC1 {
 
 /// Gives no event until it has seen a sequence header of the advanced profile, and needs more data for a header that is
 /// cut off.
-class VC1ParserConsumer : public SPL::BaseParserConsumer {
+class VC1ParserConsumer : public SPL_VES::WaitingConsumer {
  public:
   SPL::BaseEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override;
 

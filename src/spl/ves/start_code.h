@@ -5,6 +5,7 @@
 
 #include "platform/start_code.h"
 #include "spl/frame/bit_reader.h"
+#include "spl/frame/consumer.h"
 #include "spl/frame/start_code_parser.h"
 
 namespace SPL_VES {
@@ -28,6 +29,16 @@ inline bool MayBeCutOff(const uint8_t* data, uint32_t size) {
   if (size < SPL::kStartCodeSize || size >= kLongestHeader) return false;
   return platform::FindStartCode(data + SPL::kStartCodeSize, data + size) == data + size;
 }
+
+/// The base of the consumers that ask for more data when the end of the input cuts a header off.
+class WaitingConsumer : public SPL::BaseParserConsumer {
+ protected:
+  /// Returns `event`, the outcome of parsing the header at `data`, and notes whether that header is worth waiting for.
+  SPL::BaseEvent* OrWait(SPL::BaseEvent* event, const uint8_t* data, uint32_t size) {
+    needs_more_data_ = !event && MayBeCutOff(data, size);
+    return event;
+  }
+};
 
 /// Also finds the start codes of VC-1.
 class VESParser : public SPL::StartCodeParser {

@@ -211,6 +211,10 @@ std::vector<int64_t> CountPictures(const Bytes& bytes) {
 
 TEST_P(H264Encoded, HeadersEqualTheTrace) { ExpectAsTraced(path_, ReadUnits(path_), GetParam().must_compare); }
 
+TEST_P(H264Encoded, UnitsCutByTheEndOfAnInputAreAwaited) {
+  ExpectSameUnitsInSmallInputs<H264ParserConsumer, H264Stream, H264HdrSeqParSet>(ReadFile(path_), FieldsOf);
+}
+
 TEST_P(H264Encoded, DescriptorEqualsFfprobe) {
   const Bytes bytes = ReadFile(path_);
   H264StreamDescriptor descriptor;

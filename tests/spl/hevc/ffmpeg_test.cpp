@@ -138,6 +138,7 @@ void ExpectAsFfmpegReadsIt(const std::string& path, const std::string& must_comp
     if (state == kSEI) add(event.As<HEVCHdrSEI>());
   });
   ExpectAsTraced(path, units, must_compare);
+  ExpectSameUnitsInSmallInputs<HEVCParserConsumer, HEVCStream, HEVCHdrSPS>(bytes, FieldsOf);
 
   HEVCDescriptor descriptor;
   ASSERT_TRUE(descriptor.Detect(bytes.data(), bytes.size()) && descriptor.IsValid());

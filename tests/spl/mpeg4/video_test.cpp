@@ -14,6 +14,8 @@ TEST(Mpeg4Video, DescriptorAgreesWithFfprobe) {
     std::string size, rate, options;
     bool tools;
   } kCases[] = {{"176x144", "25", "-c:v mpeg4"},
+                {"176x144", "25", "-c:v mpeg4 -bf 1"},
+                {"176x144", "30000/1001", "-c:v mpeg4 -bf 3"},
                 {"320x180", "30000/1001", "-c:v mpeg4 -vf setsar=7/5"},
                 {"176x144", "24",
                  "-c:v mpeg4 -flags +qpel+ildct -data_partitioning 1 -mpeg_quant 1 -intra_matrix " + matrix, true}};
@@ -166,6 +168,7 @@ TEST(Mpeg4Video, TheConsumerWaitsForAPlaneThatIsCutOff) {
   EXPECT_STREQ(outcome(Plane(E_INTRA, 0)), "nothing");
   consumer.SetStreamDescriptor(descriptor);
   EXPECT_STREQ(outcome(Hex("000001B6 3FFFFFFFFFFF")), "waits");
+  EXPECT_STREQ(outcome(Join({Hex("000001B6"), Bytes(2000, 0xFF)})), "nothing");  // or each input would rescan it
   EXPECT_STREQ(outcome(First(Plane(E_INTRA, 0), 5)), "waits");
   EXPECT_STREQ(outcome(Plane(E_INTRA, 0, false)), "nothing");
   EXPECT_STREQ(outcome(Join({RectangularLayer(0), Plane(E_INTRA, 0)})), "nothing");

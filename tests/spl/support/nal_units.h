@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "spl/frame/processor.h"
+#include "spl/frame/queued_processor.h"
 #include "spl/frame/stream_state.h"
 #include "spl/h264/parser.h"
 #include "support/bytes.h"
@@ -37,7 +37,7 @@ inline SPL::BaseEvent* Consume(SPL::BaseParserConsumer& consumer, const Bytes& u
 
 /// Calls `visit` with the state and the event of each unit that a fresh processor reports.
 template <class Consumer, class Stream, class Visitor>
-void ForEachNalUnit(const Bytes& bytes, Visitor visit) {
+void ForEachNalUnit(const Bytes& bytes, Visitor visit, size_t chunk_size = 1 << 30) {
   struct Listener final : SPL::StreamStateListener {
     explicit Listener(Visitor& visitor) : visit(visitor) {}
     void OnStateChanged(SPL::StreamStateHelper* stream) override {
@@ -45,14 +45,31 @@ void ForEachNalUnit(const Bytes& bytes, Visitor visit) {
     }
     Visitor& visit;
   } listener(visit);
-  SPL::ParserProcessor<SPL_H264::H264Parser, Consumer, Stream> processor;
+  SPL::ParserProcessorInPlace<SPL_H264::H264Parser, Consumer, Stream> processor;
   processor.GetStream().AddListener(&listener);
-  const Bytes input = Padded({bytes});
-  processor.Process(0, input.data(), static_cast<int32_t>(input.size()), false, true);
+  uint64_t position = 0;
+  ForEachChunk(Padded({bytes}), chunk_size, [&](ByteSpan chunk) {
+    processor.Process(position, chunk.data(), static_cast<int32_t>(chunk.size()), false, false);
+    position += chunk.size();
+  });
 }
 
 /// A unit's values under ffmpeg's names.
 using Fields = std::map<std::string, int64_t>;
+
+/// Wherever the inputs end, the same units are reported, and each `Sps` has all its fields.
+template <class Consumer, class Stream, class Sps>
+void ExpectSameUnitsInSmallInputs(const Bytes& bytes, Fields (*fields_of)(const Sps&)) {
+  const auto read = [&](size_t chunk_size) {
+    std::map<uint64_t, Fields> units;
+    const auto add = [&](auto, SPL::BaseEvent& event) {
+      units[event.GetPosition()] = event.As<Sps>() ? fields_of(*event.As<Sps>()->GetHeader()) : Fields{};
+    };
+    ForEachNalUnit<Consumer, Stream>(bytes, add, chunk_size);
+    return units;
+  };
+  EXPECT_EQ(read(3), read(bytes.size()));
+}
 
 #define NAL_FIELD(header, name) \
   { #name, (header).name }
