@@ -11,6 +11,7 @@
 #include "spl/hevc/descriptor.h"
 #include "spl/lpcm/headers.h"
 #include "spl/mpeg4/video_stream_descriptor.h"
+#include "spl/subp/stream_descriptor.h"
 #include "spl/support/codecs.h"
 #include "spl/support/vc1.h"
 #include "spl/vc1/stream_descriptor.h"
@@ -45,6 +46,15 @@ bool ProbeAes3(const Bytes& bytes) {
 
 bool ProbeHdmv(const Bytes& bytes) { return SPL_LPCM::LPCMHDMVHdr().Parse(bytes.data(), bytes.size()); }
 
+bool ProbeDvdLpcm(const Bytes& bytes) {
+  SPL_LPCM::LPCMHdr header;
+  return Parse(header, bytes) && header.IsPlausible();
+}
+
+bool ProbeSubpicture(const Bytes& bytes) {
+  return SPL_SUBP::SUBPStreamDescriptor().AddPacket(bytes.data(), bytes.size(), true);
+}
+
 Bytes Video(const std::string& name, const std::string& options) {
   return ReadFile(EncodeVideo(name, "176x144", "25", options));
 }
@@ -74,16 +84,21 @@ TEST(Probes, AcceptTheirOwnStreamAndFewOthers) {
       {"DTS", Audio("a.dts", "-strict -2"), ProbeOf<SPL_DTS::DTSStreamDescriptor>(true)},
       {"AES3", Payload("a.ts", "-c:a s302m -strict -2"), ProbeAes3},
       {"HDMV LPCM", Payload("a.m2ts", "-c:a pcm_bluray"), ProbeHdmv},
+      {"DVD LPCM", Join({Hex("07 0004"), Payload("a.vob", "-c:a pcm_dvd")}), ProbeDvdLpcm},
+      {"sub-picture", Hex("20 0010 0006 1111 0000 0006 01 FF 0000 0000"), ProbeSubpicture},
   };
-  // The slices 7 and 8 of MPEG-2 can pass for an SPS and a PPS, so detection tries MPEG video first. The LATM and
-  // AES3 probes trust a single header, so they run only on streams that the container declares so.
-  const std::set<std::string> kTolerated = {"H.264 on MPEG-2", "LATM on DTS", "AES3 on ADTS", "AES3 on LATM",
-                                            "AES3 on HDMV LPCM"};
+  // The slices 7 and 8 of MPEG-2 can pass for an SPS and a PPS, so detection tries MPEG video first. The LATM, AES3
+  // and LPCM probes trust a single header and the sub-picture probe any five bytes, so they run only on streams that
+  // the container or the sub-stream id declares so.
+  const std::set<std::string> kTolerated = {
+      "H.264 on MPEG-2",   "LATM on DTS",         "AES3 on ADTS",      "AES3 on LATM",
+      "AES3 on HDMV LPCM", "AES3 on sub-picture", "DVD LPCM on H.263", "DVD LPCM on sub-picture"};
   for (const auto& prober : kCodecs) {
     for (const auto& codec : kCodecs) {
       const std::string pair = prober.name + " on " + codec.name;
       const bool accepted = prober.probe(codec.stream);
-      EXPECT_TRUE(&prober == &codec ? accepted : !accepted || kTolerated.contains(pair)) << pair;
+      const bool tolerated = kTolerated.contains(pair) || prober.name == "sub-picture";
+      EXPECT_TRUE(&prober == &codec ? accepted : !accepted || tolerated) << pair;
     }
   }
 }

@@ -19,7 +19,9 @@ SPL::BaseEvent* MPEG4ParserConsumer::OnSyntaxUnit(uint64_t position, const uint8
       return OrWait(sequence_.Parse(position, header, available), header, available);
     default:
       if (code <= kLastVideoObjectStartCode) return video_object_.Parse(position, header, available);
-      return code <= kLastVideoObjectLayerStartCode ? OrWait(layer_.Replace(position, header, available), header, available) : nullptr;
+      return code <= kLastVideoObjectLayerStartCode
+                 ? OrWait(layer_.Replace(position, header, available), header, available)
+                 : nullptr;
   }
 }
 

@@ -36,7 +36,8 @@ bool MeasureDuration(Cursor& cursor, const MPEG4HdrVidObjLayer& layer, MPEG4HdrV
     ticks = plane.vop_time_increment - previous;
   }
   if (ticks > 0 && layer.vop_time_increment_resolution != 0) {
-    duration = SPL::kUnitsPerSecond * TicksOfOnePicture(cursor, layer, plane, ticks) / layer.vop_time_increment_resolution;
+    duration =
+        SPL::kUnitsPerSecond * TicksOfOnePicture(cursor, layer, plane, ticks) / layer.vop_time_increment_resolution;
   }
   return true;
 }
