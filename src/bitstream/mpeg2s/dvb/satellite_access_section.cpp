@@ -1,5 +1,7 @@
 #include "bitstream/mpeg2s/dvb/satellite_access_section.h"
 
+#include "bitstream/mpeg2s/dvb/same_members.h"
+
 /// The four arguments for the pair of members `name_base` and `name_ext`.
 #define CLOCK_FIELDS(name) FIELD(name##_base), FIELD(name##_ext)
 
@@ -152,6 +154,61 @@ void SatelliteAccessSection::TimeAssociationSyntax(Pass& s) {
   Clock(s, CLOCK_FIELDS(ncr));
   s.Bits(64, FIELD(association_timestamp_seconds));
   s.Bits(32, FIELD(association_timestamp_nanoseconds));
+}
+
+bool SatellitePositionV2Info::operator==(const SatellitePositionV2Info& other) const {
+  using T = SatellitePositionV2Info;
+  const SameMembers same{*this, other};
+  if (!same(&T::satellite_id, &T::position_system)) return false;
+  if (position_system == 0) return same(&T::orbital_position, &T::west_east_flag);
+  return same(&T::epoch_year, &T::day_of_the_year, &T::day_fraction, &T::mean_motion_first_derivative,
+              &T::mean_motion_second_derivative, &T::drag_term, &T::inclination,
+              &T::right_ascension_of_the_ascending_node, &T::eccentricity, &T::argument_of_perigree, &T::mean_anomaly,
+              &T::mean_motion);
+}
+
+bool CellFragmentInfo::operator==(const CellFragmentInfo& other) const {
+  using T = CellFragmentInfo;
+  const SameMembers same{*this, other};
+  return same(&T::cell_fragment_id, &T::first_occurence, &T::last_occurence, &T::delivery_system_id_loop_count,
+              &T::delivery_system_ids, &T::new_delivery_system_id_loop_count, &T::new_delivery_system_ids,
+              &T::obsolescent_delivery_system_id_loop_count, &T::obsolescent_delivery_system_ids) &&
+         (!first_occurence || same(&T::center_latitude, &T::center_longitude, &T::max_distance));
+}
+
+bool BeamhoppingTimePlanInfo::operator==(const BeamhoppingTimePlanInfo& other) const {
+  using T = BeamhoppingTimePlanInfo;
+  const SameMembers same{*this, other};
+  if (!same(&T::beamhopping_time_plan_id, &T::beamhopping_time_plan_length, &T::time_plan_mode,
+            &T::time_of_application_base, &T::time_of_application_ext, &T::cycle_duration_base, &T::cycle_duration_ext)) {
+    return false;
+  }
+  switch (time_plan_mode) {
+    case kOneTransmission:
+      return same(&T::dwell_duration_base, &T::dwell_duration_ext, &T::on_time_base, &T::on_time_ext);
+    case kBitMap:
+      return same(&T::bit_map_size, &T::current_slot, &T::slot_transmission_on, &T::padding);
+    case kGrid:
+      return same(&T::grid_size_base, &T::grid_size_ext, &T::revisit_duration_base, &T::revisit_duration_ext,
+                  &T::sleep_time_base, &T::sleep_time_ext, &T::sleep_duration_base, &T::sleep_duration_ext);
+    default:
+      return true;
+  }
+}
+
+bool SatelliteAccessSection::operator==(const SatelliteAccessSection& other) const {
+  using T = SatelliteAccessSection;
+  const SameMembers same{*this, other};
+  if (!same(&T::table_id, &T::section_syntax_indicator, &T::section_length, &T::version_number,
+            &T::current_next_indicator, &T::section_number, &T::last_section_number, &T::CRC_32, &T::PID,
+            &T::private_indicator, &T::satellite_table_id, &T::table_count, &T::satellite_position_v2_infos,
+            &T::cell_fragment_infos, &T::beamhopping_time_plan_infos, &T::reserved_bytes)) {
+    return false;
+  }
+  if (satellite_table_id != kTimeAssociation) return true;
+  return same(&T::association_type, &T::ncr_base, &T::ncr_ext, &T::association_timestamp_seconds,
+              &T::association_timestamp_nanoseconds) &&
+         (association_type == 0 || same(&T::leap59, &T::leap61, &T::pastleap59, &T::pastleap61));
 }
 
 }  // namespace bitstream

@@ -1,6 +1,7 @@
 // The satellite access table (EN 300 468, 5.2.11): positions, cells, clock association and beam hopping plans.
 //
 // All values stay as coded. Each `_base` and `_ext` pair is a network clock reference, coded like a PCR.
+// Equality leaves out the members of the alternatives that are not selected.
 #pragma once
 
 #include "bitstream/mpeg2s/psi/section.h"
@@ -27,7 +28,7 @@ struct SatellitePositionV2Info {
   uint32_t mean_motion{};
 
   void Syntax(Pass& s);
-  bool operator==(const SatellitePositionV2Info&) const = default;
+  bool operator==(const SatellitePositionV2Info& other) const;
 };
 
 struct NewDeliverySystemInfo {
@@ -63,7 +64,7 @@ struct CellFragmentInfo {
   std::vector<ObsolescentDeliverySystemInfo> obsolescent_delivery_system_ids;
 
   void Syntax(Pass& s);
-  bool operator==(const CellFragmentInfo&) const = default;
+  bool operator==(const CellFragmentInfo& other) const;
 };
 
 struct BeamhoppingTimePlanInfo {
@@ -95,7 +96,7 @@ struct BeamhoppingTimePlanInfo {
   uint16_t sleep_duration_ext{};
 
   void Syntax(Pass& s);
-  bool operator==(const BeamhoppingTimePlanInfo&) const = default;
+  bool operator==(const BeamhoppingTimePlanInfo& other) const;
 
  private:
   void BitMapSyntax(Pass& s);
@@ -127,7 +128,8 @@ struct SatelliteAccessSection : SectionOf<SatelliteAccessSection, TABLE_ID_satel
   std::vector<uint8_t> reserved_bytes;
 
   void Syntax(Pass& s) override;
-  bool operator==(const SatelliteAccessSection&) const = default;
+  /// Unlike that of other sections, it compares `PID` too.
+  bool operator==(const SatelliteAccessSection& other) const;
 
  private:
   void DropOtherTables();

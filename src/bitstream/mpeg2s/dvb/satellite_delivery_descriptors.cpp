@@ -1,6 +1,7 @@
 #include "bitstream/mpeg2s/dvb/satellite_delivery_descriptors.h"
 
 #include "bitstream/mpeg2s/descriptors/reserved_tail.h"
+#include "bitstream/mpeg2s/dvb/same_members.h"
 
 namespace bitstream {
 namespace {
@@ -138,6 +139,40 @@ void S2xv2SatelliteDeliverySystemDescriptor::SuperframeSyntax(Pass& s) {
   if (beam_hopping_time_plan_selector) s.Bits(32, FIELD(beamhopping_time_plan_id));
   s.Bits(5, FIELD(superframe_pilots_WH_sequence_number));
   s.Reserved(3);
+}
+
+bool S2SatelliteDeliverySystemDescriptor::operator==(const S2SatelliteDeliverySystemDescriptor& other) const {
+  using T = S2SatelliteDeliverySystemDescriptor;
+  const SameMembers same{*this, other};
+  return DescriptorOf::operator==(other) &&
+         same(&T::scrambling_sequence_selector, &T::multiple_input_stream_flag, &T::not_timeslice_flag, &T::TS_GS_mode,
+              &T::input_stream_identifier, &T::timeslice_number) &&
+         (!scrambling_sequence_selector || same(&T::scrambling_sequence_index));
+}
+
+bool S2xSatelliteDeliverySystemDescriptor::operator==(const S2xSatelliteDeliverySystemDescriptor& other) const {
+  using T = S2xSatelliteDeliverySystemDescriptor;
+  const SameMembers same{*this, other};
+  return DescriptorOf::operator==(other) &&
+         same(&T::reciever_profiles, &T::S2X_mode, &T::scrambling_sequence_selector, &T::TS_GS_S2X_mode, &T::frequency,
+              &T::orbital_position, &T::west_east_flag, &T::polarization, &T::multiple_input_stream_flag, &T::roll_off,
+              &T::symbol_rate, &T::input_stream_identifier, &T::timeslice_number, &T::reserved_bytes) &&
+         (!scrambling_sequence_selector || same(&T::scrambling_sequence_index)) &&
+         (S2X_mode != kChannelBonding || same(&T::num_channel_bonds_minus_one, &T::channel_bondings));
+}
+
+bool S2xv2SatelliteDeliverySystemDescriptor::operator==(const S2xv2SatelliteDeliverySystemDescriptor& other) const {
+  using T = S2xv2SatelliteDeliverySystemDescriptor;
+  const SameMembers same{*this, other};
+  return DescriptorOf::operator==(other) &&
+         same(&T::delivery_system_id, &T::S2Xv2_mode, &T::multiple_input_stream_flag, &T::roll_off, &T::NCR_version,
+              &T::channel_bond, &T::polarization, &T::scrambling_sequence_selector, &T::TS_GS_S2X_mode,
+              &T::reciever_profiles, &T::satellite_id, &T::frequency, &T::symbol_rate, &T::input_stream_identifier,
+              &T::timeslice_number, &T::SOSF_WH_sequence_number, &T::SFFI_selector, &T::beam_hopping_time_plan_selector,
+              &T::reference_scrambling_index, &T::SFFI, &T::payload_scrambling_index, &T::beamhopping_time_plan_id,
+              &T::superframe_pilots_WH_sequence_number, &T::reserved_bytes) &&
+         (!scrambling_sequence_selector || same(&T::scrambling_sequence_index)) &&
+         (channel_bond != 1 || same(&T::num_channel_bonds_minus_one, &T::secondary_delivery_system_id));
 }
 
 }  // namespace bitstream

@@ -1,4 +1,5 @@
 // The tuning parameters of DVB-S, S2, S2X and S2Xv2 (EN 300 468, 6.2.13 and 6.4.6). All values stay as coded.
+// Equality leaves out a scrambling sequence index and bonded channels that are not selected.
 #pragma once
 
 #include "bitstream/mpeg2s/descriptors/descriptor.h"
@@ -36,7 +37,7 @@ struct S2SatelliteDeliverySystemDescriptor
   uint8_t timeslice_number{};
 
   void Syntax(Pass& s) override;
-  bool operator==(const S2SatelliteDeliverySystemDescriptor&) const = default;
+  bool operator==(const S2SatelliteDeliverySystemDescriptor& other) const;
 };
 
 struct S2xSatelliteDeliverySystemDescriptor
@@ -73,7 +74,7 @@ struct S2xSatelliteDeliverySystemDescriptor
   std::vector<uint8_t> reserved_bytes;  ///< Only their number counts.
 
   void Syntax(Pass& s) override;
-  bool operator==(const S2xSatelliteDeliverySystemDescriptor&) const = default;
+  bool operator==(const S2xSatelliteDeliverySystemDescriptor& other) const;
 };
 
 struct S2xv2SatelliteDeliverySystemDescriptor
@@ -108,7 +109,7 @@ struct S2xv2SatelliteDeliverySystemDescriptor
   std::vector<uint8_t> reserved_bytes;  ///< Only their number counts.
 
   void Syntax(Pass& s) override;
-  bool operator==(const S2xv2SatelliteDeliverySystemDescriptor&) const = default;
+  bool operator==(const S2xv2SatelliteDeliverySystemDescriptor& other) const;
 
  private:
   void SuperframeSyntax(Pass& s);

@@ -34,6 +34,11 @@ TEST(DeliveryDescriptors, S2x) {
                   {.rewritten = "7F 10 17 08 40 01175000 0192 00 00275000 0000", .lossy_json = true});
   ExpectRefused<S2x>("7F 0D 17 08 40 01175000 0192 00 002750", "descriptor_length(13) >= N(14)");
 
+  S2x unselected;
+  unselected.scrambling_sequence_index = 1;
+  unselected.channel_bondings.resize(1);
+  EXPECT_TRUE(DescriptorEqual(unselected, S2x()));
+
   S2x unbonded;
   unbonded.S2X_mode = 3;
   test::Bytes bytes;
@@ -51,6 +56,7 @@ TEST(DeliveryDescriptors, S2xv2StaysOnByteBoundariesInEveryMode) {
                     "payload_scrambling_index=0x6789A superframe_pilots_WH_sequence_number=21");
   ExpectWire<S2xv2>("7F 20 24 01020304 50 00 25 ABCDEF 01175000 00275000 09 11 C12345 B6789A 0000002A AF",
                     "timeslice_number=9 SOSF_WH_sequence_number=0x11 SFFI=11 beamhopping_time_plan_id=42");
+  ExpectRefused<S2xv2>("7F 12 24 01020304 10 00 25 ABCDEF 01175000 00275000", "descriptor_length(18) >= N(19)");
 }
 
 TEST(DeliveryDescriptors, Cable) {
@@ -104,6 +110,8 @@ TEST(DeliveryDescriptors, Cells) {
       "cells.#=2 cells.0.cell_longitude=0x2222 cells.0.cell_extent_of_longitude=0x444 "
       "cells.0.subcells.0.subcell_extent_of_latitude=7 "
       "cells.0.subcells.1.subcell_extent_of_longitude=9");
+  ExpectWire<CellFrequencyLinkDescriptor>("6D 11 0001 00000005 0A 01 00000006 02 00000007",
+                                          "cells.0.subcells.1.transposer_frequency=7");
   ExpectWire<CellFrequencyLinkDescriptor>("6D 15 0001 00000005 07 01 00000006 AABB 0002 00000007 00",
                                           "cells.0.subcells.#=1 cells.1.frequency=7",
                                           {.rewritten = "6D 13 0001 00000005 05 01 00000006 0002 00000007 00"});
