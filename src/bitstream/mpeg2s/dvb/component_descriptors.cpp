@@ -40,7 +40,10 @@ void VideoDepthRangeDescriptor::Range::Syntax(Pass& s) {
   const Pass::Region body = s.Length(8, FIELD(range_length));
   if (s.measuring() && range_type != kDisparityHints) production_disparity_hint_info_loop.clear();
   if (s.measuring() && range_type <= kMultiRegion) range_selector_byte.clear();
-  if (range_type > kMultiRegion) s.Rest(FIELD(range_selector_byte));
+  if (range_type > kMultiRegion) {
+    s.Rest(FIELD(range_selector_byte));
+    if (s.reading_json()) range_length = static_cast<uint8_t>(range_selector_byte.size());
+  }
   if (range_type != kDisparityHints) return;
   s.List(FIELD(production_disparity_hint_info_loop), Fitting(3), {.item = "production_disparity_hint_info"},
          [&](DisparityHint& hint) {

@@ -32,6 +32,14 @@ void DtsDescriptor::Syntax(Pass& s) {
   s.Rest(FIELD(additional_info_byte));
 }
 
+DtsHdDescriptor::AssetInfo::AssetInfo(uint8_t construction, uint8_t vbr, uint8_t scaled, uint8_t has_type,
+                                      uint8_t has_language, uint16_t rate, uint8_t type, uint32_t language)
+    : asset_construction(construction), vbr_flag(vbr), post_encode_br_scaling_flag(scaled),
+      component_type_flag(has_type), language_code_flag(has_language), component_type(type),
+      ISO_639_language_code(language) {
+  (scaled == 1 ? bit_rate_scaled : bit_rate) = rate;
+}
+
 void DtsHdDescriptor::AssetInfo::Syntax(Pass& s) {
   s.Bits(5, FIELD(asset_construction));
   s.Bits(1, FIELD(vbr_flag));

@@ -30,6 +30,11 @@ struct DtsHdDescriptor : DescriptorOf<DtsHdDescriptor, TAG_DTS_HD_descriptor, Dv
     uint16_t bit_rate{};
     uint8_t component_type{};
     uint32_t ISO_639_language_code{};
+
+    AssetInfo() = default;
+    /// `rate` becomes `bit_rate_scaled` if `scaled` is 1, else `bit_rate`.
+    AssetInfo(uint8_t construction, uint8_t vbr, uint8_t scaled, uint8_t has_type, uint8_t has_language, uint16_t rate,
+              uint8_t type, uint32_t language);
     void Syntax(Pass& s);
     bool operator==(const AssetInfo&) const = default;
   };
