@@ -34,8 +34,12 @@ void DtsDescriptor::Syntax(Pass& s) {
 
 DtsHdDescriptor::AssetInfo::AssetInfo(uint8_t construction, uint8_t vbr, uint8_t scaled, uint8_t has_type,
                                       uint8_t has_language, uint16_t rate, uint8_t type, uint32_t language)
-    : asset_construction(construction), vbr_flag(vbr), post_encode_br_scaling_flag(scaled),
-      component_type_flag(has_type), language_code_flag(has_language), component_type(type),
+    : asset_construction(construction),
+      vbr_flag(vbr),
+      post_encode_br_scaling_flag(scaled),
+      component_type_flag(has_type),
+      language_code_flag(has_language),
+      component_type(type),
       ISO_639_language_code(language) {
   (scaled == 1 ? bit_rate_scaled : bit_rate) = rate;
 }

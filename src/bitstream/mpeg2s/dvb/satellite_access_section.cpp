@@ -180,7 +180,8 @@ bool BeamhoppingTimePlanInfo::operator==(const BeamhoppingTimePlanInfo& other) c
   using T = BeamhoppingTimePlanInfo;
   const SameMembers same{*this, other};
   if (!same(&T::beamhopping_time_plan_id, &T::beamhopping_time_plan_length, &T::time_plan_mode,
-            &T::time_of_application_base, &T::time_of_application_ext, &T::cycle_duration_base, &T::cycle_duration_ext)) {
+            &T::time_of_application_base, &T::time_of_application_ext, &T::cycle_duration_base,
+            &T::cycle_duration_ext)) {
     return false;
   }
   switch (time_plan_mode) {

@@ -197,5 +197,32 @@ TEST(MpegDescriptors, MpegHLoudnessEntriesEndOnByteBoundaries) {
   EXPECT_EQ(read.drc_loudness_info_loop.at(0).loudness_info.measurements.at(1).method_value, 80);
 }
 
+TEST(MpegDescriptors, MpegHLoudnessEntriesKeepToTheirSizeAndCounts) {
+  using Loudness = MpegH3dAudioDrcLoudnessDescriptor;
+  ExpectWire<Loudness>(Extension("0D FF C0 C1 E1  FF E4 05 04001F AABB  81 46"), "drc_downmix_loop.0.downmix_id=1",
+                       {.rewritten = Extension("0D FF C0 C1 E1  FF E4 03 04001F  81 46")});
+  ExpectRefused<Loudness>(Extension("0D FF C0 C1 E0  FC 02 04001F"), "", kNotEnoughData);
+
+  Loudness loudness;
+  loudness.drc_loudness_info_present = 1;
+  loudness.drc_loudness_info_loop.emplace_back().loudness_info.measurements.resize(16);
+  EXPECT_EQ(MeasureResult(loudness), kBadData);
+}
+
+TEST(MpegDescriptors, OptionalPartsLeftOut) {
+  ExpectWire<ContentLabelingDescriptor>(Main(0x24, "0100 0F FE00000001 FE00000002"),
+                                        "metadata_time_base_value=2 contentId=- private_data_byte=[]");
+  ExpectWire<MetadataPointerDescriptor>(Main(0x25, "0100 10 07 5F 0001"), "program_number=1 transport_stream_id=-");
+  ExpectWire<HevcVideoDescriptor>(Main(0x38, "01 60000000 90 0000000000 78 0C"), "level_idc=120 temporal_id_min=-");
+  ExpectWire<HevcTimingAndHrdDescriptor>(Extension("03 01 FF 00000003"), "N=- num_units_in_tick=3");
+  ExpectWire<HevcSubregionDescriptor>(Extension("13 04 10 99  00 5D 0780 0438 81 07"),
+                                      "substreams.0.preamble_substream_id=- substreams.0.substream_offset.0=[7]");
+  ExpectWire<J2kVideoDescriptor>(Main(0x32, "8102 00000780 00000438 00000003 00000004 0001 0019 1F 3F 01 01 01 7F"),
+                                 "matrix_coefficients=1 strp_height=- blk_width=- X_c0=- private_data_byte=[]");
+  ExpectWire<MpegH3dAudioMultiStreamDescriptor>(Extension("0C 03"), "this_stream_id=3 mae_groups=-");
+  ExpectWire<MpegH3dAudioSceneDescriptor>(Extension("0A 1F 07"), "_3dAudioSceneInfoID=7 groups=- switchGroups=-");
+  ExpectWire<MpegH3dAudioDrcLoudnessDescriptor>(Extension("0D FE"), "drc_instructions=-");
+}
+
 }  // namespace
 }  // namespace bitstream

@@ -51,6 +51,11 @@ TEST(DvbComponents, Dts) {
   ExpectWire<DtsHdDescriptor>(Extension("0E 87 06 06 E7 08 0603 00 AB"), "additional_info_byte=[0xAB]",
                               {.rewritten = Extension("0E 87 05 06 E7 08 0603 AB")});
   ExpectRefused<DtsHdDescriptor>(Extension("0E 87 04 06 E7 08 0603"), "substream_length(4) >= N(5)");
+
+  DtsHdDescriptor built;
+  built.substream_core_flag = 1;
+  built.substream_info_core.asset_info = {{1, 0, 0, 0, 0, 384, 0, 0}, {2, 0, 1, 0, 0, 4, 0, 0}};
+  EXPECT_EQ(test::Written(built), Extension("0E 87 08 20 03 08 0603 12 0013"));
 }
 
 TEST(DvbComponents, NamesAndVideo) {
@@ -114,6 +119,22 @@ TEST(DvbComponents, Transmission) {
   ExpectWire<ShortSmoothingBufferDescriptor>("61 03 6A FFFF", "sb_size=1 sb_leak_rate=0x2A", {.lossy_json = true});
   ExpectWire<StuffingDescriptor>("42 03 001122", "stuffing_bytes=[0,0x11,0x22]");
   ExpectWire<DsngDescriptor>("68 02 4142", "byte=[0x41,0x42]");
+}
+
+TEST(DvbComponents, OptionalPartsLeftOut) {
+  ExpectWire<AacDescriptor>("7C 03 58 00 A0", "AAC_type=- additional_info_byte=[0xA0]");
+  ExpectWire<Ac4Descriptor>(Extension("15 00 AB"), "ac4_channel_mode=- ac4_toc_len=- additional_info_byte=[0xAB]");
+  ExpectWire<SupplementaryAudioDescriptor>(Extension("06 04 AB"), "ISO_639_language_code=- private_data_byte=[0xAB]");
+  ExpectWire<VvcSubpicturesDescriptor>(Extension("23 00 05"), "processing_mode=5 service_description=-");
+  ExpectWire<ImageIconDescriptor>(Extension("00 00 F8 9F 01 70"), "icon_type=[0x70] url=- icon_data=-");
+}
+
+TEST(DvbComponents, FieldsMayNotPassTheEndOfADescriptorWithTrailingBytes) {
+  ExpectRefused<TtmlSubtitlingDescriptor>("7F 06 20 656E67 00 00 00", "descriptor_length(6) >= N(7)");
+  ExpectRefused<UriLinkageDescriptor>("7F 05 13 01 02 2F61 0010", "descriptor_length(5) >= N(7)");
+  ExpectRefused<DtsNeuralDescriptor>("7F 01 0F 05", "descriptor_length(1) >= N(2)");
+  ExpectRefused<DtsUhdDescriptor>("7F 02 21 06 6D", "descriptor_length(2) >= N(3)");
+  ExpectRefused<DtsHdDescriptor>("7F 07 0E 87 05 06 E7 08 0603", "descriptor_length(7) >= N(8)");
 }
 
 }  // namespace

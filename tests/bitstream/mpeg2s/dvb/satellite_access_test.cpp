@@ -25,18 +25,19 @@ TEST(SatelliteAccess, Positions) {
 }
 
 TEST(SatelliteAccess, CellFragments) {
-  Expect(1,
-         "00000001 83FFFF 040001 000064 0002 0000000A 0000000B 0001 0000000C 800000008005 0001 0000000D 000000010006  "
-         "00000002 4000 0000 0000  "
-         "00000003 0000 0002 0000000E 000000000001 0000000F 000000000002 0002 00000010 000000000003 00000011 000000000004",
-         "satellite_position_v2_info_loop.0.center_latitude=0x3FFFF "
-         "satellite_position_v2_info_loop.0.center_longitude=0x40001 "
-         "satellite_position_v2_info_loop.0.delivery_system_ids=[10,11] "
-         "satellite_position_v2_info_loop.0.new_delivery_system_ids.0.time_of_application_base=0x100000001 "
-         "satellite_position_v2_info_loop.0.obsolescent_delivery_system_ids.0.time_of_obsolescence_ext=6 "
-         "satellite_position_v2_info_loop.2.new_delivery_system_ids.1.new_delivery_system_id=15 "
-         "satellite_position_v2_info_loop.2.obsolescent_delivery_system_ids.1.obsolescent_delivery_system_id=17 "
-         "satellite_position_v2_info_loop.1.last_occurence=1");
+  Expect(
+      1,
+      "00000001 83FFFF 040001 000064 0002 0000000A 0000000B 0001 0000000C 800000008005 0001 0000000D 000000010006  "
+      "00000002 4000 0000 0000  "
+      "00000003 0000 0002 0000000E 000000000001 0000000F 000000000002 0002 00000010 000000000003 00000011 000000000004",
+      "satellite_position_v2_info_loop.0.center_latitude=0x3FFFF "
+      "satellite_position_v2_info_loop.0.center_longitude=0x40001 "
+      "satellite_position_v2_info_loop.0.delivery_system_ids=[10,11] "
+      "satellite_position_v2_info_loop.0.new_delivery_system_ids.0.time_of_application_base=0x100000001 "
+      "satellite_position_v2_info_loop.0.obsolescent_delivery_system_ids.0.time_of_obsolescence_ext=6 "
+      "satellite_position_v2_info_loop.2.new_delivery_system_ids.1.new_delivery_system_id=15 "
+      "satellite_position_v2_info_loop.2.obsolescent_delivery_system_ids.1.obsolescent_delivery_system_id=17 "
+      "satellite_position_v2_info_loop.1.last_occurence=1");
 }
 
 TEST(SatelliteAccess, TimeAssociationAndBytesThatWeDoNotKnow) {

@@ -22,7 +22,7 @@ TEST(SiDescriptors, Names) {
                                 "service_type=0x19 service_provider_name.text='P' service_name.text='TV'");
   ExpectWire<MultilingualNetworkNameDescriptor>("5B 09 656E67 01 41 667261 00",
                                                 "names.0.name_text.text='A' names.1.ISO_639_language_code=0x667261");
-  ExpectWire<MultilingualBouquetNameDescriptor>("5C 05 656E67 01 41", "names.0.name_length=1");
+  ExpectWire<MultilingualBouquetNameDescriptor>("5C 09 656E67 01 41 667261 00", "names.#=2 names.0.name_length=1");
   ExpectWire<MultilingualServiceNameDescriptor>(
       "5D 0D 656E67 01 50 01 53 667261 00 01 54",
       "names.0.service_provider_name_text.text='P' names.1.service_name_text.text='T'");
