@@ -70,12 +70,22 @@ TEST(Mpeg2Video, FieldsEqualTheTraceAndHeadersRewrite) {
   }
 }
 
-TEST(Mpeg2Video, ReadsTheTimeCodeThatFfmpegWasGiven) {
-  const Bytes stream = ReadFile(Encode("-r 30000/1001 -g 12 -gop_timecode " + Quote("21:43:56;17")));
-  const auto code = ReadAndRewrite(stream).gop_header.time_code;
+TEST(Mpeg2Video, ReadsTheTimeCodeThatFfmpegWasGivenAndTraces) {
+  const std::string path = Encode("-r 30000/1001 -g 12 -gop_timecode " + Quote("21:43:56;17"));
+  const auto code = ReadAndRewrite(ReadFile(path)).gop_header.time_code;
   EXPECT_EQ(Bytes({code.time_code_hours, code.time_code_minutes, code.time_code_seconds, code.time_code_pictures,
                    code.drop_frame_flag}),
             Bytes({21, 43, 56, 17, 1}));
+
+  // The trace shows all 25 bits as one field, with the marker bit behind the minutes.
+  int64_t traced = -1;
+  for (const TracedHeader& header : TraceHeaders(path)) {
+    for (const auto& [name, value] : header.fields) {
+      if (name == "time_code") traced = value;
+    }
+  }
+  EXPECT_EQ(traced, code.drop_frame_flag << 24 | code.time_code_hours << 19 | code.time_code_minutes << 13 | 1 << 12 |
+                        code.time_code_seconds << 6 | code.time_code_pictures);
 }
 
 TEST(Mpeg2Video, AcceptsMpeg1) {

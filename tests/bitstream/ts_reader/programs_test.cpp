@@ -21,19 +21,23 @@ std::span<Value> Items(Value* object, const char* name) {
 
 std::string Text(Value& object, const char* name) { return JsonToString(object[name]); }
 
+std::string Language(Value& object) {
+  const uint32_t code = object["ISO_639_language_code"].GetUint();
+  return {static_cast<char>(code >> 16), static_cast<char>(code >> 8), static_cast<char>(code)};
+}
+
 void AddStreamFacts(Value& element, Facts& facts) {
-  const Value* language = nullptr;
+  std::string languages;
   for (Value& descriptor : Items(&element, "descriptors")) {
     // ffprobe prefers the language of a supplementary audio descriptor.
-    if (const Value* own = FindJsonMember(&descriptor, "ISO_639_language_code")) language = own;
-    if (!language && descriptor["descriptor_tag"].GetInt() == TAG_ISO_639_language_descriptor) {
-      language = &Items(&descriptor, "entries").front()["ISO_639_language_code"];
-    }
+    if (descriptor.HasMember("ISO_639_language_code")) languages = Language(descriptor);
+    const int tag = descriptor["descriptor_tag"].GetInt();
+    const bool lists_languages =
+        tag == TAG_ISO_639_language_descriptor || tag == TAG_subtitling_descriptor || tag == TAG_teletext_descriptor;
+    if (!lists_languages || !languages.empty()) continue;
+    for (Value& entry : Items(&descriptor, "entries")) languages += (languages.empty() ? "" : ",") + Language(entry);
   }
-  if (!language) return;
-  const uint32_t code = language->GetUint();
-  const std::string letters{static_cast<char>(code >> 16), static_cast<char>(code >> 8), static_cast<char>(code)};
-  facts.insert("stream " + Text(element, "elementary_PID") + " language \"" + letters + '"');
+  if (!languages.empty()) facts.insert("stream " + Text(element, "elementary_PID") + " language \"" + languages + '"');
 }
 
 void AddServiceFacts(Value& service, Facts& facts) {
@@ -77,9 +81,7 @@ Facts FfprobeFacts(const std::string& path) {
       const std::string pid = std::to_string(std::stoi(stream["id"].GetString(), nullptr, 16));
       facts.insert(program + " pmt " + Text(entry, "pmt_pid") + " pcr " + Text(entry, "pcr_pid"));
       facts.insert(program + " stream " + pid);
-      // Subtitles have their languages in descriptors of their own.
-      Value* language = FindJsonMember(FindJsonMember(&stream, "tags"), "language");
-      if (language && Text(stream, "codec_type") != "\"subtitle\"") {
+      if (Value* language = FindJsonMember(FindJsonMember(&stream, "tags"), "language")) {
         facts.insert("stream " + pid + " language " + JsonToString(*language));
       }
     }
