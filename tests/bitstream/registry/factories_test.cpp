@@ -82,6 +82,33 @@ TEST(Registry, EveryRowMakesAClassOfItsOwnTagThatHasAName) {
   }
 }
 
+TEST(Registry, EveryTagThatHasANameHasAClass) {
+  for (int space = 0; space < static_cast<int>(TagSpace::kSection); ++space) {
+    for (int tag = 0; tag < 256; ++tag) {
+      const auto own_space = SpaceOfTag(static_cast<TagSpace>(space), static_cast<uint8_t>(tag));
+      if (std::string_view(GetScopedDescriptorName(own_space, static_cast<uint8_t>(tag))) == "Unknown") continue;
+      EXPECT_TRUE(CreateObject(own_space, static_cast<uint8_t>(tag)) != nullptr) << space << " " << tag;
+    }
+  }
+}
+
+TEST(DescriptorFactory, ADescriptorPrintsItsFieldsInLineWithItsHeader) {
+  const auto print = [](const char* digits, VisitMode mode) {
+    const Bytes bytes = Hex(digits);
+    BitstreamContext context = ReadContext(bytes);
+    return to_string(ReadDescriptor(context, 0).get(), mode);
+  };
+  EXPECT_EQ(print("1B 01 02", VisitMode::kText),
+            "MPEG4_video_descriptor\n    descriptor_tag = 0x1B (27)\n    descriptor_length = 0x1 (1)\n"
+            "    MPEG_4_visual_profile_and_level = 0x2 (2)");
+  EXPECT_EQ(print("1B 01 02", VisitMode::kHex), "\nMPEG4_video_descriptor: 0x1B, 0x01, 0x02,");
+
+  constexpr char kShortEvent[] = "4D 07 656E67 02 4142 00";
+  const std::string text = print(kShortEvent, VisitMode::kText);
+  EXPECT_NE(text.find("\n    dvb_text\n        name = 0x41 (65)\n        name = 0x42 (66)\n"), text.npos) << text;
+  EXPECT_TRUE(text.ends_with("\n    dvb_text")) << text;
+}
+
 TEST(SectionFactory, LosesNothingBehindStuffingOrABadSection) {
   const Bytes pat = test::Pat({{1, 0x100}});
   Bytes bad_crc = pat;
