@@ -8,8 +8,10 @@ constexpr int kContentSizeBytes = 8;
 /// `objectInfo_length` also counts the `before` bytes in front of the descriptors.
 void ObjectDescriptors(Pass& s, uint16_t& objectInfo_length, int before, BiopDescriptorList& descriptors,
                        const char* heading) {
-  const Pass::Region loop =
-      s.Within(16, "descriptor_loop_length", objectInfo_length, {.extra = before, .checked = true});
+  // A length below `before` wraps, and so is logged like one that is too long.
+  s.RequireGe("bitstream_remaining_bytes(bs)", s.BytesLeft(), "descriptor_loop_length",
+              uint64_t{objectInfo_length} - before);
+  const Pass::Region loop = s.Within(16, "descriptor_loop_length", objectInfo_length, {.extra = before});
   BiopDescriptorLoop(s, descriptors, heading);
 }
 
@@ -45,6 +47,7 @@ std::shared_ptr<BiopMessage> NewMessage(BiopKind kind) {
 }  // namespace
 
 void BiopName::Syntax(Pass& s) {
+  const ScopeGuard scope = s.Scope();
   s.List(FIELD(nameComponents), s.Count(8, FIELD(nameComponents_count), nameComponents), [&](BiopNameComponent& c) {
     s.CountedBytes(8, FIELD(c.id_length), FIELD(c.id_data));
     s.CountedBytes(8, FIELD(c.kind_length), FIELD(c.kind_data));
@@ -83,6 +86,7 @@ void HbbtvBiopFileMessage::Syntax(Pass& s) {
 }
 
 void DsmStreamInfoT::Syntax(Pass& s) {
+  const ScopeGuard scope = s.Scope();
   s.CountedBytes(8, FIELD(aDescription_length), FIELD(aDescription_bytes));
   s.Bits(32, FIELD(duration_aSeconds));
   s.Bits(32, FIELD(duration_aMicroSeconds));
@@ -93,8 +97,10 @@ void DsmStreamInfoT::Syntax(Pass& s) {
 
 void DsmEventListT::Syntax(Pass& s) {
   const ScopeGuard scope = s.Scope();
-  s.List(FIELD(eventNames), s.Count(16, FIELD(eventNames_count), eventNames),
-         [&](DsmEventName& e) { s.CountedBytes(8, FIELD(e.event_name_length), FIELD(e.event_name)); });
+  s.List(FIELD(eventNames), s.Count(16, FIELD(eventNames_count), eventNames), [&](DsmEventName& e) {
+    const ScopeGuard item = s.Scope();
+    s.CountedBytes(8, FIELD(e.event_name_length), FIELD(e.event_name));
+  });
 }
 
 void BiopStreamObject::ObjectInfo(Pass& s) {

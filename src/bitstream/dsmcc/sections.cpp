@@ -132,4 +132,13 @@ void DatagramSection::Syntax(Pass& s) {
   Finish(s);
 }
 
+bool DatagramSection::operator==(const DatagramSection& other) const {
+  const auto fields = [](const DatagramSection& s) {
+    return std::tie(s.MAC_address_1, s.MAC_address_2, s.MAC_address_3, s.MAC_address_4, s.MAC_address_5,
+                    s.MAC_address_6, s.payload_scrambling_control, s.address_scrambling_control, s.LLC_SNAP_flag,
+                    s.CRC_32, s.datagram_data);
+  };
+  return DsmccSection::operator==(other) && fields(*this) == fields(other);
+}
+
 }  // namespace bitstream

@@ -111,7 +111,8 @@ struct DatagramSection : Concrete<DatagramSection, DsmccSection> {
   DatagramSection(const DsmccSectionHeader& header, const std::array<uint8_t, 6>& mac, uint8_t payload_scrambling,
                   uint8_t address_scrambling, uint8_t llc_snap, std::vector<uint8_t> data);
   void Syntax(Pass& s) override;
-  bool operator==(const DatagramSection&) const = default;
+  /// Compares CRC_32 in the short form too.
+  bool operator==(const DatagramSection& other) const;
 };
 
 }  // namespace bitstream

@@ -67,8 +67,16 @@ TEST(Dsmcc, Sections) {
   EXPECT_EQ(test::MeasureResult(empty), kBadData);
 }
 
+TEST(Dsmcc, JsonMayHoldTheMessageInTheSectionsOwnObject) {
+  DataSection section;
+  ASSERT_EQ(from_string(section, R"({"dsmcc_type": 3, "message_id": 4099, "block_data": [1, 2]})"), kOk);
+  test::ExpectFields(*section.message, "block_data=[1,2]");
+  EXPECT_EQ(from_string(section, R"({"dsmcc_type": 3, "message_id": 1})"), kBadData);
+}
+
 TEST(Dsmcc, Messages) {
   const Bytes compatibility = Hex("001D 0002  01 0E 01 00015A 0002 0003 01 07 03 AABBCC  02 09 01 00015A 0004 0005 00");
+  ExpectWire<CompatibilityDescriptor>(compatibility, "compatibility_descriptor.descriptors.1.version=5");
   ExpectWire<DownloadServerInitiate>(
       DownloadMessage(0x1006, Join({Bytes(20, 0xFF), compatibility, Hex("0001 AB")})),
       "server_id.#=20 compatibility_descriptor.descriptors.0.sub_descriptors.0.additional_information.#=3 "
@@ -91,8 +99,9 @@ TEST(Dsmcc, Messages) {
                                    "message_length(2) >= adaptation_length + 6(6)");
   ExpectRefused<DownloadCancel>(DownloadMessage(0x1003, block), "message_id(4099) == MESSAGE_ID_download_cancel(4101)");
 
-  auto raw = ReadAs<DsmccPrivateMessage>(DownloadMessage(0x1003, block));
-  EXPECT_EQ(test::Written(raw), DownloadMessage(0x1003, block));
+  ExpectWire<DsmccPrivateMessage>(DownloadMessage(0x1004, Hex("AABB")),
+                                  "message_name='Unknown' private_data=[0xAA,0xBB]");
+  const auto raw = ReadAs<DsmccPrivateMessage>(DownloadMessage(0x1003, block));
   EXPECT_FALSE(ReadAs<DownloadDataBlock>(DownloadMessage(0x1003, block)).Equals(raw));
 
   test::ReportLog log;
@@ -104,6 +113,12 @@ TEST(Dsmcc, Messages) {
 }
 
 TEST(Dsmcc, References) {
+  ExpectWire<Tap>("0001 0017 000A 01 AB", "id=1 use=0x17 assocTag=10 selector=[0xAB]");
+  ExpectWire<DsmTap>("0001 0016 000A 0A 0001 00000002 00000003", "selector_type=1 transaction_id=2 timeout=3");
+  ExpectWire<BiopObjectLocation>("49534F50 0A 0000000A 0003 01 00 01 07",
+                                 "lite_component_name='object_location' carouselId=10 version_major=1");
+  ExpectWire<DsmConnBinder>("49534F40 08 01 0001 0017 000A 00", "lite_component_name='conn_binder' taps.0.timeout=-");
+  ExpectWire<BiopProfile>("49534F06 00000008 00 01 49534F40 01 00", "tagged_profile_name='BIOP' lite_components.#=1");
   const Bytes ior = test::Ior(3, 7);
   ExpectWire<IopIor>(
       ior, "taggedProfiles.0.lite_components.0.moduleId=3 taggedProfiles.0.lite_components.1.taps.0.timeout=60000000");
@@ -139,10 +154,15 @@ TEST(Dsmcc, Objects) {
                                      "duration_aSeconds=60 objectInfo_data.#=5 taps.0.assocTag=11");
   ExpectWire<HbbtvBiopStreamEventMessage>(BiopObject("ste", 2, info, Join({taps, Hex("02 0001 0002")}), contexts),
                                           "taps.#=1 eventIds=[1,2]");
+  ExpectWire<BiopName>("01 02 6100 04 66696C00", "nameComponents.0.id_data=[0x61,0] nameComponents.0.kind_length=4");
+  ExpectWire<DsmStreamInfoT>("01 41 0000003C 00000002 03 04 05", "duration_aMicroSeconds=2 audio=3 video=4 data=5");
   ExpectWire<DsmEventListT>("0002 02 6100 01 00", "eventNames.0.event_name=[0x61,0] eventNames.#=2");
 
   ExpectRefused<HbbtvBiopFileMessage>(Join({BiopObject("fil", 7, sized, Hex("00000003 CDEF")), {0}}), "",
                                       kNotEnoughData);
+  ExpectRefused<HbbtvBiopFileMessage>(
+      BiopObject("fil", 7, Hex("000000"), Hex("00000000")),
+      "bitstream_remaining_bytes(bs)(4) >= descriptor_loop_length(18446744073709551611)");
   ExpectRefused<HbbtvBiopFileMessage>(test::DirectoryObject("dir", 1, {}), "object_kind_is_valid(false) == true");
   ExpectRefused<HbbtvBiopDirectoryMessage>(BiopObject("dir", 1, Hex("0000"), Hex("0000")),
                                            "objectInfo_length(2) == 0(0)");
@@ -152,6 +172,13 @@ TEST(Dsmcc, Objects) {
   directory.bindings[0].descriptors.push_back(std::make_shared<ContentTypeDescriptor>(Hex("4142")));
   directory.bindings[0].DSMFileContentSize = 2;
   EXPECT_EQ(test::Written(directory), test::DirectoryObject("dir", 1, {test::Binding("a", "fil", 1, 7, sized)}));
+}
+
+TEST(Dsmcc, TextIndentsAStreamsInfoBelowItsMessage) {
+  const auto stream = ReadAs<HbbtvBiopStreamMessage>(BiopObject("str", 2, Bytes(12), {0}));
+  const std::string text = to_string(&stream, VisitMode::kText);
+  const auto indent = [&](const char* name) { return text.find(name) - text.rfind('\n', text.find(name)); };
+  EXPECT_EQ(indent("aDescription_length"), indent("objectInfo_length") + 4) << text;
 }
 
 /// Expects each to be rewritten identically, also through JSON.

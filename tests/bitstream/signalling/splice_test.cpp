@@ -88,6 +88,15 @@ TEST(SpliceSection, MeasureRefusesWhatACountCannotHold) {
   }
 }
 
+TEST(SpliceSection, MeasureSetsAPrivateCommandsLengthAndRefusesTooManyEvents) {
+  SpliceInfoSection section;
+  section.splice_command = std::make_shared<PrivateCommand>(0, Hex("4142"));
+  section.splice_command->splice_command_length = SpliceCommand::kUnspecifiedLength;
+  EXPECT_EQ(test::Written(section), Splice("000002 FF 4142 0000"));
+  section.splice_command = std::make_shared<SpliceSchedule>(0, std::vector<SpliceScheduleEvent>(256));
+  EXPECT_EQ(test::MeasureResult(section), kBadData);
+}
+
 TEST(SpliceSection, JsonDefaultsToSpliceNullAndLeavesOutUnknownDescriptors) {
   SpliceInfoSection section;
   ASSERT_EQ(from_string(section, R"({"splice_descriptors": [{"descriptor_tag": 9}, {"descriptor_tag": 0}]})"), kOk);
