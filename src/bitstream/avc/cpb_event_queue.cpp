@@ -20,6 +20,16 @@ void CpbEventQueue::AddAccessUnit(double threshold, double tai, double taf, doub
   Push({taf, b, n, CpbEvent::kFinalArrival});
   Push({tr, -b, n, CpbEvent::kRemoval});
   for (; !events_.empty() && events_.top().time <= taf; events_.pop()) UpdateFullness(events_.top(), threshold, false);
+  while (events_.size() > kMaxPending) MergeEarliest();
+}
+
+void CpbEventQueue::MergeEarliest() {
+  const double postponed = events_.top().delta;
+  events_.pop();
+  CpbEvent next = events_.top();
+  events_.pop();
+  next.delta += postponed;
+  Push(next);
 }
 
 void CpbEventQueue::Flush() {

@@ -1,6 +1,7 @@
 // The fullness of a coded picture buffer, followed through arrivals and removals in time order (H.264 C.1).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <queue>
 #include <vector>
@@ -38,6 +39,11 @@ class CpbEventQueue {
     ~Callback() = default;
   };
 
+  /// Minutes of pictures, where a real buffer holds seconds. Only a stream whose removals run away from its arrivals,
+  /// such as a constant-rate one stripped of its filler, has more waiting; the earliest then leave with the next one,
+  /// which can hide no overflow.
+  static constexpr size_t kMaxPending = 16384;
+
   explicit CpbEventQueue(Callback* callback = nullptr) : callback_(callback) {}
 
   /// Queues the three events of an access unit of `b` bits and applies all that are due by its final arrival. More
@@ -48,6 +54,7 @@ class CpbEventQueue {
   void Flush();
 
   double fullness() const { return fullness_; }
+  size_t pending() const { return events_.size(); }
   uint32_t flags() const { return flags_; }
   void Flag(HrdViolation violation) { flags_ |= violation; }
 
@@ -58,6 +65,7 @@ class CpbEventQueue {
   };
 
   void UpdateFullness(const CpbEvent& event, double threshold, bool flush);
+  void MergeEarliest();
 
   std::priority_queue<CpbEvent, std::vector<CpbEvent>, Later> events_;
   double fullness_ = 0;

@@ -70,6 +70,23 @@ TEST(AvcHrd, ChecksAStreamEnteredInTheMiddle) {
   EXPECT_EQ(Verify("cbr", nullptr, 99).report, "null");
 }
 
+TEST(AvcHrd, StaysBoundedWhenRemovalsRunAwayFromArrivals) {
+  constexpr uint64_t kUnits = 2 * CpbEventQueue::kMaxPending;
+  constexpr double kBits = 8;
+  const test::LogCapture log;
+  AvcLeakyBucket model;
+  model.current_period.initial_cpb_removal_delay = 90000;
+  // All units arrive within the first second, and only the last one does not fit.
+  for (uint64_t n = 0; n < kUnits; ++n) {
+    ASSERT_EQ(model.queue.flags(), 0U);
+    model.AddPicture(1, true, false, 1e6, kBits * (kUnits - 1), kBits, n, static_cast<double>(n), n == 0);
+  }
+  EXPECT_EQ(model.queue.pending(), CpbEventQueue::kMaxPending);
+  model.queue.Flush();
+  EXPECT_EQ(model.queue.flags(), kHrdOverflow);
+  EXPECT_EQ(model.queue.fullness(), 0);
+}
+
 TEST(AvcHrd, ReportsTheHistoryOfEachSchedule) {
   avc_sps sps;
   sps.vui_parameters_present_flag = 1;
