@@ -75,7 +75,8 @@ bool TSTableSupervisor::Report(std::span<const uint8_t> section, Table& last,
 
 bool TSTableSupervisor::OnSection(uint16_t pid, std::span<const uint8_t> section) {
   if (pid == kPatPid) return Report(section, pat_, &TSTableSupervisor::OnPAT);
-  if (IsSIPID(pid)) return AdmitSI(pid, section[0]) && OnSISection(section);
+  // What follows a packet's first section may be wrong stuffing or damage, so it is no reason to give up on SI.
+  if (IsSIPID(pid)) return BelongsOn(pid, section[0]) && OnSISection(section);
   const auto listed = section_pids_.find(pid);
   if (listed == section_pids_.end()) return false;
   return listed->second.kind == SectionKind::kPMT ? OnPMTSection(pid, section) : OnMPEG4Section(pid, section);

@@ -118,6 +118,12 @@ TEST(Sections, OnlyAForeignTableEndsServiceInformation) {
   }
 }
 
+TEST(Sections, JunkBehindOneDoesNotEndServiceInformation) {
+  TransportRig rig;
+  rig.Push(Packet({kTimePid, 0, true}, Join({Hex("00"), kTdt, Bytes(30, 0)})));
+  EXPECT_EQ(rig.Push(Multiplex().AddSection(kEitPid, Eit(1)).bytes()).sections, (std::vector<Bytes>{kTdt, Eit(1)}));
+}
+
 TEST(Sections, OfACaptureAreThoseThatTsharkFinds) {
   SKIP_WITHOUT_CORPUS();
   const std::string path = CorpusPath("streams/eit.ts");
