@@ -65,8 +65,10 @@ bool SSHdrPacket::ParseTimeStamp(const uint8_t* data, uint32_t size, uint8_t cod
 }
 
 bool SSHdrPacket::Holds(uint32_t count, uint32_t size) {
-  cut_off_ = header_size_ + count > size;
-  return !cut_off_;
+  const uint32_t end = header_size_ + count;
+  // No packet is longer, so an endless run of stuffing is not waited for.
+  cut_off_ = end > size && end <= SPL_PS::PacketSizeFor(UINT16_MAX);
+  return end <= size;
 }
 
 }  // namespace SPL_SS

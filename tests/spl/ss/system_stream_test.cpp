@@ -32,6 +32,15 @@ TEST(SystemPacketHeader, ReadsPastStuffingAndBufferSizeButNotPastItsBytes) {
   }
 }
 
+TEST(SystemPacketHeader, IsNotAwaitedBeyondTheLongestPacket) {
+  const Bytes bytes = Join({Hex("000001E0 0100"), Bytes(70000, 0xFF)});
+  SSHdrPacket header;
+  for (const uint32_t size : {100, 70000}) {
+    EXPECT_FALSE(header.Parse(bytes.data(), size));
+    EXPECT_EQ(header.IsCutOff(), size == 100);
+  }
+}
+
 TEST(SystemStream, FindsNoPacketsInsideThoseItHasNoStreamFor) {
   const Bytes decoy = Join({Bytes(60, 0x55), Hex("000001C0 0400 0F"), Bytes(60, 0x55)});
   const Bytes bytes = Join({Packet(0xBD, Join({Hex("0F"), decoy})), Packet(0xBF, decoy), Packet(0xBE, decoy),
