@@ -6,6 +6,7 @@
 #include "spl/pva/descriptor.h"
 #include "spl/ss/descriptor.h"
 #include "spl/support/containers.h"
+#include "spl/ts/stream_descriptor.h"
 #include "support/transport.h"
 
 namespace SPL {
@@ -31,7 +32,7 @@ std::string Mpeg1(const std::string& options = "") {
 
 /// ffmpeg reads PVA but does not write it. Every other video packet has a time stamp; each PES packet of audio
 /// spans two PVA packets.
-std::string Pva() {
+std::string Pva(uint64_t first_pts = 0x80000000) {
   const Bytes video = test::StreamBytes(Mpeg1(), "v:0");
   const Bytes audio = test::StreamBytes(Mpeg1(), "a:0");
   constexpr size_t kRounds = 30;
@@ -40,14 +41,14 @@ std::string Pva() {
   };
   Bytes bytes;
   for (uint8_t i = 0; i < kRounds; ++i) {
-    const uint64_t pts = 0x80000000 + 3600 * i;
-    const Bytes stamp = i % 2 ? Bytes() : test::BitPacker().Bits(32, pts).bytes();
+    const uint64_t pts = (first_pts + 3600 * i) & kTimeMask;
+    const Bytes stamp = i % 2 ? Bytes() : test::BitPacker().Bits(32, pts & UINT32_MAX).bytes();
     test::Append(bytes, test::PvaPacket(1, i, stamp.empty() ? 0 : 0x10, Join({stamp, part(video, i)})));
     const Bytes pes = test::Pes(0xC0, part(audio, i), pts);
     test::Append(bytes, test::PvaPacket(2, 2 * i, 0x10, test::ByteSpan(pes).first(1000)));
     test::Append(bytes, test::PvaPacket(2, 2 * i + 1, 0, test::ByteSpan(pes).subspan(1000)));
   }
-  return test::Store("packed.pva", bytes);
+  return test::Store("packed-" + std::to_string(first_pts) + ".pva", bytes);
 }
 
 struct Expectation {
@@ -67,7 +68,8 @@ Bytes WithoutHeads(const test::Track& track, size_t head_size) {
 
 test::Track ReadWithFfmpeg(const std::string& path, const std::string& stream) {
   test::Track track{.payload = test::StreamBytes(path, stream)};
-  for (const auto& packet : test::Ffprobe(path, "-fflags +noparse+nofillin -show_packets -select_streams " + stream)) {
+  const std::string options = "-correct_ts_overflow 0 -fflags +noparse+nofillin -show_packets -select_streams ";
+  for (const auto& packet : test::Ffprobe(path, options + stream)) {
     if (!packet.Has("pts")) continue;
     track.pts.push_back(packet.Number("pts") & kTimeMask);
     track.dts.push_back(packet.Number(packet.Has("dts") ? "dts" : "pts") & kTimeMask);
@@ -116,7 +118,9 @@ TEST(Containers, ASystemStreamGivesFfmpegsPayloadAndTimes) {
 }
 
 TEST(Containers, APvaStreamGivesFfmpegsPayloadAndTimes) {
-  ExpectAsFfmpegReadsIt<test::PvaProcessor>(Pva(), {{0x100, "v:0", 0}, {0x200, "a:0", 0}});
+  for (const std::string& path : {Pva(), Pva(kTimeMask - 50000)}) {
+    ExpectAsFfmpegReadsIt<test::PvaProcessor>(path, {{0x100, "v:0", 0}, {0x200, "a:0", 0}});
+  }
 }
 
 TEST(Containers, ParsingResumesBehindDamage) {
@@ -138,7 +142,7 @@ TEST(Containers, EachProbeRefusesTheOtherContainersAndBareStreams) {
       {test::ReadFile(Dvd()), "program"},
       {test::ReadFile(Mpeg1()), "system"},
       {test::ReadFile(Pva()), "pva"},
-      {test::ReadFile(test::Ffmpeg("multiplex.ts", kVideoAndAudio)), ""},
+      {test::ReadFile(test::Ffmpeg("multiplex.ts", kVideoAndAudio)), "transport"},
   };
   for (const test::Sample& sample : test::CodecSamples()) cases.emplace_back(sample.bytes, "");
   for (const auto& [bytes, expected] : cases) {
@@ -146,6 +150,7 @@ TEST(Containers, EachProbeRefusesTheOtherContainersAndBareStreams) {
     const auto size = static_cast<uint32_t>(bytes.size());
     SPL_SS::SSSystemStreamDescriptor system;
     std::string found;
+    if (SPL_TS::TSStreamDescriptor().Detect(data, size)) found += "transport";
     if (SPL_PS::DetectPES::DetectProgramStream(data, size)) found += "program";
     if (expected != "program" && SPL_PS::DetectPES::DetectPESStream(data, size)) found += "pes";
     if (system.DetectPack(data, size) || system.DetectPacket(data, size)) found += "system";

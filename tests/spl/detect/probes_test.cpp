@@ -119,6 +119,17 @@ TEST(Detection, SettlesEveryCodecBehindJunkWhetherSignalledOrNot) {
   }
 }
 
+TEST(Detection, TellsDtsHdFromThePlainDtsThatItIsSignalledAs) {
+  SKIP_WITHOUT_CORPUS();
+  for (const char* name : {"streams/dts-hd.ts", "streams/mpeg2-dts.ts"}) {
+    const std::string path = test::CorpusPath(name);
+    const bool is_hd = test::Ffprobe(path, "-show_streams -select_streams a:0").at(0).Text("profile") == "DTS-HD MA";
+    for (const size_t chunk_size : {184, 65536}) {
+      EXPECT_EQ(DetectInChunks(kPid, kDts, test::StreamBytes(path, "a:0"), chunk_size), is_hd ? kDtsHd : kDts) << name;
+    }
+  }
+}
+
 TEST(Detection, GoesOnAfterMoreUndetectableDataThanItKeeps) {
   Listener detector(kPid, kAc3);
   for (int i = 0; i < 80; ++i) detector.Add(Bytes(60000, 0x11));
