@@ -173,6 +173,21 @@ TEST(Pass, TextsAreReportedAndPrintedRaw) {
             "\ninfo: 0x06, {\nentry: 0x04, 0x02,\ndvb_text: { 0x15, 0x41, },\nentry: 0x02, 0x00,\ndvb_text: { }, },");
 }
 
+struct EventName : SyntaxObject {
+  std::vector<uint8_t> event_name_char;
+
+  void Syntax(Pass& s) override { s.Text(FIELD(event_name_char), kToEnd); }
+};
+
+TEST(Pass, ATextIsBytesInTextAndHexButDecodedInJson) {
+  const auto name = ReadAs<EventName>("41 42");
+  EXPECT_EQ(to_string(&name, VisitMode::kText),
+            "dvb_text\n    event_name_char = 0x41 (65)\n    event_name_char = 0x42 (66)");
+  EXPECT_EQ(to_string(&name, VisitMode::kHex), "\ndvb_text: { 0x41, 0x42, },");
+  EXPECT_EQ(to_string(&name, VisitMode::kJsonWrite),
+            R"({"event_name_char":{"character_table":32,"character_table_name":"ISO_IEC_6937_DVB","text":"AB"}})");
+}
+
 struct Times : SyntaxObject {
   uint64_t PTS{};
   uint64_t PCR{};
