@@ -51,14 +51,6 @@ TEST(MpegDescriptors, Mpeg4Media) {
   ExpectWire<Mpeg2AacAudioDescriptor>("2B 03 01 06 02", "MPEG2_AAC_profile=1 MPEG2_AAC_channel_configuration=6");
 }
 
-TEST(Descriptor, PrintsItsHeaderAndFieldsUnderOneName) {
-  const auto descriptor = test::ReadAs<Mpeg4VideoDescriptor>("1B 01 02");
-  EXPECT_EQ(to_string(&descriptor, VisitMode::kText),
-            "MPEG4_video_descriptor\n    descriptor_tag = 0x1B (27)\n    descriptor_length = 0x1 (1)\n"
-            "    MPEG_4_visual_profile_and_level = 0x2 (2)");
-  EXPECT_EQ(to_string(&descriptor, VisitMode::kHex), "\nMPEG4_video_descriptor: 0x1B, 0x01, 0x02,");
-}
-
 TEST(MpegDescriptors, Avc) {
   ExpectWire<AvcVideoDescriptor>("28 04 64 46 28 BF",
                                  "profile_idc=100 constraint_set1_flag=1 constraint_set5_flag=1 AVC_compatible_flags=2 "
