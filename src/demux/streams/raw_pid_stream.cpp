@@ -75,7 +75,8 @@ bool DTSStreamPIDForwarded::OnPacket(uint64_t position, const uint8_t* data, uin
 }
 
 bool DTSStreamPIDForwarded::OnPacketPayload(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity,
-                                            bool unit_start, uint16_t) {
+                                            bool unit_start, uint16_t pid) {
+  RawPIDStream::OnPacketPayload(position, data, size, discontinuity, unit_start, pid);
   if (type_ == OutputType::kTransportStream) return false;
   NoteGap(discontinuity);
   if (type_ == OutputType::kSpliceInfo) {

@@ -45,7 +45,8 @@ class TSTransportStream : public SPL::BaseStream,
 
   /// The tables are in, and each of their supported streams has its PID stream.
   virtual bool IsDetected(bool final);
-  /// Also, every PID stream knows its codec or is found to be scrambled; with `final`, at least one knows it.
+  /// Also, every PID stream knows its codec or has been waited for long enough, being scrambled, silent or
+  /// unrecognisable. At least one must know it, which is all that `final` asks.
   virtual bool IsDetectionComplete(bool final);
   virtual void CreateDetectedStreams();
   /// PIDs that no PMT lists then get a stream when they show a video or audio PES header.
@@ -87,6 +88,7 @@ class TSTransportStream : public SPL::BaseStream,
     TSStreamPIDBase* stream;
     SPL::BaseRelation* node;  // the same object, known also while it is being destroyed
     uint16_t pid;
+    int64_t repeats_waited = 0;  // of the most frequent PMT, since this was added and any stream had payload
   };
 
   /// What one packet brings to the streams of its PID.
@@ -109,7 +111,9 @@ class TSTransportStream : public SPL::BaseStream,
   /// Whether the entry's PID has a stream for the program; one whose program was unknown is given to it.
   bool AdoptPIDStream(uint16_t pid, uint16_t program_number);
   bool HasAllStreams(const TSTablePMT& pmt);
-  bool IsGivenUp(const TSStreamPIDBase& stream) const;
+  bool IsGivenUp(const Member& member) const;
+  int64_t GetMostPMTRepeats() const;
+  void CountRepeatWaited();
 
   std::vector<std::unique_ptr<PIDState>> pids_{kPidCount};  // each made when first needed
   std::vector<Member> members_;                             // by PID

@@ -17,6 +17,11 @@ using SPL::ESType;
 constexpr int64_t kPMTRepeatsToWait = 11;
 /// How long a scrambled stream is given to show a clear packet: one second of PCR.
 constexpr int64_t kScrambledPatience = 27'000'000;
+/// In 27 MHz ticks: for a PID without packets, and for one whose next sequence header may be a long GOP away.
+constexpr int64_t kSilentPatience = 27'000'000;
+constexpr int64_t kUnrecognisedPatience = 10 * kSilentPatience;
+/// Ends every wait, whatever the clock says: ten seconds of a PMT that is sent every 25 ms.
+constexpr int64_t kMostPMTRepeatsToWait = 400;
 constexpr size_t kMinAutoCreatePayload = 21;
 
 }  // namespace
@@ -28,7 +33,9 @@ void TSTransportStream::OnPAT(const TSTablePAT& pat) {
 }
 
 void TSTransportStream::OnPMT(const TSTablePMT& pmt) {
+  const int64_t repeats = GetMostPMTRepeats();
   TSTableSupervisor::OnPMT(pmt);
+  if (GetMostPMTRepeats() > repeats) CountRepeatWaited();
   for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
     if (!AdoptPIDStream(entry.elementary_PID, pmt.program_number)) CreatePIDStream(pmt, &entry);
   }
@@ -137,17 +144,16 @@ void TSTransportStream::CreateDetectedStreams() {
 bool TSTransportStream::IsDetected(bool final) {
   if (members_.empty()) return false;
   if (final) return true;
-  const bool waited_enough = std::ranges::any_of(
-      GetSectionPIDs(), [](const auto& listed) { return listed.second.receive_count >= kPMTRepeatsToWait; });
+  const int64_t repeats = GetMostPMTRepeats();
   for (const TSTablePAT::Program& program : GetPAT().programs) {
     if (program.program_number == 0) continue;
     const auto pmt = GetPMTs().find(program.program_number);
     if (pmt == GetPMTs().end()) {
-      if (waited_enough) continue;
+      if (repeats >= kPMTRepeatsToWait) continue;
       PARSER_TRACE(L"TSTransportStream::IsDetected not all PMT present");
       return false;
     }
-    if (!HasAllStreams(pmt->second)) {
+    if (repeats < kMostPMTRepeatsToWait && !HasAllStreams(pmt->second)) {
       PARSER_TRACE(L"TSTransportStream::IsDetected not all STREAMS present");
       return false;
     }
@@ -168,21 +174,38 @@ bool TSTransportStream::IsDetectionComplete(bool final) {
   if (!IsDetected(final)) return false;
   bool any_detected = false;
   bool any_awaited = false;
-  for (TSStreamPIDBase* stream : GetPIDStreams()) {
-    if (stream->IsDetected(final)) {
+  for (const Member& member : std::vector(members_)) {  // a copy, as detection calls out
+    if (member.stream->IsDetected(final)) {
       any_detected = true;
-    } else if (!IsGivenUp(*stream)) {
+    } else if (!IsGivenUp(member)) {
       any_awaited = true;
     }
   }
   return any_detected && (final || !any_awaited);
 }
 
-bool TSTransportStream::IsGivenUp(const TSStreamPIDBase& stream) const {
-  if (!stream.HasSeenPayload() || !stream.IsScrambled()) return false;
+bool TSTransportStream::IsGivenUp(const Member& member) const {
+  const TSStreamPIDBase& stream = *member.stream;
   auto span = stream.GetPCRSpan();
   for (auto other = members_.begin(); !span && other != members_.end(); ++other) span = other->stream->GetPCRSpan();
-  return span.value_or(0) >= kScrambledPatience;
+  if (stream.HasSeenPayload() && stream.IsScrambled() && span.value_or(0) >= kScrambledPatience) return true;
+
+  if (member.repeats_waited < kPMTRepeatsToWait) return false;
+  if (member.repeats_waited >= kMostPMTRepeatsToWait) return true;
+  // Tables may repeat many times a second, so where there is a clock it has a say too.
+  return stream.HasSeenPayload() ? span.value_or(0) >= kUnrecognisedPatience : !span || *span >= kSilentPatience;
+}
+
+int64_t TSTransportStream::GetMostPMTRepeats() const {
+  int64_t most = 0;
+  for (const auto& [pid, listed] : GetSectionPIDs()) most = std::max(most, listed.receive_count);
+  return most;
+}
+
+void TSTransportStream::CountRepeatWaited() {
+  // A recording may open with a burst of tables, which says nothing about its streams.
+  if (std::ranges::none_of(members_, &TSStreamPIDBase::HasSeenPayload, &Member::stream)) return;
+  for (Member& member : members_) ++member.repeats_waited;
 }
 
 }  // namespace SPL_TS

@@ -38,6 +38,57 @@ TEST(TransportStartUp, GivesUpOnAProgrammeThatNeverComes) {
   }
 }
 
+TEST(TransportStartUp, GivesUpOnAPidThatStaysSilentOrUnrecognisable) {
+  constexpr uint64_t kMillisecond = 27'000;
+  const struct {
+    const char* name;
+    uint8_t stream_type;
+    bool has_data;
+    uint64_t pcr_step;  // from one repeat of the tables to the next; 0 for no PCR
+    int repeats;
+  } cases[] = {
+      {"silent", 0x1B, false, 0, 11},
+      {"silent, slow tables", 0x1B, false, 500 * kMillisecond, 11},
+      {"silent, fast tables", 0x1B, false, 25 * kMillisecond, 40},
+      {"unrecognisable", 0x1B, true, 100 * kMillisecond, 100},
+      {"unrecognisable, no clock", 0x1B, true, 0, 400},
+      {"sync layer without a descriptor", 0x12, false, 0, 400 - 20},
+  };
+  const Bytes audio = MpegAudio();
+  for (const auto& [name, stream_type, has_data, pcr_step, repeats] : cases) {
+    SCOPED_TRACE(name);
+    const Bytes pmt = Pmt(1, 256, {{0x03, 256}, {stream_type, 300}});
+    Multiplex mux;
+    for (int i = 0; i < 20; ++i) mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, pmt);  // before any data
+    size_t too_early = 0;
+    for (int i = 0; i < repeats + 20; ++i) {
+      if (i == repeats - 1) too_early = mux.bytes().size();
+      const auto pcr = pcr_step ? std::optional(i * pcr_step) : std::nullopt;
+      mux.AddPes(256, Pes(0xC0, ByteSpan(audio).subspan(i % 40 * 1152, 1152), i * 2160), pcr);
+      if (has_data) mux.AddPes(300, Pes(0xE0, Bytes(100, 0x55)));
+      mux.AddSection(0x20, pmt);
+    }
+    RecordingHost host;
+    host.Push(ByteSpan(mux.bytes()).first(too_early), 1'316);
+    EXPECT_EQ(host.init_done_count, 0);
+    host.Push(ByteSpan(mux.bytes()).subspan(too_early), 1'316);
+    host.Push(mux.bytes(), 1'316);  // the test is not repeated after every block
+    EXPECT_EQ(host.init_done_count, 1);
+    ASSERT_EQ(host.PinNames(), Names{kAudioName});
+    EXPECT_FALSE(host.Pin("Audio").bytes.empty());
+  }
+}
+
+TEST(TransportStartUp, GivesAnOutputToAPidThatWakesAfterItWasGivenUp) {
+  RecordingHost host;
+  host.Push(Radio({{0x03, 300}}), 1'316);
+  ASSERT_EQ(host.init_done_count, 1);
+  ASSERT_EQ(host.PinNames(), Names{kAudioName});
+  const Bytes awake = Radio({{0x03, 300}}, {{1, 0x20}}, Pes(0xC0, ByteSpan(MpegAudio()).first(10 * 1152)));
+  for (int i = 0; i < 3; ++i) host.Push(awake);
+  EXPECT_FALSE(host.Pin("Audio (PID 300").bytes.empty());
+}
+
 TEST(TransportStartUp, DoesNotWaitForSparseStreamsAndNamesThemFromThePmt) {
   const Bytes subtitling = Descriptor(0x59, Join({Ascii("fra"), Hex("10 0001 0001")}));
   const Bytes language = Descriptor(0x0A, Join({Ascii("eng"), {0}}));
@@ -102,7 +153,7 @@ TEST(ContainerStartUp, GoesOnForStreamsThatTheFirstBlockDoesNotSettle) {
 
 TEST(Detection, StartsAfreshAfterAResetInTheMiddleOfIt) {
   RecordingHost host;
-  host.Push(Radio({{0x1B, 300}}));
+  host.Push(Radio({{0x1B, 300}}, {{1, 0x20}}, Pes(0xE0, Bytes(100, 0x55))));
   ASSERT_EQ(host.init_done_count, 0);
   host.core().Reset();
   host.pins.clear();
@@ -149,6 +200,17 @@ TEST(Corpus, GivesTheAudioAndVideoThatFfprobeFinds) {
       ASSERT_NE(pin, host.pins.end());
       EXPECT_TRUE(SameBytes(pin->bytes, StreamBytes(path, stream.Text("index"))));
     }
+  }
+}
+
+TEST(Corpus, CapturesWithSilentPidsStartWithoutAnEndOfInput) {
+  SKIP_WITHOUT_CORPUS();
+  for (const auto& [file, output] : {std::pair{"h264-teletext.ts", "~Teletext"}, {"hevc-aac-scte35.ts", "HEVC"}}) {
+    const Bytes input = ReadFile(CorpusPath(std::string("streams/") + file));
+    RecordingHost host;
+    for (int i = 0; i < 6; ++i) host.Push(input);  // the second holds three PMTs only
+    ASSERT_EQ(host.init_done_count, 1) << file;
+    EXPECT_FALSE(host.Pin(output).bytes.empty());
   }
 }
 
