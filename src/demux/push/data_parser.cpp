@@ -77,7 +77,7 @@ void DataParser::InitDetect(int64_t position, const uint8_t* data, uint32_t size
   if (type == kTransport) {
     InitDetectTS(position, data, &size, final);
   } else if (type == kProgram || type == kSystem || type == kPva) {
-    if (!detection_done_) {  // a refused mapping has made the parser
+    if (!detection_done_ && type == kProgram) {  // a refused mapping has made the parser
       As<ProgramProcessor>().GetStream().SetDispatcher(&dispatcher_, true);
       detection_done_ = start_up_open_ = true;
     }

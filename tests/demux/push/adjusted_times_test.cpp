@@ -75,9 +75,8 @@ TEST(SpliceTimes, StillNameTheSameFrame) {
       SCOPED_TRACE(testing::Message() << first_pts << " in mode " << static_cast<int>(mode));
       constexpr int64_t kAdjustment = 5000;
       const SplicedClip clip(first_pts, kAdjustment);
-      QConfigExt settings;
-      settings.m_scte35_pts_adjustment_mode = mode;
-      RecordingHost host(settings);
+      RecordingHost host;
+      host.settings.m_scte35_pts_adjustment_mode = mode;
       host.Play(clip.stream);
       const Bytes& payload = PinOfPid(host, SplicedClip::kCuePid).bytes;
       ASSERT_EQ(payload.size(), 184u);
@@ -98,6 +97,15 @@ TEST(SpliceTimes, StillNameTheSameFrame) {
       EXPECT_NEAR(host.splice_times[0].times.at(0), frame, 1);
     }
   }
+}
+
+TEST(SpliceTimes, StayAsTheyAreWithoutTimeProcessing) {
+  const SplicedClip clip(900'000);
+  RecordingHost host(WithoutTimeProcessing());
+  host.Play(clip.stream);
+  const Bytes& payload = PinOfPid(host, SplicedClip::kCuePid).bytes;
+  ASSERT_EQ(payload.size(), 184u);
+  EXPECT_EQ(ToHex(ByteSpan(payload).subspan(1, clip.cue.size())), ToHex(clip.cue));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The tables that the core keeps for its host.
 #include <gtest/gtest.h>
 
+#include "demux/push/section_store.h"
 #include "demux/support/recording_host.h"
 #include "support/tools.h"
 #include "support/transport.h"
@@ -53,6 +54,20 @@ TEST_F(Tables, OnlyAPmtThatDiffersCountsAsAChange) {
   EXPECT_EQ(changes(), 1);
   Send(0x1000, Pmt(1, 0x100, {{0x03, 0x100}}, 2));
   EXPECT_EQ(changes(), 2);
+}
+
+TEST_F(Tables, ProgrammesThatShareAPmtPidAreToldApart) {
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    for (const uint16_t program : {2, 3}) Send(0x1000, Pmt(program, 0x1FFF, {}));
+  }
+  EXPECT_EQ(host.core().GetValue(DMX::ValueId::kPmtChanges), 2);
+}
+
+TEST(SectionStore, OverBudgetDropsWhatWasReceivedLongestAgo) {
+  DMX::PUSH::SectionStore store(3'500);
+  const Bytes section(1'000, 0);
+  for (const uint64_t key : {1, 2, 3, 1, 4}) store.Put(key, section);
+  EXPECT_EQ(store.GetAll(), (DMX::SectionMap{{1, section}, {3, section}, {4, section}}));
 }
 
 }  // namespace

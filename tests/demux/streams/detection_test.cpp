@@ -79,6 +79,16 @@ TEST(TransportStartUp, GivesUpOnAPidThatStaysSilentOrUnrecognisable) {
   }
 }
 
+TEST(TransportStartUp, WaitsForTheNextKeyFrameOfALongGop) {
+  const Bytes input = ReadFile(Ffmpeg("long_gop.ts",
+                                      "-f lavfi -i testsrc2=s=176x144:r=25:d=10 -f lavfi -i sine=r=48000:d=10 -c:v "
+                                      "libx264 -preset ultrafast -g 200 -c:a mp2 -pat_period 0.04"));
+  RecordingHost host;
+  host.Push(ByteSpan(input).subspan(100 * 188), 1'316);
+  EXPECT_EQ(host.PinNames(), (Names{"Audio (PID 257 @ Prog# 1)", "H264 (PID 256 @ Prog# 1)"}));
+  EXPECT_EQ(host.init_done_count, 1);
+}
+
 TEST(TransportStartUp, GivesAnOutputToAPidThatWakesAfterItWasGivenUp) {
   RecordingHost host;
   host.Push(Radio({{0x03, 300}}), 1'316);
