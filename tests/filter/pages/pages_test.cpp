@@ -194,16 +194,28 @@ TEST_F(SettingsPage, OutlivesAFrameThatIsDestroyedDuringAnEdit) {
   site->Close(*page);
 }
 
+/// Grows by one with each live GDI object. Free slots are reused in any order, so this fills them all.
+int HighestGdiSlot() {
+  HBRUSH brushes[500];
+  int highest = 0;
+  for (HBRUSH& brush : brushes) {
+    brush = CreateSolidBrush(0);
+    highest = std::max<int>(highest, LOWORD(brush));
+  }
+  for (const HBRUSH brush : brushes) DeleteObject(brush);
+  return highest;
+}
+
+BOOL CALLBACK CountWindow(HWND, LPARAM count) { return ++*reinterpret_cast<int*>(count); }
+
+int TopLevelWindows() {
+  int count = 0;
+  EnumThreadWindows(GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
 TEST_F(SettingsPage, LeavesNothingBehind) {
   site->Close(*page);
-  // Handles are reused, so a leak shows as slots that a fresh object no longer gets.
-  const auto free_slots = [] {
-    const HBRUSH brush = CreateSolidBrush(0);
-    const HWND probe = CreateWindowExW(0, L"Static", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    DeleteObject(brush);
-    DestroyWindow(probe);
-    return std::pair(LOWORD(brush), LOWORD(probe));
-  };
   const auto visit = [&] {
     page = dshow::MakeCom<PROP::PropPageMain>();
     Open();
@@ -215,11 +227,12 @@ TEST_F(SettingsPage, LeavesNothingBehind) {
     site->Close(*page);
   };
   visit();
-  const auto [gdi_slot, window_slot] = free_slots();
+  const int gdi_slot = HighestGdiSlot();
+  const int windows = TopLevelWindows();
   constexpr int kRounds = 30;
   for (int round = 0; round < kRounds; ++round) visit();
-  EXPECT_LT(free_slots().first, gdi_slot + kRounds / 2);
-  EXPECT_LT(free_slots().second, window_slot + kRounds / 2);
+  EXPECT_LT(HighestGdiSlot(), gdi_slot + kRounds / 2);
+  EXPECT_EQ(TopLevelWindows(), windows);
   EXPECT_FALSE(GetWindow(site->frame, GW_CHILD));
   EXPECT_EQ(config.Detach()->Release(), 0u);
 }
