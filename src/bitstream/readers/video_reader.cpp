@@ -1,0 +1,107 @@
+#include "bitstream/readers/video_reader.h"
+
+#include <array>
+
+namespace bitstream {
+namespace {
+
+constexpr std::array kFormatFields = {
+    &VideoFormatInfo::width,        &VideoFormatInfo::height,       &VideoFormatInfo::aspect_num,
+    &VideoFormatInfo::aspect_den,   &VideoFormatInfo::rate_num,     &VideoFormatInfo::rate_den,
+    &VideoFormatInfo::luma_depth,   &VideoFormatInfo::chroma_depth, &VideoFormatInfo::chroma_format,
+    &VideoFormatInfo::video_format, &VideoFormatInfo::full_range,   &VideoFormatInfo::primaries,
+    &VideoFormatInfo::transfer,     &VideoFormatInfo::matrix,
+};
+static_assert(SR_PARAM_VIDEO_MATRIX - SR_PARAM_VIDEO_WIDTH + 1 == kFormatFields.size());
+
+}  // namespace
+
+std::optional<uint32_t> VideoFormatInfo::Get(uint32_t id) const {
+  if (id < SR_PARAM_VIDEO_WIDTH || id > SR_PARAM_VIDEO_MATRIX) return std::nullopt;
+  return this->*kFormatFields[id - SR_PARAM_VIDEO_WIDTH];
+}
+
+std::optional<uint32_t> PictureInfo::Get(uint32_t id) const {
+  switch (id) {
+    case SR_PARAM_PICTURE_TYPE:
+      return static_cast<uint32_t>(type);
+    case SR_PARAM_FIELD_MODE:
+      return static_cast<uint32_t>(field_mode);
+    case SR_PARAM_PICTURE_FLAGS:
+      return flags;
+    case SR_PARAM_PICTURE_ORDER:
+      return order;
+    case SR_PARAM_UNIT_SIZE:
+      return unit_size;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool FieldOrderChanged(const PictureInfo& previous, const PictureInfo& current) {
+  if ((previous.flags & kFieldOrderFlags) == (current.flags & kFieldOrderFlags)) return false;
+  if (previous.field_mode == current.field_mode &&
+      (current.field_mode == FieldMode::kProgressive || current.field_mode == FieldMode::kInterlacedFrame)) {
+    return false;
+  }
+  return !((previous.flags | current.flags) & PIC_FLAG_REPEAT_FIELD);
+}
+
+void ApplyProgressiveOverride(ProgressiveOverride override, PictureInfo& picture, bool interlaced_frame_may_pass) {
+  const bool applies = override == ProgressiveOverride::kEverything ||
+                       (override == ProgressiveOverride::kInterlacedFrames &&
+                        picture.field_mode == FieldMode::kInterlacedFrame && interlaced_frame_may_pass);
+  if (!applies) return;
+  picture.field_mode = FieldMode::kProgressive;
+  picture.flags &= ~kFieldFlags;
+}
+
+Result VideoReader::SetParamI32(uint32_t id, uint32_t value) {
+  if (id == SR_PARAM_PROGRESSIVE_OVERRIDE) return Keep(override_, value);
+  return WithClientValues::SetParamI32(id, value);
+}
+
+Result VideoReader::SetParamPair(uint32_t id, uint64_t first, uint64_t second) {
+  if (id == SR_PARAM_CLIENT_UNIT && traits_.client_units) {
+    client_unit_ = BytesFromParam(first, second);
+    return kOk;
+  }
+  return WithClientValues::SetParamPair(id, first, second);
+}
+
+Result VideoReader::GetParamI32(uint32_t id, uint32_t& value) {
+  if (id == SR_PARAM_PROGRESSIVE_OVERRIDE) return Answer(value, static_cast<uint32_t>(override_));
+  if (const auto kept = format_.Get(id)) return Answer(value, *kept);
+  if (const auto kept = picture_.Get(id)) return Answer(value, *kept);
+  return WithClientValues::GetParamI32(id, value);
+}
+
+Result VideoReader::GetParamI64(uint32_t id, uint64_t& value) {
+  if (id == SR_PARAM_UNIT_TIME) return Answer(value, unit_time_);
+  return WithClientValues::GetParamI64(id, value);
+}
+
+int32_t VideoReader::Present(const VideoFormatInfo& format, PictureInfo picture, std::span<const uint8_t> unit,
+                             int64_t time, bool interlaced_frame_may_pass) {
+  ApplyProgressiveOverride(override_, picture, interlaced_frame_may_pass);
+  if (!traits_.time_at_delivery) unit_time_ = time;
+  int32_t answer = 0;
+  if (format != format_) {
+    format_ = format;
+    answer = Raise(SR_EVENT_FORMAT_CHANGED);
+  }
+  const PictureInfo previous = picture_;
+  picture_ = picture;
+  if (picture.field_mode != previous.field_mode) answer = Raise(SR_EVENT_PIC_STRUCT_CHANGED);
+  if (FieldOrderChanged(previous, picture)) answer = Raise(SR_EVENT_FIELD_ORDER_CHANGED);
+  if (unit.empty()) return answer;
+  unit_time_ = time;
+  return Deliver(unit, time);
+}
+
+int32_t VideoReader::RaiseSyntaxEvent(uint32_t event) {
+  client_unit_ = {};
+  return Raise(event);
+}
+
+}  // namespace bitstream
