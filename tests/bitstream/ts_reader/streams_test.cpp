@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include "bitstream/jpegxs/frames.h"
+#include "bitstream/readers/stream_index.h"
 #include "bitstream/ts_reader/ts_client.h"
 
 namespace bitstream {
@@ -125,6 +127,29 @@ TEST(TsStreams, ANestedReaderAnswersForItselfAndDescribesItsElement) {
   EXPECT_EQ(AllBytes(client), StreamBytes(TwoPrograms(), "a:1"));
   EXPECT_EQ(client.pmt(2).elements.at(0).audio_info, (AudioInfo{48000, FORMAT_AC3, 2}));
   EXPECT_EQ(client.I32(SR_PARAM_FORMAT), FORMAT_M2TS);
+}
+
+TEST(TsStreams, AreIndexedOnlyWhenTheIndexIsOnAndTheirReadersKeepOne) {
+  TsClient client;
+  const auto* index = client.Object<const index::TsIndex>(SR_PARAM_INDEX);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(index->format, FORMAT_M2TS);
+  EXPECT_FALSE(index->enabled);
+  client.Set(SR_PARAM_INDEX_ENABLE, 2);
+  EXPECT_EQ(client.I32(SR_PARAM_INDEX_ENABLE), 1u);
+  EXPECT_TRUE(index->enabled);
+
+  // The audio readers keep no index, so they are attached and fed but not indexed.
+  client.on_event = [&](uint32_t event) {
+    const bool audio = event == SR_EVENT_TS_PMT_STREAM && IsAudioFormat(*client.I32(SR_PARAM_TS_PID_FORMAT));
+    return audio ? SR_RESULT_ATTACH_STREAM : 0;
+  };
+  client.PutAll(ReadFile(TwoPrograms()));
+  EXPECT_EQ(client.Count(SR_EVENT_STREAM_ATTACHED), 2u);
+  EXPECT_TRUE(index->streams().empty());
+  rapidjson::Document json;
+  index->ToJson(json, json.GetAllocator());
+  EXPECT_TRUE(json.IsObject() && json.ObjectEmpty());
 }
 
 TEST(TsStreams, AParserSeesUntimedUnitsAndIsReplacedWithTheFormat) {
