@@ -148,6 +148,19 @@ TEST(ST302AccessUnit, AssemblesABlockFromTheFirstChannelsStartWithinOneUnit) {
   }
 }
 
+TEST(ST302AccessUnit, BlocksRunOnWithoutAnotherStart) {
+  const Block at_48k = Professional({{0, 0x81}}), at_44k = Professional({{0, 0x82}});
+  const SideBits first = CarryBlocks({at_48k, at_48k}), second = CarryBlocks({at_44k, at_44k});
+  const SideBits one_start = [&](size_t frame, size_t channel) -> uint8_t {
+    return frame < 192 ? first(frame, channel) : second(frame, channel) & kC;
+  };
+  Recorder recorder;
+  ST302AccessUnit unit(&recorder);
+  EXPECT_EQ(Put(unit, AccessUnit(16, Noise(2, 384, 16), one_start)), kOk);
+  EXPECT_EQ(recorder.reports, (Reports{{0, 0}, {0, 1}, {0, 0}, {0, 1}}));
+  EXPECT_EQ(unit.channel_status(0, 1).derived_sample_rate, 44100u);
+}
+
 TEST(ST302AccessUnit, KeepsTheAudioOfABlockThatFailsAndLogsItOncePerChange) {
   const Block consumer{};
   Block bad_crcc = Professional({{0, 0x81}});

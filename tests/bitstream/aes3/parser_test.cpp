@@ -172,6 +172,11 @@ TEST(ST302Parser, DropsWhatNoUnitStartBegins) {
   EXPECT_EQ(client.events, (Events{kFound, kFormat, kData, kLost, kFound, kLost, kFound, kData}));
   EXPECT_EQ(client.units, (std::vector<ParserClient::Unit>{{Pcm(samples, 16), 2, FORMAT_PCM_S16},
                                                            {Pcm(samples, 16), 5, FORMAT_PCM_S16}}));
+
+  client.Put(ByteSpan(unit).first(50), 6);
+  const ParserUnit flagged{.time = kNoTime, .data = unit.data(), .size = unit.size(), .flags = ParserUnit::kUnitStart};
+  EXPECT_EQ(client.parser->PutData(&flagged, 0), kOk);
+  EXPECT_EQ(client.units.back().time, kNoTime);  // Not that of the unit that it drops.
 }
 
 TEST(ST302Parser, FlushDeliversTheWholeFramesJustDecoded) {
