@@ -226,6 +226,17 @@ TEST(Mpeg2VideoReader, StoresWhatTheClientAnswersForEachChunk) {
   }
 }
 
+TEST(Mpeg2VideoReader, ChecksTheSliceOrderOfEachPictureAfresh) {
+  // The client drops every chunk of the first picture, whose last slice must not bind the next.
+  ReaderClient client(FORMAT_MPEG2V);
+  size_t skipped = 0;
+  client.on_event = [&](uint32_t event) {
+    return event >= SR_EVENT_MPEG2V_SEQUENCE_HEADER && skipped++ < kOpening.size() ? SR_RESULT_SKIP_PACKET : 0;
+  };
+  client.PutAll(Stream(Concat({kOpening, kB})));
+  EXPECT_EQ(UnitBytes(client), std::vector<Bytes>{Stream(kB)});
+}
+
 TEST(Mpeg2VideoReader, TimesAPictureByTheInputThatItsHeadersBeginIn) {
   ReaderClient client(FORMAT_MPEG2V);
   std::vector<uint64_t> times_at_format_change;
@@ -248,6 +259,17 @@ TEST(Mpeg2VideoReader, TimesAPictureByTheInputThatItsHeadersBeginIn) {
                                  {Stream({Picture(6, 3), kTopFieldFirst, Slice(1)}), kNoTime}}));
   // The format is announced before the unit, under the time of the one before.
   EXPECT_EQ(times_at_format_change, std::vector<uint64_t>{static_cast<uint64_t>(kNoTime)});
+
+  // A codec configuration between two units leaves the waiting time to the next picture.
+  ReaderClient configured(FORMAT_MPEG2V);
+  configured.Put(Stream(kOpening), 10);
+  configured.Put(Stream({Slice(3), kSequenceEnd, {}}), 20);  // The start code behind completes the end.
+  const Bytes config = Stream({kSequence, kInterlaced});
+  EXPECT_EQ(
+      configured.api->SetParamPair(configured.reader, SR_PARAM_CODEC_CONFIG, ToParam(config.data()), config.size()),
+      kOk);
+  configured.PutAll(Stream(kB));
+  EXPECT_EQ(configured.units.back(), (ReaderClient::Unit{Stream(kB), 20}));
 }
 
 TEST(Mpeg2VideoReader, DropsWhatCannotBePartOfAPicture) {
@@ -259,7 +281,10 @@ TEST(Mpeg2VideoReader, DropsWhatCannotBePartOfAPicture) {
     const char* log;
   } cases[] = {
       {"before the first sequence header", Concat({kB, kOpening}), {kOpening}, nullptr},
-      {"empty and short chunks", Concat({kOpening, {{}, Hex("B5")}, kB}), {kOpening, kB}, nullptr},
+      {"empty and short chunks",
+       Concat({{kSequence, kInterlaced, kGop, Picture(2, 1), kTopFieldFirst, Slice(1), {}, Hex("B5"), Slice(2)}, kB}),
+       {kOpening, kB},
+       nullptr},
       {"unknown start code", Concat({kOpening, {Hex("B0 12")}, kB}), {kOpening, kB}, "Unknown startcode: 0xB0"},
       {"unknown extension", Concat({kOpening, {Hex("B5 60")}, kB}), {kOpening, kB}, "Unknown extension_id: 0x06"},
       {"slices out of order",
