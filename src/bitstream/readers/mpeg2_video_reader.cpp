@@ -65,13 +65,14 @@ constexpr uint32_t ExtensionKind(uint32_t id) { return kExtensionKind | id; }
 /// The high half of the byte behind an extension's start code.
 uint32_t ExtensionIdOf(std::span<const uint8_t> chunk) { return chunk[1] >> 4; }
 
+/// How a chunk other than a slice or user data is read, announced and followed.
 struct HeaderSyntax {
-  uint32_t kind;
+  uint32_t kind;  ///< The start code value, or `ExtensionKind`.
   uint32_t event;
   State next;
-  uint32_t expected;
+  uint32_t expected;                                            ///< Bits of the states that it may follow.
   Result (*read)(BitstreamContext& context, mpeg2_headers& h);  ///< Null for a header that is not read.
-  const char* failure;
+  const char* failure;                                          ///< Logged when `read` fails.
 };
 
 constexpr HeaderSyntax kHeaders[] = {
