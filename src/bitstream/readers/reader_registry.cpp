@@ -7,6 +7,7 @@
 #include "bitstream/readers/aac_readers.h"
 #include "bitstream/readers/ac3_reader.h"
 #include "bitstream/readers/jxes_reader.h"
+#include "bitstream/readers/mpeg2_video_reader.h"
 #include "bitstream/readers/mpeg_audio_reader.h"
 #include "bitstream/readers/parser_adapter.h"
 #include "bitstream/readers/st302_reader.h"
@@ -27,6 +28,7 @@ const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>
     {FORMAT_AC3, ApiOf<Ac3FrameReader>},
     {FORMAT_JXES, ApiOf<JxesImpl>},
     {FORMAT_ST302, ApiOf<ST302Impl>},
+    {FORMAT_MPEG2V, ApiOf<Mpeg2VideoReader>},
 };
 
 const std::initializer_list<std::pair<MediaFormat, ParserFactory>> kParsers = {
