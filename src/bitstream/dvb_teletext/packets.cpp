@@ -1,6 +1,7 @@
 #include "bitstream/dvb_teletext/packets.h"
 
 #include <bit>
+#include <iterator>
 #include <tuple>
 
 namespace bitstream {
@@ -24,7 +25,8 @@ constexpr uint32_t PositionsWith(unsigned bit) {
   return mask;
 }
 
-constexpr unsigned kChecks2418 = 5;
+constexpr uint32_t kChecks2418[] = {PositionsWith(0), PositionsWith(1), PositionsWith(2), PositionsWith(3),
+                                    PositionsWith(4)};
 constexpr uint32_t kAllBits2418 = 0xFFFFFF;
 
 /// The positions of D1 to D18: B3, B5 to B7, B9 to B15, B17 to B23.
@@ -49,8 +51,8 @@ Result Hamming84Decode(uint8_t code, uint8_t& nibble) {
 Result Hamming2418Decode(uint32_t word, uint32_t& value) {
   value = 0;
   unsigned failed = 0;
-  for (unsigned check = 0; check < kChecks2418; ++check) {
-    if (!OddParity(word, PositionsWith(check))) failed |= 1u << check;
+  for (unsigned check = 0; check < std::size(kChecks2418); ++check) {
+    if (!OddParity(word, kChecks2418[check])) failed |= 1u << check;
   }
   if (failed != 0) {
     if (OddParity(word, kAllBits2418)) return kInconsistent;
