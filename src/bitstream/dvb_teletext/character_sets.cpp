@@ -140,8 +140,7 @@ constexpr CodeTable ArabicG2() {
 constexpr CodeTable kArabicG2Table = ArabicG2();
 
 constexpr CodeTable HebrewG0() {
-  CodeTable table = Replaced(Ascii(), {{0x23, 0x00A3},
-                                       {0x5B, 0x2190},
+  CodeTable table = Replaced(Ascii(), {{0x5B, 0x2190},
                                        {0x5C, 0x00BD},
                                        {0x5D, 0x2192},
                                        {0x5E, 0x2191},
