@@ -11,6 +11,7 @@
 #include "bitstream/readers/mpeg_audio_reader.h"
 #include "bitstream/readers/parser_adapter.h"
 #include "bitstream/readers/st302_reader.h"
+#include "bitstream/readers/teletext_reader.h"
 #include "bitstream/readers/ts/ts_reader_api.h"
 
 namespace bitstream {
@@ -29,11 +30,13 @@ const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>
     {FORMAT_JXES, ApiOf<JxesImpl>},
     {FORMAT_ST302, ApiOf<ST302Impl>},
     {FORMAT_MPEG2V, ApiOf<Mpeg2VideoReader>},
+    {FORMAT_DVB_TTX, ApiOf<DvbTxtImpl>},
 };
 
 const std::initializer_list<std::pair<MediaFormat, ParserFactory>> kParsers = {
     {FORMAT_JXES, MakeParser<JxesParser>},
     {FORMAT_ST302, MakeParser<ST302Parser>},
+    {FORMAT_DVB_TTX, MakeParser<DvbTeletextParser>},
 };
 
 }  // namespace
