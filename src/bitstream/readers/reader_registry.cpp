@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "bitstream/dvb_t2mi/t2mi_parser.h"
 #include "bitstream/readers/aac_readers.h"
 #include "bitstream/readers/ac3_reader.h"
 #include "bitstream/readers/jxes_reader.h"
@@ -34,6 +35,7 @@ const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>
 const std::initializer_list<std::pair<MediaFormat, ParserFactory>> kParsers = {
     {FORMAT_JXES, MakeParser<JxesParser>},
     {FORMAT_ST302, MakeParser<ST302Parser>},
+    {FORMAT_DVB_T2MI, MakeParser<ParserT2MI>},
 };
 
 }  // namespace
