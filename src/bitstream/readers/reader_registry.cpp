@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "bitstream/ancillary_data/st2038_parser.h"
 #include "bitstream/dvb_t2mi/t2mi_parser.h"
 #include "bitstream/readers/aac_readers.h"
 #include "bitstream/readers/ac3_reader.h"
@@ -36,6 +37,7 @@ const std::initializer_list<std::pair<MediaFormat, ParserFactory>> kParsers = {
     {FORMAT_JXES, MakeParser<JxesParser>},
     {FORMAT_ST302, MakeParser<ST302Parser>},
     {FORMAT_DVB_T2MI, MakeParser<ParserT2MI>},
+    {FORMAT_ST2038, MakeParser<ST2038Parser>},
 };
 
 }  // namespace
