@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "bitstream/ancillary_data/st2038_parser.h"
+#include "bitstream/dvb_t2mi/t2mi_parser.h"
 #include "bitstream/readers/aac_readers.h"
 #include "bitstream/readers/ac3_reader.h"
 #include "bitstream/readers/jxes_reader.h"
@@ -31,12 +33,13 @@ const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>
     {FORMAT_ST302, ApiOf<ST302Impl>},
     {FORMAT_MPEG2V, ApiOf<Mpeg2VideoReader>},
     {FORMAT_DVB_TTX, ApiOf<DvbTxtImpl>},
+    {FORMAT_ST2038, ApiOf<StreamSeaderPIMPL<ST2038Parser>>},
 };
 
 const std::initializer_list<std::pair<MediaFormat, ParserFactory>> kParsers = {
-    {FORMAT_JXES, MakeParser<JxesParser>},
-    {FORMAT_ST302, MakeParser<ST302Parser>},
-    {FORMAT_DVB_TTX, MakeParser<DvbTeletextParser>},
+    {FORMAT_JXES, MakeParser<JxesParser>},           {FORMAT_ST302, MakeParser<ST302Parser>},
+    {FORMAT_DVB_TTX, MakeParser<DvbTeletextParser>}, {FORMAT_DVB_T2MI, MakeParser<ParserT2MI>},
+    {FORMAT_ST2038, MakeParser<ST2038Parser>},
 };
 
 }  // namespace
