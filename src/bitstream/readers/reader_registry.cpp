@@ -6,6 +6,8 @@
 
 #include "bitstream/readers/aac_readers.h"
 #include "bitstream/readers/ac3_reader.h"
+#include "bitstream/readers/avc_stream_reader.h"
+#include "bitstream/readers/hevc_stream_reader.h"
 #include "bitstream/readers/jxes_reader.h"
 #include "bitstream/readers/mpeg_audio_reader.h"
 #include "bitstream/readers/parser_adapter.h"
@@ -20,6 +22,8 @@ const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>
     {FORMAT_MPEG1A, ApiOf<MpegAudioFrameReader>}, {FORMAT_MPEG2A, ApiOf<MpegAudioFrameReader>},
     {FORMAT_AAC_ADTS, ApiOf<AdtsFrameReader>},    {FORMAT_AAC_LOAS, ApiOf<LoasStreamReader>},
     {FORMAT_AC3, ApiOf<Ac3FrameReader>},          {FORMAT_JXES, ApiOf<JxesImpl>},
+    {FORMAT_AVC, ApiOf<AvcStreamReader>},         {FORMAT_AVC_RAW, ApiOf<AvcStreamReader>},
+    {FORMAT_HEVC, ApiOf<HevcStreamReader>},       {FORMAT_HEVC_RAW, ApiOf<HevcStreamReader>},
 };
 
 const std::initializer_list<std::pair<MediaFormat, ParserFactory>> kParsers = {
