@@ -24,6 +24,14 @@ std::vector<Bytes> FromLengthPrefixed(ByteSpan bytes, uint32_t length_size) {
   return units;
 }
 
+/// A unit without the zeros around it, which ffmpeg and H.264 B.1.2 / H.265 B.2.2 give to different units: the
+/// standards make the zero before a start code the next unit's zero_byte.
+ByteSpan WithoutZeros(ByteSpan unit) {
+  while (unit.size() > 3 && unit[0] == 0 && unit[1] == 0 && unit[2] == 0) unit = unit.subspan(1);
+  while (!unit.empty() && unit.back() == 0) unit = unit.first(unit.size() - 1);
+  return unit;
+}
+
 char TypeLetter(uint32_t type) { return type == 1 ? 'I' : type == 2 ? 'P' : type == 3 ? 'B' : '?'; }
 
 }  // namespace
@@ -93,34 +101,41 @@ void ExpectProbedUnits(MediaFormat format, const ProbedVideo& video, bool may_be
   for (size_t i = 0; i < client.units.size(); ++i) {
     SCOPED_TRACE("unit " + std::to_string(i));
     const ProbedVideo::Packet& packet = video.packets[late + i];
-    EXPECT_TRUE(client.units[i].bytes == packet.bytes);
-    EXPECT_EQ(sizes[i], packet.bytes.size());
+    EXPECT_TRUE(std::ranges::equal(WithoutZeros(client.units[i].bytes), WithoutZeros(packet.bytes)));
+    EXPECT_EQ(sizes[i], client.units[i].bytes.size());
     EXPECT_EQ(client.units[i].time, packet.pts);
     // ffmpeg types a frame of two field pictures once.
     if (packet.type != '?') {
       EXPECT_EQ(types[i], packet.type);
     }
   }
+  // ffmpeg takes each field of an HEVC stream for a frame; we give the frame that two fields make.
+  const int64_t fields =
+      format == FORMAT_HEVC && client.I32(SR_PARAM_FIELD_MODE) == static_cast<uint32_t>(FieldMode::kField) ? 2 : 1;
   EXPECT_EQ(client.I32(SR_PARAM_VIDEO_WIDTH), video.stream.Number("width"));
-  EXPECT_EQ(client.I32(SR_PARAM_VIDEO_HEIGHT), video.stream.Number("height"));
+  EXPECT_EQ(client.I32(SR_PARAM_VIDEO_HEIGHT), video.stream.Number("height") * fields);
   const auto rate = Split(video.stream.Text("avg_frame_rate"), '/');
-  EXPECT_EQ(client.I32(SR_PARAM_VIDEO_RATE_NUM), std::stoll(rate.at(0)));
+  EXPECT_EQ(client.I32(SR_PARAM_VIDEO_RATE_NUM).value_or(0) * fields, std::stoll(rate.at(0)));
   EXPECT_EQ(client.I32(SR_PARAM_VIDEO_RATE_DEN), std::stoll(rate.at(1)));
   EXPECT_EQ(client.I32(SR_PARAM_VIDEO_CHROMA_FORMAT), 1u);  // ffmpeg's yuv420p.
 }
 
 void ExpectFaithfulOutput(MediaFormat format, const std::string& path, uint32_t length_size, bool capture) {
   const Bytes input = ReadFile(path);
-  const std::string decoded = FrameMd5(path);
-
   ReaderClient whole(format);
   whole.PutAll(input);
   ReaderClient bytewise(format);
   bytewise.PutAll(input, 1);
   EXPECT_TRUE(whole.units == bytewise.units) << whole.units.size() << " and " << bytewise.units.size();
-  EXPECT_TRUE(Joined(whole) == input || capture);
+  // A capture loses the units before its first parameter sets, which ffmpeg conceals as frames of its own.
+  const Bytes joined = Joined(whole);
+  ASSERT_LE(joined.size(), input.size());
+  EXPECT_TRUE(std::equal(joined.begin(), joined.end(), input.end() - static_cast<ptrdiff_t>(joined.size())));
+  if (!capture) {
+    EXPECT_EQ(joined.size(), input.size());
+  }
+  const std::string decoded = FrameMd5(Store("input.es", ByteSpan(input).last(joined.size())));
   EXPECT_FALSE(decoded.empty());
-  EXPECT_EQ(FrameMd5(Store("joined.es", Joined(whole))), decoded);
 
   // Parameter sets before every random-access picture, behind lengths.
   ReaderClient converted(format);
