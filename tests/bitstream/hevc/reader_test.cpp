@@ -45,6 +45,10 @@ TEST(HevcReader, CapturesAgreeWithFfprobe) {
   }
 }
 
+TEST(HevcReader, InsertsParameterSetsWhereDecodingCanStart) {
+  ExpectHeadersAtRandomAccess(FORMAT_HEVC, X265("-bf 2", "keyint=12:min-keyint=12:repeat-headers=1"));
+}
+
 TEST(HevcReader, RecoversFromJunkInMidStream) { ExpectRecoveryFromJunk(FORMAT_HEVC, X265("-bf 2")); }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "bitstream/common/codec_pass.h"
 #include "bitstream/support/trace_check.h"
 
 namespace test {
@@ -153,13 +154,67 @@ void ExpectFaithfulOutput(MediaFormat format, const std::string& path, uint32_t 
   ReaderClient prefixed(format);
   prefixed.api->SetParamI32(prefixed.reader, SR_PARAM_INPUT_LENGTH_PREFIXED, 1);
   EXPECT_EQ(prefixed.I32(SR_PARAM_FORMAT), format + 1);
+  EXPECT_EQ(prefixed.I32(SR_PARAM_INPUT_LENGTH_SIZE), std::nullopt);
   prefixed.api->SetParamI32(prefixed.reader, SR_PARAM_INPUT_LENGTH_SIZE, length_size);
+  EXPECT_EQ(prefixed.I32(SR_PARAM_INPUT_LENGTH_SIZE), length_size);
   for (const auto& unit : whole.units) {
     EXPECT_EQ(prefixed.Put(LengthPrefixed(SplitUnits(unit.bytes), length_size)), kOk);
   }
   prefixed.End();
   EXPECT_EQ(prefixed.units.size(), whole.units.size());
   EXPECT_EQ(FrameMd5(Store("from_prefixed.es", Joined(prefixed))), decoded);
+}
+
+std::vector<ByteSpan> NalUnitsOf(ByteSpan unit) {
+  std::vector<ByteSpan> nal_units;
+  size_t start = 0;
+  for (size_t i = 3; i + 1 < unit.size(); ++i) {
+    if (unit[i - 1] != 1 || unit[i - 2] != 0 || unit[i - 3] != 0) continue;
+    const size_t begin = i - 3 - (i >= 4 && unit[i - 4] == 0);
+    if (begin > start) nal_units.push_back(unit.subspan(start, begin - start));
+    start = begin;
+  }
+  nal_units.push_back(unit.subspan(start));
+  return nal_units;
+}
+
+void ExpectHeadersAtRandomAccess(MediaFormat format, const std::string& path) {
+  const auto is_parameter_set = [&](ByteSpan nal_unit) {
+    const uint8_t header = nal_unit[nal_unit[2] == 1 ? 3 : 4];
+    return format == FORMAT_AVC ? (header & 0x1F) == 7 || (header & 0x1F) == 8 : InRange(header >> 1 & 0x3F, 32, 34);
+  };
+  ReaderClient plain(format);
+  plain.PutAll(ReadFile(path));
+  Bytes sparse;
+  std::vector<size_t> random_access;  // Units that the reader flags as a key behind their parameter sets.
+  for (size_t i = 0; i < plain.units.size(); ++i) {
+    size_t sets = 0;
+    for (ByteSpan nal_unit : NalUnitsOf(plain.units[i].bytes)) {
+      if (is_parameter_set(nal_unit) && i > 0) {
+        ++sets;
+      } else {
+        Append(sparse, nal_unit);
+      }
+    }
+    if (sets) random_access.push_back(i);
+  }
+  ASSERT_FALSE(random_access.empty());
+
+  ReaderClient repaired(format);
+  repaired.api->SetParamI32(repaired.reader, SR_PARAM_BITSTREAM_FIX, BITSTREAM_FIX_INSERT_HEADERS);
+  repaired.PutAll(sparse);
+  ASSERT_EQ(repaired.units.size(), plain.units.size());
+  Bytes from_plain, from_repaired;
+  for (size_t i = random_access[0]; i < plain.units.size(); ++i) {
+    Append(from_plain, plain.units[i].bytes);
+    Append(from_repaired, repaired.units[i].bytes);
+  }
+  EXPECT_EQ(FrameMd5(Store("repaired.es", from_repaired)), FrameMd5(Store("plain.es", from_plain)));
+  // H.264 7.4.1.2.3 puts the sets behind a delimiter and each PPS behind the SPS that it refers to, where the
+  // encoder had them.
+  if (format == FORMAT_AVC) {
+    for (const size_t i : random_access) EXPECT_TRUE(repaired.units[i] == plain.units[i]) << i;
+  }
 }
 
 void ExpectRecoveryFromJunk(MediaFormat format, const std::string& path) {

@@ -47,6 +47,13 @@ void ExpectProbedUnits(bitstream::MediaFormat format, const ProbedVideo& video, 
 void ExpectFaithfulOutput(bitstream::MediaFormat format, const std::string& path, uint32_t length_size = 2,
                           bool capture = false);
 
+/// Expects that a stream whose parameter sets come only once decodes from its second random-access point when the
+/// reader inserts them there.
+void ExpectHeadersAtRandomAccess(bitstream::MediaFormat format, const std::string& path);
+
+/// The byte spans of a unit's NAL units, each from the zeros of its start code.
+std::vector<ByteSpan> NalUnitsOf(ByteSpan unit);
+
 /// Expects that junk in the middle of a stream costs at most the unit that it falls into.
 void ExpectRecoveryFromJunk(bitstream::MediaFormat format, const std::string& path);
 
