@@ -75,7 +75,7 @@ inline constexpr uint32_t SR_PARAM_AUDIO_CHANNELS = 0x10000002;       ///< I32.
 inline constexpr uint32_t SR_PARAM_AUDIO_FRAME_SAMPLES = 0x10000003;  ///< I32.
 
 inline constexpr uint32_t SR_PARAM_INDEX_ENABLE = 0x20010301;  ///< I32.
-inline constexpr uint32_t SR_PARAM_INDEX = 0x20010302;         ///< Pair: the stream index.
+inline constexpr uint32_t SR_PARAM_INDEX = 0x20010302;         ///< Pair: an `index::Index`, the reader's.
 
 enum class PictureType : uint32_t { kNone, kI, kP, kB };
 enum class FieldMode : uint32_t { kNone, kProgressive, kInterlacedFrame, kField };

@@ -11,23 +11,33 @@
 #include "bitstream/readers/jxes_reader.h"
 #include "bitstream/readers/mpeg_audio_reader.h"
 #include "bitstream/readers/parser_adapter.h"
+#include "bitstream/readers/st302_reader.h"
 #include "bitstream/readers/ts/ts_reader_api.h"
 
 namespace bitstream {
 namespace {
 
 const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>> kReaders = {
-    {FORMAT_M2TS, GetTsStreamReaderApi},          {FORMAT_M2TS_192, GetTsStreamReaderApi},
-    {FORMAT_M2TS_204, GetTsStreamReaderApi},      {FORMAT_M2TS_208, GetTsStreamReaderApi},
-    {FORMAT_MPEG1A, ApiOf<MpegAudioFrameReader>}, {FORMAT_MPEG2A, ApiOf<MpegAudioFrameReader>},
-    {FORMAT_AAC_ADTS, ApiOf<AdtsFrameReader>},    {FORMAT_AAC_LOAS, ApiOf<LoasStreamReader>},
-    {FORMAT_AC3, ApiOf<Ac3FrameReader>},          {FORMAT_JXES, ApiOf<JxesImpl>},
-    {FORMAT_AVC, ApiOf<AvcStreamReader>},         {FORMAT_AVC_RAW, ApiOf<AvcStreamReader>},
-    {FORMAT_HEVC, ApiOf<HevcStreamReader>},       {FORMAT_HEVC_RAW, ApiOf<HevcStreamReader>},
+    {FORMAT_M2TS, GetTsStreamReaderApi},
+    {FORMAT_M2TS_192, GetTsStreamReaderApi},
+    {FORMAT_M2TS_204, GetTsStreamReaderApi},
+    {FORMAT_M2TS_208, GetTsStreamReaderApi},
+    {FORMAT_MPEG1A, ApiOf<MpegAudioFrameReader>},
+    {FORMAT_MPEG2A, ApiOf<MpegAudioFrameReader>},
+    {FORMAT_AAC_ADTS, ApiOf<AdtsFrameReader>},
+    {FORMAT_AAC_LOAS, ApiOf<LoasStreamReader>},
+    {FORMAT_AC3, ApiOf<Ac3FrameReader>},
+    {FORMAT_JXES, ApiOf<JxesImpl>},
+    {FORMAT_ST302, ApiOf<ST302Impl>},
+    {FORMAT_AVC, ApiOf<AvcStreamReader>},
+    {FORMAT_AVC_RAW, ApiOf<AvcStreamReader>},
+    {FORMAT_HEVC, ApiOf<HevcStreamReader>},
+    {FORMAT_HEVC_RAW, ApiOf<HevcStreamReader>},
 };
 
 const std::initializer_list<std::pair<MediaFormat, ParserFactory>> kParsers = {
     {FORMAT_JXES, MakeParser<JxesParser>},
+    {FORMAT_ST302, MakeParser<ST302Parser>},
 };
 
 }  // namespace

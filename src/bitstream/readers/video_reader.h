@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "bitstream/common/media_info.h"
 #include "bitstream/readers/stream_reader.h"
 
 namespace bitstream {
@@ -61,6 +62,14 @@ inline constexpr uint32_t kFieldFlags = kFieldOrderFlags | PIC_FLAG_TOP_FIELD | 
 /// Whether `SR_EVENT_FIELD_ORDER_CHANGED` separates two units. Between two progressive or two interlaced frames the
 /// order changes freely (3:2 pull-down alternates it), and a repeated field changes it by design.
 bool FieldOrderChanged(const PictureInfo& previous, const PictureInfo& current);
+
+/// The picture structure of a unit, with 0x100 added for an interlaced frame that shows one field twice. An interlaced
+/// picture that names no field order counts as top field first.
+PicStruct PicStructOf(FieldMode mode, uint32_t flags);
+
+/// Sets what a PMT element and the stream index keep of a format and of the picture being delivered. The mastering
+/// display and content light fields stay.
+void FillVideoInfo(VideoInfo& info, const VideoFormatInfo& format, const PictureInfo& picture);
 
 /// The values under `SR_PARAM_PROGRESSIVE_OVERRIDE`.
 enum class ProgressiveOverride : uint32_t { kOff, kInterlacedFrames, kEverything };
