@@ -86,6 +86,7 @@ bool IsVcl(uint8_t type) { return (type >= AVC_NALU_SLICE && type <= AVC_NALU_ID
 AvcStreamReader::AvcStreamReader(const Client& client)
     : NalStreamReader(client, {kLogSource, FORMAT_AVC, FORMAT_AVC_RAW, kMaxPicStruct},
                       {.client_units = true, .refusal = Traits::Refusal::kNonZero}, config_),
+      index_(FORMAT_AVC, client.no_time),
       delivered_aux_time_(client.no_time) {
   config_.record.lengthSizeMinusOne = 3;
 }
@@ -306,7 +307,13 @@ void AvcStreamReader::Deliver(size_t unit_size) {
   // Macroblock-adaptive frames mix field and frame coding, so they are not reported as progressive.
   const bool may_pass = !sps->mb_adaptive_frame_field_flag && !slice.field_pic_flag;
   ApplyProgressiveOverride(progressive_override(), picture, may_pass);
-  if ((format != this->format() || triggered) && CollectCsd(unit_size) != kOk) return;
+  const bool format_changed = format != this->format() || triggered;
+  if (index_.enabled && unit_size != 0) {
+    const bool changed = format_changed || picture.field_mode != this->picture().field_mode ||
+                         FieldOrderChanged(this->picture(), picture);
+    index_.AddFrame(changed, format, picture, collected_time(), delivered_aux_time_);
+  }
+  if (format_changed && CollectCsd(unit_size) != kOk) return;
 
   const bool dropped = unit_size == 0 || SkipBeforeRandomAccess(picture);
   const std::span<const uint8_t> unit = dropped ? std::span<const uint8_t>() : std::span(bytestream());
@@ -461,6 +468,11 @@ Result AvcStreamReader::SetParamI32(uint32_t id, uint32_t value) {
       return Keep(hrd_mode_, value);
     case SR_PARAM_START_AT_RAP:
       return Keep(start_at_rap_, value != 0);
+    case SR_PARAM_INPUT_LENGTH_PREFIXED:
+      index_.format = value ? FORMAT_AVC_RAW : FORMAT_AVC;
+      return NalStreamReader::SetParamI32(id, value);
+    case SR_PARAM_INDEX_ENABLE:
+      return Keep(index_.enabled, value != 0);
     default:
       return NalStreamReader::SetParamI32(id, value);
   }
@@ -469,8 +481,30 @@ Result AvcStreamReader::SetParamI32(uint32_t id, uint32_t value) {
 Result AvcStreamReader::SetParamI64(uint32_t id, uint64_t value) {
   const auto slot = id == SR_PARAM_AUX_TIME ? 0 : id == SR_PARAM_AUX_TIME2 ? 1 : -1;
   if (slot < 0) return NalStreamReader::SetParamI64(id, value);
-  (has_slice() ? next_aux_times_ : aux_times_)[static_cast<size_t>(slot)] = static_cast<int64_t>(value);
+  pending_aux_times_[static_cast<size_t>(slot)] = static_cast<int64_t>(value);
   return kOk;
+}
+
+void AvcStreamReader::OnChunk(int64_t time) {
+  // A chunk without a time gives its unit none to follow, so the values go to the unit being collected.
+  constexpr size_t kMaxTimedChunks = 64;
+  if (!pending_aux_times_[0] && !pending_aux_times_[1]) return;
+  const AuxTimes values = std::exchange(pending_aux_times_, {});
+  if (time == no_time()) {
+    AuxTimes& target = has_slice() ? next_aux_times_ : aux_times_;
+    for (size_t i = 0; i < values.size(); ++i) target[i] = values[i] ? values[i] : target[i];
+    return;
+  }
+  if (timed_aux_times_.size() == kMaxTimedChunks) timed_aux_times_.pop_front();
+  timed_aux_times_.emplace_back(time, values);
+}
+
+void AvcStreamReader::OnTag(int64_t time, bool next_unit) {
+  // The splitter gives a chunk's time to the first start code that it completes; chunks that complete none drop out.
+  while (!timed_aux_times_.empty() && timed_aux_times_.front().first != time) timed_aux_times_.pop_front();
+  if (timed_aux_times_.empty()) return;
+  (next_unit ? next_aux_times_ : aux_times_) = timed_aux_times_.front().second;
+  timed_aux_times_.pop_front();
 }
 
 Result AvcStreamReader::GetParamI32(uint32_t id, uint32_t& value) {
@@ -495,6 +529,8 @@ Result AvcStreamReader::GetParamI32(uint32_t id, uint32_t& value) {
       return sps ? Answer(value, sps->max_num_ref_frames) : kNotAvailable;
     case SR_PARAM_START_AT_RAP:
       return Answer(value, start_at_rap_);
+    case SR_PARAM_INDEX_ENABLE:
+      return Answer(value, index_.enabled);
     default:
       return NalStreamReader::GetParamI32(id, value);
   }
@@ -516,6 +552,8 @@ Result AvcStreamReader::GetParamPair(uint32_t id, uint64_t& first, uint64_t& sec
     case SR_PARAM_HEADERS:
     case SR_PARAM_AVC_HEADERS:
       return AnswerObject(first, second, &headers_);
+    case SR_PARAM_INDEX:
+      return AnswerObject(first, second, static_cast<const index::Index*>(&index_));
     case SR_PARAM_HRD_REPORT:
       return hrd_.report.empty() ? kNotAvailable : AnswerObject(first, second, hrd_.report.data(), hrd_.report.size());
     case SR_PARAM_ACTIVE_SPS:

@@ -3,12 +3,15 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "bitstream/avc/codec_config.h"
 #include "bitstream/avc/hrd_verifier.h"
 #include "bitstream/readers/nal_stream_reader.h"
+#include "bitstream/readers/stream_index.h"
 
 namespace bitstream {
 
@@ -69,6 +72,8 @@ class AvcStreamReader final : public NalStreamReader<avc_nalu> {
   void OnEndOfStream() override;
   void ForgetPicture() override;
   void OnNextUnit() override;
+  void OnChunk(int64_t time) override;
+  void OnTag(int64_t time, bool next_unit) override;
   Result InsertHeaders() override;
   Result CollectCsd(size_t unit_size) override;
   uint8_t& config_length_size_minus1() override { return config_.record.lengthSizeMinusOne; }
@@ -107,6 +112,7 @@ class AvcStreamReader final : public NalStreamReader<avc_nalu> {
 
   uint32_t hrd_mode_ = 0;
   AvcHrdVerifier hrd_;
+  index::VideoIndex index_;
 
   bool start_at_rap_ = false;
   bool started_ = false;
@@ -114,8 +120,13 @@ class AvcStreamReader final : public NalStreamReader<avc_nalu> {
   int32_t first_intra_order_ = 0;
 
   /// `SR_PARAM_AUX_TIME` and `SR_PARAM_AUX_TIME2`, for the unit being collected and the next one.
-  std::array<std::optional<int64_t>, 2> aux_times_;
-  std::array<std::optional<int64_t>, 2> next_aux_times_;
+  using AuxTimes = std::array<std::optional<int64_t>, 2>;
+  AuxTimes aux_times_;
+  AuxTimes next_aux_times_;
+  /// Set since the last chunk. They go with the next timed chunk to the unit that its time goes to: a unit is only
+  /// parsed once the start code behind it has come.
+  AuxTimes pending_aux_times_;
+  std::deque<std::pair<int64_t, AuxTimes>> timed_aux_times_;
   int64_t delivered_aux_time_;
 };
 

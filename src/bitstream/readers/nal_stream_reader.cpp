@@ -74,6 +74,7 @@ NalStreamReader<Nalu>::NalStreamReader(const Client& client, const Codec& codec,
 template <class Nalu>
 Result NalStreamReader<Nalu>::PutData(std::span<const uint8_t> bytes, int64_t time) {
   if (bytes.empty()) return kOk;
+  OnChunk(time);
   if (input_length_prefixed_) {
     const Result result = CutLengthPrefixed(bytes, time);
     if (result != kOk) Reset();
@@ -111,7 +112,10 @@ Result NalStreamReader<Nalu>::OnAnnexBUnit(void* user, AnnexB*, const uint8_t* u
 
 template <class Nalu>
 Result NalStreamReader<Nalu>::OnNalUnit(std::span<const uint8_t> unit, uint32_t prefix_length, int64_t tag) {
-  if (tag != no_time()) (has_slice_ ? next_unit_time_ : unit_time_) = tag;
+  if (tag != no_time()) {
+    (has_slice_ ? next_unit_time_ : unit_time_) = tag;
+    OnTag(tag, has_slice_);
+  }
   // Trailing zeros are not parsed, but they stay in the output.
   size_t payload = unit.size();
   while (payload > 0 && unit[payload - 1] == 0) --payload;

@@ -104,6 +104,11 @@ class NalStreamReader : public VideoReader {
   virtual void OnConfiguration(bool parsed) = 0;
   /// When the unit that ends had a slice, after the times moved on.
   virtual void OnNextUnit() {}
+  /// Before a chunk is taken.
+  virtual void OnChunk(int64_t /*time*/) {}
+  /// When the time of a chunk reaches the NAL unit whose start code it brought: for the unit being collected, or
+  /// for the next one if this one has a slice already.
+  virtual void OnTag(int64_t /*time*/, bool /*next_unit*/) {}
 
   // Services for the codecs.
 

@@ -29,6 +29,29 @@ TEST(AvcReader, CutsUnitsAsFfmpegDoesWithTheirTimesTypesAndFormat) {
   }
 }
 
+TEST(AvcReader, IndexesEachUnitWithFfprobesTimesAndKeys) {
+  const ProbedVideo video(Encoded()[0]);
+  ReaderClient client(FORMAT_AVC);
+  client.api->SetParamI32(client.reader, SR_PARAM_INDEX_ENABLE, 1);
+  for (const auto& packet : video.packets) {
+    // The decoding time comes as the transport-stream reader gives it.
+    client.api->SetParamI64(client.reader, SR_PARAM_AUX_TIME, static_cast<uint64_t>(packet.dts));
+    client.Put(packet.bytes, packet.pts);
+  }
+  client.End();
+  const auto* index = client.Object<index::VideoIndex>(SR_PARAM_INDEX);
+  ASSERT_NE(index, nullptr);
+  ASSERT_EQ(index->frames().size(), video.packets.size());
+  for (size_t i = 0; i < video.packets.size(); ++i) {
+    const index::VideoIndex::FrameRecord& frame = index->frames()[i];
+    EXPECT_EQ(frame.size, video.packets[i].bytes.size()) << i;
+    EXPECT_EQ(frame.pts, video.packets[i].pts) << i;
+    EXPECT_EQ(frame.dts, video.packets[i].dts) << i;
+    EXPECT_EQ(frame.key, video.packets[i].key) << i;
+  }
+  EXPECT_EQ(index->formats().size(), 1u);
+}
+
 TEST(AvcReader, CapturesAgreeWithFfprobe) {
   SKIP_WITHOUT_CORPUS();
   // Field pictures, which start with neither a delimiter nor parameter sets.

@@ -50,7 +50,8 @@ ProbedVideo::ProbedVideo(const std::string& ts_path)
     const int64_t pts = packet.Has("pts") ? packet.Number("pts") : ReaderClient::kNoTime;
     packets.push_back({Bytes(payload.begin() + static_cast<ptrdiff_t>(offset),
                              payload.begin() + static_cast<ptrdiff_t>(offset + size)),
-                       pts, types.contains(pts) ? types.at(pts) : '?'});
+                       pts, packet.Has("dts") ? packet.Number("dts") : ReaderClient::kNoTime,
+                       packet.Text("flags").starts_with('K'), types.contains(pts) ? types.at(pts) : '?'});
     offset += size;
   }
 }

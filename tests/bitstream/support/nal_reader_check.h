@@ -15,6 +15,8 @@ struct ProbedVideo {
   struct Packet {
     Bytes bytes;
     int64_t pts;
+    int64_t dts;
+    bool key;
     char type;  ///< 'I', 'P' or 'B'.
   };
 
