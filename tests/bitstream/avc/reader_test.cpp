@@ -14,12 +14,9 @@ using namespace test;
 /// x264's B-frames with pyramid, interlaced (adaptive frame/field) coding, and several slices to a picture, in
 /// transport streams.
 std::vector<std::string> Encoded() {
-  std::vector<std::string> paths;
-  for (const auto& [options, parameters] : std::initializer_list<std::pair<std::string, std::string>>{
-           {"-bf 3", "b-pyramid=normal"}, {"-flags +ildct+ilme -bf 2", "tff=1:pic-struct=1"}, {"-bf 1", "slices=4"}}) {
-    paths.push_back(Ffmpeg("avc.ts", X264Arguments(options, parameters) + " -f mpegts"));
-  }
-  return paths;
+  return TransportStreams(
+      X264Arguments,
+      {{"-bf 3", "b-pyramid=normal"}, {"-flags +ildct+ilme -bf 2", "tff=1:pic-struct=1"}, {"-bf 1", "slices=4"}});
 }
 
 TEST(AvcReader, CutsUnitsAsFfmpegDoesWithTheirTimesTypesAndFormat) {

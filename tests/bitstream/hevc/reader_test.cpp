@@ -13,12 +13,8 @@ using namespace test;
 /// x265's B-frames, field pictures with their timing messages, and several slices to a picture, in transport
 /// streams.
 std::vector<std::string> Encoded() {
-  std::vector<std::string> paths;
-  for (const auto& [options, parameters] : std::initializer_list<std::pair<std::string, std::string>>{
-           {"-bf 3", "b-pyramid=1"}, {"-bf 2", "interlace=tff"}, {"-bf 1", "slices=4:aud=1"}}) {
-    paths.push_back(Ffmpeg("hevc.ts", X265Arguments(options, parameters) + " -f mpegts"));
-  }
-  return paths;
+  return TransportStreams(X265Arguments,
+                          {{"-bf 3", "b-pyramid=1"}, {"-bf 2", "interlace=tff"}, {"-bf 1", "slices=4:aud=1"}});
 }
 
 TEST(HevcReader, CutsUnitsAsFfmpegDoesWithTheirTimesTypesAndFormat) {

@@ -56,6 +56,15 @@ ProbedVideo::ProbedVideo(const std::string& ts_path)
   }
 }
 
+std::vector<std::string> TransportStreams(std::string (*arguments)(const std::string&, const std::string&),
+                                          const std::vector<std::pair<std::string, std::string>>& settings) {
+  std::vector<std::string> paths;
+  for (const auto& [options, parameters] : settings) {
+    paths.push_back(Ffmpeg("video.ts", arguments(options, parameters) + " -f mpegts"));
+  }
+  return paths;
+}
+
 std::string ElementaryStream(const std::string& path) { return Store("video.es", StreamBytes(path, "v:0")); }
 
 std::string FrameMd5(const std::string& path) {

@@ -27,6 +27,11 @@ struct ProbedVideo {
   Record stream;
 };
 
+/// Transport streams made by an encoder whose ffmpeg arguments `arguments` gives for each pair of options and
+/// parameters.
+std::vector<std::string> TransportStreams(std::string (*arguments)(const std::string&, const std::string&),
+                                          const std::vector<std::pair<std::string, std::string>>& settings);
+
 /// The elementary stream of a file's first video stream, in a file of its own.
 std::string ElementaryStream(const std::string& path);
 
