@@ -23,8 +23,6 @@ inline constexpr uint32_t SR_PARAM_OUTPUT_LENGTH_PREFIXED = 21;
 inline constexpr uint32_t SR_PARAM_OUTPUT_LENGTH_SIZE = 22;     ///< I32: 1, 2 or 4 bytes.
 inline constexpr uint32_t SR_PARAM_CODEC_CONFIG_OUTPUT = 23;    ///< Pair: the record, with the output's length size.
 inline constexpr uint32_t SR_PARAM_BITSTREAM_FIX = 0x20000002;  ///< I32: `BITSTREAM_FIX_` bits.
-inline constexpr uint32_t SR_PARAM_CSD_MODE = 0x20010001;       ///< I32: a `CsdMode`.
-inline constexpr uint32_t SR_PARAM_CSD = 0x20010002;            ///< Pair: bytes.
 inline constexpr uint32_t SR_PARAM_CSD_SPS = 0x20010003;        ///< Pair: bytes.
 inline constexpr uint32_t SR_PARAM_CSD_PPS = 0x20010004;        ///< Pair: bytes.
 // Pairs: the active parameter sets, as the codec's headers store holds them.

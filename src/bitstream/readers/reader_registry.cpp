@@ -9,9 +9,11 @@
 #include "bitstream/readers/avc_stream_reader.h"
 #include "bitstream/readers/hevc_stream_reader.h"
 #include "bitstream/readers/jxes_reader.h"
+#include "bitstream/readers/mpeg2_video_reader.h"
 #include "bitstream/readers/mpeg_audio_reader.h"
 #include "bitstream/readers/parser_adapter.h"
 #include "bitstream/readers/st302_reader.h"
+#include "bitstream/readers/teletext_reader.h"
 #include "bitstream/readers/ts/ts_reader_api.h"
 
 namespace bitstream {
@@ -33,11 +35,14 @@ const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>
     {FORMAT_AVC_RAW, ApiOf<AvcStreamReader>},
     {FORMAT_HEVC, ApiOf<HevcStreamReader>},
     {FORMAT_HEVC_RAW, ApiOf<HevcStreamReader>},
+    {FORMAT_MPEG2V, ApiOf<Mpeg2VideoReader>},
+    {FORMAT_DVB_TTX, ApiOf<DvbTxtImpl>},
 };
 
 const std::initializer_list<std::pair<MediaFormat, ParserFactory>> kParsers = {
     {FORMAT_JXES, MakeParser<JxesParser>},
     {FORMAT_ST302, MakeParser<ST302Parser>},
+    {FORMAT_DVB_TTX, MakeParser<DvbTeletextParser>},
 };
 
 }  // namespace

@@ -13,6 +13,10 @@ namespace bitstream {
 
 /// I32: what a reader answers to `Pair` `SR_PARAM_CLIENT_UNIT`, set from inside a syntax event.
 inline constexpr uint32_t SR_PARAM_CLIENT_UNIT = 0x20000001;
+/// I32: which codec-specific data a reader keeps at a format change; 0 keeps none.
+inline constexpr uint32_t SR_PARAM_CSD_MODE = 0x20010001;
+/// Pair: the bytes that carried the last format change, in the modes that keep them.
+inline constexpr uint32_t SR_PARAM_CSD = 0x20010002;
 
 /// The values under `SR_PARAM_VIDEO_WIDTH` to `SR_PARAM_VIDEO_MATRIX`, in that order.
 struct VideoFormatInfo {
