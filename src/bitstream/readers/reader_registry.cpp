@@ -8,6 +8,8 @@
 #include "bitstream/dvb_t2mi/t2mi_parser.h"
 #include "bitstream/readers/aac_readers.h"
 #include "bitstream/readers/ac3_reader.h"
+#include "bitstream/readers/avc_stream_reader.h"
+#include "bitstream/readers/hevc_stream_reader.h"
 #include "bitstream/readers/jxes_reader.h"
 #include "bitstream/readers/mpeg2_video_reader.h"
 #include "bitstream/readers/mpeg_audio_reader.h"
@@ -31,6 +33,10 @@ const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>
     {FORMAT_AC3, ApiOf<Ac3FrameReader>},
     {FORMAT_JXES, ApiOf<JxesImpl>},
     {FORMAT_ST302, ApiOf<ST302Impl>},
+    {FORMAT_AVC, ApiOf<AvcStreamReader>},
+    {FORMAT_AVC_RAW, ApiOf<AvcStreamReader>},
+    {FORMAT_HEVC, ApiOf<HevcStreamReader>},
+    {FORMAT_HEVC_RAW, ApiOf<HevcStreamReader>},
     {FORMAT_MPEG2V, ApiOf<Mpeg2VideoReader>},
     {FORMAT_DVB_TTX, ApiOf<DvbTxtImpl>},
     {FORMAT_ST2038, ApiOf<StreamSeaderPIMPL<ST2038Parser>>},

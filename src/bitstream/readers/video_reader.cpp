@@ -114,20 +114,34 @@ Result VideoReader::GetParamI64(uint32_t id, uint64_t& value) {
 }
 
 int32_t VideoReader::Present(const VideoFormatInfo& format, PictureInfo picture, std::span<const uint8_t> unit,
-                             int64_t time, bool interlaced_frame_may_pass) {
+                             int64_t time, bool interlaced_frame_may_pass, bool format_changed) {
   ApplyProgressiveOverride(override_, picture, interlaced_frame_may_pass);
   if (!traits_.time_at_delivery) unit_time_ = time;
   int32_t answer = 0;
-  if (format != format_) {
+  const auto raise = [&](uint32_t event) {
+    last_event_ = event;
+    answer = Raise(event);
+    switch (traits_.refusal) {
+      case Traits::Refusal::kNone:
+        return false;
+      case Traits::Refusal::kNegative:
+        return answer < 0;
+      case Traits::Refusal::kNonZero:
+        return answer != 0;
+    }
+    return false;
+  };
+  if (format != format_ || format_changed) {
     format_ = format;
-    answer = Raise(SR_EVENT_FORMAT_CHANGED);
+    if (raise(SR_EVENT_FORMAT_CHANGED)) return answer;
   }
   const PictureInfo previous = picture_;
   picture_ = picture;
-  if (picture.field_mode != previous.field_mode) answer = Raise(SR_EVENT_PIC_STRUCT_CHANGED);
-  if (FieldOrderChanged(previous, picture)) answer = Raise(SR_EVENT_FIELD_ORDER_CHANGED);
+  if (picture.field_mode != previous.field_mode && raise(SR_EVENT_PIC_STRUCT_CHANGED)) return answer;
+  if (FieldOrderChanged(previous, picture) && raise(SR_EVENT_FIELD_ORDER_CHANGED)) return answer;
   if (unit.empty()) return answer;
   unit_time_ = time;
+  last_event_ = SR_EVENT_HAVE_DATA;
   return Deliver(unit, time);
 }
 

@@ -92,6 +92,8 @@ class VideoReader : public WithClientValues<StreamReader> {
     bool time_at_delivery = false;
     /// `SR_PARAM_CLIENT_UNIT` is taken, for the readers with syntax events.
     bool client_units = false;
+    /// Which answers to the change events and to `SR_EVENT_HAVE_DATA` end the delivery there.
+    enum class Refusal : uint8_t { kNone, kNegative, kNonZero } refusal = Refusal::kNone;
   };
 
   Result SetParamI32(uint32_t id, uint32_t value) override;
@@ -106,9 +108,13 @@ class VideoReader : public WithClientValues<StreamReader> {
 
   /// Applies the progressive override, then raises the events of a finished unit: the format, the field mode and the
   /// field order when they changed, then `SR_EVENT_HAVE_DATA` unless `unit` is empty. Returns the client's answer to
-  /// the last event raised.
+  /// the last event raised, which is the refusing one under `Traits::refusal`. `format_changed` announces the format
+  /// also when its values are the same, for a reader that watches more than the summary.
   int32_t Present(const VideoFormatInfo& format, PictureInfo picture, std::span<const uint8_t> unit, int64_t time,
-                  bool interlaced_frame_may_pass = true);
+                  bool interlaced_frame_may_pass = true, bool format_changed = false);
+
+  /// The event that `Present` raised last.
+  uint32_t last_event() const { return last_event_; }
 
   /// Raises a syntax event with no client unit set; the client may set one while it handles the event.
   int32_t RaiseSyntaxEvent(uint32_t event);
@@ -127,6 +133,7 @@ class VideoReader : public WithClientValues<StreamReader> {
   int64_t unit_time_ = no_time();
   ProgressiveOverride override_ = ProgressiveOverride::kOff;
   std::span<const uint8_t> client_unit_;
+  uint32_t last_event_ = SR_EVENT_HAVE_DATA;
 };
 
 }  // namespace bitstream
