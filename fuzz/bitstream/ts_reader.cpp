@@ -1,5 +1,8 @@
 // The transport-stream reader, with all that it can attach. However the input is cut, the events are the same.
+#include <rapidjson/document.h>
+
 #include "bitstream/mpeg2s/psi/psi_collection.h"
+#include "bitstream/readers/stream_index.h"
 #include "bitstream/readers/ts/ts_reader_api.h"
 #include "fuzz/bitstream/exercise.h"
 #include "platform/crc32.h"
@@ -22,6 +25,7 @@ std::vector<uint32_t> Run(std::span<const uint8_t> input, size_t chunk_size) {
   std::vector<uint32_t> events;
   const StreamReaderApi* api = GetTsStreamReaderApi();
   StreamReader* reader = api->Create(OnEvent, &events, INT64_MAX);
+  api->SetParamI32(reader, SR_PARAM_INDEX_ENABLE, 1);
   for (size_t offset = 0; offset < input.size(); offset += chunk_size) {
     const StreamReaderChunk chunk{&input[offset], std::min(chunk_size, input.size() - offset)};
     api->PutData(reader, &chunk);
@@ -30,6 +34,9 @@ std::vector<uint32_t> Run(std::span<const uint8_t> input, size_t chunk_size) {
   uint64_t tables = 0, count = 0;
   api->GetParamPair(reader, SR_PARAM_TS_PSI, &tables, &count);
   to_string(FromParam<ProgramSpecificInformation>(tables), VisitMode::kJsonWrite);
+  api->GetParamPair(reader, SR_PARAM_INDEX, &tables, &count);
+  rapidjson::Document json;
+  FromParam<const index::Index>(tables)->ToJson(json, json.GetAllocator());
   api->Destroy(reader);
   return events;
 }

@@ -68,8 +68,13 @@ void AudioFramer::OnSyncWord(uint16_t word) {
   } else if (synced_) {
     const Verdict verdict = TestBuffer(buffer_.size() - kSyncWordSize);
     if (verdict == Verdict::kIncomplete) return;
-    // The word that shows the damage is most likely the start of a good frame, so the search goes on with it.
-    if (verdict == Verdict::kOutOfSync) Reset();
+    // The word that shows the damage is most likely the start of a good frame, so the search goes on with it, and
+    // that frame keeps the time of the chunk that it starts in.
+    if (verdict == Verdict::kOutOfSync) {
+      const int64_t pending_time = pending_time_;
+      Reset();
+      pending_time_ = pending_time;
+    }
   }
   last_word_ = word;
   buffer_.resize(kSyncWordSize);

@@ -194,6 +194,25 @@ TEST(AudioReaders, AdtsWithoutHeadersGivesEachBlockThatCanBeTold) {
   EXPECT_EQ(client.Count(SR_EVENT_SYNC_LOST), 0U);
 }
 
+TEST(AudioReaders, AdtsWithoutHeadersOffersNoBlockOutsideItsFrame) {
+  ReaderClient client(FORMAT_AAC_ADTS);
+  client.api->SetParamI32(client.reader, SR_PARAM_AAC_OUTPUT_ADTS, 0);
+  const Bytes good = AdtsFrame(Hex("0004 cccc 0102 cccc 0304 cccc"), 2, true);
+  client.Put(good, 1);
+  client.Put(AdtsFrame(Hex("0040 cccc 0506 cccc"), 2, true), 2);  // Block 1 would start beyond the frame.
+  client.Put(AdtsFrame(Hex("0005 cccc 0708 cccc"), 2, true), 3);  // The CRC word of block 1 would lie beyond it.
+  client.Put(good, 4);
+  client.Put(good, 5);
+  client.End();
+  // The frame where the damage shows starts a new search, with its own time.
+  EXPECT_EQ(
+      client.units,
+      (Units{
+          {Hex("0102"), 1}, {Hex("0304"), 1}, {Hex("0102"), 4}, {Hex("0304"), 4}, {Hex("0102"), 5}, {Hex("0304"), 5}}));
+  EXPECT_EQ(client.Count(SR_EVENT_SYNC_LOST), 2u);
+  EXPECT_EQ(client.Count(SR_EVENT_SYNC_FOUND), 3u);
+}
+
 TEST(AudioReaders, LoasDropsAFrameThatDoesNotParseAndItsTime) {
   ReaderClient client(FORMAT_AAC_LOAS);
   client.Put(LoasFrame(SameMuxConfig().Sized(8, Hex("09"))), 1);
