@@ -28,8 +28,8 @@ TEST(DvbSubDisplaySet, KeepsTheOrderOfEn300743) {
     const char* logged;
   } cases[] = {
       {"nothing but the marker", Hex("20 00 FF"), kOk, nullptr},
-      {"all kinds in order", DataField({DisplayDefinition(720, 576), kPcs, kRcs, kRcs, kClut, kObject,
-                                        EndOfDisplaySet(), EndOfDisplaySet()}),
+      {"all kinds in order",
+       DataField({DisplayDefinition(720, 576), kPcs, kRcs, kRcs, kClut, kObject, EndOfDisplaySet(), EndOfDisplaySet()}),
        kOk, nullptr},
       {"a display definition late", DataField({kPcs, DisplayDefinition(720, 576)}), kInconsistent,
        "Invalid state transiton: PS_PCS -> PS_DDS"},
@@ -102,16 +102,15 @@ TEST(DvbSubDisplaySet, ReadsEachPayloadWithinItsSegment) {
       {"a private type", DataField({kPcs, Segment(0x40, 1, Hex("0F 10 00 01")), kObject}), kOk, 1},
       {"stuffing", DataField({kPcs, Segment(0xFF, 1, Hex("0F 13 FF 80")), kObject}), kOk, 1},
       {"disparity", DataField({kPcs, kRcs, Segment(0x15, 1, Hex("0102 0304")), kObject}), kOk, 1},
-      {"an object with its stuffing", DataField({ObjectData(7, Hex("10 40"), Hex("F0"), false),
-                                                 ObjectData(8, Hex("10 40"), Hex("F0 00"), true)}),
-       kOk, 2},
+      {"an object with its stuffing",
+       DataField({ObjectData(7, Hex("10 40"), Hex("F0"), false), ObjectData(8, Hex("10 40"), Hex("F0 00"), true)}), kOk,
+       2},
       // An empty object's stuffing byte is not taken for the next segment's sync byte.
       {"an empty object", DataField({ObjectData(7, {}, {}, true), kObject}), kOk, 2},
       {"bad stuffing", DataField({Segment(0x13, 1, Hex("0007 01 0001 0000 10 FF"))}), kBadData, 0},
-      {"blocks beyond the segment", DataField({Segment(0x13, 1, Hex("0007 01 0004 0000 10 40")), kObject}),
-       kBadData, 0},
-      {"two bytes of stuffing", DataField({Segment(0x13, 1, Hex("0007 01 0001 0000 10 00 00")), kObject}), kBadData,
+      {"blocks beyond the segment", DataField({Segment(0x13, 1, Hex("0007 01 0004 0000 10 40")), kObject}), kBadData,
        0},
+      {"two bytes of stuffing", DataField({Segment(0x13, 1, Hex("0007 01 0001 0000 10 00 00")), kObject}), kBadData, 0},
       // A region entry cut by the segment's end must not run into the next segment.
       {"an entry cut short", DataField({Segment(0x10, 1, Hex("0A 07 01 FF 0000")), kRcs}), kBadData, 0},
       {"a display definition cut short", DataField({Segment(0x14, 1, Hex("08 02CF 023F 0000"))}), kBadData, 0},
@@ -126,10 +125,10 @@ TEST(DvbSubDisplaySet, ReadsEachPayloadWithinItsSegment) {
 }
 
 TEST(DvbSubDisplaySet, FilterKeepsTheCompositionAndAncillaryPages) {
-  const Bytes field = DataField({PageComposition(1, {}, 2), ClutDefinition(0, {}, 0, 2),
-                                 ObjectData(1, {}, {}, false, false, 2),
-                                 ClutDefinition(0, {}, 0, 9), ObjectData(3, {}, {}, false, false, 9),
-                                 PageComposition(1, {}, 5), ObjectData(4, {}, {}, false, false, 5)});
+  const Bytes field =
+      DataField({PageComposition(1, {}, 2), ClutDefinition(0, {}, 0, 2), ObjectData(1, {}, {}, false, false, 2),
+                 ClutDefinition(0, {}, 0, 9), ObjectData(3, {}, {}, false, false, 9), PageComposition(1, {}, 5),
+                 ObjectData(4, {}, {}, false, false, 5)});
   dvb_sub_display_set set{.composition_page_id = 2, .ancillary_page_id = 9, .page_filter = 1};
   ASSERT_EQ(Read(field, set), kOk);
   EXPECT_EQ(set.composition_page.objects.size(), 1U);

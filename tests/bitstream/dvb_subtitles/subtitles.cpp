@@ -97,7 +97,8 @@ Bytes CodeLine(unsigned bits, const std::vector<uint8_t>& pixels, bool end_line)
 
 Fields CodeBitmap(unsigned bits, const std::vector<std::vector<uint8_t>>& rows) {
   Fields fields;
-  for (size_t row = 0; row < rows.size(); ++row) Append(row % 2 ? fields.bottom : fields.top, CodeLine(bits, rows[row]));
+  for (size_t row = 0; row < rows.size(); ++row)
+    Append(row % 2 ? fields.bottom : fields.top, CodeLine(bits, rows[row]));
   return fields;
 }
 

@@ -14,9 +14,7 @@ inline Bytes Segment(uint8_t type, uint16_t page, ByteSpan payload) {
 }
 
 /// data_identifier, subtitle_stream_id, the segments and the end marker.
-inline Bytes DataField(const std::vector<Bytes>& segments) {
-  return Join({Hex("20 00"), Join(segments), Hex("FF")});
-}
+inline Bytes DataField(const std::vector<Bytes>& segments) { return Join({Hex("20 00"), Join(segments), Hex("FF")}); }
 
 inline Bytes EndOfDisplaySet(uint16_t page = 1) { return Segment(0x80, page, {}); }
 
@@ -66,8 +64,7 @@ struct ClutEntry {
   bool full = true;
 };
 
-inline Bytes ClutDefinition(uint8_t id, const std::vector<ClutEntry>& entries, uint8_t version = 0,
-                            uint16_t page = 1) {
+inline Bytes ClutDefinition(uint8_t id, const std::vector<ClutEntry>& entries, uint8_t version = 0, uint16_t page = 1) {
   BitPacker p;
   p.Bits(8, id).Bits(4, version).Ones(4);
   for (const auto& e : entries) {
