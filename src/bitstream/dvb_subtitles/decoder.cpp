@@ -427,6 +427,7 @@ Result Process(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
             display.display_width + 1U, display.display_height + 1U, kDvbSubMaxDisplaySize, kDvbSubMaxDisplaySize);
     return kBadData;
   }
+  d.display = display;
   if (!set.page_composition) {
     QLOG_AT(logging::kError, 0, "", kProcessSource, "dvb_sub_decoder_process", "Missing mandatory segments PCS/RCS");
     return kNotEnoughData;
@@ -437,7 +438,6 @@ Result Process(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
   if (new_page) {
     if (const Result result = CheckRegions(display, set)) return result;
   }
-  d.display = display;
   if (new_page) {
     d.page_ready = 0;
     dvb_sub_setup_regions(d, set, mode_change);
