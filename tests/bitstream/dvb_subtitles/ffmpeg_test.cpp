@@ -14,7 +14,6 @@ namespace {
 
 using namespace bitstream;
 
-constexpr uint16_t kPid = 0x101;
 constexpr size_t kWidth = 720, kHeight = 576;
 
 using Rows = std::vector<std::vector<uint8_t>>;
@@ -61,18 +60,6 @@ std::vector<Bytes> HandBuiltDisplaySets() {
   });
   const Bytes cleared = DataField({PageComposition(0, {}, 1, 1), EndOfDisplaySet()});
   return {shown, cleared};
-}
-
-/// Display set k at 1 + 2k seconds.
-Bytes Multiplexed(const std::vector<Bytes>& fields) {
-  const Bytes descriptor = Descriptor(0x59, Join({Ascii("eng"), Hex("10 0001 0001")}));
-  Multiplex mux;
-  for (size_t k = 0; k < fields.size(); ++k) {
-    const uint64_t pts = 90'000 * (1 + 2 * k);
-    mux.AddSection(0, Pat({{1, 0x100}})).AddSection(0x100, Pmt(1, kPid, {{0x06, kPid, descriptor}}));
-    mux.AddPes(kPid, Pes(0xBD, fields[k], pts), (pts - 9000) * 300);
-  }
-  return mux.bytes();
 }
 
 /// ffmpeg's picture at `seconds` after the first subtitle, as RGB.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bitstream/readers/dvb_sub_reader.h"
+#include "bitstream/readers/ts/ts_reader_api.h"
 #include "bitstream/support/reader_client.h"
 #include "subtitles.h"
 #include "support/log_capture.h"
@@ -210,6 +211,14 @@ TEST(DvbSubReader, KeepsTheClientsValues) {
   EXPECT_EQ(api->PutData(silent, &chunk), kOk);
   EXPECT_EQ(api->PutData(silent, nullptr), kOk);
   api->Destroy(silent);
+}
+
+TEST(DvbSubReader, IsAttachedToSubtitlePidsOfATransportStream) {
+  const std::vector<Bytes> fields = {kShown, kCleared};
+  ReaderClient client(GetTsStreamReaderApi());
+  client.on_event = [](uint32_t event) { return event == SR_EVENT_TS_PMT_STREAM ? SR_RESULT_ATTACH_STREAM : 0; };
+  client.PutAll(Multiplexed(fields));
+  EXPECT_EQ(client.units, (Units{{kShown, 90'000}, {kCleared, 270'000}}));
 }
 
 }  // namespace

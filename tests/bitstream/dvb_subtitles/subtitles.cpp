@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/transport.h"
+
 namespace test {
 namespace {
 
@@ -77,6 +79,18 @@ size_t Run8(BitPacker& p, uint8_t code, size_t count) {
 }
 
 }  // namespace
+
+Bytes Multiplexed(const std::vector<Bytes>& fields) {
+  constexpr uint16_t kPid = 0x101;
+  const Bytes descriptor = Descriptor(0x59, Join({Ascii("eng"), Hex("10 0001 0001")}));
+  Multiplex mux;
+  for (size_t k = 0; k < fields.size(); ++k) {
+    const uint64_t pts = 90'000 * (1 + 2 * k);
+    mux.AddSection(0, Pat({{1, 0x100}})).AddSection(0x100, Pmt(1, kPid, {{0x06, kPid, descriptor}}));
+    mux.AddPes(kPid, Pes(0xBD, fields[k], pts), (pts - 9000) * 300);
+  }
+  return mux.bytes();
+}
 
 Bytes CodeLine(unsigned bits, const std::vector<uint8_t>& pixels, bool end_line) {
   BitPacker p;

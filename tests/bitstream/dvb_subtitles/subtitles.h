@@ -95,6 +95,9 @@ inline Bytes DisplayDefinition(uint16_t width, uint16_t height, bool window = fa
   return Segment(0x14, 1, p.bytes());
 }
 
+/// A transport stream with the data fields on PID 0x101, field k at 1 + 2k seconds.
+Bytes Multiplexed(const std::vector<Bytes>& fields);
+
 /// The code string of one line of pixels at 2, 4 or 8 bits (EN 300 743, 7.2.5.2), with every run form that fits,
 /// its end code and stuffing. `0xF0` ends the line only if `end_line`.
 Bytes CodeLine(unsigned bits, const std::vector<uint8_t>& pixels, bool end_line = true);
