@@ -166,6 +166,14 @@ TEST(DvbSubDecoder, DrawsAnObjectWhereverItIsPlaced) {
   EXPECT_EQ(page.Luma(1), (std::vector<std::string>{"caca", "caca"}));
   EXPECT_EQ(page.Luma(2), (std::vector<std::string>{".c", ".c"}));
   EXPECT_EQ(page.Luma(3), (std::vector<std::string>{"bbb", "bbb"}));
+
+  // Objects of the ancillary page are drawn after those of the composition page.
+  Page shared;
+  shared.set = {.composition_page_id = 1, .ancillary_page_id = 9, .page_filter = 1};
+  ASSERT_EQ(shared.Show({PageComposition(2, {{2, 0, 0}}), second.Pack(), kClut, ObjectData(9, CodeLine(2, {1, 1}), {}),
+                         ObjectData(9, CodeLine(2, {2}), {}, false, false, 9)}),
+            kOk);
+  EXPECT_EQ(shared.Luma(2), (std::vector<std::string>{".b", ".b"}));
 }
 
 TEST(DvbSubDecoder, LoadsClutsOverTheDefaults) {
