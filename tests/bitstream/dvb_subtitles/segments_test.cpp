@@ -163,31 +163,31 @@ TEST(DvbSubSegment, SizeAndWriteGiveBackWhatWasRead) {
       Segment(0x16, 1, Hex("02 30 00 40 FFEEDDCC 11223344")),
       Segment(0xFF, 1, Hex("FFFF FF")),
   };
-  for (const Bytes& original : segments) {
-    BitstreamContext in = ReadContext(original);
+  for (const Bytes& sent : segments) {
+    BitstreamContext in = ReadContext(sent);
     dvb_sub_segment seg;
-    ASSERT_EQ(subtitling_segment_OP_READ(in, &seg), kOk) << ToHex(original);
+    ASSERT_EQ(subtitling_segment_OP_READ(in, &seg), kOk) << ToHex(sent);
     EXPECT_EQ(BytesLeft(in), 0U);
     // Objects and stuffing take their padding from it; the others are measured from nothing.
     const uint16_t length = seg.segment_length;
     if (seg.segment_type != 0x13 && seg.segment_type != 0xFF) seg.segment_length = 0;
     BitstreamContext counter;
     ASSERT_EQ(subtitling_segment_OP_SIZE(counter, &seg), kOk);
-    EXPECT_EQ(seg.segment_length, length) << ToHex(original);
-    EXPECT_EQ(counter.size, original.size());
+    EXPECT_EQ(seg.segment_length, length) << ToHex(sent);
+    EXPECT_EQ(counter.size, sent.size());
 
-    Bytes written(original.size());
+    Bytes written(sent.size());
     BitstreamContext out = WriteContext(written);
     ASSERT_EQ(subtitling_segment_OP_WRITE(out, &seg), kOk);
     BitstreamContext again = ReadContext(written);
     dvb_sub_segment reread;
     ASSERT_EQ(subtitling_segment_OP_READ(again, &reread), kOk);
-    Bytes rewritten(original.size());
+    Bytes rewritten(sent.size());
     BitstreamContext out2 = WriteContext(rewritten);
     ASSERT_EQ(subtitling_segment_OP_WRITE(out2, &reread), kOk);
     EXPECT_EQ(rewritten, written);
     // Only reserved bits, written as zeros, may differ.
-    for (size_t i = 0; i < original.size(); ++i) EXPECT_EQ(written[i] & ~original[i], 0) << i << ToHex(original);
+    for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(written[i] & ~sent[i], 0) << i << ToHex(sent);
   }
 }
 
