@@ -9,6 +9,7 @@
 #include "bitstream/readers/aac_readers.h"
 #include "bitstream/readers/ac3_reader.h"
 #include "bitstream/readers/avc_stream_reader.h"
+#include "bitstream/readers/dvb_sub_reader.h"
 #include "bitstream/readers/hevc_stream_reader.h"
 #include "bitstream/readers/jxes_reader.h"
 #include "bitstream/readers/mpeg2_video_reader.h"
@@ -40,6 +41,7 @@ const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>
     {FORMAT_MPEG2V, ApiOf<Mpeg2VideoReader>},
     {FORMAT_DVB_TTX, ApiOf<DvbTxtImpl>},
     {FORMAT_ST2038, ApiOf<StreamSeaderPIMPL<ST2038Parser>>},
+    {FORMAT_DVB_SUB, ApiOf<StreamReaderDvbSub>},
 };
 
 const std::initializer_list<std::pair<MediaFormat, ParserFactory>> kParsers = {

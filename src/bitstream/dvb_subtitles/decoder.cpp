@@ -1,0 +1,537 @@
+#include "bitstream/dvb_subtitles/decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "logging/log.h"
+
+namespace bitstream {
+namespace {
+
+constexpr CodecSyntax kPixelSyntax{
+    .log_source = "src\\dvb_subtitles\\dvb_sub_decoder", .escaped = false, .bounded = true};
+constexpr const char* kProcessSource = "src\\dvb_subtitles\\dvb_sub_headers";
+
+/// data_type of a pixel-data sub-block (EN 300 743, table 16).
+struct DataType {
+  static constexpr uint8_t k2BitString = 0x10;
+  static constexpr uint8_t k4BitString = 0x11;
+  static constexpr uint8_t k8BitString = 0x12;
+  static constexpr uint8_t kMap2To4 = 0x20;
+  static constexpr uint8_t kMap2To8 = 0x21;
+  static constexpr uint8_t kMap4To8 = 0x22;
+  static constexpr uint8_t kEndOfObjectLine = 0xF0;
+};
+
+/// region_depth, and the depth of a code string in the same terms.
+constexpr uint8_t kDepth2Bit = 1;
+constexpr uint8_t kDepth4Bit = 2;
+constexpr uint8_t kDepth8Bit = 3;
+
+/// The non_modifying_colour (EN 300 743, 7.2.5).
+constexpr uint8_t kNonModifyingEntry = 1;
+
+uint8_t ToByte(double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
+
+/// Appends `count` pixels of `code`, mapped from `code_depth` to the depth of the region.
+void Emit(dvb_sub_decoder& d, uint8_t code, uint8_t code_depth, uint64_t count) {
+  uint8_t entry = code;
+  if (code_depth == kDepth2Bit && d.line_depth == kDepth4Bit) entry = d.map_tables.map_2_to_4[code & 3];
+  if (code_depth == kDepth2Bit && d.line_depth == kDepth8Bit) entry = d.map_tables.map_2_to_8[code & 3];
+  if (code_depth == kDepth4Bit && d.line_depth == kDepth8Bit) entry = d.map_tables.map_4_to_8[code & 15];
+  const uint64_t room = d.line.size() - std::min<uint64_t>(d.line_pixels, d.line.size());
+  count = std::min(count, room);
+  std::fill_n(d.line.begin() + static_cast<ptrdiff_t>(d.line_pixels), count, entry);
+  d.line_pixels += count;
+}
+
+// The code strings of EN 300 743, 7.2.5.2. A pass that has failed emits nothing more.
+
+void TwoBitString(CodecPass& s, dvb_sub_decoder& d) {
+  const auto emit = [&](uint8_t code, uint64_t count) {
+    if (s.ok()) Emit(d, code, kDepth2Bit, count);
+  };
+  for (bool end = false; !end && s.ok();) {
+    uint8_t code = 0, switch_1 = 0, switch_2 = 0, switch_3 = 0, run_length = 0;
+    s.Bits(2, FIELD(code));
+    if (code) {
+      emit(code, 1);
+      continue;
+    }
+    s.Bits(1, FIELD(switch_1));
+    if (switch_1) {
+      s.Bits(3, "run_length_3-10", run_length);
+      s.Bits(2, FIELD(code));
+      emit(code, run_length + 3U);
+      continue;
+    }
+    s.Bits(1, FIELD(switch_2));
+    if (switch_2) {
+      emit(0, 1);
+      continue;
+    }
+    s.Bits(2, FIELD(switch_3));
+    if (switch_3 == 0) end = true;
+    if (switch_3 == 1) emit(0, 2);
+    if (switch_3 == 2) {
+      s.Bits(4, "run_length_12-27", run_length);
+      s.Bits(2, FIELD(code));
+      emit(code, run_length + 12U);
+    }
+    if (switch_3 == 3) {
+      s.Bits(8, "run_length_29-284", run_length);
+      s.Bits(2, FIELD(code));
+      emit(code, run_length + 29U);
+    }
+  }
+  while (s.ok() && s.context().bit_pos % 8) {
+    uint8_t stuff_bits = 0;
+    s.Bits(2, FIELD(stuff_bits));
+    SYNTAX_CHECK(s, stuff_bits, ==, 0b00);
+  }
+}
+
+void FourBitString(CodecPass& s, dvb_sub_decoder& d) {
+  const auto emit = [&](uint8_t code, uint64_t count) {
+    if (s.ok()) Emit(d, code, kDepth4Bit, count);
+  };
+  for (bool end = false; !end && s.ok();) {
+    uint8_t code = 0, switch_1 = 0, switch_2 = 0, switch_3 = 0, next_bits = 0, run_length = 0;
+    s.Bits(4, FIELD(code));
+    if (code) {
+      emit(code, 1);
+      continue;
+    }
+    s.Bits(1, FIELD(switch_1));
+    if (!switch_1) {
+      s.Bits(3, FIELD(next_bits));
+      if (next_bits) emit(0, next_bits + 2U);
+      end = !next_bits;
+      continue;
+    }
+    s.Bits(1, FIELD(switch_2));
+    if (!switch_2) {
+      s.Bits(2, "run_length_4-7", run_length);
+      s.Bits(4, FIELD(code));
+      emit(code, run_length + 4U);
+      continue;
+    }
+    s.Bits(2, FIELD(switch_3));
+    if (switch_3 == 0) emit(0, 1);
+    if (switch_3 == 1) emit(0, 2);
+    if (switch_3 == 2) {
+      s.Bits(4, "run_length_9-24", run_length);
+      s.Bits(4, FIELD(code));
+      emit(code, run_length + 9U);
+    }
+    if (switch_3 == 3) {
+      s.Bits(8, "run_length_25-280", run_length);
+      s.Bits(4, FIELD(code));
+      emit(code, run_length + 25U);
+    }
+  }
+  while (s.ok() && s.context().bit_pos % 8) {
+    uint8_t stuff_bits = 0;
+    s.Bits(4, FIELD(stuff_bits));
+    SYNTAX_CHECK(s, stuff_bits, ==, 0b0000);
+  }
+}
+
+void decode_8bpp_code(CodecPass& s, dvb_sub_decoder& d) {
+  const CodecPass::Scope scope(s, __func__);
+  const auto emit = [&](uint8_t code, uint64_t count) {
+    if (s.ok()) Emit(d, code, kDepth8Bit, count);
+  };
+  for (bool end = false; !end && s.ok();) {
+    struct {
+      uint8_t code = 0, switch_1 = 0, run_length7 = 0;
+    } state;
+    auto* p = &state;
+    s.Bits(8, FIELD(p->code));
+    if (p->code) {
+      emit(p->code, 1);
+      continue;
+    }
+    s.Bits(1, FIELD(p->switch_1));
+    s.Bits(7, FIELD(p->run_length7));
+    if (!p->switch_1) {
+      if (p->run_length7) emit(0, p->run_length7);
+      end = !p->run_length7;
+      continue;
+    }
+    SYNTAX_CHECK(s, p->run_length7, >=, 3);
+    s.Bits(8, FIELD(p->code));
+    emit(p->code, p->run_length7);
+  }
+}
+
+template <size_t kSize>
+void MapTable(CodecPass& s, unsigned bits, std::array<uint8_t, kSize>& table) {
+  for (uint8_t& entry : table) s.Bits(bits, "entry", entry);
+}
+
+void SubBlock(CodecPass& s, dvb_sub_decoder& d) {
+  const CodecPass::Scope scope(s, "decode_pixel_data_sub_block");
+  uint8_t data_type = 0;
+  s.Bits(8, FIELD(data_type));
+  if (!s.ok()) return;
+  d.last_data_type = data_type;
+  uint8_t depth = 0;
+  switch (data_type) {
+    case DataType::k2BitString:
+      depth = kDepth2Bit;
+      break;
+    case DataType::k4BitString:
+      depth = kDepth4Bit;
+      break;
+    case DataType::k8BitString:
+      depth = kDepth8Bit;
+      break;
+    case DataType::kMap2To4:
+      return MapTable(s, 4, d.map_tables.map_2_to_4);
+    case DataType::kMap2To8:
+      return MapTable(s, 8, d.map_tables.map_2_to_8);
+    case DataType::kMap4To8:
+      return MapTable(s, 8, d.map_tables.map_4_to_8);
+    case DataType::kEndOfObjectLine:
+      return;
+    default:
+      s.Fail(kBadData);
+      return;
+  }
+  // EN 300 743, 10: codes are mapped up to the region's depth, never down.
+  SYNTAX_EXPECT(s, !d.line_depth || depth <= d.line_depth, kBadData, "code depth(%u) <= region_depth(%u)", depth,
+                d.line_depth);
+  if (depth == kDepth2Bit) TwoBitString(s, d);
+  if (depth == kDepth4Bit) FourBitString(s, d);
+  if (depth == kDepth8Bit) decode_8bpp_code(s, d);
+}
+
+/// The table that a region of `depth` takes its colours from; empty for a reserved depth.
+std::span<const DvbSubColour> Table(const dvb_sub_clut& clut, uint8_t depth) {
+  if (depth == kDepth2Bit) return clut.entries_2_bit;
+  if (depth == kDepth4Bit) return clut.entries_4_bit;
+  if (depth == kDepth8Bit) return clut.entries_8_bit;
+  return {};
+}
+
+void dvb_sub_clut_reset(const dvb_sub_decoder& d, dvb_sub_clut& clut) {
+  const DvbSubDefaultCluts& defaults = dvb_sub_default_cluts();
+  const auto convert = [&](auto& to, const auto& from) {
+    std::ranges::transform(from, to.begin(), [&](const DvbSubColour& c) { return dvb_sub_output_colour(d, c); });
+  };
+  convert(clut.entries_2_bit, defaults.entries_2_bit);
+  convert(clut.entries_4_bit, defaults.entries_4_bit);
+  convert(clut.entries_8_bit, defaults.entries_8_bit);
+}
+
+dvb_sub_clut& dvb_sub_clut_get(dvb_sub_decoder& d, uint8_t id, uint8_t version) {
+  const auto found = std::ranges::find(d.cluts, id, &dvb_sub_clut::CLUT_id);
+  if (found != d.cluts.end()) return *found;
+  dvb_sub_clut& clut = d.cluts.emplace_back();
+  clut.CLUT_id = id;
+  clut.version = version;
+  dvb_sub_clut_reset(d, clut);
+  return clut;
+}
+
+void dvb_sub_fill_region(dvb_sub_decoder& d, dvb_sub_region& region, const dvb_sub_region_composition& rcs) {
+  const std::span<const DvbSubColour> table = Table(dvb_sub_clut_get(d, rcs.CLUT_id, 0), rcs.region_depth);
+  const uint8_t codes[] = {0, rcs.region_2_bit_pixel_code, rcs.region_4_bit_pixel_code, rcs.region_8_bit_pixel_code};
+  if (table.empty()) return;
+  const DvbSubColour& colour = table[codes[rcs.region_depth] % table.size()];
+  for (size_t k = 0; k < 4; ++k) std::ranges::fill(region.planes[k], colour[k]);
+  region.filled = 1;
+}
+
+/// New planes show nothing until something is drawn on them.
+void ClearRegion(const dvb_sub_decoder& d, dvb_sub_region& region) {
+  const DvbSubColour transparent = dvb_sub_output_colour(d, dvb_sub_default_cluts().entries_2_bit[0]);
+  for (size_t k = 0; k < 4; ++k) region.planes[k].assign(size_t{region.width} * region.height, transparent[k]);
+  region.filled = 0;
+}
+
+/// EN 300 743, 5.1: regions no larger than the display, and no more pixels in all than four displays hold.
+Result CheckRegions(const dvb_sub_display_definition& display, const dvb_sub_display_set& set) {
+  const uint64_t width = display.display_width + 1U, height = display.display_height + 1U;
+  uint64_t area = 0;
+  for (const dvb_sub_region_composition& rcs : set.region_compositions) {
+    if (rcs.region_width > width || rcs.region_height > height) {
+      QLOG_AT(logging::kError, 0, "", kProcessSource, "dvb_sub_setup_regions",
+              "region %u of %ux%u exceeds the display of %llux%llu", rcs.region_id, rcs.region_width, rcs.region_height,
+              static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
+      return kBadData;
+    }
+    area += uint64_t{rcs.region_width} * rcs.region_height;
+  }
+  if (area <= 4 * width * height) return kOk;
+  QLOG_AT(logging::kError, 0, "", kProcessSource, "dvb_sub_setup_regions",
+          "regions of %llu pixels exceed four displays", static_cast<unsigned long long>(area));
+  return kBadData;
+}
+
+const dvb_sub_region_composition* FindComposition(const dvb_sub_display_set& set, uint8_t region_id) {
+  const auto found = std::ranges::find(set.region_compositions, region_id, &dvb_sub_region_composition::region_id);
+  return found == set.region_compositions.end() ? nullptr : &*found;
+}
+
+/// At an acquisition point or mode change: one record for each region composed. A mode change, or other regions,
+/// start the page anew, CLUTs included.
+void dvb_sub_setup_regions(dvb_sub_decoder& d, const dvb_sub_display_set& set, bool mode_change) {
+  std::vector<uint8_t> ids;
+  for (const dvb_sub_region_composition& rcs : set.region_compositions) {
+    if (std::ranges::find(ids, rcs.region_id) == ids.end()) ids.push_back(rcs.region_id);
+  }
+  if (mode_change || !std::ranges::equal(ids, d.regions, {}, {}, &dvb_sub_region::region_id)) {
+    d.regions.clear();
+    d.cluts.clear();
+    d.line.clear();
+    for (const uint8_t id : ids) d.regions.emplace_back().region_id = id;
+  }
+  for (dvb_sub_region& region : d.regions) {
+    const dvb_sub_region_composition& rcs = *FindComposition(set, region.region_id);
+    if (region.planes[0].empty() || region.width != rcs.region_width || region.height != rcs.region_height) {
+      region.width = rcs.region_width;
+      region.height = rcs.region_height;
+      ClearRegion(d, region);
+    }
+  }
+}
+
+/// `kNullArgument` for an entry that names no table or lies outside the one it names.
+Result dvb_sub_apply_cluts(dvb_sub_decoder& d, const std::vector<dvb_sub_clut_definition>& definitions) {
+  for (const dvb_sub_clut_definition& definition : definitions) {
+    dvb_sub_clut& clut = dvb_sub_clut_get(d, definition.CLUT_id, definition.CLUT_version_number);
+    if (clut.version != definition.CLUT_version_number) {
+      dvb_sub_clut_reset(d, clut);
+      clut.version = definition.CLUT_version_number;
+    }
+    for (const dvb_sub_clut_definition::entry& e : definition.entries) {
+      if (!e.two_bit_entry_CLUT_flag && !e.four_bit_entry_CLUT_flag && !e.eight_bit_entry_CLUT_flag) {
+        return kNullArgument;
+      }
+      // A reduced-range entry holds the most significant bits (EN 300 743, 7.2.4).
+      const bool full = e.full_range_flag;
+      const DvbSubColour sent{static_cast<uint8_t>(full ? e.Y_value : e.Y_value << 2),
+                              static_cast<uint8_t>(full ? e.Cb_value : e.Cb_value << 4),
+                              static_cast<uint8_t>(full ? e.Cr_value : e.Cr_value << 4),
+                              static_cast<uint8_t>(full ? e.T_value : e.T_value << 6)};
+      const DvbSubColour colour = dvb_sub_output_colour(d, sent);
+      const uint8_t id = e.CLUT_entry_id;
+      if ((e.two_bit_entry_CLUT_flag && id >= 4) || (e.four_bit_entry_CLUT_flag && id >= 16)) return kNullArgument;
+      if (e.two_bit_entry_CLUT_flag) clut.entries_2_bit[id] = colour;
+      if (e.four_bit_entry_CLUT_flag) clut.entries_4_bit[id] = colour;
+      if (e.eight_bit_entry_CLUT_flag) clut.entries_8_bit[id] = colour;
+    }
+  }
+  return kOk;
+}
+
+/// Places each region where the page puts it, and fills those that the display set composes.
+void dvb_sub_place_regions(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
+  const dvb_sub_display_definition& display = d.display;
+  const uint32_t window_x = display.display_window_flag ? display.display_window_horizontal_position_minimum : 0;
+  const uint32_t window_y = display.display_window_flag ? display.display_window_vertical_position_minimum : 0;
+  for (dvb_sub_region& region : d.regions) {
+    const auto& placed = set.page_composition->regions;
+    const auto entry = std::ranges::find(placed, region.region_id, &dvb_sub_page_composition::region::region_id);
+    region.visible = entry != placed.end();
+    if (region.visible) {
+      region.x = static_cast<uint16_t>(std::min<uint32_t>(entry->region_horizontal_address + window_x, UINT16_MAX));
+      region.y = static_cast<uint16_t>(std::min<uint32_t>(entry->region_vertical_address + window_y, UINT16_MAX));
+    }
+    // Hidden regions are kept up to date too, for when the page shows them.
+    const dvb_sub_region_composition* rcs = FindComposition(set, region.region_id);
+    if (rcs && (!region.filled || rcs->region_fill_flag)) dvb_sub_fill_region(d, region, *rcs);
+  }
+}
+
+void dvb_sub_write_line(dvb_sub_decoder& d, dvb_sub_region& region, std::span<const DvbSubColour> table,
+                        bool non_modifying, uint32_t x, uint64_t row) {
+  if (row >= region.height) return;
+  const size_t base = static_cast<size_t>(row) * region.width + x;
+  for (size_t i = 0; i < d.line_pixels && x + i < region.width; ++i) {
+    const uint8_t entry = d.line[i];
+    if ((non_modifying && entry == kNonModifyingEntry) || entry >= table.size()) continue;
+    for (size_t k = 0; k < 4; ++k) region.planes[k][base + i] = table[entry][k];
+  }
+}
+
+/// Draws one field's lines on every other row from `row`; on every row when the bottom field repeats the top.
+Result DrawField(dvb_sub_decoder& d, dvb_sub_region& region, std::span<const DvbSubColour> table,
+                 const dvb_sub_object_data& object, std::span<const uint8_t> bytes, uint32_t x, uint64_t row,
+                 bool repeated) {
+  d.map_tables = {};
+  d.line_pixels = 0;
+  // Pixels right of the region are dropped as they are decoded.
+  d.line.resize(x < region.width ? region.width - x : 0);
+  const auto write = [&] {
+    dvb_sub_write_line(d, region, table, object.non_modifying_colour_flag, x, row);
+    if (repeated) dvb_sub_write_line(d, region, table, object.non_modifying_colour_flag, x, row + 1);
+    d.line_pixels = 0;
+    row += 2;
+  };
+  BitstreamContext context = ReadContext(bytes);
+  Result result = kOk;
+  while (result == kOk && BitsLeft(context) > 0) {
+    result = decode_pixel_data_sub_block(context, &d);
+    if (result == kOk && d.last_data_type == DataType::kEndOfObjectLine) write();
+  }
+  if (d.line_pixels) write();  // A last line without its end code.
+  return result;
+}
+
+Result dvb_sub_render_object(dvb_sub_decoder& d, dvb_sub_region& region, const dvb_sub_object_data& object,
+                             const dvb_sub_region_composition::object& reference) {
+  if (object.object_coding_method == DvbSubCoding::kCharacters ||
+      object.object_coding_method == DvbSubCoding::kProgressivePixels) {
+    return kNotImplemented;
+  }
+  if (object.object_coding_method != DvbSubCoding::kPixels) return kBadData;
+  const dvb_sub_region_composition& rcs = *region.composition;
+  const std::span<const DvbSubColour> table = Table(dvb_sub_clut_get(d, rcs.CLUT_id, 0), rcs.region_depth);
+  if (table.empty()) return kBadData;
+  d.line_depth = rcs.region_depth;
+  const std::span<const uint8_t> data = object.data;
+  const size_t top = std::min<size_t>(object.top_field_data_block_length, data.size());
+  const bool repeated = object.bottom_field_data_block_length == 0;
+  const uint32_t x = reference.object_horizontal_position;
+  const uint64_t y = reference.object_vertical_position;
+  const Result top_result = DrawField(d, region, table, object, data.first(top), x, y, repeated);
+  if (repeated) return top_result;
+  const Result bottom_result = DrawField(d, region, table, object, data.subspan(top), x, y + 1, false);
+  return top_result ? top_result : bottom_result;
+}
+
+/// Every object of the display set, wherever a region refers to it.
+void dvb_sub_render_objects(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
+  for (const dvb_sub_page_segments* page : {&set.composition_page, &set.ancillary_page}) {
+    for (const dvb_sub_object_data& object : page->objects) {
+      for (dvb_sub_region& region : d.regions) {
+        if (!region.composition) continue;
+        for (const auto& reference : region.composition->objects) {
+          // A failed object spoils only itself.
+          if (reference.object_id == object.object_id) dvb_sub_render_object(d, region, object, reference);
+        }
+      }
+    }
+  }
+}
+
+Result Process(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
+  dvb_sub_display_definition display{.display_width = 719, .display_height = 575};
+  if (set.display_definition) display = *set.display_definition;
+  if (display.display_width >= kDvbSubMaxDisplaySize || display.display_height >= kDvbSubMaxDisplaySize) {
+    QLOG_AT(logging::kError, 0, "", kProcessSource, "dvb_sub_decoder_process", "display of %ux%u exceeds %ux%u",
+            display.display_width + 1U, display.display_height + 1U, kDvbSubMaxDisplaySize, kDvbSubMaxDisplaySize);
+    return kBadData;
+  }
+  d.display = display;
+  if (!set.page_composition) {
+    QLOG_AT(logging::kError, 0, "", kProcessSource, "dvb_sub_decoder_process", "Missing mandatory segments PCS/RCS");
+    return kNotEnoughData;
+  }
+  const uint8_t page_state = set.page_composition->page_state;
+  const bool mode_change = page_state == DvbSubPageState::kModeChange;
+  const bool new_page = mode_change || page_state == DvbSubPageState::kAcquisitionPoint;
+  if (new_page) {
+    if (const Result result = CheckRegions(display, set)) return result;
+  }
+  if (new_page) {
+    d.page_ready = 0;
+    dvb_sub_setup_regions(d, set, mode_change);
+    d.page_ready = 1;
+  }
+  if (!d.page_ready) return kNotEnoughData;
+
+  if (const Result result = dvb_sub_apply_cluts(d, set.composition_page.CLUT_definitions)) return result;
+  if (const Result result = dvb_sub_apply_cluts(d, set.ancillary_page.CLUT_definitions)) return result;
+  for (dvb_sub_region& region : d.regions) {
+    if (const dvb_sub_region_composition* rcs = FindComposition(set, region.region_id)) region.composition = *rcs;
+  }
+  dvb_sub_place_regions(d, set);
+  dvb_sub_render_objects(d, set);
+  return kOk;
+}
+
+}  // namespace
+
+std::unique_ptr<dvb_sub_decoder> dvb_sub_decoder_create() {
+  try {
+    return std::make_unique<dvb_sub_decoder>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void dvb_sub_decoder_destroy(std::unique_ptr<dvb_sub_decoder>& decoder) { decoder.reset(); }
+
+Result dvb_sub_decoder_process(dvb_sub_decoder* decoder, const dvb_sub_display_set* set) {
+  if (!decoder || !set) return kNullArgument;
+  return CatchOutOfMemory([&] { return Process(*decoder, *set); });
+}
+
+Result decode_pixel_data_sub_block(BitstreamContext& bs, dvb_sub_decoder* decoder) {
+  return CatchOutOfMemory([&] {
+    CodecPass pass(bs, CodecPass::Mode::kRead, kPixelSyntax);
+    SubBlock(pass, *decoder);
+    return pass.result();
+  });
+}
+
+DvbSubColour dvb_sub_rgb_to_ycbcr(double r, double g, double b, double t) {
+  r = std::clamp(r, 0.0, 255.0);
+  g = std::clamp(g, 0.0, 255.0);
+  b = std::clamp(b, 0.0, 255.0);
+  // ITU-R BT.601 in 8-bit limited range.
+  const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+  return {ToByte(16 + y * 219 / 255), ToByte(128 + (b - y) / 1.772 * 224 / 255),
+          ToByte(128 + (r - y) / 1.402 * 224 / 255), ToByte(t)};
+}
+
+DvbSubColour dvb_sub_output_colour(const dvb_sub_decoder& decoder, DvbSubColour c) {
+  if (c[0] == 0) c = {16, 128, 128, 255};
+  if (decoder.luma_inversion) c[0] = static_cast<uint8_t>(std::max(235 - c[0], 0));
+  if (!decoder.rgb_output) return c;
+  const double y = (c[0] - 16) * 255.0 / 219;
+  const double cb = (c[1] - 128) * 255.0 / 224, cr = (c[2] - 128) * 255.0 / 224;
+  return {ToByte(y + 1.402 * cr), ToByte(y - 0.344136 * cb - 0.714136 * cr), ToByte(y + 1.772 * cb), c[3]};
+}
+
+const DvbSubDefaultCluts& dvb_sub_default_cluts() {
+  // EN 300 743, 10.1 to 10.3, on a scale where 256 stands for 100 %; built once, on first use.
+  static const DvbSubDefaultCluts tables = [] {
+    DvbSubDefaultCluts t{};
+    const auto bit = [](unsigned entry, unsigned n) { return double((entry >> n) & 1); };
+    t.entries_2_bit = {dvb_sub_rgb_to_ycbcr(0, 0, 0, 256), dvb_sub_rgb_to_ycbcr(256, 256, 256, 0),
+                       dvb_sub_rgb_to_ycbcr(0, 0, 0, 0), dvb_sub_rgb_to_ycbcr(128, 128, 128, 0)};
+    t.entries_4_bit[0] = dvb_sub_rgb_to_ycbcr(0, 0, 0, 256);
+    for (unsigned i = 1; i < 16; ++i) {
+      const double s = i < 8 ? 256 : 128;
+      t.entries_4_bit[i] = dvb_sub_rgb_to_ycbcr(bit(i, 0) * s, bit(i, 1) * s, bit(i, 2) * s, 0);
+    }
+    t.entries_8_bit[0] = dvb_sub_rgb_to_ycbcr(0, 0, 0, 256);
+    for (unsigned i = 1; i < 8; ++i) {
+      t.entries_8_bit[i] = dvb_sub_rgb_to_ycbcr(bit(i, 0) * 256, bit(i, 1) * 256, bit(i, 2) * 256, 192);
+    }
+    for (unsigned i = 8; i < 256; ++i) {
+      const auto mix = [&](double base, double low, double high, unsigned n) {
+        return base + bit(i, n) * low + bit(i, n + 4) * high;
+      };
+      const bool b7 = i & 0x80, b3 = i & 0x08;
+      if (!b7) {
+        t.entries_8_bit[i] = dvb_sub_rgb_to_ycbcr(mix(0, 85.248, 170.752, 0), mix(0, 85.248, 170.752, 1),
+                                                  mix(0, 85.248, 170.752, 2), b3 ? 128 : 0);
+      } else {
+        const double base = b3 ? 0 : 128;
+        t.entries_8_bit[i] = dvb_sub_rgb_to_ycbcr(mix(base, 42.752, 85.248, 0), mix(base, 42.752, 85.248, 1),
+                                                  mix(base, 42.752, 85.248, 2), 0);
+      }
+    }
+    return t;
+  }();
+  return tables;
+}
+
+}  // namespace bitstream

@@ -1,0 +1,339 @@
+#include "bitstream/dvb_subtitles/decoder.h"
+
+#include <gtest/gtest.h>
+
+#include "subtitles.h"
+#include "support/log_capture.h"
+
+namespace test {
+namespace {
+
+using namespace bitstream;
+
+/// The codes that one sub-block puts on a line, kept as sent.
+std::vector<uint8_t> DecodeLine(ByteSpan block, Result expected = kOk) {
+  dvb_sub_decoder decoder;
+  decoder.line.resize(1000);
+  BitstreamContext context = ReadContext(block);
+  EXPECT_EQ(decode_pixel_data_sub_block(context, &decoder), expected) << ToHex(block);
+  return {decoder.line.begin(), decoder.line.begin() + static_cast<ptrdiff_t>(decoder.line_pixels)};
+}
+
+TEST(DvbSubPixels, CodeStringsGiveTheirPixels) {
+  // EN 300 743, 7.2.5.2: code 01, then the end of the string, already on a byte boundary.
+  EXPECT_EQ(DecodeLine(Hex("10 40")), (std::vector<uint8_t>{1}));
+  for (const unsigned bits : {2U, 4U, 8U}) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      // Runs of every length that a code can hold, single pixels and zeros.
+      const Bytes noise = RandomBytes(400, seed);
+      std::vector<uint8_t> pixels;
+      for (size_t i = 0; i + 1 < noise.size() && pixels.size() < 900; i += 2) {
+        const size_t run = noise[i] % 4 == 0 ? noise[i + 1] + 1 : noise[i] % 4;
+        pixels.insert(pixels.end(), run, static_cast<uint8_t>(noise[i + 1] & ((1U << bits) - 1)));
+      }
+      pixels.resize(std::min<size_t>(pixels.size(), 900));
+      EXPECT_EQ(DecodeLine(CodeLine(bits, pixels, false)), pixels) << bits << " bits, seed " << seed;
+    }
+  }
+}
+
+TEST(DvbSubPixels, RefusesBadCodes) {
+  const struct {
+    Bytes block;
+    const char* logged;
+  } cases[] = {
+      {Hex("12 00 82"), "p->run_length7(2) >= 3(3)"},
+      {Hex("10 50 30"), "stuff_bits(3) == 0b00(0)"},
+      {Hex("11 10 0F"), "stuff_bits(15) == 0b0000(0)"},
+      {Hex("13"), nullptr},
+  };
+  for (const auto& c : cases) {
+    const LogCapture log;
+    DecodeLine(c.block, kBadData);
+    if (c.logged) {
+      EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
+    }
+  }
+  // Pixels beyond the line are dropped.
+  dvb_sub_decoder decoder;
+  decoder.line.resize(5);
+  const Bytes block = CodeLine(8, std::vector<uint8_t>(100, 7), false);
+  BitstreamContext context = ReadContext(block);
+  EXPECT_EQ(decode_pixel_data_sub_block(context, &decoder), kOk);
+  EXPECT_EQ(decoder.line_pixels, 5U);
+}
+
+/// A decoder that leaves colours as Y, Cb, Cr, T, fed with display sets of hand-packed segments.
+struct Page {
+  Page() {
+    decoder.rgb_output = 0;
+    decoder.luma_inversion = 0;
+  }
+
+  Result Show(const std::vector<Bytes>& segments) {
+    const Bytes field = DataField(segments);
+    BitstreamContext context = ReadContext(field);
+    EXPECT_EQ(dvb_sub_display_set_read(context, &set), kOk);
+    return dvb_sub_decoder_process(&decoder, &set);
+  }
+
+  const dvb_sub_region& Region(uint8_t id) const {
+    for (const dvb_sub_region& region : decoder.regions) {
+      if (region.region_id == id) return region;
+    }
+    throw std::out_of_range("no region");
+  }
+
+  /// Plane 0 of a region, one string per row, with '.' for luma 16 and letters from 'a' for 200, 201 ...
+  std::vector<std::string> Luma(uint8_t id) const {
+    const dvb_sub_region& region = Region(id);
+    std::vector<std::string> rows(region.height, std::string(region.width, '?'));
+    for (size_t i = 0; i < region.planes[0].size(); ++i) {
+      const uint8_t y = region.planes[0][i];
+      rows[i / region.width][i % region.width] = y == 16 ? '.' : y >= 200 && y < 226 ? char('a' + y - 200) : '?';
+    }
+    return rows;
+  }
+
+  dvb_sub_display_set set;
+  dvb_sub_decoder decoder;
+};
+
+/// Entries 1 to 3 of each table with luma 200, 201, 202.
+const Bytes kClut = ClutDefinition(0, {{1, 7, 200, 128, 128, 0}, {2, 7, 201, 128, 128, 0}, {3, 7, 202, 128, 128, 0}});
+
+TEST(DvbSubDecoder, DrawsObjectsOnEveryOtherRowAndClipsThemToTheRegion) {
+  Page page;
+  const Fields fields = CodeBitmap(2, {{1, 1, 1, 1, 1, 1, 1}, {2, 2}, {3, 3, 3}, {}, {1}});
+  ASSERT_EQ(page.Show({PageComposition(2, {{1, 0, 0}}),
+                       RegionComposition{.id = 1, .width = 6, .height = 4, .depth = 1, .objects = {{9, 2, 1}}}.Pack(),
+                       kClut, ObjectData(9, fields.top, fields.bottom)}),
+            kOk);
+  EXPECT_EQ(page.Luma(1), (std::vector<std::string>{"......", "..aaaa", "..bb..", "..ccc."}));
+  EXPECT_EQ(page.Region(1).planes[3][0], 255);  // Transparent background.
+
+  // Without a bottom field each line is drawn twice; a line of several strings goes on where the last ended, and an
+  // empty line only moves down.
+  Page doubled;
+  const Bytes top =
+      Join({CodeLine(2, {1}, false), CodeLine(4, {2}, false), CodeLine(4, {3}), Hex("F0"), CodeLine(2, {1, 1})});
+  ASSERT_EQ(
+      doubled.Show({PageComposition(2, {{1, 0, 0}}),
+                    RegionComposition{.id = 1, .width = 4, .height = 6, .depth = 2, .objects = {{9, 0, 0}}}.Pack(),
+                    ClutDefinition(0, {{7, 2, 200, 128, 128, 0}, {2, 2, 201, 128, 128, 0}, {3, 2, 202, 128, 128, 0}}),
+                    ObjectData(9, top, {})}),
+      kOk);
+  // The 2-bit code 1 becomes entry 7 of the 4-bit table through the default map (EN 300 743, 10.4).
+  EXPECT_EQ(doubled.Luma(1), (std::vector<std::string>{"abc.", "abc.", "....", "....", "aa..", "aa.."}));
+}
+
+TEST(DvbSubDecoder, MapsCodesToTheRegionsDepth) {
+  Page page;
+  const Bytes clut = ClutDefinition(0, {{0x77, 1, 200, 128, 128, 0},
+                                        {0x88, 1, 201, 128, 128, 0},
+                                        {0x22, 1, 202, 128, 128, 0},
+                                        {0x40, 1, 203, 128, 128, 0}});
+  const Bytes top = Join({CodeLine(2, {1, 2}), CodeLine(4, {2}), Hex("21 00 40 00 00"), CodeLine(2, {1, 0})});
+  ASSERT_EQ(page.Show({PageComposition(2, {{1, 0, 0}}),
+                       RegionComposition{.id = 1, .width = 3, .height = 6, .depth = 3, .objects = {{9, 0, 0}}}.Pack(),
+                       clut, ObjectData(9, top, {})}),
+            kOk);
+  // The default 2-to-8 map, the 4-to-8 map, then a transmitted one.
+  EXPECT_EQ(page.Luma(1), (std::vector<std::string>{"ab.", "ab.", "c..", "c..", "d..", "d.."}));
+
+  // Codes deeper than the region are refused, and the object goes no further.
+  const LogCapture log;
+  Page shallow;
+  ASSERT_EQ(
+      shallow.Show({PageComposition(2, {{1, 0, 0}}),
+                    RegionComposition{.id = 1, .width = 3, .height = 2, .depth = 1, .objects = {{9, 0, 0}}}.Pack(),
+                    kClut, ObjectData(9, Join({CodeLine(4, {1}), CodeLine(2, {1})}), {})}),
+      kOk);
+  EXPECT_EQ(shallow.Luma(1), (std::vector<std::string>{"...", "..."}));
+  EXPECT_TRUE(log.Contains("code depth(2) <= region_depth(1)"));
+}
+
+TEST(DvbSubDecoder, DrawsAnObjectWhereverItIsPlaced) {
+  Page page;
+  const RegionComposition first{.id = 1, .width = 4, .height = 2, .depth = 1, .objects = {{9, 0, 0}, {9, 2, 0}}};
+  const RegionComposition second{.id = 2, .width = 2, .height = 2, .depth = 1, .objects = {{9, 1, 0}}};
+  const Bytes background = RegionComposition{.id = 3, .width = 3, .height = 2, .depth = 1, .background = 2}.Pack();
+  ASSERT_EQ(page.Show({PageComposition(2, {{1, 0, 0}, {2, 10, 0}, {3, 20, 0}}), first.Pack(), second.Pack(), background,
+                       kClut, ObjectData(9, CodeLine(2, {1, 1}), {}),
+                       // The non-modifying colour leaves what is below.
+                       ObjectData(9, CodeLine(2, {3, 1, 3}), {}, false, true)}),
+            kOk);
+  EXPECT_EQ(page.Luma(1), (std::vector<std::string>{"caca", "caca"}));
+  EXPECT_EQ(page.Luma(2), (std::vector<std::string>{".c", ".c"}));
+  EXPECT_EQ(page.Luma(3), (std::vector<std::string>{"bbb", "bbb"}));
+
+  // Objects of the ancillary page are drawn after those of the composition page.
+  Page shared;
+  shared.set = {.composition_page_id = 1, .ancillary_page_id = 9, .page_filter = 1};
+  ASSERT_EQ(shared.Show({PageComposition(2, {{2, 0, 0}}), second.Pack(), kClut, ObjectData(9, CodeLine(2, {1, 1}), {}),
+                         ObjectData(9, CodeLine(2, {2}), {}, false, false, 9)}),
+            kOk);
+  EXPECT_EQ(shared.Luma(2), (std::vector<std::string>{".b", ".b"}));
+}
+
+TEST(DvbSubDecoder, LoadsClutsOverTheDefaults) {
+  Page page;
+  const auto entry = [&](uint8_t clut, uint8_t depth, uint8_t code) {
+    const dvb_sub_clut* found = nullptr;
+    for (const dvb_sub_clut& c : page.decoder.cluts) found = c.CLUT_id == clut ? &c : found;
+    const DvbSubColour* table[] = {nullptr, found->entries_2_bit.data(), found->entries_4_bit.data(),
+                                   found->entries_8_bit.data()};
+    return table[depth][code];
+  };
+  const Bytes regions = RegionComposition{.id = 1, .width = 1, .height = 1, .clut = 5}.Pack();
+  ASSERT_EQ(page.Show({PageComposition(2, {{1, 0, 0}}), regions,
+                       ClutDefinition(5, {{1, 5, 0, 200, 30, 0}, {2, 2, 63, 15, 15, 3, false}, {3, 4, 90, 1, 2, 3}}),
+                       ClutDefinition(5, {}, 0, 9)}),
+            kOk);
+  EXPECT_EQ(entry(5, 1, 1), (DvbSubColour{16, 128, 128, 255}));  // Y 0 is transparent, whatever else it says.
+  EXPECT_EQ(entry(5, 3, 1), (DvbSubColour{16, 128, 128, 255}));  // Both flagged tables.
+  EXPECT_EQ(entry(5, 2, 1), dvb_sub_default_cluts().entries_4_bit[1]);
+  EXPECT_EQ(entry(5, 2, 2), (DvbSubColour{252, 240, 240, 192}));  // Reduced range, as most significant bits.
+  EXPECT_EQ(entry(5, 1, 3), (DvbSubColour{90, 2, 1, 3}));
+
+  // A new version starts from the defaults, once.
+  ASSERT_EQ(page.Show({PageComposition(0, {{1, 0, 0}}), ClutDefinition(5, {{2, 1, 50, 128, 128, 0}}, 1)}), kOk);
+  EXPECT_EQ(entry(5, 2, 2), dvb_sub_default_cluts().entries_4_bit[2]);
+  EXPECT_EQ(entry(5, 3, 2), (DvbSubColour{50, 128, 128, 0}));
+  ASSERT_EQ(page.Show({PageComposition(0, {{1, 0, 0}}), ClutDefinition(5, {{3, 1, 60, 128, 128, 0}}, 1)}), kOk);
+  EXPECT_EQ(entry(5, 3, 2), (DvbSubColour{50, 128, 128, 0}));
+
+  // An ancillary page's definitions come after the composition page's.
+  page.set = {.composition_page_id = 1, .ancillary_page_id = 9, .page_filter = 1};
+  ASSERT_EQ(page.Show({PageComposition(0, {{1, 0, 0}}), ClutDefinition(5, {{3, 1, 61, 128, 128, 0}}, 1),
+                       ClutDefinition(5, {{3, 1, 62, 128, 128, 0}}, 1, 9)}),
+            kOk);
+  EXPECT_EQ(entry(5, 3, 3)[0], 62);
+
+  for (const Bytes& bad :
+       {ClutDefinition(5, {{4, 4, 50, 128, 128, 0}}, 1), ClutDefinition(5, {{1, 0, 50, 128, 128, 0}}, 1)}) {
+    EXPECT_EQ(page.Show({PageComposition(0, {{1, 0, 0}}), bad}), kNullArgument);
+  }
+}
+
+TEST(DvbSubDecoder, DefaultCLUTsAreThoseOfEn300743) {
+  dvb_sub_decoder rgb;
+  rgb.rgb_output = 1;
+  const DvbSubDefaultCluts& defaults = dvb_sub_default_cluts();
+  // EN 300 743, 10.1 to 10.3, as R, G, B, T.
+  const struct {
+    DvbSubColour ycbcrt;
+    DvbSubColour rgbt;
+  } cases[] = {
+      {defaults.entries_2_bit[1], {255, 255, 255, 0}},    {defaults.entries_2_bit[2], {0, 0, 0, 0}},
+      {defaults.entries_2_bit[3], {128, 128, 128, 0}},    {defaults.entries_4_bit[3], {255, 255, 0, 0}},
+      {defaults.entries_4_bit[12], {0, 0, 128, 0}},       {defaults.entries_8_bit[5], {255, 0, 255, 192}},
+      {defaults.entries_8_bit[0x80], {128, 128, 128, 0}}, {defaults.entries_8_bit[0x08], {0, 0, 0, 128}},
+      {defaults.entries_8_bit[0x31], {255, 170, 0, 0}},   {defaults.entries_8_bit[0x99], {128, 0, 0, 0}},
+      {defaults.entries_8_bit[0xF8], {85, 85, 85, 0}},
+  };
+  for (const auto& c : cases) {
+    const DvbSubColour converted = dvb_sub_output_colour(rgb, c.ycbcrt);
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(converted[k], c.rgbt[k], 1) << k << " of " << ToHex(c.rgbt);
+  }
+  EXPECT_EQ(defaults.entries_2_bit[0][3], 255);
+  EXPECT_EQ(defaults.entries_2_bit[1], (DvbSubColour{235, 128, 128, 0}));
+
+  // Inversion of luma stops at 0.
+  dvb_sub_decoder inverted;
+  inverted.luma_inversion = 1;
+  EXPECT_EQ(dvb_sub_output_colour(inverted, {240, 128, 128, 0})[0], 0);
+  EXPECT_EQ(dvb_sub_output_colour(inverted, {35, 128, 128, 0})[0], 200);
+}
+
+TEST(DvbSubDecoder, KeepsThePageBetweenDisplaySets) {
+  Page page;
+  const RegionComposition region{.id = 1, .width = 2, .height = 2, .depth = 1, .objects = {{9, 0, 0}}};
+  // Nothing before an acquisition point, and nothing without a page composition.
+  EXPECT_EQ(page.Show({PageComposition(0, {{1, 0, 0}}), region.Pack()}), kNotEnoughData);
+  EXPECT_TRUE(page.decoder.regions.empty());
+  {
+    const LogCapture log;
+    EXPECT_EQ(page.Show({region.Pack()}), kNotEnoughData);
+    EXPECT_TRUE(log.Contains("Missing mandatory segments PCS/RCS"));
+  }
+  EXPECT_EQ(page.decoder.display.display_width, 719);
+  EXPECT_EQ(page.decoder.display.display_height, 575);
+
+  // A hidden region is filled and drawn, and shown later as it was.
+  ASSERT_EQ(page.Show({PageComposition(1, {}), region.Pack(), kClut, ObjectData(9, CodeLine(2, {1, 2}), {})}), kOk);
+  EXPECT_FALSE(page.Region(1).visible);
+  EXPECT_EQ(page.Luma(1), (std::vector<std::string>{"ab", "ab"}));
+  // A set of the normal case without the region's composition draws with what it said before.
+  ASSERT_EQ(page.Show({PageComposition(0, {{1, 5, 6}}), ObjectData(9, CodeLine(2, {3}), {})}), kOk);
+  EXPECT_TRUE(page.Region(1).visible);
+  EXPECT_EQ(page.Region(1).x, 5);
+  EXPECT_EQ(page.Luma(1), (std::vector<std::string>{"cb", "cb"}));
+  // A page without regions shows none.
+  ASSERT_EQ(page.Show({PageComposition(0, {})}), kOk);
+  EXPECT_FALSE(page.Region(1).visible);
+
+  // Another region of the same count is a new page; new planes are transparent.
+  ASSERT_EQ(page.Show({PageComposition(1, {{2, 0, 0}}),
+                       RegionComposition{.id = 2, .width = 3, .height = 1, .depth = 1, .fill = false}.Pack()}),
+            kOk);
+  ASSERT_EQ(page.decoder.regions.size(), 1U);
+  EXPECT_EQ(page.Region(2).planes[3], (std::vector<uint8_t>{255, 255, 255}));
+  EXPECT_EQ(page.decoder.cluts.at(0).entries_2_bit[1], dvb_sub_default_cluts().entries_2_bit[1]);
+
+  // A mode change forgets the CLUTs.
+  ASSERT_EQ(page.Show({PageComposition(1, {{2, 0, 0}}), region.Pack(), kClut}), kOk);
+  ASSERT_EQ(page.Show({PageComposition(2, {{1, 0, 0}}), region.Pack(), ObjectData(9, CodeLine(2, {1}), {})}), kOk);
+  EXPECT_EQ(page.Region(1).planes[0][0], dvb_sub_default_cluts().entries_2_bit[1][0]);
+}
+
+TEST(DvbSubDecoder, PlacesRegionsInTheDisplayWindow) {
+  Page page;
+  const Bytes region = RegionComposition{.id = 1, .width = 2, .height = 2}.Pack();
+  ASSERT_EQ(page.Show({DisplayDefinition(1920, 1080, true, 100, 50), PageComposition(2, {{1, 10, 20}}), region}), kOk);
+  EXPECT_EQ(page.decoder.display.display_width, 1919);
+  EXPECT_EQ(page.Region(1).x, 110);
+  EXPECT_EQ(page.Region(1).y, 70);
+  // Without a definition, the display is the default one again and has no window.
+  ASSERT_EQ(page.Show({PageComposition(0, {{1, 10, 20}})}), kOk);
+  EXPECT_EQ(page.decoder.display.display_width, 719);
+  EXPECT_EQ(page.Region(1).x, 10);
+}
+
+TEST(DvbSubDecoder, RefusesDisplaysAndRegionsTooLarge) {
+  const LogCapture quiet;
+  const struct {
+    const char* name;
+    std::vector<Bytes> segments;
+  } cases[] = {
+      {"a display above 4096", {DisplayDefinition(4097, 100), PageComposition(2, {})}},
+      {"a region wider than the display",
+       {PageComposition(2, {{1, 0, 0}}), RegionComposition{.id = 1, .width = 721, .height = 1}.Pack()}},
+      {"a region as high as 65535",
+       {PageComposition(2, {{1, 0, 0}}), RegionComposition{.id = 1, .width = 1, .height = 65535}.Pack()}},
+      {"five displays of regions",
+       {PageComposition(2, {}), RegionComposition{.id = 1, .width = 720, .height = 576}.Pack(),
+        RegionComposition{.id = 2, .width = 720, .height = 576}.Pack(),
+        RegionComposition{.id = 3, .width = 720, .height = 576}.Pack(),
+        RegionComposition{.id = 4, .width = 720, .height = 576}.Pack(),
+        RegionComposition{.id = 5, .width = 720, .height = 1}.Pack()}},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    ASSERT_EQ(page.Show({PageComposition(2, {{9, 0, 0}}), RegionComposition{.id = 9}.Pack()}), kOk);
+    EXPECT_EQ(page.Show(c.segments), kBadData) << c.name;
+    // What was set up stays.
+    ASSERT_EQ(page.decoder.regions.size(), 1U) << c.name;
+    EXPECT_EQ(page.decoder.display.display_width, 719);
+  }
+  // Four displays are allowed.
+  Page page;
+  EXPECT_EQ(page.Show({PageComposition(2, {}), RegionComposition{.id = 1, .width = 720, .height = 576}.Pack(),
+                       RegionComposition{.id = 2, .width = 720, .height = 576}.Pack(),
+                       RegionComposition{.id = 3, .width = 720, .height = 576}.Pack(),
+                       RegionComposition{.id = 4, .width = 720, .height = 576}.Pack()}),
+            kOk);
+}
+
+}  // namespace
+}  // namespace test

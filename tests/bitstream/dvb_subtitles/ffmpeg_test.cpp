@@ -1,0 +1,172 @@
+// Our renderings of subtitles set against ffmpeg's, which overlays its own decoding on a black video.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "bitstream/readers/dvb_sub_reader.h"
+#include "bitstream/support/reader_client.h"
+#include "subtitles.h"
+#include "support/tools.h"
+#include "support/transport.h"
+
+namespace test {
+namespace {
+
+using namespace bitstream;
+
+constexpr size_t kWidth = 720, kHeight = 576;
+
+using Rows = std::vector<std::vector<uint8_t>>;
+
+/// A shape that shows where each pixel landed: a slanted edge and bands of each code.
+Rows Shape(size_t width, size_t height, std::vector<uint8_t> codes) {
+  Rows rows(height, std::vector<uint8_t>(width, 0));
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = y / 2 + 2; x + 2 < width; ++x) rows[y][x] = codes[(x / 7 + y / 5) % codes.size()];
+  }
+  return rows;
+}
+
+Bytes Object(uint16_t id, unsigned bits, const Rows& rows, ByteSpan map_table = {}) {
+  const Fields fields = CodeBitmap(bits, rows);
+  return ObjectData(id, Join({Bytes(map_table.begin(), map_table.end()), fields.top}),
+                    Join({Bytes(map_table.begin(), map_table.end()), fields.bottom}));
+}
+
+/// One display set with regions of each depth, and one that clears the page.
+std::vector<Bytes> HandBuiltDisplaySets() {
+  const std::vector<ClutEntry> colours = {
+      {1, 2, 235, 128, 128, 0},   {2, 2, 81, 240, 90, 0},     {3, 2, 145, 34, 54, 0},       {4, 2, 41, 110, 240, 0},
+      {0x10, 1, 210, 146, 16, 0}, {0x20, 1, 170, 16, 166, 0}, {0x30, 1, 106, 202, 222, 64}, {0x40, 1, 60, 128, 128, 0},
+  };
+  const Bytes map_2_to_8 = Hex("21 10 20 30 40");
+  const Bytes shown = DataField({
+      PageComposition(2, {{1, 100, 400}, {2, 300, 460}, {3, 500, 100}, {4, 10, 10}}),
+      RegionComposition{
+          .id = 1, .width = 120, .height = 40, .depth = 2, .clut = 0, .fill = false, .objects = {{7, 0, 0}}}
+          .Pack(),
+      RegionComposition{.id = 2, .width = 64, .height = 20, .depth = 3, .clut = 0, .objects = {{8, 4, 2}}}.Pack(),
+      RegionComposition{.id = 3, .width = 50, .height = 30, .depth = 3, .clut = 0, .objects = {{9, 0, 0}}}.Pack(),
+      RegionComposition{
+          .id = 4, .width = 80, .height = 10, .depth = 1, .clut = 0, .background = 3, .objects = {{10, 20, 1}}}
+          .Pack(),
+      ClutDefinition(0, colours),
+      Object(7, 4, Shape(120, 40, {1, 2, 3, 4})),
+      Object(8, 2, Shape(56, 16, {1, 2, 3}), map_2_to_8),
+      // ffmpeg loses the rest of an 8-bit object after a line that reaches the region's right edge.
+      Object(9, 8, Shape(48, 30, {0x11, 0x80, 0xFF, 0x44, 0x2A})),
+      Object(10, 2, Shape(40, 8, {1, 2})),
+      EndOfDisplaySet(),
+  });
+  const Bytes cleared = DataField({PageComposition(0, {}, 1, 1), EndOfDisplaySet()});
+  return {shown, cleared};
+}
+
+/// ffmpeg's picture at `seconds` after the first subtitle, as RGB.
+Bytes FfmpegFrame(const std::string& path, int seconds) {
+  return ReadFile(Ffmpeg("frame.rgb", "-f lavfi -i color=c=black:s=720x576:r=25:d=6,format=rgb24 -i " + Quote(path) +
+                                          " -filter_complex '[0:v][1:s]overlay=format=rgb,select=eq(n\\," +
+                                          std::to_string(25 * seconds) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24"));
+}
+
+struct Picture {
+  Bytes rgba;
+  std::array<uint32_t, 5> box;  ///< Left, top, right, bottom, empty.
+};
+
+std::vector<Picture> OurPictures(const std::vector<Bytes>& fields) {
+  ReaderClient client(FORMAT_DVB_SUB);
+  EXPECT_EQ(client.api->SetParamI32(client.reader, SR_PARAM_OUTPUT_FORMAT, FORMAT_RGBA), kOk);
+  std::vector<Picture> pictures;
+  client.on_event = [&](uint32_t event) {
+    if (event == SR_EVENT_HAVE_DATA) {
+      Picture& picture = pictures.emplace_back(Picture{client.units.back().bytes, {}});
+      for (uint32_t i = 0; i < 5; ++i) picture.box[i] = *client.I32(SR_PARAM_SUB_LEFT + i);
+    }
+    return 0;
+  };
+  for (size_t k = 0; k < fields.size(); ++k) client.Put(fields[k], 1000 * k);
+  return pictures;
+}
+
+struct Area {
+  size_t left = 0, top = 0, right = kWidth, bottom = kHeight;
+};
+
+/// Our RGBA over black, as ffmpeg blends it, within each area.
+void ExpectAsFfmpegShowsIt(const Picture& ours, const Bytes& theirs, const std::vector<Area>& areas = {Area{}}) {
+  ASSERT_EQ(ours.rgba.size(), kWidth * kHeight * 4);
+  ASSERT_EQ(theirs.size(), kWidth * kHeight * 3);
+  size_t differing = 0, lit = 0;
+  for (size_t i = 0; i < kWidth * kHeight; ++i) {
+    const size_t x = i % kWidth, y = i / kWidth;
+    if (std::ranges::none_of(areas,
+                             [&](const Area& a) { return a.left <= x && x < a.right && a.top <= y && y < a.bottom; })) {
+      continue;
+    }
+    const uint8_t alpha = ours.rgba[4 * i + 3];
+    bool any = false;
+    for (size_t k = 0; k < 3; ++k) {
+      const int blended = (ours.rgba[4 * i + k] * alpha + 127) / 255;
+      any |= theirs[3 * i + k] != 0;
+      if (std::abs(blended - theirs[3 * i + k]) > 3) ++differing;
+    }
+    lit += any;
+  }
+  EXPECT_EQ(differing, 0U);
+  EXPECT_GT(lit, 1000U);
+}
+
+TEST(DvbSubFfmpeg, HandBuiltSubtitlesLookAsFfmpegRendersThem) {
+  const std::vector<Bytes> fields = HandBuiltDisplaySets();
+  const std::string path = Store("dvbsub.ts", Multiplexed(fields));
+  const std::vector<Picture> ours = OurPictures(fields);
+  ASSERT_EQ(ours.size(), 2U);
+  ExpectAsFfmpegShowsIt(ours[0], FfmpegFrame(path, 1));
+  EXPECT_EQ(ours[0].box, (std::array<uint32_t, 5>{10, 10, 550, 480, 0}));
+  // The page without regions is delivered, and shows nothing, like ffmpeg's.
+  EXPECT_EQ(ours[1].box, (std::array<uint32_t, 5>{0x7FFFFFFF, 0x7FFFFFFF, 0, 0, 1}));
+  EXPECT_TRUE(std::ranges::all_of(ours[1].rgba, [](uint8_t byte) { return byte == 0; }));
+  const Bytes cleared = FfmpegFrame(path, 3);
+  EXPECT_TRUE(std::ranges::all_of(cleared, [](uint8_t byte) { return byte == 0; }));
+  Store("dvbsub-ours.rgba", ours[0].rgba);
+}
+
+/// ffmpeg writes its CLUT before the regions, which EN 300 743 puts after them; the test moves it there.
+Bytes InOrder(ByteSpan segments) {
+  Bytes before, cluts, after;
+  bool regions_seen = false;
+  for (size_t at = 0; at + 6 <= segments.size();) {
+    const size_t size = 6 + (segments[at + 4] << 8 | segments[at + 5]);
+    const ByteSpan segment = segments.subspan(at, std::min(size, segments.size() - at));
+    const uint8_t type = segment[1];
+    regions_seen |= type == 0x11;
+    Append(type == 0x12 ? cluts : regions_seen && type != 0x11 ? after : before, segment);
+    at += size;
+  }
+  return Join({Hex("20 00"), before, cluts, after, Hex("FF")});
+}
+
+TEST(DvbSubFfmpeg, SubtitlesEncodedByFfmpegLookAsFfmpegRendersThem) {
+  const std::string hand = Store("dvbsub.ts", Multiplexed(HandBuiltDisplaySets()));
+  const std::string encoded = Ffmpeg("dvbsub-encoded.ts", "-i " + Quote(hand) + " -map 0 -c:s dvbsub");
+  const Bytes payloads = StreamBytes(encoded, "s:0");
+  std::vector<Bytes> fields;
+  size_t at = 0;
+  for (const Record& packet : Ffprobe(encoded, "-show_packets -select_streams s:0")) {
+    const size_t size = packet.Number("size");
+    ASSERT_LE(at + size, payloads.size());
+    fields.push_back(InOrder(ByteSpan(payloads).subspan(at, size)));
+    at += size;
+  }
+  ASSERT_EQ(fields.size(), 2U);
+  const std::vector<Picture> ours = OurPictures(fields);
+  ASSERT_EQ(ours.size(), 2U);
+  // Its 8-bit strings end with one zero byte where EN 300 743, 7.2.5.2 has two, so only its 2-bit and 4-bit
+  // regions are compared.
+  ExpectAsFfmpegShowsIt(ours[0], FfmpegFrame(encoded, 1), {{10, 10, 90, 20}, {100, 400, 220, 440}});
+  EXPECT_EQ(ours[1].box[4], 1U);
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,119 @@
+#include "subtitles.h"
+
+#include <algorithm>
+
+#include "support/transport.h"
+
+namespace test {
+namespace {
+
+// Each adds one run of `count` pixels of `code`, at most as many as one code takes, and returns how many it took.
+
+size_t Run2(BitPacker& p, uint8_t code, size_t count) {
+  if (count >= 29) {
+    const size_t n = std::min<size_t>(count, 284);
+    p.Bits(2, 0).Bits(1, 0).Bits(1, 0).Bits(2, 3).Bits(8, n - 29).Bits(2, code);
+    return n;
+  }
+  if (count >= 12) {
+    p.Bits(2, 0).Bits(1, 0).Bits(1, 0).Bits(2, 2).Bits(4, count - 12).Bits(2, code);
+    return count;
+  }
+  if (count >= 3) {
+    const size_t n = std::min<size_t>(count, 10);
+    p.Bits(2, 0).Bits(1, 1).Bits(3, n - 3).Bits(2, code);
+    return n;
+  }
+  if (code) {
+    p.Bits(2, code);
+    return 1;
+  }
+  if (count == 2) {
+    p.Bits(2, 0).Bits(1, 0).Bits(1, 0).Bits(2, 1);
+    return 2;
+  }
+  p.Bits(2, 0).Bits(1, 0).Bits(1, 1);
+  return 1;
+}
+
+size_t Run4(BitPacker& p, uint8_t code, size_t count) {
+  if (count >= 25) {
+    const size_t n = std::min<size_t>(count, 280);
+    p.Bits(4, 0).Bits(1, 1).Bits(1, 1).Bits(2, 3).Bits(8, n - 25).Bits(4, code);
+    return n;
+  }
+  if (count >= 9 && (code || count > 9)) {
+    p.Bits(4, 0).Bits(1, 1).Bits(1, 1).Bits(2, 2).Bits(4, count - 9).Bits(4, code);
+    return count;
+  }
+  if (!code && count >= 3) {
+    const size_t n = std::min<size_t>(count, 9);
+    p.Bits(4, 0).Bits(1, 0).Bits(3, n - 2);
+    return n;
+  }
+  if (count >= 4) {
+    const size_t n = std::min<size_t>(count, 7);
+    p.Bits(4, 0).Bits(1, 1).Bits(1, 0).Bits(2, n - 4).Bits(4, code);
+    return n;
+  }
+  if (code) {
+    p.Bits(4, code);
+    return 1;
+  }
+  p.Bits(4, 0).Bits(1, 1).Bits(1, 1).Bits(2, count == 2 ? 1 : 0);
+  return count == 2 ? 2 : 1;
+}
+
+size_t Run8(BitPacker& p, uint8_t code, size_t count) {
+  const size_t n = std::min<size_t>(count, 127);
+  if (!code) {
+    p.Bits(8, 0).Bits(1, 0).Bits(7, n);
+    return n;
+  }
+  if (n >= 3) {
+    p.Bits(8, 0).Bits(1, 1).Bits(7, n).Bits(8, code);
+    return n;
+  }
+  p.Bits(8, code);
+  return 1;
+}
+
+}  // namespace
+
+Bytes Multiplexed(const std::vector<Bytes>& fields) {
+  constexpr uint16_t kPid = 0x101;
+  const Bytes descriptor = Descriptor(0x59, Join({Ascii("eng"), Hex("10 0001 0001")}));
+  Multiplex mux;
+  for (size_t k = 0; k < fields.size(); ++k) {
+    const uint64_t pts = 90'000 * (1 + 2 * k);
+    mux.AddSection(0, Pat({{1, 0x100}})).AddSection(0x100, Pmt(1, kPid, {{0x06, kPid, descriptor}}));
+    mux.AddPes(kPid, Pes(0xBD, fields[k], pts), (pts - 9000) * 300);
+  }
+  return mux.bytes();
+}
+
+Bytes CodeLine(unsigned bits, const std::vector<uint8_t>& pixels, bool end_line) {
+  BitPacker p;
+  p.Bits(8, bits == 2 ? 0x10 : bits == 4 ? 0x11 : 0x12);
+  for (size_t i = 0; i < pixels.size();) {
+    size_t count = 1;
+    while (i + count < pixels.size() && pixels[i + count] == pixels[i]) ++count;
+    const auto run = bits == 2 ? Run2 : bits == 4 ? Run4 : Run8;
+    i += run(p, pixels[i], count);
+  }
+  if (bits == 2) p.Bits(2, 0).Bits(1, 0).Bits(1, 0).Bits(2, 0);
+  if (bits == 4) p.Bits(4, 0).Bits(1, 0).Bits(3, 0);
+  if (bits == 8) p.Bits(8, 0).Bits(1, 0).Bits(7, 0);
+  p.Align();
+  if (end_line) p.Bits(8, 0xF0);
+  return p.bytes();
+}
+
+Fields CodeBitmap(unsigned bits, const std::vector<std::vector<uint8_t>>& rows) {
+  Fields fields;
+  for (size_t row = 0; row < rows.size(); ++row)
+    Append(row % 2 ? fields.bottom : fields.top, CodeLine(bits, rows[row]));
+  return fields;
+}
+
+}  // namespace test
