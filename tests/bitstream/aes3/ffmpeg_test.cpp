@@ -4,6 +4,7 @@
 
 #include "bitstream/aes3/st302_parser.h"
 #include "bitstream/ts_reader/ts_client.h"
+#include "support/log_capture.h"
 
 namespace test {
 namespace {
@@ -55,11 +56,15 @@ TEST(ST302Ffmpeg, TransportStreamOfFfmpegsEncoderDecodesToTheSourcePcm) {
         client.Set(SR_PARAM_TS_PID_FORMAT, FORMAT_ST302);
         return SR_RESULT_ATTACH_STREAM;
       };
+      const LogCapture log;
       client.PutAll(ReadFile(ts));
 
       EXPECT_EQ(format, (std::vector<uint32_t>{FORMAT_ST302, 48000, static_cast<uint32_t>(channels)}));
       EXPECT_EQ(client.Count(SR_EVENT_SYNC_LOST), 0u);
-      EXPECT_EQ(client.Count(SR_EVENT_AES3_CHANNEL_STATUS), 0u);  // ffmpeg sends no channel status.
+      // ffmpeg marks the start of each block but sends no channel status: every channel's all-zero block is
+      // refused once, and its audio still comes through.
+      EXPECT_EQ(client.Count(SR_EVENT_AES3_CHANNEL_STATUS), 0u);
+      EXPECT_EQ(log.messages(), std::vector<std::string>(channels, "use_of_channel_status_block(0) == 1(1)"));
       Bytes pcm;
       std::vector<int64_t> times;
       for (const auto& unit : client.units) {
