@@ -4,9 +4,7 @@
 
 namespace bitstream {
 
-ParserT2MI::ParserT2MI(Handler* handler, const TimeBase& time_base) : ParserBase(FORMAT_DVB_T2MI, handler, time_base) {
-  client_.pid = 0;
-}
+ParserT2MI::ParserT2MI(Handler* handler, const TimeBase& time_base) : ParserBase(FORMAT_DVB_T2MI, handler, time_base) {}
 
 Result ParserT2MI::Put(const ParserUnit& unit) {
   const std::span<const uint8_t> bytes = unit.bytes();
@@ -56,6 +54,10 @@ Result ParserT2MI::Reset() {
 
 Result ParserT2MI::GetParamPair(uint32_t id, uint64_t& first, uint64_t& second) {
   return id == SR_PARAM_HEADERS ? kUnknownParam : ParserBase::GetParamPair(id, first, second);
+}
+
+Result ParserT2MI::GetParamI32(uint32_t id, uint32_t& value) {
+  return id == SR_PARAM_PID ? kUnknownParam : ParserBase::GetParamI32(id, value);
 }
 
 }  // namespace bitstream

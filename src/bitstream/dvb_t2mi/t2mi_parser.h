@@ -20,6 +20,8 @@ class ParserT2MI final : public ParserBase {
   Result Reset() override;
 
   Result GetParamPair(uint32_t id, uint64_t& first, uint64_t& second) override;
+  /// The PID is kept but not answered.
+  Result GetParamI32(uint32_t id, uint32_t& value) override;
 
  private:
   Result Put(const ParserUnit& unit) override;

@@ -3,6 +3,7 @@
 #include "bitstream/ancillary_data/st2038_packet.h"
 #include "bitstream/ancillary_data/st2038_parser.h"
 #include "bitstream/support/parser_client.h"
+#include "bitstream/support/reader_client.h"
 #include "bitstream/support/wire_check.h"
 #include "support/log_capture.h"
 
@@ -210,6 +211,46 @@ TEST(St2038Parser, HandlerMayRefuseOrReset) {
   refusing.Put(Payload(), 1);
   EXPECT_EQ(refusing.Put(Payload(), 2), 9U);
   EXPECT_EQ(refusing.events, (Events{kFound, kData, kLost, kFound}));
+}
+
+TEST(St2038Reader, OffersTheParserThroughTheReaderTable) {
+  constexpr int64_t kSecond = 1'000'000'000;  // The table counts nanoseconds.
+  ReaderClient client(FORMAT_ST2038);
+  std::vector<uint16_t> lines;
+  client.on_event = [&](uint32_t event) {
+    const auto* parsed = client.Object<ST2038DataPacket>(SR_PARAM_HEADERS);
+    EXPECT_EQ(parsed != nullptr, event == kData) << event;
+    if (parsed) lines.push_back(parsed->ANC_data_packets.at(0).line_number);
+    return 0;
+  };
+  EXPECT_EQ(client.I32(SR_PARAM_FORMAT), FORMAT_ST2038);
+  EXPECT_EQ(client.Put(Payload(), kSecond), kOk);
+  EXPECT_EQ(client.Put(Payload(), 2 * kSecond), kOk);
+  // A length announced through the table delivers at once.
+  EXPECT_EQ(client.api->SetParamI32(client.reader, SR_PARAM_TS_PES_PAYLOAD_LENGTH,
+                                    static_cast<uint32_t>(Payload().size() + 12)),
+            kOk);
+  EXPECT_EQ(client.Put(Join({Hex(kExample), Payload()}), 3 * kSecond), kOk);
+  EXPECT_EQ(client.units.size(), 3U);
+  EXPECT_EQ(client.End(), kOk);
+  EXPECT_EQ(client.events, (Events{kFound, kData, kData, kData}));
+  EXPECT_EQ(client.units,
+            (std::vector<ReaderClient::Unit>{
+                {Payload(), kSecond}, {Payload(), 2 * kSecond}, {Join({Hex(kExample), Payload()}), 3 * kSecond}}));
+  EXPECT_EQ(lines, (std::vector<uint16_t>{9, 9, 9}));
+  const StreamReaderChunk* chunk = nullptr;
+  EXPECT_EQ(client.api->GetData(client.reader, &chunk), kNotAvailable);
+
+  // Without a callback the parser parses, and nothing is offered.
+  const StreamReaderApi& api = *client.api;
+  StreamReader* silent = api.Create(nullptr, nullptr, ReaderClient::kNoTime);
+  const Bytes payload = Payload();
+  const StreamReaderChunk input{payload.data(), payload.size(), 5};
+  EXPECT_EQ(api.PutData(silent, &input), kOk);
+  EXPECT_EQ(api.PutData(silent, &input), kOk);
+  EXPECT_EQ(api.GetData(silent, &chunk), kNotAvailable);
+  EXPECT_EQ(api.PutData(silent, nullptr), kOk);
+  api.Destroy(silent);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <set>
 
 #include "bitstream/common/render.h"
 #include "bitstream/dvb_t2mi/individual_addressing.h"
@@ -22,8 +24,8 @@ constexpr size_t kTsPacketSize = 188;
 struct Reassembled {
   Bytes bytes;
   std::vector<size_t> starts;
-  /// Of the starts, those whose pointer_field was 0.
-  size_t starts_at_zero = 0;
+  /// The starts whose pointer_field was 0.
+  std::set<size_t> starts_at_zero;
 };
 
 Reassembled Reassemble(ByteSpan stream, uint16_t pid) {
@@ -37,7 +39,7 @@ Reassembled Reassemble(ByteSpan stream, uint16_t pid) {
     if (packet[1] & 0x40) {
       const uint8_t pointer = packet[offset++];
       out.starts.push_back(out.bytes.size() + pointer);
-      out.starts_at_zero += pointer == 0;
+      if (pointer == 0) out.starts_at_zero.insert(out.bytes.size());
     }
     Append(out.bytes, packet.subspan(offset));
   }
@@ -80,7 +82,12 @@ TEST(T2miCorpus, EveryPacketPassesAndItsPayloadRewrites) {
 
   ParserClient client(FORMAT_DVB_T2MI);
   std::map<uint8_t, size_t> types;
+  std::set<size_t> offsets;
+  std::set<size_t> frame_starts;  // Of the baseband frames that begin an interleaving frame.
+  std::optional<uint8_t> last_count;
   for (const ByteSpan packet : packets) {
+    const size_t offset = packet.data() - data.bytes.data();
+    offsets.insert(offset);
     // As a client would give it: the packet and whatever follows it.
     const ByteSpan chunk(packet.data(),
                          std::min<size_t>(packet.size() + 7, data.bytes.data() + data.bytes.size() - packet.data()));
@@ -90,10 +97,16 @@ TEST(T2miCorpus, EveryPacketPassesAndItsPayloadRewrites) {
     T2MI_packet header;
     ASSERT_EQ(ReadInto(header, packet.first(T2MI_packet::kHeaderSize)), kOk);
     ++types[header.packet_type];
+    // The modulator counts every packet it sends: one left out or cut twice breaks the run.
+    if (last_count) {
+      EXPECT_EQ(header.packet_count, static_cast<uint8_t>(*last_count + 1)) << offset;
+    }
+    last_count = header.packet_count;
     const ByteSpan payload = packet.subspan(T2MI_packet::kHeaderSize, header.PayloadSize());
     switch (header.packet_type) {
       case T2MI_BASEBAND_FRAME:
         ExpectRewritten<BasebandFrame>(payload.first(3));
+        if (payload[2] & 0x80) frame_starts.insert(offset);  // intl_frame_start
         break;
       case T2MI_L1_CURRENT:
         ExpectRewritten<L1_current>(payload);
@@ -109,10 +122,20 @@ TEST(T2miCorpus, EveryPacketPassesAndItsPayloadRewrites) {
   EXPECT_EQ(client.Count(SR_EVENT_SYNC_FOUND), 1U);
   EXPECT_EQ(client.Count(SR_EVENT_SYNC_LOST), 0U);
 
+  // Each pointer_field points at a packet that the sizes found, but for the last, which the file cuts.
+  const size_t whole_end = packets.back().data() + packets.back().size() - data.bytes.data();
+  for (const size_t start : data.starts) {
+    if (start < whole_end) {
+      EXPECT_TRUE(offsets.contains(start)) << start;
+    }
+  }
+
   // The corpus's notes count 379 packets, 328 of them baseband frames: their reader misses each packet that starts
-  // right behind a pointer_field of 0. There are 17 such, all baseband frames.
-  EXPECT_EQ(data.starts_at_zero, 17U);
-  EXPECT_EQ(packets.size() - data.starts_at_zero, 379U);
+  // right behind a pointer_field of 0. There are 17 such, after a transport packet that an adaptation field pads so
+  // that the packet before ends with it. Each is whole, and the first baseband frame of its interleaving frame.
+  EXPECT_EQ(data.starts_at_zero.size(), 17U);
+  EXPECT_EQ(frame_starts, data.starts_at_zero);
+  EXPECT_EQ(packets.size() - data.starts_at_zero.size(), 379U);
   EXPECT_EQ(types, (std::map<uint8_t, size_t>{{0x00, 328 + 17}, {0x10, 17}, {0x20, 17}, {0x21, 17}}));
 }
 
