@@ -116,6 +116,7 @@ TEST(TeletextAgainstFfmpeg, EachNationalSubsetAndG0SetGivesTheSameText) {
       {"Cyrillic 2", 4, 4, cyrillic},
       {"Cyrillic 3", 4, 5, cyrillic},
       {"Greek", 6, 7, currency},
+      {"Arabic", 8, 7, {}},
       {"Hebrew", 10, 5, {}},
   };
   // Every code that a subset or set replaces, and words that a colour change keeps apart.
