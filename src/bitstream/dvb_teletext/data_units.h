@@ -185,7 +185,8 @@ struct DataUnitStuffing : Concrete<DataUnitStuffing, DataUnit> {
 std::shared_ptr<DataUnit> CreateDataUnit(uint8_t data_unit_id);
 
 /// The next data unit, or null if it has no class or fails; either way the cursor goes on behind it, by at least a
-/// byte. Each unit is reported under `ReportCategory::kDataUnit`. In JSON read the unit is created at its defaults,
+/// byte. Each unit of a known kind is reported under `ReportCategory::kDataUnit` with the result of its Read, any
+/// other under `ReportCategory::kDescriptor` with `kUnknownTag`. In JSON read the unit is created at its defaults,
 /// for its Visit to fill. `data_identifier` is that of the enclosing data field, or null.
 std::shared_ptr<DataUnit> ReadDataUnit(BitstreamContext& context, const uint8_t* data_identifier = nullptr);
 
