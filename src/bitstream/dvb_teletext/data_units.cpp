@@ -159,7 +159,8 @@ std::shared_ptr<DataUnit> ReadDataUnit(BitstreamContext& context, const uint8_t*
 
   std::shared_ptr<DataUnit> unit = CreateDataUnit(kind);
   if (!unit) {
-    Report(context, ReportCategory::kDataUnit, kind, kUnknownTag);
+    // A kind without a class is reported as an unknown descriptor is.
+    Report(context, ReportCategory::kDescriptor, kind, kUnknownTag);
     return nullptr;
   }
   if (json) return unit;

@@ -35,6 +35,8 @@ constexpr bool CarriesDataUnits(uint8_t data_identifier) {
 /// "unknown_data_field" for an id that selects no class.
 const char* GetDataUnitName(uint8_t data_unit_id);
 
+struct TxtDataField;
+
 /// The header of every data unit. A plain `DataUnit` stands for an id that selects no class, and equals no unit.
 ///
 /// Read stays inside data_unit_length and goes on behind it. Measure sets data_unit_length from the fields, and to
@@ -52,6 +54,8 @@ struct DataUnit : TaggedObject {
   void Frame(Pass& s, const uint8_t* data_identifier);
   void Syntax(Pass&) override {}
   bool Equals(const TaggedObject&) const override { return false; }
+  /// The unit as a teletext unit, or null: cheaper than a cast for each unit of a stream.
+  virtual const TxtDataField* AsTeletext() const { return nullptr; }
 
   bool operator==(const DataUnit&) const = default;
 
@@ -81,6 +85,7 @@ struct TxtDataField : Concrete<TxtDataField, DataUnit> {
         data_block(block) {}
 
   void Syntax(Pass& s) override;
+  const TxtDataField* AsTeletext() const override { return this; }
   bool operator==(const TxtDataField&) const = default;
 
  protected:
@@ -180,7 +185,8 @@ struct DataUnitStuffing : Concrete<DataUnitStuffing, DataUnit> {
 std::shared_ptr<DataUnit> CreateDataUnit(uint8_t data_unit_id);
 
 /// The next data unit, or null if it has no class or fails; either way the cursor goes on behind it, by at least a
-/// byte. Each unit is reported under `ReportCategory::kDataUnit`. In JSON read the unit is created at its defaults,
+/// byte. Each unit of a known kind is reported under `ReportCategory::kDataUnit` with the result of its Read, any
+/// other under `ReportCategory::kDescriptor` with `kUnknownTag`. In JSON read the unit is created at its defaults,
 /// for its Visit to fill. `data_identifier` is that of the enclosing data field, or null.
 std::shared_ptr<DataUnit> ReadDataUnit(BitstreamContext& context, const uint8_t* data_identifier = nullptr);
 

@@ -49,7 +49,7 @@ const std::string& DecodedTeletextPage::UpdateText() {
 Result DvbTeletextDecoder::Process(const PES_data_field& field) {
   Result result = kOk;
   for (const auto& unit : field.data_units) {
-    const auto* teletext = dynamic_cast<const TxtDataField*>(unit.get());
+    const TxtDataField* teletext = unit ? unit->AsTeletext() : nullptr;
     if (!teletext || teletext->framing_code != TxtDataField::kFramingCode) continue;
     TeletextPacket prefix;
     if (DecodePacketAddress(*teletext, prefix.magazine, prefix.packet_number) != kOk) {

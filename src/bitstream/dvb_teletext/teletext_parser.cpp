@@ -30,6 +30,8 @@ Result DvbTeletextParser::Put(const ParserUnit& unit) {
   } else if (!started_) {
     return kOk;
   } else if (expected_ == 0) {
+    // Without a packet begun, the bytes follow the end of one that was read whole: they belong to none.
+    if (packet_.empty()) return kNotEnoughData;
     result = kNotEnoughData;
   }
 

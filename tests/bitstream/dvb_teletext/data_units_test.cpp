@@ -26,8 +26,9 @@ Reading ReadField(ByteSpan bytes, PES_data_field field = {}) {
   context.report_user = &reading;
   context.report = [](void* user, const BitstreamContext&, ReportCategory category, uint32_t id, Result result) {
     auto& r = *static_cast<Reading*>(user);
-    EXPECT_EQ(category, ReportCategory::kDataUnit);
-    (result == kUnknownTag ? r.unknown : r.units).emplace_back(id, result);
+    const bool unknown = category == ReportCategory::kDescriptor;
+    EXPECT_TRUE(unknown || category == ReportCategory::kDataUnit) << static_cast<uint32_t>(category);
+    (unknown ? r.unknown : r.units).emplace_back(id, result);
   };
   reading.result = reading.field.Read(context);
   if (CarriesDataUnits(reading.field.data_identifier)) {

@@ -116,11 +116,13 @@ TEST(TeletextAgainstFfmpeg, EachNationalSubsetAndG0SetGivesTheSameText) {
       {"Cyrillic 2", 4, 4, cyrillic},
       {"Cyrillic 3", 4, 5, cyrillic},
       {"Greek", 6, 7, currency},
+      {"Arabic", 8, 7, {}},
       {"Hebrew", 10, 5, {}},
   };
   // Every code that a subset or set replaces, and words that a colour change keeps apart.
-  const std::vector<std::string> rows = {"#$@[\\]^_`{|}~", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz",
-                                         "!\"%&'()*+,-./0123456789:;<=>?", "Red\x01Green\x02 Yellow\x1D"};
+  const std::vector<std::string> rows = {"#$@[\\]^_`{|}~\x7F", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                         "abcdefghijklmnopqrstuvwxyz", "!\"%&'()*+,-./0123456789:;<=>?",
+                                         "Red\x01Green\x02 Yellow\x1D"};
   for (const auto& set : sets) {
     const std::vector<Bytes> fields = PageFields(set.group, set.option, rows);
     std::string theirs = FfmpegText(fields);

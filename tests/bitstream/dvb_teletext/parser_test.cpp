@@ -88,6 +88,16 @@ TEST(DvbTeletextParser, WithALengthEachPacketIsReadAsSoonAsItIsWhole) {
   EXPECT_EQ(feeder.units.size(), 3u);
 }
 
+TEST(DvbTeletextParser, IgnoresBytesBehindTheEndOfAPacket) {
+  Feeder feeder;
+  feeder.Packet(kFirst, kFirst.size(), 1);
+  EXPECT_EQ(feeder.Put(kSecond, false, std::nullopt), kNotEnoughData);  // Past the length that the packet had.
+  feeder.Packet(kFirst, kFirst.size(), 2);
+  feeder.parser->Flush();
+  EXPECT_EQ(feeder.units, (Units{{kFirst, 1}, {kFirst, 2}}));
+  EXPECT_EQ(feeder.events, (Events{kFound, kData, kData}));
+}
+
 TEST(DvbTeletextParser, DropsAPacketThatGrowsBeyondAnyPesPacket) {
   ReaderClient client(FORMAT_DVB_TTX);
   client.Put(kFirst, 0);
