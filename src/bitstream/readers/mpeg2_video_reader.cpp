@@ -128,14 +128,16 @@ constexpr HeaderSyntax kHeaders[] = {
      "mpeg2_pic_display_ext_read(&bs, &r->headers.seq_header_ext, &r->headers.pic_coding_ext, "
      "&r->headers.pic_display_ext) failed\n"},
     // Announced, but not read: copyright, picture spatial and temporal scalable, camera parameters and ITU-T.
-    {ExtensionKind(4), SR_EVENT_MPEG2V_COPYRIGHT_EXTENSION, kExtensionAndUser2, kPictureExtensions, nullptr, nullptr},
-    {ExtensionKind(9), SR_EVENT_MPEG2V_PICTURE_SPATIAL_SCALABLE_EXTENSION, kExtensionAndUser2, kPictureExtensions,
+    {ExtensionKind(MPEG2_EXTENSION_COPYRIGHT), SR_EVENT_MPEG2V_COPYRIGHT_EXTENSION, kExtensionAndUser2,
+     kPictureExtensions, nullptr, nullptr},
+    {ExtensionKind(MPEG2_EXTENSION_PIC_SPATIAL_SCALABLE), SR_EVENT_MPEG2V_PICTURE_SPATIAL_SCALABLE_EXTENSION,
+     kExtensionAndUser2, kPictureExtensions, nullptr, nullptr},
+    {ExtensionKind(MPEG2_EXTENSION_PIC_TEMPORAL_SCALABLE), SR_EVENT_MPEG2V_PICTURE_TEMPORAL_SCALABLE_EXTENSION,
+     kExtensionAndUser2, kPictureExtensions, nullptr, nullptr},
+    {ExtensionKind(MPEG2_EXTENSION_CAMERA_PARAMETERS), SR_EVENT_MPEG2V_CAMERA_PARAMETERS_EXTENSION, kExtensionAndUser2,
+     kPictureExtensions, nullptr, nullptr},
+    {ExtensionKind(MPEG2_EXTENSION_ITU_T), SR_EVENT_MPEG2V_ITU_T_EXTENSION, kExtensionAndUser2, kPictureExtensions,
      nullptr, nullptr},
-    {ExtensionKind(10), SR_EVENT_MPEG2V_PICTURE_TEMPORAL_SCALABLE_EXTENSION, kExtensionAndUser2, kPictureExtensions,
-     nullptr, nullptr},
-    {ExtensionKind(11), SR_EVENT_MPEG2V_CAMERA_PARAMETERS_EXTENSION, kExtensionAndUser2, kPictureExtensions, nullptr,
-     nullptr},
-    {ExtensionKind(12), SR_EVENT_MPEG2V_ITU_T_EXTENSION, kExtensionAndUser2, kPictureExtensions, nullptr, nullptr},
 };
 
 /// An extension of the picture (H.262 6.2.3.1), which has no place without its picture header.
