@@ -12,7 +12,11 @@ namespace {
 
 constexpr const char* kLogSource = "src\\mpeg2v\\mpeg2_stream_reader";
 
-#define LOG_READER_ERROR(...) QLOG_AT(logging::kError, 0, "", kLogSource, __func__, __VA_ARGS__)
+// Each message names the step that logs it: reading a chunk, or storing it.
+constexpr const char* kParseChunk = "parse_chunk";
+constexpr const char* kPushChunk = "PushChunk";
+
+#define LOG_READER_ERROR(step, ...) QLOG_AT(logging::kError, 0, "", kLogSource, step, __VA_ARGS__)
 
 /// Ordinary pictures fit without growing the unit.
 constexpr size_t kUnitReserve = 0x20000;
@@ -239,14 +243,14 @@ Result Mpeg2VideoReader::ParseChunk(std::span<const uint8_t> chunk, int64_t time
     case MPEG2_STARTCODE_EXTENSION: {
       const uint32_t id = ExtensionIdOf(chunk);
       if (!FindHeader(ExtensionKind(id))) {
-        LOG_READER_ERROR("Unknown extension_id: 0x%02X", id);
+        LOG_READER_ERROR(kParseChunk, "Unknown extension_id: 0x%02X", id);
         return kOk;
       }
       return ParseHeader(ExtensionKind(id), chunk, time, position);
     }
     default:
       if (!FindHeader(code)) {
-        LOG_READER_ERROR("Unknown startcode: 0x%02X", code);
+        LOG_READER_ERROR(kParseChunk, "Unknown startcode: 0x%02X", code);
         return kOk;
       }
       return ParseHeader(code, chunk, time, position);
@@ -260,7 +264,7 @@ Result Mpeg2VideoReader::ParseHeader(uint32_t kind, std::span<const uint8_t> chu
   if (syntax.read) {
     BitstreamContext context = ReadContext(chunk);
     if (const Result result = syntax.read(context, headers())) {
-      LOG_READER_ERROR("%s", syntax.failure);
+      LOG_READER_ERROR(kParseChunk, "%s", syntax.failure);
       return result;
     }
   }
@@ -269,7 +273,7 @@ Result Mpeg2VideoReader::ParseHeader(uint32_t kind, std::span<const uint8_t> chu
   if (const Result result = Conclude(syntax.event, syntax.next, chunk, record)) return result;
   if (kind == MPEG2_STARTCODE_GROUP) gop_seen_ = true;
   if (kind == MPEG2_STARTCODE_PIC) picture_open_ = true;
-  if (kind == MPEG2_STARTCODE_SEQ_END) Finish(false);
+  if (kind == MPEG2_STARTCODE_SEQ_END && picture_open_) Finish(false);
   return kOk;
 }
 
@@ -282,6 +286,7 @@ Result Mpeg2VideoReader::ParseSlice(std::span<const uint8_t> chunk, int64_t time
   if (const Result result = mpeg2_slice_header_read(context, h.seq_scalabe_ext_present ? &h.seq_scalable_ext : nullptr,
                                                     &h.slice_header, static_cast<int32_t>(h.frame_height))) {
     LOG_READER_ERROR(
+        kParseChunk,
         "mpeg2_slice_header_read(&bs, r->headers.seq_scalabe_ext_present ? &r->headers.seq_scalable_ext : NULL, "
         "&r->headers.slice_header, r->headers.frame_height) failed\n");
     return result;
@@ -289,7 +294,7 @@ Result Mpeg2VideoReader::ParseSlice(std::span<const uint8_t> chunk, int64_t time
   // Slices come in the order of their rows (H.262 6.3.16); the extension counts above the start code value.
   const uint32_t slice = h.slice_header.slice_vertical_position_extension * 256u + chunk[0];
   if (slice < previous_slice_) {
-    LOG_READER_ERROR("slice_start_code(%d) < prev_slice_startcode(%d)", static_cast<int>(slice),
+    LOG_READER_ERROR(kParseChunk, "slice_start_code(%d) < prev_slice_startcode(%d)", static_cast<int>(slice),
                      static_cast<int>(previous_slice_));
     return kBadData;
   }
@@ -308,7 +313,8 @@ Result Mpeg2VideoReader::ParseUserData(std::span<const uint8_t> chunk, int64_t t
 
 void Mpeg2VideoReader::ExpectState(uint32_t expected, uint32_t next) const {
   if (!(expected & 1u << state_)) {
-    LOG_READER_ERROR("Incorrect state transition from \"%s\" to \"%s\"", StateName(state_), StateName(next));
+    LOG_READER_ERROR(kParseChunk, "Incorrect state transition from \"%s\" to \"%s\"", StateName(state_),
+                     StateName(next));
   }
 }
 
@@ -343,11 +349,11 @@ Result Mpeg2VideoReader::PushClientChunk() {
 Result Mpeg2VideoReader::PushChunk(std::span<const uint8_t> chunk, const StartCodeChunk& record) {
   const size_t size = unit_.size() + std::size(kStartCodePrefix) + chunk.size();
   if (size > kMaxUnitSize) {
-    LOG_READER_ERROR("Max size exceeded: %zd", static_cast<ptrdiff_t>(size));
+    LOG_READER_ERROR(kPushChunk, "Max size exceeded: %zd", static_cast<ptrdiff_t>(size));
     return kBadData;
   }
   if (chunks_.size() == kMaxChunks) {
-    LOG_READER_ERROR("Max chunks exceeded: %zd", static_cast<ptrdiff_t>(chunks_.size() + 1));
+    LOG_READER_ERROR(kPushChunk, "Max chunks exceeded: %zd", static_cast<ptrdiff_t>(chunks_.size() + 1));
     return kBadData;
   }
   unit_.insert(unit_.end(), std::begin(kStartCodePrefix), std::end(kStartCodePrefix));

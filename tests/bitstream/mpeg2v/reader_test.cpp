@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <map>
 #include <numeric>
+#include <string>
 
 #include "bitstream/common/video_ratios.h"
 #include "bitstream/support/reader_client.h"
-#include "support/log_capture.h"
+#include "logging/log.h"
+#include "platform/text.h"
 #include "support/tools.h"
 
 namespace bitstream {
@@ -61,6 +64,33 @@ std::vector<Bytes> UnitBytes(const ReaderClient& client) {
   for (const auto& unit : client.units) units.push_back(unit.bytes);
   return units;
 }
+
+/// Takes the place of `g_qlog` while it lives, and keeps each message behind the function that logged it.
+class StepLog {
+ public:
+  StepLog() : previous_(std::exchange(g_qlog, &Entry)) { lines_.clear(); }
+  StepLog(const StepLog&) = delete;
+  ~StepLog() { g_qlog = previous_; }
+
+  bool Contains(const std::string& function, const std::string& message) const {
+    return std::ranges::find(lines_, function + ": " + message) != lines_.end();
+  }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  VELUNDA_PRINTF(7, 8)
+  static int64_t Entry(int32_t, uint32_t, const char*, const char*, const char* function, uint32_t, const char* format,
+                       ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    lines_.push_back(std::string(function ? function : "") + ": " + platform::FormatV(format, arguments));
+    va_end(arguments);
+    return 0;
+  }
+
+  logging::LogEntry previous_;
+  static inline std::vector<std::string> lines_;
+};
 
 std::vector<uint32_t> ChunkCodes(const ReaderClient& client) {
   uint64_t address = 0, count = 0;
@@ -299,14 +329,17 @@ TEST(Mpeg2VideoReader, DropsWhatCannotBePartOfAPicture) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const LogCapture log;
+    const StepLog log;
     ReaderClient client(FORMAT_MPEG2V);
     client.PutAll(Stream(c.stream), 5);
     std::vector<Bytes> expected;
     for (const auto& unit : c.units) expected.push_back(Stream(unit));
     EXPECT_EQ(UnitBytes(client), expected);
+    // What the reader ignores on purpose, it does not log.
     if (c.log) {
-      EXPECT_TRUE(log.Contains(c.log)) << testing::PrintToString(log.messages());
+      EXPECT_TRUE(log.Contains("parse_chunk", c.log)) << testing::PrintToString(log.lines());
+    } else {
+      EXPECT_EQ(log.lines(), std::vector<std::string>{});
     }
   }
 
@@ -320,7 +353,7 @@ TEST(Mpeg2VideoReader, DropsWhatCannotBePartOfAPicture) {
 
 TEST(Mpeg2VideoReader, KeepsEachUnitAndItsChunksWithinBounds) {
   const std::vector<Bytes> p = {Picture(3, 2), kTopFieldFirst, Slice(1)};
-  const LogCapture log;
+  const StepLog log;
   ReaderClient client(FORMAT_MPEG2V);
   // A slice that would make its unit larger than allowed drops the picture, however the bytes come.
   Bytes slice = Slice(1);
@@ -330,13 +363,13 @@ TEST(Mpeg2VideoReader, KeepsEachUnitAndItsChunksWithinBounds) {
   ForEachChunk(Stream({slice}), 1 << 20, [&](ByteSpan chunk) { client.Put(chunk); });
   client.Put(Stream(p));
   const std::string size = std::to_string(headers.size() + 3 + slice.size());
-  EXPECT_TRUE(log.Contains("Max size exceeded: " + size)) << testing::PrintToString(log.messages());
+  EXPECT_TRUE(log.Contains("PushChunk", "Max size exceeded: " + size)) << testing::PrintToString(log.lines());
 
   // So does a chunk more than the unit can list.
   std::vector<Bytes> chunks = {kSequence, kInterlaced};
   chunks.resize(Mpeg2VideoReader::kMaxChunks + 1, Hex("B2 01"));
   client.Put(Stream(Concat({chunks, kOpening})));
-  EXPECT_TRUE(log.Contains("Max chunks exceeded: 65537"));
+  EXPECT_TRUE(log.Contains("PushChunk", "Max chunks exceeded: 65537"));
   client.End();
   EXPECT_EQ(UnitBytes(client), (std::vector{Stream(p), Stream(kOpening)}));
 
