@@ -229,8 +229,9 @@ Result Mpeg2VideoReader::ParseChunk(std::span<const uint8_t> chunk, int64_t time
   if (!synced_ && code != MPEG2_STARTCODE_SEQ_HEADER) return kOk;
   if (IsMpeg2Slice(code)) return ParseSlice(chunk, time, position);
 
-  // The picture is complete; a sequence end belongs to the unit that it ends.
-  if (state_ == kPictureData && code != MPEG2_STARTCODE_SEQ_END) Finish(false);
+  // The picture is complete; a sequence end belongs to the unit that it ends. Without a picture, what was collected
+  // since the last one precedes the next.
+  if (state_ == kPictureData && picture_open_ && code != MPEG2_STARTCODE_SEQ_END) Finish(false);
 
   switch (code) {
     case MPEG2_STARTCODE_USER_DATA:
@@ -303,6 +304,8 @@ Result Mpeg2VideoReader::ParseSlice(std::span<const uint8_t> chunk, int64_t time
 }
 
 Result Mpeg2VideoReader::ParseUserData(std::span<const uint8_t> chunk, int64_t time, uint64_t position) {
+  // User data behind a picture's header or extensions went with the picture, if that was dropped.
+  if (!picture_open_ && (Bit(kPictureHeader) | kPictureExtensions) & 1u << state_) return kOk;
   const StartCodeChunk record{chunk[0], 0, chunk.size(), time, position};
   for (const UserDataPlace& place : kUserDataPlaces) {
     if (place.after & 1u << state_) return Conclude(place.event, place.next, chunk, record);

@@ -290,6 +290,13 @@ TEST(Mpeg2VideoReader, TimesAPictureByTheInputThatItsHeadersBeginIn) {
   // The format is announced before the unit, under the time of the one before.
   EXPECT_EQ(times_at_format_change, std::vector<uint64_t>{static_cast<uint64_t>(kNoTime)});
 
+  // User data out of place go with the picture behind them, and so does the time of their input.
+  ReaderClient stray(FORMAT_MPEG2V);
+  stray.Put(Stream(kOpening), 10);
+  stray.Put(Stream(Concat({{Hex("B2 01")}, kB})), 20);
+  stray.End();
+  EXPECT_EQ(stray.units, (Units{{Stream(kOpening), 10}, {Stream(Concat({{Hex("B2 01")}, kB})), 20}}));
+
   // A codec configuration between two units leaves the waiting time to the next picture.
   ReaderClient configured(FORMAT_MPEG2V);
   configured.Put(Stream(kOpening), 10);
@@ -326,6 +333,19 @@ TEST(Mpeg2VideoReader, DropsWhatCannotBePartOfAPicture) {
        {kOpening, kB},
        "mpeg2_pic_header_read(&bs, &r->headers.pic_header) failed\n"},
       {"sequence error", Concat({kOpening, {Hex("B4")}, p, kB, kOpening, p}), {kOpening, kOpening, p}, nullptr},
+      {"user data of a dropped picture",
+       Concat({kOpening, {Picture(3, 2), Hex("B5 8F"), Hex("B2 03"), Slice(1)}, kB}),
+       {kOpening, kB},
+       "mpeg2_pic_ext_read(&bs, &r->headers.pic_coding_ext) failed\n"},
+      // Neither has a picture of its own, so each goes with the next.
+      {"user data behind the last slice",
+       Concat({kOpening, {Hex("B2 01")}, kB}),
+       {kOpening, Concat({{Hex("B2 01")}, kB})},
+       "Incorrect state transition from \"PICTURE_DATA\" to \"USER_DATA\""},
+      {"a sequence end behind a dropped picture",
+       Concat({kOpening, {Picture(3, 2), kTopFieldFirst, Slice(2), Slice(1), kSequenceEnd}, kOpening}),
+       {kOpening, Concat({{kSequenceEnd}, kOpening})},
+       "slice_start_code(1) < prev_slice_startcode(2)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
