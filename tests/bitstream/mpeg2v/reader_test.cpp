@@ -524,11 +524,12 @@ TEST(Mpeg2VideoReader, AgreesWithFfprobeAndDecodesAlike) {
     const bool mpeg1 = stream.Text("codec_name") == "mpeg1video";
     for (const size_t chunk_size : {size_t{1}, es.size()}) {
       ReaderClient client(FORMAT_MPEG2V);
-      std::vector<std::tuple<uint32_t, uint32_t, uint32_t, uint64_t>> seen;
+      std::vector<std::tuple<uint32_t, uint32_t, uint32_t, uint64_t, uint32_t, uint64_t>> seen;
       client.on_event = [&](uint32_t event) {
         if (event == SR_EVENT_HAVE_DATA) {
           seen.emplace_back(*client.I32(SR_PARAM_PICTURE_TYPE), *client.I32(SR_PARAM_PICTURE_FLAGS),
-                            *client.I32(SR_PARAM_FIELD_MODE), *client.I64(SR_PARAM_POSITION));
+                            *client.I32(SR_PARAM_FIELD_MODE), *client.I64(SR_PARAM_POSITION),
+                            *client.I32(SR_PARAM_UNIT_SIZE), *client.I64(SR_PARAM_UNIT_TIME));
         }
         return 0;
       };
@@ -538,8 +539,10 @@ TEST(Mpeg2VideoReader, AgreesWithFfprobeAndDecodesAlike) {
         SCOPED_TRACE(i);
         const ProbedPicture& picture = pictures[i];
         EXPECT_EQ(client.units[i], (ReaderClient::Unit{picture.bytes, picture.pts}));
-        const auto [type, flags, field_mode, position] = seen[i];
+        const auto [type, flags, field_mode, position, size, time] = seen[i];
         EXPECT_EQ(position, picture.position);
+        EXPECT_EQ(size, picture.packet.Number("size"));
+        EXPECT_EQ(time, static_cast<uint64_t>(picture.pts));
         EXPECT_EQ("IPB"[type - 1], picture.frame.Text("pict_type")[0]);
         EXPECT_EQ(flags & PIC_FLAG_KEY ? 'K' : '_', picture.packet.Text("flags")[0]);
         const bool interlaced = picture.frame.Number("interlaced_frame");
@@ -563,6 +566,11 @@ TEST(Mpeg2VideoReader, AgreesWithFfprobeAndDecodesAlike) {
         EXPECT_EQ(client.I64(SR_PARAM_STREAM_BITRATE), c.bit_rate);
       }
       if (chunk_size == 1) continue;
+
+      // The whole stream at once is cut alike.
+      ReaderClient whole(FORMAT_MPEG2V);
+      whole.PutAll(es);
+      EXPECT_TRUE(UnitBytes(whole) == UnitBytes(client));
 
       EXPECT_EQ(FrameDigests(Join(UnitBytes(client))), FrameDigests(es));
       // User data that a client adds behind each GOP header changes no picture.
