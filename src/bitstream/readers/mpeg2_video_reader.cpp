@@ -12,7 +12,11 @@ namespace {
 
 constexpr const char* kLogSource = "src\\mpeg2v\\mpeg2_stream_reader";
 
-#define LOG_READER_ERROR(...) QLOG_AT(logging::kError, 0, "", kLogSource, __func__, __VA_ARGS__)
+// Each message names the step that logs it: reading a chunk, or storing it.
+constexpr const char* kParseChunk = "parse_chunk";
+constexpr const char* kPushChunk = "PushChunk";
+
+#define LOG_READER_ERROR(step, ...) QLOG_AT(logging::kError, 0, "", kLogSource, step, __VA_ARGS__)
 
 /// Ordinary pictures fit without growing the unit.
 constexpr size_t kUnitReserve = 0x20000;
@@ -128,14 +132,16 @@ constexpr HeaderSyntax kHeaders[] = {
      "mpeg2_pic_display_ext_read(&bs, &r->headers.seq_header_ext, &r->headers.pic_coding_ext, "
      "&r->headers.pic_display_ext) failed\n"},
     // Announced, but not read: copyright, picture spatial and temporal scalable, camera parameters and ITU-T.
-    {ExtensionKind(4), SR_EVENT_MPEG2V_COPYRIGHT_EXTENSION, kExtensionAndUser2, kPictureExtensions, nullptr, nullptr},
-    {ExtensionKind(9), SR_EVENT_MPEG2V_PICTURE_SPATIAL_SCALABLE_EXTENSION, kExtensionAndUser2, kPictureExtensions,
+    {ExtensionKind(MPEG2_EXTENSION_COPYRIGHT), SR_EVENT_MPEG2V_COPYRIGHT_EXTENSION, kExtensionAndUser2,
+     kPictureExtensions, nullptr, nullptr},
+    {ExtensionKind(MPEG2_EXTENSION_PIC_SPATIAL_SCALABLE), SR_EVENT_MPEG2V_PICTURE_SPATIAL_SCALABLE_EXTENSION,
+     kExtensionAndUser2, kPictureExtensions, nullptr, nullptr},
+    {ExtensionKind(MPEG2_EXTENSION_PIC_TEMPORAL_SCALABLE), SR_EVENT_MPEG2V_PICTURE_TEMPORAL_SCALABLE_EXTENSION,
+     kExtensionAndUser2, kPictureExtensions, nullptr, nullptr},
+    {ExtensionKind(MPEG2_EXTENSION_CAMERA_PARAMETERS), SR_EVENT_MPEG2V_CAMERA_PARAMETERS_EXTENSION, kExtensionAndUser2,
+     kPictureExtensions, nullptr, nullptr},
+    {ExtensionKind(MPEG2_EXTENSION_ITU_T), SR_EVENT_MPEG2V_ITU_T_EXTENSION, kExtensionAndUser2, kPictureExtensions,
      nullptr, nullptr},
-    {ExtensionKind(10), SR_EVENT_MPEG2V_PICTURE_TEMPORAL_SCALABLE_EXTENSION, kExtensionAndUser2, kPictureExtensions,
-     nullptr, nullptr},
-    {ExtensionKind(11), SR_EVENT_MPEG2V_CAMERA_PARAMETERS_EXTENSION, kExtensionAndUser2, kPictureExtensions, nullptr,
-     nullptr},
-    {ExtensionKind(12), SR_EVENT_MPEG2V_ITU_T_EXTENSION, kExtensionAndUser2, kPictureExtensions, nullptr, nullptr},
 };
 
 /// An extension of the picture (H.262 6.2.3.1), which has no place without its picture header.
@@ -223,8 +229,9 @@ Result Mpeg2VideoReader::ParseChunk(std::span<const uint8_t> chunk, int64_t time
   if (!synced_ && code != MPEG2_STARTCODE_SEQ_HEADER) return kOk;
   if (IsMpeg2Slice(code)) return ParseSlice(chunk, time, position);
 
-  // The picture is complete; a sequence end belongs to the unit that it ends.
-  if (state_ == kPictureData && code != MPEG2_STARTCODE_SEQ_END) Finish(false);
+  // The picture is complete; a sequence end belongs to the unit that it ends. Without a picture, what was collected
+  // since the last one precedes the next.
+  if (state_ == kPictureData && picture_open_ && code != MPEG2_STARTCODE_SEQ_END) Finish(false);
 
   switch (code) {
     case MPEG2_STARTCODE_USER_DATA:
@@ -237,14 +244,14 @@ Result Mpeg2VideoReader::ParseChunk(std::span<const uint8_t> chunk, int64_t time
     case MPEG2_STARTCODE_EXTENSION: {
       const uint32_t id = ExtensionIdOf(chunk);
       if (!FindHeader(ExtensionKind(id))) {
-        LOG_READER_ERROR("Unknown extension_id: 0x%02X", id);
+        LOG_READER_ERROR(kParseChunk, "Unknown extension_id: 0x%02X", id);
         return kOk;
       }
       return ParseHeader(ExtensionKind(id), chunk, time, position);
     }
     default:
       if (!FindHeader(code)) {
-        LOG_READER_ERROR("Unknown startcode: 0x%02X", code);
+        LOG_READER_ERROR(kParseChunk, "Unknown startcode: 0x%02X", code);
         return kOk;
       }
       return ParseHeader(code, chunk, time, position);
@@ -258,7 +265,7 @@ Result Mpeg2VideoReader::ParseHeader(uint32_t kind, std::span<const uint8_t> chu
   if (syntax.read) {
     BitstreamContext context = ReadContext(chunk);
     if (const Result result = syntax.read(context, headers())) {
-      LOG_READER_ERROR("%s", syntax.failure);
+      LOG_READER_ERROR(kParseChunk, "%s", syntax.failure);
       return result;
     }
   }
@@ -267,7 +274,7 @@ Result Mpeg2VideoReader::ParseHeader(uint32_t kind, std::span<const uint8_t> chu
   if (const Result result = Conclude(syntax.event, syntax.next, chunk, record)) return result;
   if (kind == MPEG2_STARTCODE_GROUP) gop_seen_ = true;
   if (kind == MPEG2_STARTCODE_PIC) picture_open_ = true;
-  if (kind == MPEG2_STARTCODE_SEQ_END) Finish(false);
+  if (kind == MPEG2_STARTCODE_SEQ_END && picture_open_) Finish(false);
   return kOk;
 }
 
@@ -280,6 +287,7 @@ Result Mpeg2VideoReader::ParseSlice(std::span<const uint8_t> chunk, int64_t time
   if (const Result result = mpeg2_slice_header_read(context, h.seq_scalabe_ext_present ? &h.seq_scalable_ext : nullptr,
                                                     &h.slice_header, static_cast<int32_t>(h.frame_height))) {
     LOG_READER_ERROR(
+        kParseChunk,
         "mpeg2_slice_header_read(&bs, r->headers.seq_scalabe_ext_present ? &r->headers.seq_scalable_ext : NULL, "
         "&r->headers.slice_header, r->headers.frame_height) failed\n");
     return result;
@@ -287,7 +295,7 @@ Result Mpeg2VideoReader::ParseSlice(std::span<const uint8_t> chunk, int64_t time
   // Slices come in the order of their rows (H.262 6.3.16); the extension counts above the start code value.
   const uint32_t slice = h.slice_header.slice_vertical_position_extension * 256u + chunk[0];
   if (slice < previous_slice_) {
-    LOG_READER_ERROR("slice_start_code(%d) < prev_slice_startcode(%d)", static_cast<int>(slice),
+    LOG_READER_ERROR(kParseChunk, "slice_start_code(%d) < prev_slice_startcode(%d)", static_cast<int>(slice),
                      static_cast<int>(previous_slice_));
     return kBadData;
   }
@@ -296,6 +304,8 @@ Result Mpeg2VideoReader::ParseSlice(std::span<const uint8_t> chunk, int64_t time
 }
 
 Result Mpeg2VideoReader::ParseUserData(std::span<const uint8_t> chunk, int64_t time, uint64_t position) {
+  // User data behind a picture's header or extensions went with the picture, if that was dropped.
+  if (!picture_open_ && (Bit(kPictureHeader) | kPictureExtensions) & 1u << state_) return kOk;
   const StartCodeChunk record{chunk[0], 0, chunk.size(), time, position};
   for (const UserDataPlace& place : kUserDataPlaces) {
     if (place.after & 1u << state_) return Conclude(place.event, place.next, chunk, record);
@@ -306,7 +316,8 @@ Result Mpeg2VideoReader::ParseUserData(std::span<const uint8_t> chunk, int64_t t
 
 void Mpeg2VideoReader::ExpectState(uint32_t expected, uint32_t next) const {
   if (!(expected & 1u << state_)) {
-    LOG_READER_ERROR("Incorrect state transition from \"%s\" to \"%s\"", StateName(state_), StateName(next));
+    LOG_READER_ERROR(kParseChunk, "Incorrect state transition from \"%s\" to \"%s\"", StateName(state_),
+                     StateName(next));
   }
 }
 
@@ -341,11 +352,11 @@ Result Mpeg2VideoReader::PushClientChunk() {
 Result Mpeg2VideoReader::PushChunk(std::span<const uint8_t> chunk, const StartCodeChunk& record) {
   const size_t size = unit_.size() + std::size(kStartCodePrefix) + chunk.size();
   if (size > kMaxUnitSize) {
-    LOG_READER_ERROR("Max size exceeded: %zd", static_cast<ptrdiff_t>(size));
+    LOG_READER_ERROR(kPushChunk, "Max size exceeded: %zd", static_cast<ptrdiff_t>(size));
     return kBadData;
   }
   if (chunks_.size() == kMaxChunks) {
-    LOG_READER_ERROR("Max chunks exceeded: %zd", static_cast<ptrdiff_t>(chunks_.size() + 1));
+    LOG_READER_ERROR(kPushChunk, "Max chunks exceeded: %zd", static_cast<ptrdiff_t>(chunks_.size() + 1));
     return kBadData;
   }
   unit_.insert(unit_.end(), std::begin(kStartCodePrefix), std::end(kStartCodePrefix));

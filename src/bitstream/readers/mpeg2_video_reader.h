@@ -53,7 +53,8 @@ struct StartCodeChunk {
 
 /// Stored chunk by chunk, each behind 00 00 01; a unit ends where the next picture's headers begin, at
 /// sequence_end_code (which it keeps) and at the end of the stream. Chunks before the first sequence header are
-/// dropped, and so are the extensions and slices of a picture whose header was dropped or never came.
+/// dropped, and so are the extensions, user data and slices of a picture whose header was dropped or never came.
+/// Whatever else follows a dropped picture goes with the next one.
 class Mpeg2VideoReader final : public VideoReader {
  public:
   /// A unit that would grow beyond either is dropped whole.

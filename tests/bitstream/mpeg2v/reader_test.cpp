@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <map>
 #include <numeric>
+#include <string>
 
 #include "bitstream/common/video_ratios.h"
 #include "bitstream/support/reader_client.h"
-#include "support/log_capture.h"
+#include "logging/log.h"
+#include "platform/text.h"
 #include "support/tools.h"
 
 namespace bitstream {
@@ -61,6 +64,33 @@ std::vector<Bytes> UnitBytes(const ReaderClient& client) {
   for (const auto& unit : client.units) units.push_back(unit.bytes);
   return units;
 }
+
+/// Takes the place of `g_qlog` while it lives, and keeps each message behind the function that logged it.
+class StepLog {
+ public:
+  StepLog() : previous_(std::exchange(g_qlog, &Entry)) { lines_.clear(); }
+  StepLog(const StepLog&) = delete;
+  ~StepLog() { g_qlog = previous_; }
+
+  bool Contains(const std::string& function, const std::string& message) const {
+    return std::ranges::find(lines_, function + ": " + message) != lines_.end();
+  }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  VELUNDA_PRINTF(7, 8)
+  static int64_t Entry(int32_t, uint32_t, const char*, const char*, const char* function, uint32_t, const char* format,
+                       ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    lines_.push_back(std::string(function ? function : "") + ": " + platform::FormatV(format, arguments));
+    va_end(arguments);
+    return 0;
+  }
+
+  logging::LogEntry previous_;
+  static inline std::vector<std::string> lines_;
+};
 
 std::vector<uint32_t> ChunkCodes(const ReaderClient& client) {
   uint64_t address = 0, count = 0;
@@ -260,6 +290,13 @@ TEST(Mpeg2VideoReader, TimesAPictureByTheInputThatItsHeadersBeginIn) {
   // The format is announced before the unit, under the time of the one before.
   EXPECT_EQ(times_at_format_change, std::vector<uint64_t>{static_cast<uint64_t>(kNoTime)});
 
+  // User data out of place go with the picture behind them, and so does the time of their input.
+  ReaderClient stray(FORMAT_MPEG2V);
+  stray.Put(Stream(kOpening), 10);
+  stray.Put(Stream(Concat({{Hex("B2 01")}, kB})), 20);
+  stray.End();
+  EXPECT_EQ(stray.units, (Units{{Stream(kOpening), 10}, {Stream(Concat({{Hex("B2 01")}, kB})), 20}}));
+
   // A codec configuration between two units leaves the waiting time to the next picture.
   ReaderClient configured(FORMAT_MPEG2V);
   configured.Put(Stream(kOpening), 10);
@@ -296,17 +333,33 @@ TEST(Mpeg2VideoReader, DropsWhatCannotBePartOfAPicture) {
        {kOpening, kB},
        "mpeg2_pic_header_read(&bs, &r->headers.pic_header) failed\n"},
       {"sequence error", Concat({kOpening, {Hex("B4")}, p, kB, kOpening, p}), {kOpening, kOpening, p}, nullptr},
+      {"user data of a dropped picture",
+       Concat({kOpening, {Picture(3, 2), Hex("B5 8F"), Hex("B2 03"), Slice(1)}, kB}),
+       {kOpening, kB},
+       "mpeg2_pic_ext_read(&bs, &r->headers.pic_coding_ext) failed\n"},
+      // Neither has a picture of its own, so each goes with the next.
+      {"user data behind the last slice",
+       Concat({kOpening, {Hex("B2 01")}, kB}),
+       {kOpening, Concat({{Hex("B2 01")}, kB})},
+       "Incorrect state transition from \"PICTURE_DATA\" to \"USER_DATA\""},
+      {"a sequence end behind a dropped picture",
+       Concat({kOpening, {Picture(3, 2), kTopFieldFirst, Slice(2), Slice(1), kSequenceEnd}, kOpening}),
+       {kOpening, Concat({{kSequenceEnd}, kOpening})},
+       "slice_start_code(1) < prev_slice_startcode(2)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const LogCapture log;
+    const StepLog log;
     ReaderClient client(FORMAT_MPEG2V);
     client.PutAll(Stream(c.stream), 5);
     std::vector<Bytes> expected;
     for (const auto& unit : c.units) expected.push_back(Stream(unit));
     EXPECT_EQ(UnitBytes(client), expected);
+    // What the reader ignores on purpose, it does not log.
     if (c.log) {
-      EXPECT_TRUE(log.Contains(c.log)) << testing::PrintToString(log.messages());
+      EXPECT_TRUE(log.Contains("parse_chunk", c.log)) << testing::PrintToString(log.lines());
+    } else {
+      EXPECT_EQ(log.lines(), std::vector<std::string>{});
     }
   }
 
@@ -320,7 +373,7 @@ TEST(Mpeg2VideoReader, DropsWhatCannotBePartOfAPicture) {
 
 TEST(Mpeg2VideoReader, KeepsEachUnitAndItsChunksWithinBounds) {
   const std::vector<Bytes> p = {Picture(3, 2), kTopFieldFirst, Slice(1)};
-  const LogCapture log;
+  const StepLog log;
   ReaderClient client(FORMAT_MPEG2V);
   // A slice that would make its unit larger than allowed drops the picture, however the bytes come.
   Bytes slice = Slice(1);
@@ -330,13 +383,13 @@ TEST(Mpeg2VideoReader, KeepsEachUnitAndItsChunksWithinBounds) {
   ForEachChunk(Stream({slice}), 1 << 20, [&](ByteSpan chunk) { client.Put(chunk); });
   client.Put(Stream(p));
   const std::string size = std::to_string(headers.size() + 3 + slice.size());
-  EXPECT_TRUE(log.Contains("Max size exceeded: " + size)) << testing::PrintToString(log.messages());
+  EXPECT_TRUE(log.Contains("PushChunk", "Max size exceeded: " + size)) << testing::PrintToString(log.lines());
 
   // So does a chunk more than the unit can list.
   std::vector<Bytes> chunks = {kSequence, kInterlaced};
   chunks.resize(Mpeg2VideoReader::kMaxChunks + 1, Hex("B2 01"));
   client.Put(Stream(Concat({chunks, kOpening})));
-  EXPECT_TRUE(log.Contains("Max chunks exceeded: 65537"));
+  EXPECT_TRUE(log.Contains("PushChunk", "Max chunks exceeded: 65537"));
   client.End();
   EXPECT_EQ(UnitBytes(client), (std::vector{Stream(p), Stream(kOpening)}));
 
@@ -471,11 +524,12 @@ TEST(Mpeg2VideoReader, AgreesWithFfprobeAndDecodesAlike) {
     const bool mpeg1 = stream.Text("codec_name") == "mpeg1video";
     for (const size_t chunk_size : {size_t{1}, es.size()}) {
       ReaderClient client(FORMAT_MPEG2V);
-      std::vector<std::tuple<uint32_t, uint32_t, uint32_t, uint64_t>> seen;
+      std::vector<std::tuple<uint32_t, uint32_t, uint32_t, uint64_t, uint32_t, uint64_t>> seen;
       client.on_event = [&](uint32_t event) {
         if (event == SR_EVENT_HAVE_DATA) {
           seen.emplace_back(*client.I32(SR_PARAM_PICTURE_TYPE), *client.I32(SR_PARAM_PICTURE_FLAGS),
-                            *client.I32(SR_PARAM_FIELD_MODE), *client.I64(SR_PARAM_POSITION));
+                            *client.I32(SR_PARAM_FIELD_MODE), *client.I64(SR_PARAM_POSITION),
+                            *client.I32(SR_PARAM_UNIT_SIZE), *client.I64(SR_PARAM_UNIT_TIME));
         }
         return 0;
       };
@@ -485,8 +539,10 @@ TEST(Mpeg2VideoReader, AgreesWithFfprobeAndDecodesAlike) {
         SCOPED_TRACE(i);
         const ProbedPicture& picture = pictures[i];
         EXPECT_EQ(client.units[i], (ReaderClient::Unit{picture.bytes, picture.pts}));
-        const auto [type, flags, field_mode, position] = seen[i];
+        const auto [type, flags, field_mode, position, size, time] = seen[i];
         EXPECT_EQ(position, picture.position);
+        EXPECT_EQ(size, picture.packet.Number("size"));
+        EXPECT_EQ(time, static_cast<uint64_t>(picture.pts));
         EXPECT_EQ("IPB"[type - 1], picture.frame.Text("pict_type")[0]);
         EXPECT_EQ(flags & PIC_FLAG_KEY ? 'K' : '_', picture.packet.Text("flags")[0]);
         const bool interlaced = picture.frame.Number("interlaced_frame");
@@ -510,6 +566,11 @@ TEST(Mpeg2VideoReader, AgreesWithFfprobeAndDecodesAlike) {
         EXPECT_EQ(client.I64(SR_PARAM_STREAM_BITRATE), c.bit_rate);
       }
       if (chunk_size == 1) continue;
+
+      // The whole stream at once is cut alike.
+      ReaderClient whole(FORMAT_MPEG2V);
+      whole.PutAll(es);
+      EXPECT_TRUE(UnitBytes(whole) == UnitBytes(client));
 
       EXPECT_EQ(FrameDigests(Join(UnitBytes(client))), FrameDigests(es));
       // User data that a client adds behind each GOP header changes no picture.
