@@ -213,7 +213,7 @@ TEST(TsStreams, OfAvcAreIndexedWithFfprobesDurationAndBitrate) {
   if (!CorpusPath("").empty()) paths.push_back(CorpusPath("streams/h264-eac3.ts"));
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    const IndexedVideo indexed(path);
+    IndexedVideo indexed(path);
     ASSERT_NE(indexed.video, nullptr);
     const auto& frames = indexed.video->frames();
     ASSERT_FALSE(frames.empty());
@@ -236,9 +236,22 @@ TEST(TsStreams, OfAvcAreIndexedWithFfprobesDurationAndBitrate) {
     // ffmpeg gives a unit's trailing zeros to the next one.
     EXPECT_NEAR(indexed.video->average_bitrate(), static_cast<double>(bytes) * 8 / duration,
                 static_cast<double>(packets.size()) * 8 / duration);
+    const Record stream = Ffprobe(path, "-show_streams -select_streams v:0").at(0);
     if (first == all.begin()) {
-      const Record stream = Ffprobe(path, "-show_streams -select_streams v:0").at(0);
       EXPECT_DOUBLE_EQ(indexed.video->total_duration(), std::stod(stream.Text("duration")));
+    }
+
+    // The index's format, and the element's that the reader described.
+    TsClient& client = indexed.client;
+    client.Select(static_cast<uint16_t>(*indexed.pid));
+    const auto& elements = client.pmt(*client.Object<std::set<uint16_t>>(SR_PARAM_TS_PROGRAMS)->begin()).elements;
+    const auto element = std::ranges::find(elements, *indexed.pid, &ProgramMapSection::Element::elementary_PID);
+    ASSERT_NE(element, elements.end());
+    for (const VideoInfo* info : {&indexed.video->formats().at(0).info, &element->video_info}) {
+      EXPECT_EQ(info->width, stream.Number("width"));
+      EXPECT_EQ(info->height, stream.Number("height"));
+      EXPECT_EQ(std::to_string(info->framerate.num) + '/' + std::to_string(info->framerate.den),
+                stream.Text("avg_frame_rate"));
     }
   }
 }
