@@ -132,9 +132,11 @@ TEST(TsStreams, ANestedReaderAnswersForItselfAndDescribesItsElement) {
 TEST(TsStreams, OfRealCapturesGiveFfprobesAudioFormatsAndFrames) {
   SKIP_WITHOUT_CORPUS();
   // The LATM capture signals HE-AAC in mono, which ffmpeg decodes to stereo in case there is parametric stereo.
-  const std::tuple<const char*, uint16_t, int32_t> streams[] = {
-      {"latm.ts", 0x100, 1}, {"mpeg2-mp2.ts", 0x1001, 0}, {"mpeg2-dts.ts", 0x1101, 0}};
-  for (const auto& [name, pid, coded_channels] : streams) {
+  const std::tuple<const char*, uint16_t, int32_t, const char*, MediaFormat> streams[] = {
+      {"latm.ts", 0x100, 1, "aac_latm", FORMAT_AAC_LOAS},
+      {"mpeg2-mp2.ts", 0x1001, 0, "mp2", FORMAT_MPEG1A},
+      {"mpeg2-dts.ts", 0x1101, 0, "mp2", FORMAT_MPEG1A}};
+  for (const auto& [name, pid, coded_channels, codec_name, format] : streams) {
     SCOPED_TRACE(name);
     const std::string path = CorpusPath(std::string("streams/") + name);
     const Record probed = Ffprobe(path, "-show_streams -select_streams i:" + std::to_string(pid)).at(0);
@@ -150,6 +152,8 @@ TEST(TsStreams, OfRealCapturesGiveFfprobesAudioFormatsAndFrames) {
     const auto& elements = client.pmt(*client.Object<std::set<uint16_t>>(SR_PARAM_TS_PROGRAMS)->begin()).elements;
     const auto element = std::ranges::find(elements, pid, &ProgramMapSection::Element::elementary_PID);
     ASSERT_NE(element, elements.end());
+    EXPECT_EQ(probed.Text("codec_name"), codec_name);
+    EXPECT_EQ(element->audio_info.sample_format, format);
     EXPECT_EQ(element->audio_info.sample_rate, probed.Number("sample_rate"));
     EXPECT_EQ(element->audio_info.channel_count, coded_channels ? coded_channels : probed.Number("channels"));
 
