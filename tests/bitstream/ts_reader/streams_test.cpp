@@ -132,9 +132,11 @@ TEST(TsStreams, ANestedReaderAnswersForItselfAndDescribesItsElement) {
 TEST(TsStreams, OfRealCapturesGiveFfprobesAudioFormatsAndFrames) {
   SKIP_WITHOUT_CORPUS();
   // The LATM capture signals HE-AAC in mono, which ffmpeg decodes to stereo in case there is parametric stereo.
-  const std::tuple<const char*, uint16_t, int32_t> streams[] = {
-      {"latm.ts", 0x100, 1}, {"mpeg2-mp2.ts", 0x1001, 0}, {"mpeg2-dts.ts", 0x1101, 0}};
-  for (const auto& [name, pid, coded_channels] : streams) {
+  const std::tuple<const char*, uint16_t, int32_t, const char*, MediaFormat> streams[] = {
+      {"latm.ts", 0x100, 1, "aac_latm", FORMAT_AAC_LOAS},
+      {"mpeg2-mp2.ts", 0x1001, 0, "mp2", FORMAT_MPEG1A},
+      {"mpeg2-dts.ts", 0x1101, 0, "mp2", FORMAT_MPEG1A}};
+  for (const auto& [name, pid, coded_channels, codec_name, format] : streams) {
     SCOPED_TRACE(name);
     const std::string path = CorpusPath(std::string("streams/") + name);
     const Record probed = Ffprobe(path, "-show_streams -select_streams i:" + std::to_string(pid)).at(0);
@@ -150,6 +152,8 @@ TEST(TsStreams, OfRealCapturesGiveFfprobesAudioFormatsAndFrames) {
     const auto& elements = client.pmt(*client.Object<std::set<uint16_t>>(SR_PARAM_TS_PROGRAMS)->begin()).elements;
     const auto element = std::ranges::find(elements, pid, &ProgramMapSection::Element::elementary_PID);
     ASSERT_NE(element, elements.end());
+    EXPECT_EQ(probed.Text("codec_name"), codec_name);
+    EXPECT_EQ(element->audio_info.sample_format, format);
     EXPECT_EQ(element->audio_info.sample_rate, probed.Number("sample_rate"));
     EXPECT_EQ(element->audio_info.channel_count, coded_channels ? coded_channels : probed.Number("channels"));
 
@@ -184,6 +188,76 @@ TEST(TsStreams, AreIndexedOnlyWhenTheIndexIsOnAndTheirReadersKeepOne) {
   rapidjson::Document json;
   index->ToJson(json, json.GetAllocator());
   EXPECT_TRUE(json.IsObject() && json.ObjectEmpty());
+}
+
+/// The index that the AVC reader attached to a file's first video PID keeps, with the index on throughout.
+struct IndexedVideo {
+  explicit IndexedVideo(const std::string& path) {
+    client.Set(SR_PARAM_INDEX_ENABLE, 1);
+    client.on_event = [this](uint32_t event) {
+      const bool avc = event == SR_EVENT_TS_PMT_STREAM && client.I32(SR_PARAM_TS_PID_FORMAT) == FORMAT_AVC;
+      if (avc && !pid) pid = client.I32(SR_PARAM_TS_CURRENT_PID);
+      return avc ? SR_RESULT_ATTACH_STREAM : 0;
+    };
+    client.PutAll(ReadFile(path), 188 * 7);
+    const auto& streams = client.Object<const index::TsIndex>(SR_PARAM_INDEX)->streams();
+    const auto stream = pid ? streams.find(static_cast<uint16_t>(*pid)) : streams.end();
+    if (stream != streams.end()) video = dynamic_cast<const index::VideoIndex*>(stream->second);
+  }
+
+  TsClient client;
+  std::optional<uint32_t> pid;
+  const index::VideoIndex* video = nullptr;
+};
+
+TEST(TsStreams, OfAvcAreIndexedWithFfprobesDurationAndBitrate) {
+  std::vector<std::string> paths = {
+      Ffmpeg("index.ts", "-f lavfi -i testsrc=s=320x240:d=2:r=25 -c:v libx264 -bf 2 -g 12 -f mpegts")};
+  // A capture of field pictures and frames, which begins with units that cannot be decoded for want of parameter sets.
+  if (!CorpusPath("").empty()) paths.push_back(CorpusPath("streams/h264-eac3.ts"));
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    IndexedVideo indexed(path);
+    ASSERT_NE(indexed.video, nullptr);
+    const auto& frames = indexed.video->frames();
+    ASSERT_FALSE(frames.empty());
+    ASSERT_TRUE(frames[0].pts);
+
+    // ffprobe's packets from the one that the first indexed unit is.
+    const std::vector<Record> all = Ffprobe(path, "-show_packets -select_streams v:0");
+    const auto first =
+        std::ranges::find_if(all, [&](const Record& p) { return p.Has("pts") && p.Number("pts") == *frames[0].pts; });
+    ASSERT_NE(first, all.end());
+    const std::vector<Record> packets(first, all.end());
+    EXPECT_EQ(frames.size(), packets.size());
+    int64_t ticks = 0, bytes = 0;
+    for (const Record& packet : packets) {
+      ticks += packet.Number("duration");
+      bytes += packet.Number("size");
+    }
+    const double duration = static_cast<double>(ticks) / 90000;
+    EXPECT_NEAR(indexed.video->total_duration(), duration, 1e-9);
+    // ffmpeg gives a unit's trailing zeros to the next one.
+    EXPECT_NEAR(indexed.video->average_bitrate(), static_cast<double>(bytes) * 8 / duration,
+                static_cast<double>(packets.size()) * 8 / duration);
+    const Record stream = Ffprobe(path, "-show_streams -select_streams v:0").at(0);
+    if (first == all.begin()) {
+      EXPECT_DOUBLE_EQ(indexed.video->total_duration(), std::stod(stream.Text("duration")));
+    }
+
+    // The index's format, and the element's that the reader described.
+    TsClient& client = indexed.client;
+    client.Select(static_cast<uint16_t>(*indexed.pid));
+    const auto& elements = client.pmt(*client.Object<std::set<uint16_t>>(SR_PARAM_TS_PROGRAMS)->begin()).elements;
+    const auto element = std::ranges::find(elements, *indexed.pid, &ProgramMapSection::Element::elementary_PID);
+    ASSERT_NE(element, elements.end());
+    for (const VideoInfo* info : {&indexed.video->formats().at(0).info, &element->video_info}) {
+      EXPECT_EQ(info->width, stream.Number("width"));
+      EXPECT_EQ(info->height, stream.Number("height"));
+      EXPECT_EQ(std::to_string(info->framerate.num) + '/' + std::to_string(info->framerate.den),
+                stream.Text("avg_frame_rate"));
+    }
+  }
 }
 
 TEST(TsStreams, AParserSeesUntimedUnitsAndIsReplacedWithTheFormat) {
