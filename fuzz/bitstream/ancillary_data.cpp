@@ -15,6 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cdp caption;
   caption.Read(context);
   fuzz::Exercise(caption);
+  // Most inputs stop at the identifier; behind one, they reach the sections that follow the header.
+  std::vector<uint8_t> framed{cdp_header::kIdentifier >> 8, cdp_header::kIdentifier & 0xFF};
+  framed.insert(framed.end(), data, data + size);
+  context = ReadContext(framed);
+  cdp framed_caption;
+  framed_caption.Read(context);
+  fuzz::Exercise(framed_caption);
 
   const TimeBase time_base;
   ST2038Parser parser(nullptr, time_base);
