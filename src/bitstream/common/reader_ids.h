@@ -74,6 +74,16 @@ inline constexpr uint32_t SR_PARAM_AUDIO_SAMPLE_RATE = 0x10000001;    ///< I32.
 inline constexpr uint32_t SR_PARAM_AUDIO_CHANNELS = 0x10000002;       ///< I32.
 inline constexpr uint32_t SR_PARAM_AUDIO_FRAME_SAMPLES = 0x10000003;  ///< I32.
 
+// Settings of the video readers, all I32.
+/// Which changes of the stream raise `SR_EVENT_FORMAT_CHANGED`.
+inline constexpr uint32_t SR_PARAM_FORMAT_CHANGE_TRIGGERS = 7;
+/// `BITSTREAM_FIX_` bits: repairs that a reader makes to the units it delivers.
+inline constexpr uint32_t SR_PARAM_BITSTREAM_FIX = 0x20000002;
+/// How codec-specific data travels with the units.
+inline constexpr uint32_t SR_PARAM_CSD_MODE = 0x20010001;
+/// Nothing is delivered before the first random-access unit.
+inline constexpr uint32_t SR_PARAM_START_AT_RAP = 0x20010200;
+
 inline constexpr uint32_t SR_PARAM_INDEX_ENABLE = 0x20010301;  ///< I32.
 inline constexpr uint32_t SR_PARAM_INDEX = 0x20010302;         ///< Pair: the stream index.
 

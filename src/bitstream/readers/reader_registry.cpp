@@ -9,6 +9,7 @@
 #include "bitstream/readers/jxes_reader.h"
 #include "bitstream/readers/mpeg_audio_reader.h"
 #include "bitstream/readers/parser_adapter.h"
+#include "bitstream/readers/prores_stream_reader.h"
 #include "bitstream/readers/ts/ts_reader_api.h"
 
 namespace bitstream {
@@ -20,6 +21,7 @@ const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>
     {FORMAT_MPEG1A, ApiOf<MpegAudioFrameReader>}, {FORMAT_MPEG2A, ApiOf<MpegAudioFrameReader>},
     {FORMAT_AAC_ADTS, ApiOf<AdtsFrameReader>},    {FORMAT_AAC_LOAS, ApiOf<LoasStreamReader>},
     {FORMAT_AC3, ApiOf<Ac3FrameReader>},          {FORMAT_JXES, ApiOf<JxesImpl>},
+    {FORMAT_PRORES, ApiOf<StreamReaderProRes>},
 };
 
 const std::initializer_list<std::pair<MediaFormat, ParserFactory>> kParsers = {
