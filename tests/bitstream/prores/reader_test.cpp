@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "bitstream/support/probed_video.h"
 #include "bitstream/support/reader_client.h"
 #include "support/log_capture.h"
 #include "support/tools.h"
@@ -24,25 +25,8 @@ struct Encoding {
 Encoding Encode(const std::string& options, int frames = 3) {
   Encoding encoding{Ffmpeg("prores.mov", "-f lavfi -i testsrc2=s=208x70 -frames:v " + std::to_string(frames) +
                                              " -c:v prores_ks " + options)};
-  const Bytes stream = StreamBytes(encoding.path, "v:0");
-  size_t offset = 0;
-  for (const Record& packet : Ffprobe(encoding.path, "-show_packets -select_streams v")) {
-    const auto size = static_cast<size_t>(packet.Number("size"));
-    encoding.frames.emplace_back(stream.begin() + offset, stream.begin() + offset + size);
-    offset += size;
-  }
-  EXPECT_EQ(offset, stream.size());
+  encoding.frames = ProbedPackets(encoding.path, StreamBytes(encoding.path, "v:0"));
   return encoding;
-}
-
-std::vector<Bytes> UnitBytes(const ReaderClient& client) {
-  std::vector<Bytes> units;
-  for (const auto& unit : client.units) units.push_back(unit.bytes);
-  return units;
-}
-
-std::string Fraction(const ReaderClient& client, uint32_t num, uint32_t den, char separator) {
-  return std::to_string(client.I32(num).value_or(0)) + separator + std::to_string(client.I32(den).value_or(0));
 }
 
 /// ITU-T H.273 codes of ffprobe's colour names; 2 where it has none.
@@ -73,7 +57,7 @@ TEST(ProResReader, AgreesWithFfprobeInChunksOfAnySize) {
     for (size_t chunk_size : {size_t{1}, size_t{1000}, SIZE_MAX / 2}) {
       ReaderClient client(FORMAT_PRORES);
       client.PutAll(Join(encoding.frames), chunk_size);
-      EXPECT_TRUE(UnitBytes(client) == encoding.frames) << chunk_size;
+      EXPECT_TRUE(client.UnitBytes() == encoding.frames) << chunk_size;
       if (!first_events) first_events = client.events;
       EXPECT_EQ(client.events, *first_events) << chunk_size;
     }
@@ -82,8 +66,8 @@ TEST(ProResReader, AgreesWithFfprobeInChunksOfAnySize) {
     client.PutAll(Join(encoding.frames));
     EXPECT_EQ(client.I32(SR_PARAM_VIDEO_WIDTH), stream.Number("width"));
     EXPECT_EQ(client.I32(SR_PARAM_VIDEO_HEIGHT), stream.Number("height"));
-    EXPECT_EQ(Fraction(client, SR_PARAM_VIDEO_RATE_NUM, SR_PARAM_VIDEO_RATE_DEN, '/'), stream.Text("r_frame_rate"));
-    EXPECT_EQ(Fraction(client, SR_PARAM_VIDEO_ASPECT_NUM, SR_PARAM_VIDEO_ASPECT_DEN, ':'),
+    EXPECT_EQ(client.Ratio(SR_PARAM_VIDEO_RATE_NUM, SR_PARAM_VIDEO_RATE_DEN), stream.Text("r_frame_rate"));
+    EXPECT_EQ(client.Ratio(SR_PARAM_VIDEO_ASPECT_NUM, SR_PARAM_VIDEO_ASPECT_DEN, ':'),
               stream.Text("display_aspect_ratio"));
     const bool full_chroma = frame.Text("pix_fmt").find("444") != std::string::npos;
     EXPECT_EQ(client.I32(SR_PARAM_VIDEO_CHROMA_FORMAT), full_chroma ? 3u : 2u);
@@ -124,7 +108,7 @@ TEST(ProResReader, LosesSyncOnceOverJunkAndFindsTheNextFrame) {
       SCOPED_TRACE(std::string(what) + " in chunks of " + std::to_string(chunk_size));
       ReaderClient client(FORMAT_PRORES);
       client.PutAll(Join({frames[0], frames[1], junk, frames[2], frames[3], frames[4]}), chunk_size);
-      EXPECT_TRUE(UnitBytes(client) == frames);
+      EXPECT_TRUE(client.UnitBytes() == frames);
       EXPECT_EQ(client.Count(SR_EVENT_SYNC_LOST), 1u);
       EXPECT_EQ(client.Count(SR_EVENT_SYNC_FOUND), 2u);
       EXPECT_EQ(client.Count(SR_EVENT_FORMAT_CHANGED), 1u);
@@ -134,7 +118,7 @@ TEST(ProResReader, LosesSyncOnceOverJunkAndFindsTheNextFrame) {
   // Joined in the middle of a frame, it has no sync to lose.
   ReaderClient client(FORMAT_PRORES);
   client.PutAll(Join({Bytes(frames[0].begin() + 100, frames[0].end()), frames[1], frames[2]}), 10);
-  EXPECT_TRUE(UnitBytes(client) == std::vector(frames.begin() + 1, frames.begin() + 3));
+  EXPECT_TRUE(client.UnitBytes() == std::vector(frames.begin() + 1, frames.begin() + 3));
   EXPECT_EQ(client.events.front(), SR_EVENT_SYNC_FOUND);
   EXPECT_EQ(client.Count(SR_EVENT_SYNC_LOST), 0u);
 }
@@ -147,7 +131,7 @@ TEST(ProResReader, DropsAFrameThatDoesNotReadAndKeepsTheFramesBehindIt) {
     damaged[offset] = static_cast<uint8_t>(value);
     ReaderClient client(FORMAT_PRORES);
     client.PutAll(Join({frames[0], damaged, frames[2], frames[3]}));
-    EXPECT_TRUE(UnitBytes(client) == (std::vector{frames[0], frames[2], frames[3]})) << offset;
+    EXPECT_TRUE(client.UnitBytes() == (std::vector{frames[0], frames[2], frames[3]})) << offset;
     EXPECT_EQ(client.Count(SR_EVENT_SYNC_LOST), 0u);
   }
 }
