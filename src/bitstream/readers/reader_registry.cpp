@@ -7,6 +7,7 @@
 #include "bitstream/readers/aac_readers.h"
 #include "bitstream/readers/ac3_reader.h"
 #include "bitstream/readers/dv_stream_reader.h"
+#include "bitstream/readers/generic_video_reader.h"
 #include "bitstream/readers/jxes_reader.h"
 #include "bitstream/readers/mpeg_audio_reader.h"
 #include "bitstream/readers/parser_adapter.h"
@@ -23,6 +24,7 @@ const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>
     {FORMAT_AAC_ADTS, ApiOf<AdtsFrameReader>},    {FORMAT_AAC_LOAS, ApiOf<LoasStreamReader>},
     {FORMAT_AC3, ApiOf<Ac3FrameReader>},          {FORMAT_JXES, ApiOf<JxesImpl>},
     {FORMAT_PRORES, ApiOf<StreamReaderProRes>},   {FORMAT_DV, ApiOf<StreamReaderDv>},
+    {FORMAT_VIDEO, ApiOf<StreamReaderVideo>},
 };
 
 const std::initializer_list<std::pair<MediaFormat, ParserFactory>> kParsers = {
