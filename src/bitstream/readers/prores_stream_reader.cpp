@@ -61,7 +61,8 @@ InputProgress StreamReaderProRes::Step(std::span<const uint8_t> bytes) {
   for (;;) {
     const std::span<const uint8_t> rest = bytes.subspan(position);
     const Prefix prefix = CheckPrefix(rest);
-    if (prefix == Prefix::kPartial) return {position, ProResFrame::kPrefixSize};
+    // Each further byte may show that it is no frame header, which loses synchronisation at once.
+    if (prefix == Prefix::kPartial) return {position, rest.size() + 1};
     if (prefix == Prefix::kNone) {
       if (synced()) LoseSync();
       position += FindFrame(rest);

@@ -115,6 +115,13 @@ TEST(ProResReader, LosesSyncOnceOverJunkAndFindsTheNextFrame) {
     }
   }
 
+  // Bytes that the stream ends with are refuted as soon as they can be, however they come.
+  for (size_t chunk_size : {size_t{1}, size_t{3}, SIZE_MAX / 2}) {
+    ReaderClient client(FORMAT_PRORES);
+    client.PutAll(Join({frames[0], Hex("00001000 6900")}), chunk_size);
+    EXPECT_EQ(client.events.back(), SR_EVENT_SYNC_LOST) << chunk_size;
+  }
+
   // Joined in the middle of a frame, it has no sync to lose.
   ReaderClient client(FORMAT_PRORES);
   client.PutAll(Join({Bytes(frames[0].begin() + 100, frames[0].end()), frames[1], frames[2]}), 10);
