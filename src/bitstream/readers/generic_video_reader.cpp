@@ -49,7 +49,8 @@ Result StreamReaderVideo::Reset() {
 }
 
 Result StreamReaderVideo::GetData(const StreamReaderChunk*& chunk) {
-  return delegate_ ? delegate_->GetData(chunk) : kNotAvailable;
+  // A switch announces the new format from inside the unit's delivery, when the unit is not yet the client's.
+  return delegate_ && forwarded_ == SR_EVENT_HAVE_DATA ? delegate_->GetData(chunk) : kNotAvailable;
 }
 
 Result StreamReaderVideo::SetParamI32(uint32_t id, uint32_t value) {
@@ -149,6 +150,7 @@ void StreamReaderVideo::OnNestedEvent(StreamReader& nested, uint32_t event) {
 
 void StreamReaderVideo::Forward(StreamReader& nested, uint32_t event) {
   const ScopedValue delegate(delegate_, &nested);
+  const ScopedValue forwarded(forwarded_, event);
   Raise(event);
 }
 

@@ -67,6 +67,7 @@ class StreamReaderVideo final : public WithStoredVideoSettings<StreamReader> {
   std::vector<Candidate> candidates_;
   StreamReader* active_ = nullptr;
   StreamReader* delegate_ = nullptr;  ///< The reader whose event the client is handling.
+  uint32_t forwarded_ = 0;            ///< That event.
   PictureInfo picture_;               ///< Of the active reader's last unit.
   bool switched_ = false;             ///< During a walk: the active reader changed, so the others are to be replaced.
 };

@@ -124,7 +124,8 @@ class GenericVideoReader : public testing::Test {
       uint32_t format = 0;
       client.api->GetParamI32(client.reader, SR_PARAM_FORMAT, &format);
       formats.push_back(format);
-      (void)event;
+      const StreamReaderChunk* chunk = nullptr;
+      EXPECT_EQ(client.api->GetData(client.reader, &chunk) == kOk, event == SR_EVENT_HAVE_DATA);
       return 0;
     };
   }
