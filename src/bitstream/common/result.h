@@ -23,6 +23,8 @@ inline constexpr Result kBadData = 0x80000006;
 inline constexpr Result kInconsistent = 0x80000007;
 /// The output is full.
 inline constexpr Result kNoRoom = 0x8000000A;
+/// A CRC or checksum that the data do not match.
+inline constexpr Result kCrcMismatch = 0x8000000B;
 inline constexpr Result kBadJson = 0x8000000C;
 /// A slice refers to a parameter set that is not stored.
 inline constexpr Result kMissingParameterSet = 0x8000000D;

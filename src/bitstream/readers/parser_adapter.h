@@ -38,6 +38,9 @@ class ParserAdapter : public StreamReader, private Parser::Handler {
   Result GetParamI64(uint32_t id, uint64_t& value) override { return parser_->GetParamI64(id, value = 0); }
   Result GetParamI32(uint32_t id, uint32_t& value) override { return parser_->GetParamI32(id, value = 0); }
 
+ protected:
+  Parser& parser() const { return *parser_; }
+
  private:
   int32_t OnEvent(Parser*, uint32_t event, uint32_t) override { return Raise(event); }
 

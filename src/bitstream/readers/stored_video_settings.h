@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bitstream/common/params.h"
+#include "bitstream/readers/video_reader.h"
 
 namespace bitstream {
 

@@ -49,6 +49,8 @@ Result GetParamI64(StreamReader* reader, uint32_t id, uint64_t* value) {
 }
 
 Result GetParamPair(StreamReader* reader, uint32_t id, uint64_t* first, uint64_t* second) {
+  uint64_t unused = 0;
+  if (reader && !second && reader->TakesPairWithoutSecond()) second = &unused;
   return Enter(
       reader, [id](StreamReader& r, auto& a, auto& b) { return r.GetParamPair(id, a, b); }, first, second);
 }

@@ -32,6 +32,8 @@ class StreamReader : public Params {
   virtual Result GetData(const StreamReaderChunk*& chunk) { return output_ ? Answer(chunk, output_) : kNotAvailable; }
 
   const StreamReaderApi* api() const { return owner_.api; }
+  /// Whether the table's `GetParamPair` takes a null second output, and then gives the first value alone.
+  virtual bool TakesPairWithoutSecond() const { return false; }
 
  protected:
   int64_t no_time() const { return owner_.no_time; }

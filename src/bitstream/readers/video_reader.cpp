@@ -47,6 +47,38 @@ bool FieldOrderChanged(const PictureInfo& previous, const PictureInfo& current) 
   return !((previous.flags | current.flags) & PIC_FLAG_REPEAT_FIELD);
 }
 
+PicStruct PicStructOf(FieldMode mode, uint32_t flags) {
+  constexpr int32_t kThreeFields = 0x100;
+  if (mode != FieldMode::kInterlacedFrame && mode != FieldMode::kField) return E_PIC_STRUCT_PROGRESSIVE;
+  int32_t bits = E_PIC_STRUCT_INTERLACED_FRAME;
+  if (mode == FieldMode::kField) {
+    bits = flags & PIC_FLAG_TOP_FIELD      ? E_PIC_STRUCT_FIELD_TOP
+           : flags & PIC_FLAG_BOTTOM_FIELD ? E_PIC_STRUCT_FIELD_BOT
+                                           : E_PIC_STRUCT_INTERLACED_FIELD;
+  }
+  // A field that is neither top nor bottom has no order of its own.
+  const bool bottom_first = bits != E_PIC_STRUCT_INTERLACED_FIELD && (flags & PIC_FLAG_BOTTOM_FIELD_FIRST) &&
+                            !(flags & PIC_FLAG_TOP_FIELD_FIRST);
+  bits |= bottom_first ? E_PIC_STRUCT_INTERLACED_BFF : E_PIC_STRUCT_INTERLACED_TFF;
+  if (flags & PIC_FLAG_REPEAT_FIELD) bits |= kThreeFields;
+  return static_cast<PicStruct>(bits);
+}
+
+void FillVideoInfo(VideoInfo& info, const VideoFormatInfo& format, const PictureInfo& picture) {
+  const auto number = [](uint32_t value) { return static_cast<int32_t>(value); };
+  info.width = number(format.width);
+  info.height = number(format.height);
+  info.aspect = {number(format.aspect_num), number(format.aspect_den)};
+  info.framerate = {number(format.rate_num), number(format.rate_den)};
+  // A pixel format has one depth only.
+  info.luma_depth = info.chroma_depth = number(format.luma_depth & 0x7F);
+  info.chroma_format = number(format.chroma_format & 3);
+  info.color_format = number(format.chroma_format >> 2 & 1);
+  info.pixel_format = PlanarFormat(static_cast<ColorLayout>(format.chroma_format), format.luma_depth);
+  info.SetSignalType(format.video_format, format.full_range, format.primaries, format.transfer, format.matrix);
+  info.pic_struct = PicStructOf(picture.field_mode, picture.flags);
+}
+
 void ApplyProgressiveOverride(ProgressiveOverride override, PictureInfo& picture, bool interlaced_frame_may_pass) {
   const bool applies = override == ProgressiveOverride::kEverything ||
                        (override == ProgressiveOverride::kInterlacedFrames &&
@@ -82,20 +114,34 @@ Result VideoReader::GetParamI64(uint32_t id, uint64_t& value) {
 }
 
 int32_t VideoReader::Present(const VideoFormatInfo& format, PictureInfo picture, std::span<const uint8_t> unit,
-                             int64_t time, bool interlaced_frame_may_pass) {
+                             int64_t time, bool interlaced_frame_may_pass, bool format_changed) {
   ApplyProgressiveOverride(override_, picture, interlaced_frame_may_pass);
   if (!traits_.time_at_delivery) unit_time_ = time;
   int32_t answer = 0;
-  if (format != format_) {
+  const auto raise = [&](uint32_t event) {
+    last_event_ = event;
+    answer = Raise(event);
+    switch (traits_.refusal) {
+      case Traits::Refusal::kNone:
+        return false;
+      case Traits::Refusal::kNegative:
+        return answer < 0;
+      case Traits::Refusal::kNonZero:
+        return answer != 0;
+    }
+    return false;
+  };
+  if (format != format_ || format_changed) {
     format_ = format;
-    answer = Raise(SR_EVENT_FORMAT_CHANGED);
+    if (raise(SR_EVENT_FORMAT_CHANGED)) return answer;
   }
   const PictureInfo previous = picture_;
   picture_ = picture;
-  if (picture.field_mode != previous.field_mode) answer = Raise(SR_EVENT_PIC_STRUCT_CHANGED);
-  if (FieldOrderChanged(previous, picture)) answer = Raise(SR_EVENT_FIELD_ORDER_CHANGED);
+  if (picture.field_mode != previous.field_mode && raise(SR_EVENT_PIC_STRUCT_CHANGED)) return answer;
+  if (FieldOrderChanged(previous, picture) && raise(SR_EVENT_FIELD_ORDER_CHANGED)) return answer;
   if (unit.empty()) return answer;
   unit_time_ = time;
+  last_event_ = SR_EVENT_HAVE_DATA;
   return Deliver(unit, time);
 }
 

@@ -6,12 +6,17 @@
 #include <optional>
 #include <span>
 
+#include "bitstream/common/media_info.h"
 #include "bitstream/readers/stream_reader.h"
 
 namespace bitstream {
 
 /// I32: what a reader answers to `Pair` `SR_PARAM_CLIENT_UNIT`, set from inside a syntax event.
 inline constexpr uint32_t SR_PARAM_CLIENT_UNIT = 0x20000001;
+/// I32: which codec-specific data a reader keeps at a format change; 0 keeps none.
+inline constexpr uint32_t SR_PARAM_CSD_MODE = 0x20010001;
+/// Pair: the bytes that carried the last format change, in the modes that keep them.
+inline constexpr uint32_t SR_PARAM_CSD = 0x20010002;
 
 /// The values under `SR_PARAM_VIDEO_WIDTH` to `SR_PARAM_VIDEO_MATRIX`, in that order.
 struct VideoFormatInfo {
@@ -62,6 +67,14 @@ inline constexpr uint32_t kFieldFlags = kFieldOrderFlags | PIC_FLAG_TOP_FIELD | 
 /// order changes freely (3:2 pull-down alternates it), and a repeated field changes it by design.
 bool FieldOrderChanged(const PictureInfo& previous, const PictureInfo& current);
 
+/// The picture structure of a unit, with 0x100 added for an interlaced frame that shows one field twice. An interlaced
+/// picture that names no field order counts as top field first.
+PicStruct PicStructOf(FieldMode mode, uint32_t flags);
+
+/// Sets what a PMT element and the stream index keep of a format and of the picture being delivered. The mastering
+/// display and content light fields stay.
+void FillVideoInfo(VideoInfo& info, const VideoFormatInfo& format, const PictureInfo& picture);
+
 /// The values under `SR_PARAM_PROGRESSIVE_OVERRIDE`.
 enum class ProgressiveOverride : uint32_t { kOff, kInterlacedFrames, kEverything };
 
@@ -79,6 +92,8 @@ class VideoReader : public WithClientValues<StreamReader> {
     bool time_at_delivery = false;
     /// `SR_PARAM_CLIENT_UNIT` is taken, for the readers with syntax events.
     bool client_units = false;
+    /// Which answers to the change events and to `SR_EVENT_HAVE_DATA` end the delivery there.
+    enum class Refusal : uint8_t { kNone, kNegative, kNonZero } refusal = Refusal::kNone;
   };
 
   Result SetParamI32(uint32_t id, uint32_t value) override;
@@ -93,9 +108,13 @@ class VideoReader : public WithClientValues<StreamReader> {
 
   /// Applies the progressive override, then raises the events of a finished unit: the format, the field mode and the
   /// field order when they changed, then `SR_EVENT_HAVE_DATA` unless `unit` is empty. Returns the client's answer to
-  /// the last event raised.
+  /// the last event raised, which is the refusing one under `Traits::refusal`. `format_changed` announces the format
+  /// also when its values are the same, for a reader that watches more than the summary.
   int32_t Present(const VideoFormatInfo& format, PictureInfo picture, std::span<const uint8_t> unit, int64_t time,
-                  bool interlaced_frame_may_pass = true);
+                  bool interlaced_frame_may_pass = true, bool format_changed = false);
+
+  /// The event that `Present` raised last.
+  uint32_t last_event() const { return last_event_; }
 
   /// Raises a syntax event with no client unit set; the client may set one while it handles the event.
   int32_t RaiseSyntaxEvent(uint32_t event);
@@ -114,6 +133,7 @@ class VideoReader : public WithClientValues<StreamReader> {
   int64_t unit_time_ = no_time();
   ProgressiveOverride override_ = ProgressiveOverride::kOff;
   std::span<const uint8_t> client_unit_;
+  uint32_t last_event_ = SR_EVENT_HAVE_DATA;
 };
 
 }  // namespace bitstream

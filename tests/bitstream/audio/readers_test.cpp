@@ -73,6 +73,21 @@ TEST(AudioReaders, MpegAudioAgreesWithFfprobe) {
   ExpectFrames(FORMAT_MPEG2A, Noise("a.mp3", 44100, "stereo", "-b:a 160k -write_xing 0 -id3v2_version 0"), 1152);
 }
 
+TEST(AudioReaders, SilenceAgreesWithFfprobe) {
+  // Silence makes the shortest frames that an encoder writes.
+  const std::tuple<MediaFormat, const char*, const char*, uint32_t> streams[] = {
+      {FORMAT_AAC_ADTS, "silence.aac", "", 1024},
+      {FORMAT_AC3, "silence.ac3", "-b:a 32k", 1536},
+      {FORMAT_MPEG1A, "silence.mp2", "-b:a 32k", 1152},
+      {FORMAT_MPEG1A, "silence.mp3", "-b:a 32k -write_xing 0 -id3v2_version 0", 1152},
+  };
+  for (const auto& [format, name, options, frame_samples] : streams) {
+    SCOPED_TRACE(name);
+    ExpectFrames(format, Ffmpeg(name, std::string("-f lavfi -i anullsrc=r=32000:cl=mono:d=0.5 ") + options),
+                 frame_samples);
+  }
+}
+
 TEST(AudioReaders, LoasGivesTheEncodersBlocksAndAdtsThatDecodesAlike) {
   const std::string sources[] = {
       Noise("a.m4a", 48000, "stereo", ""),

@@ -10,10 +10,15 @@
 
 namespace bitstream {
 
-/// The path of a short Annex B stream that fades in, so that weighted prediction has work.
+/// ffmpeg's arguments for a short stream that fades in, so that weighted prediction has work.
+inline std::string X264Arguments(const std::string& options, const std::string& parameters) {
+  return "-f lavfi -i testsrc2=s=200x120:r=30000/1001:d=1,fade=in:0:20 -c:v libx264 " + options +
+         " -x264-params threads=1:keyint=12:" + parameters;
+}
+
+/// The path of that stream in Annex B form.
 inline std::string X264(const std::string& options, const std::string& parameters = "") {
-  return test::Ffmpeg("avc.h264", "-f lavfi -i testsrc2=s=200x120:r=30000/1001:d=1,fade=in:0:20 -c:v libx264 " +
-                                      options + " -x264-params threads=1:keyint=12:" + parameters);
+  return test::Ffmpeg("avc.h264", X264Arguments(options, parameters));
 }
 
 inline test::Bytes NalUnit(uint8_t header, test::BitPacker payload) {

@@ -274,6 +274,25 @@ TEST(GenericVideoReaders, PickTheReaderOfEachCodec) {
   if (tried == 0) GTEST_SKIP() << "no reader of MPEG-2 video, AVC or HEVC is registered";
 }
 
+TEST(GenericVideoReaders, PickTheReaderOfEachCapturedCodec) {
+  SKIP_WITHOUT_CORPUS();
+  const std::pair<const char*, MediaFormat> captures[] = {{"h264-eac3.ts", FORMAT_AVC},
+                                                          {"hevc-aac-scte35.ts", FORMAT_HEVC},
+                                                          {"mpeg2-mp2.ts", FORMAT_MPEG2V},
+                                                          {"mpeg2-dts.ts", FORMAT_MPEG2V}};
+  for (const auto& [name, format] : captures) {
+    SCOPED_TRACE(name);
+    const std::string path = test::CorpusPath(std::string("streams/") + name);
+    std::vector<Bytes> units;
+    EXPECT_EQ(ActiveFormats(test::StreamBytes(path, "v:0"), {}, &units), std::vector{format});
+    // A capture may begin inside a group of pictures: its units count from ffprobe's first key frame on.
+    const std::vector<test::Record> packets = test::Ffprobe(path, "-show_packets -select_streams v:0");
+    const auto key =
+        std::ranges::find_if(packets, [](const test::Record& packet) { return packet.Text("flags").starts_with('K'); });
+    EXPECT_EQ(units.size(), static_cast<size_t>(packets.end() - key));
+  }
+}
+
 TEST(StoredVideoSettings, AreGivenBackOnceSetAndChangeNothing) {
   const std::string path = test::Ffmpeg("video.dv", "-f lavfi -i testsrc2 -frames:v 2 -s 720x576 -pix_fmt yuv420p");
   // The DV reader reports its interlaced frames as they are, the ProRes reader has read no frame, and the generic

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bitstream/jpegxs/frames.h"
+#include "bitstream/readers/jxes_reader.h"
 #include "bitstream/support/reader_client.h"
 
 namespace bitstream {
@@ -53,6 +55,55 @@ TEST(ReaderTable, TellsBadArgumentsUnknownIdsAndUnsetValuesApart) {
   api.Destroy(reader);
   api.Destroy(nullptr);
   EXPECT_EQ(GetStreamReaderApi(FORMAT_DVB_T2MI), nullptr);
+}
+
+TEST(JxesReader, KeepsItsLastUnitAndLeavesPairsToTheParser) {
+  const test::Bytes frame = test::Join({test::XsHeader(), test::XsCodestream().Pack()});
+  test::ReaderClient client(FORMAT_JXES);
+  EXPECT_EQ(client.api, ApiOf<JxesImpl>());
+  EXPECT_EQ(client.I32(SR_PARAM_FORMAT), FORMAT_JXES);
+  const StreamReaderChunk* kept = nullptr;
+  client.on_event = [&](uint32_t event) {
+    if (event == SR_EVENT_HAVE_DATA) client.api->GetData(client.reader, &kept);
+    return 0;
+  };
+  client.Put(frame, 40);
+  client.Put(frame, 80);
+  ASSERT_NE(kept, nullptr);
+  const StreamReaderChunk delivered = *kept;
+  const StreamReaderChunk* chunk = nullptr;
+  EXPECT_EQ(client.api->GetData(client.reader, &chunk), kNotAvailable);
+  EXPECT_EQ(chunk, nullptr);
+  EXPECT_EQ(kept->time, 40);
+  EXPECT_EQ(kept->size, delivered.size);
+
+  // Only the first value comes back when the second has nowhere to go.
+  uint64_t first = 1;
+  EXPECT_EQ(client.api->SetParamPair(client.reader, SR_PARAM_PASSTHROUGH, 5, 6), kOk);
+  EXPECT_EQ(client.api->GetParamPair(client.reader, SR_PARAM_PASSTHROUGH, &first, nullptr), kOk);
+  EXPECT_EQ(first, 5u);
+  EXPECT_EQ(client.api->GetParamPair(client.reader, SR_PARAM_PASSTHROUGH, nullptr, &first), kNullArgument);
+  uint64_t second = 9;
+  EXPECT_EQ(client.api->GetParamPair(client.reader, 999, &first, &second), kUnknownParam);
+  EXPECT_EQ(first, 5u);
+  EXPECT_EQ(second, 9u);
+}
+
+TEST(JxesReader, ParsesWithoutACallbackButOffersNothing) {
+  const test::Bytes frame = test::Join({test::XsHeader(), test::XsCodestream().Pack()});
+  const StreamReaderApi& api = *ApiOf<JxesImpl>();
+  StreamReader* reader = api.Create(nullptr, nullptr, -1);
+  const StreamReaderChunk chunk{frame.data(), frame.size(), 0};
+  uint32_t width = 0;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(api.PutData(reader, &chunk), kOk);
+    const StreamReaderChunk* out = nullptr;
+    EXPECT_EQ(api.GetData(reader, &out), kNotAvailable);  // A unit is there only while it is announced.
+  }
+  EXPECT_EQ(api.GetParamI32(reader, SR_PARAM_VIDEO_WIDTH, &width), kOk);
+  EXPECT_EQ(width, 1920u);
+  EXPECT_EQ(api.PutData(reader, nullptr), kOk);
+  api.Destroy(reader);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include "bitstream/jpegxs/frames.h"
+#include "bitstream/readers/stream_index.h"
 #include "bitstream/ts_reader/ts_client.h"
 
 namespace bitstream {
@@ -125,6 +127,63 @@ TEST(TsStreams, ANestedReaderAnswersForItselfAndDescribesItsElement) {
   EXPECT_EQ(AllBytes(client), StreamBytes(TwoPrograms(), "a:1"));
   EXPECT_EQ(client.pmt(2).elements.at(0).audio_info, (AudioInfo{48000, FORMAT_AC3, 2}));
   EXPECT_EQ(client.I32(SR_PARAM_FORMAT), FORMAT_M2TS);
+}
+
+TEST(TsStreams, OfRealCapturesGiveFfprobesAudioFormatsAndFrames) {
+  SKIP_WITHOUT_CORPUS();
+  // The LATM capture signals HE-AAC in mono, which ffmpeg decodes to stereo in case there is parametric stereo.
+  const std::tuple<const char*, uint16_t, int32_t> streams[] = {
+      {"latm.ts", 0x100, 1}, {"mpeg2-mp2.ts", 0x1001, 0}, {"mpeg2-dts.ts", 0x1101, 0}};
+  for (const auto& [name, pid, coded_channels] : streams) {
+    SCOPED_TRACE(name);
+    const std::string path = CorpusPath(std::string("streams/") + name);
+    const Record probed = Ffprobe(path, "-show_streams -select_streams i:" + std::to_string(pid)).at(0);
+    TsClient client;
+    size_t frames = 0;
+    client.on_event = [&](uint32_t event) {
+      if (event == SR_EVENT_HAVE_DATA && client.I32(SR_PARAM_PID) == pid) ++frames;
+      const bool audio = event == SR_EVENT_TS_PMT_STREAM && IsAudioFormat(*client.I32(SR_PARAM_TS_PID_FORMAT));
+      return audio ? SR_RESULT_ATTACH_STREAM : 0;
+    };
+    client.PutAll(ReadFile(path), 1000);
+    client.Select(pid);
+    const auto& elements = client.pmt(*client.Object<std::set<uint16_t>>(SR_PARAM_TS_PROGRAMS)->begin()).elements;
+    const auto element = std::ranges::find(elements, pid, &ProgramMapSection::Element::elementary_PID);
+    ASSERT_NE(element, elements.end());
+    EXPECT_EQ(element->audio_info.sample_rate, probed.Number("sample_rate"));
+    EXPECT_EQ(element->audio_info.channel_count, coded_channels ? coded_channels : probed.Number("channels"));
+
+    // Frames count from the first PES packet after the first PMT, and ffprobe also counts a last one that is cut off.
+    const int64_t pmt_position = (Tshark(path, "mpeg_pmt", {"frame.number"}).at(0).Number("frame.number") - 1) * 188;
+    double probed_frames = -.5;
+    for (const Record& packet : Ffprobe(path, "-show_packets -select_streams i:" + std::to_string(pid))) {
+      probed_frames += !packet.Has("pos") || packet.Number("pos") > pmt_position;  // The last may have none.
+    }
+    EXPECT_NEAR(static_cast<double>(frames), probed_frames, .5);
+  }
+}
+
+TEST(TsStreams, AreIndexedOnlyWhenTheIndexIsOnAndTheirReadersKeepOne) {
+  TsClient client;
+  const auto* index = client.Object<const index::TsIndex>(SR_PARAM_INDEX);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(index->format, FORMAT_M2TS);
+  EXPECT_FALSE(index->enabled);
+  client.Set(SR_PARAM_INDEX_ENABLE, 2);
+  EXPECT_EQ(client.I32(SR_PARAM_INDEX_ENABLE), 1u);
+  EXPECT_TRUE(index->enabled);
+
+  // The audio readers keep no index, so they are attached and fed but not indexed.
+  client.on_event = [&](uint32_t event) {
+    const bool audio = event == SR_EVENT_TS_PMT_STREAM && IsAudioFormat(*client.I32(SR_PARAM_TS_PID_FORMAT));
+    return audio ? SR_RESULT_ATTACH_STREAM : 0;
+  };
+  client.PutAll(ReadFile(TwoPrograms()));
+  EXPECT_EQ(client.Count(SR_EVENT_STREAM_ATTACHED), 2u);
+  EXPECT_TRUE(index->streams().empty());
+  rapidjson::Document json;
+  index->ToJson(json, json.GetAllocator());
+  EXPECT_TRUE(json.IsObject() && json.ObjectEmpty());
 }
 
 TEST(TsStreams, AParserSeesUntimedUnitsAndIsReplacedWithTheFormat) {

@@ -32,7 +32,7 @@ Result TsStreamReader::SetParamI32(uint32_t id, uint32_t value) {
     case SR_PARAM_TS_REQUIRED_TABLES:
       return Keep(required_tables_, value);
     case SR_PARAM_INDEX_ENABLE:
-      return Keep(index_enabled_, value);
+      return Keep(index_.enabled, value != 0);
     default:
       return WithClientValues::SetParamI32(id, value);
   }
@@ -69,7 +69,7 @@ Result TsStreamReader::GetParamI32(uint32_t id, uint32_t& value) {
     case SR_PARAM_TS_REQUIRED_TABLES:
       return Answer(value, required_tables_);
     case SR_PARAM_INDEX_ENABLE:
-      return Answer(value, index_enabled_);
+      return Answer(value, index_.enabled);
     default:
       return WithClientValues::GetParamI32(id, value);
   }
@@ -135,6 +135,8 @@ Result TsStreamReader::GetParamPair(uint32_t id, uint64_t& first, uint64_t& seco
       return AnswerObject(first, second, &psi_);
     case SR_PARAM_TS_DELAY_STATS:
       return AnswerObject(first, second, &state.delay_stats);
+    case SR_PARAM_INDEX:
+      return AnswerObject(first, second, static_cast<const index::Index*>(&index_));
     default:
       return WithClientValues::GetParamPair(id, first, second);
   }

@@ -71,7 +71,7 @@ void TsStreamReader::Attach(TsPidState& state, const Element& element) {
   Params* attached = state.Attached();
   if (!attached) return;
   attached->SetParamI32(SR_PARAM_PID, pid);
-  attached->SetParamI32(SR_PARAM_INDEX_ENABLE, index_enabled_);
+  attached->SetParamI32(SR_PARAM_INDEX_ENABLE, index_.enabled);
   client_.PassOn(*attached);
   if (state.parser && format == FORMAT_DVB_TTX) PassTeletextDescriptors(element, *state.parser);
   NotifyStreamAttach(state, pid, SR_EVENT_STREAM_ATTACHED);
@@ -84,8 +84,10 @@ void TsStreamReader::NotifyStreamAttach(TsPidState& state, uint16_t pid, uint32_
   Raise(event);
   if (event == SR_EVENT_STREAM_ATTACHED) {
     attached_pids_.push_back(pid);
+    if (state.nested) index_.AddStream(pid, *state.nested);
   } else {
     std::erase(attached_pids_, pid);
+    index_.RemoveStream(pid);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "bitstream/mpeg2s/psi/program_map_section.h"
 #include "bitstream/mpeg2s/psi/psi_kinds.h"
 #include "bitstream/mpeg2s/psi/psi_sections.h"
+#include "bitstream/readers/stream_index.h"
 #include "bitstream/readers/ts/packet_framer.h"
 #include "bitstream/readers/ts/pid_table.h"
 #include "bitstream/readers/ts/service_names.h"
@@ -110,7 +111,7 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
 
   Delegate delegate_;
   StreamReaderChunk output_;
-  bool index_enabled_ = false;
+  index::TsIndex index_;  ///< Its flag is passed on to the readers that are attached.
 };
 
 }  // namespace bitstream::stream_reader::ts

@@ -1,0 +1,30 @@
+// Ancillary data: a PES payload and a caption distribution packet alone, and PES payload through the parser.
+#include "bitstream/ancillary_data/caption_distribution_packet.h"
+#include "bitstream/ancillary_data/st2038_parser.h"
+#include "exercise.h"
+#include "logging/log.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace bitstream;
+  g_qlog = nullptr;
+  BitstreamContext context = ReadContext({data, size});
+  ST2038DataPacket packet;
+  packet.Read(context);
+  fuzz::Exercise(packet);
+  context = ReadContext({data, size});
+  cdp caption;
+  caption.Read(context);
+  fuzz::Exercise(caption);
+
+  const TimeBase time_base;
+  ST2038Parser parser(nullptr, time_base);
+  for (const size_t cut : {size % 29, size / 2}) {
+    parser.SetParamI32(SR_PARAM_TS_PES_PAYLOAD_LENGTH, static_cast<uint32_t>(size % 5 == 0 ? size : 0));
+    const ParserUnit head{.time = 0, .data = data, .size = cut};
+    const ParserUnit tail{.time = time_base.no_time, .data = data + cut, .size = size - cut};
+    parser.PutData(&head, 0);
+    parser.PutData(&tail, 0);
+  }
+  parser.Flush();
+  return 0;
+}

@@ -1,0 +1,214 @@
+#include "bitstream/readers/avc_stream_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "bitstream/avc/streams.h"
+#include "bitstream/support/nal_reader_check.h"
+#include "support/log_capture.h"
+
+namespace bitstream {
+namespace {
+
+using namespace test;
+
+/// x264's B-frames with pyramid, interlaced (adaptive frame/field) coding, and several slices to a picture, in
+/// transport streams.
+std::vector<std::string> Encoded() {
+  return TransportStreams(
+      X264Arguments,
+      {{"-bf 3", "b-pyramid=normal"}, {"-flags +ildct+ilme -bf 2", "tff=1:pic-struct=1"}, {"-bf 1", "slices=4"}});
+}
+
+TEST(AvcReader, CutsUnitsAsFfmpegDoesWithTheirTimesTypesAndFormat) {
+  for (const std::string& path : Encoded()) {
+    SCOPED_TRACE(path);
+    ExpectProbedUnits(FORMAT_AVC, ProbedVideo(path));
+  }
+}
+
+TEST(AvcReader, IndexesEachUnitWithFfprobesTimesAndKeys) {
+  const ProbedVideo video(Encoded()[0]);
+  ReaderClient client(FORMAT_AVC);
+  client.api->SetParamI32(client.reader, SR_PARAM_INDEX_ENABLE, 1);
+  for (const auto& packet : video.packets) {
+    // The decoding time comes as the transport-stream reader gives it.
+    client.api->SetParamI64(client.reader, SR_PARAM_AUX_TIME, static_cast<uint64_t>(packet.dts));
+    client.Put(packet.bytes, packet.pts);
+  }
+  client.End();
+  const auto* index = client.Object<index::VideoIndex>(SR_PARAM_INDEX);
+  ASSERT_NE(index, nullptr);
+  ASSERT_EQ(index->frames().size(), video.packets.size());
+  for (size_t i = 0; i < video.packets.size(); ++i) {
+    const index::VideoIndex::FrameRecord& frame = index->frames()[i];
+    EXPECT_EQ(frame.size, video.packets[i].bytes.size()) << i;
+    EXPECT_EQ(frame.pts, video.packets[i].pts) << i;
+    EXPECT_EQ(frame.dts, video.packets[i].dts) << i;
+    EXPECT_EQ(frame.key, video.packets[i].key) << i;
+  }
+  EXPECT_EQ(index->formats().size(), 1u);
+}
+
+TEST(AvcReader, CapturesAgreeWithFfprobe) {
+  SKIP_WITHOUT_CORPUS();
+  // Field pictures, which start with neither a delimiter nor parameter sets.
+  const std::string path = CorpusPath("streams/h264-eac3.ts");
+  ExpectProbedUnits(FORMAT_AVC, ProbedVideo(path), true);
+  ExpectFaithfulOutput(FORMAT_AVC, ElementaryStream(path), 4, true);
+}
+
+TEST(AvcReader, OutputDecodesAsTheInputInEveryFraming) {
+  for (const std::string& path : Encoded()) {
+    SCOPED_TRACE(path);
+    ExpectFaithfulOutput(FORMAT_AVC, ElementaryStream(path), 4, true);
+  }
+}
+
+TEST(AvcReader, InsertsParameterSetsWhereDecodingCanStart) {
+  ExpectHeadersAtRandomAccess(FORMAT_AVC, X264("-bf 2", "aud=1"));
+}
+
+TEST(AvcReader, RecoversFromJunkInMidStream) { ExpectRecoveryFromJunk(FORMAT_AVC, X264("-bf 2")); }
+
+}  // namespace
+}  // namespace bitstream
+
+namespace bitstream {
+namespace {
+
+using namespace test;
+
+/// The access units of a short stream, as the reader cuts it.
+std::vector<Bytes> Units(const std::string& path) {
+  ReaderClient client(FORMAT_AVC);
+  client.PutAll(ReadFile(path));
+  std::vector<Bytes> units;
+  for (const auto& unit : client.units) units.push_back(unit.bytes);
+  return units;
+}
+
+TEST(AvcReader, AppliesTheClientsEditsToTheUnitJustAnnounced) {
+  const std::vector<Bytes> units = Units(X264("-bf 0"));
+  const std::vector<ByteSpan> first = NalUnitsOf(units[0]);  // SPS, PPS, SEI, slice.
+  ASSERT_EQ(first.size(), 4u);
+  const Bytes mine = Hex("00 00 01 0c ff");  // Filler data.
+  const auto with = [&](std::vector<Bytes> parts) { return Join(parts); };
+  const Bytes sps(first[0].begin(), first[0].end()), pps(first[1].begin(), first[1].end());
+  const Bytes rest = Join({Bytes(first[2].begin(), first[2].end()), Bytes(first[3].begin(), first[3].end())});
+  const struct {
+    int32_t sps_answer;
+    bool sps_unit;  ///< Whether the client sets its unit for the SPS.
+    int32_t pps_answer;
+    Bytes expected;
+  } cases[] = {
+      {SR_RESULT_REPLACE_UNIT, false, 0, with({pps, rest})},
+      {SR_RESULT_REPLACE_UNIT, true, 0, with({mine, pps, rest})},
+      {SR_RESULT_INSERT_BEFORE, true, 0, with({mine, sps, pps, rest})},
+      {SR_RESULT_INSERT_AFTER, true, 0, with({sps, mine, pps, rest})},
+      {SR_RESULT_SKIP_PACKET, true, SR_RESULT_REPLACE_UNIT, with({rest})},
+      // The unit is forgotten once the next NAL unit is parsed.
+      {0, true, SR_RESULT_INSERT_AFTER, with({sps, pps, rest})},
+  };
+  for (const auto& c : cases) {
+    ReaderClient client(FORMAT_AVC);
+    std::vector<uint64_t> record_sizes;
+    client.on_event = [&](uint32_t event) {
+      if (event == SR_EVENT_HAVE_DATA && client.units.size() == 1) {
+        uint64_t address = 0, count = 0;
+        client.api->GetParamPair(client.reader, SR_PARAM_AVC_NAL_UNITS, &address, &count);
+        for (uint64_t i = 0; i < count; ++i) record_sizes.push_back(FromParam<avc_nalu>(address)[i].output_size);
+      }
+      if (!client.units.empty()) return 0;  // The second unit goes as it is.
+      if (event == SR_EVENT_AVC_SPS && c.sps_unit) {
+        client.api->SetParamPair(client.reader, SR_PARAM_CLIENT_UNIT, ToParam(mine.data()), mine.size());
+      }
+      return event == SR_EVENT_AVC_SPS ? c.sps_answer : event == SR_EVENT_AVC_PPS ? c.pps_answer : 0;
+    };
+    client.PutAll(Join({units[0], units[1]}));
+    ASSERT_EQ(client.units.size(), 2u);
+    EXPECT_EQ(ToHex(client.units[0].bytes), ToHex(c.expected)) << c.sps_answer;
+    // The records count every byte of the unit.
+    uint64_t counted = 0;
+    for (const uint64_t size : record_sizes) counted += size;
+    EXPECT_EQ(counted, c.expected.size());
+    EXPECT_TRUE(client.units[1].bytes == units[1]);
+  }
+}
+
+TEST(AvcReader, AUnitThatEndsUndeliveredPassesItsTimeOn) {
+  const std::vector<Bytes> units = Units(X264("-bf 0"));
+  // The client drops the slices of the third unit, or refuses it.
+  for (const auto& refusal :
+       {std::pair{SR_EVENT_AVC_SLICE, SR_RESULT_SKIP_PACKET}, std::pair{SR_EVENT_HAVE_DATA, -1}}) {
+    ReaderClient client(FORMAT_AVC);
+    size_t slices = 0, deliveries = 0;
+    client.on_event = [&](uint32_t event) {
+      const size_t index = event == SR_EVENT_AVC_SLICE ? slices++ : event == SR_EVENT_HAVE_DATA ? deliveries++ : 99;
+      return event == refusal.first && index == 2 ? refusal.second : 0;
+    };
+    for (size_t i = 0; i < 5; ++i) client.Put(units[i], 1000 * static_cast<int64_t>(i));
+    client.End();
+    std::vector<int64_t> times;
+    for (const auto& unit : client.units) times.push_back(unit.time);
+    // A refused unit was seen, but the unit behind it keeps its own time.
+    const std::vector<int64_t> expected = refusal.first == SR_EVENT_HAVE_DATA
+                                              ? std::vector<int64_t>{0, 1000, 2000, 3000, 4000}
+                                              : std::vector<int64_t>{0, 1000, 3000, 4000};
+    EXPECT_EQ(times, expected) << refusal.first;
+  }
+}
+
+TEST(AvcReader, RefusesANalUnitThatItsLengthFieldCannotHold) {
+  // Small slices, and an SEI of the encoder's that is not.
+  const std::vector<Bytes> units = Units(X264("-crf 51 -bf 0"));
+  ReaderClient client(FORMAT_AVC);
+  client.api->SetParamI32(client.reader, SR_PARAM_OUTPUT_LENGTH_PREFIXED, 1);
+  client.api->SetParamI32(client.reader, SR_PARAM_OUTPUT_LENGTH_SIZE, 1);
+  EXPECT_EQ(client.api->SetParamI32(client.reader, SR_PARAM_OUTPUT_LENGTH_SIZE, 3), kNullArgument);
+  LogCapture log;
+  client.PutAll(Join(units));
+  EXPECT_GT(client.units.size(), 0u);
+  EXPECT_LT(client.units.size(), units.size());
+  // Each unit given is whole: no length was cut to fit.
+  for (const auto& unit : client.units) {
+    size_t offset = 0;
+    while (offset < unit.bytes.size()) offset += 1 + unit.bytes[offset];
+    EXPECT_EQ(offset, unit.bytes.size());
+  }
+  EXPECT_TRUE(log.Contains("does not fit a length field of 1 bytes"));
+}
+
+TEST(AvcReader, AbandonsAUnitThatOutgrowsItsBuffer) {
+  const std::vector<Bytes> units = Units(X264("-bf 0"));
+  // Auxiliary slices are kept without being read, and never end a unit by themselves.
+  const Bytes auxiliary = Join({Hex("00 00 01 13"), Bytes(0xFFFFC, 0x55)});
+  ReaderClient client(FORMAT_AVC);
+  LogCapture log;
+  for (int i = 0; i < 100; ++i) client.Put(auxiliary);
+  client.PutAll(Join(units));
+  ASSERT_EQ(client.units.size(), units.size());
+  EXPECT_LT(client.units[0].bytes.size(), 0x6000000u);
+  EXPECT_TRUE(std::equal(units[0].rbegin(), units[0].rend(), client.units[0].bytes.rbegin()));
+  for (size_t i = 1; i < units.size(); ++i) EXPECT_TRUE(client.units[i].bytes == units[i]) << i;
+  EXPECT_TRUE(log.Contains("exceeds"));
+}
+
+TEST(AvcReader, EndsTheStreamAfterItsLastUnitInEitherForm) {
+  const std::vector<Bytes> units = Units(X264("-bf 0"));
+  for (const bool prefixed : {false, true}) {
+    ReaderClient client(FORMAT_AVC);
+    client.api->SetParamI32(client.reader, SR_PARAM_INPUT_LENGTH_PREFIXED, prefixed);
+    for (const Bytes& unit : units) {
+      std::vector<Bytes> nal_units;
+      for (ByteSpan nal : NalUnitsOf(unit)) nal_units.emplace_back(nal.begin() + (nal[2] == 1 ? 3 : 4), nal.end());
+      client.Put(prefixed ? LengthPrefixed(nal_units, 4) : unit);
+    }
+    client.End();
+    EXPECT_EQ(client.units.size(), units.size());
+    EXPECT_EQ(client.events.back(), SR_EVENT_END_OF_STREAM);
+    EXPECT_EQ(client.Count(SR_EVENT_END_OF_STREAM), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace bitstream
