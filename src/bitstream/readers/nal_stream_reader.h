@@ -16,15 +16,13 @@
 
 namespace bitstream {
 
-inline constexpr uint32_t SR_PARAM_INPUT_LENGTH_PREFIXED = 4;   ///< I32: NAL units behind big-endian lengths.
-inline constexpr uint32_t SR_PARAM_INPUT_LENGTH_SIZE = 5;       ///< I32: 1, 2 or 4 bytes.
-inline constexpr uint32_t SR_PARAM_FORMAT_CHANGE_TRIGGERS = 7;  ///< I32: `FORMAT_TRIGGER_` bits.
+inline constexpr uint32_t SR_PARAM_INPUT_LENGTH_PREFIXED = 4;  ///< I32: NAL units behind big-endian lengths.
+inline constexpr uint32_t SR_PARAM_INPUT_LENGTH_SIZE = 5;      ///< I32: 1, 2 or 4 bytes.
 inline constexpr uint32_t SR_PARAM_OUTPUT_LENGTH_PREFIXED = 21;
-inline constexpr uint32_t SR_PARAM_OUTPUT_LENGTH_SIZE = 22;     ///< I32: 1, 2 or 4 bytes.
-inline constexpr uint32_t SR_PARAM_CODEC_CONFIG_OUTPUT = 23;    ///< Pair: the record, with the output's length size.
-inline constexpr uint32_t SR_PARAM_BITSTREAM_FIX = 0x20000002;  ///< I32: `BITSTREAM_FIX_` bits.
-inline constexpr uint32_t SR_PARAM_CSD_SPS = 0x20010003;        ///< Pair: bytes.
-inline constexpr uint32_t SR_PARAM_CSD_PPS = 0x20010004;        ///< Pair: bytes.
+inline constexpr uint32_t SR_PARAM_OUTPUT_LENGTH_SIZE = 22;   ///< I32: 1, 2 or 4 bytes.
+inline constexpr uint32_t SR_PARAM_CODEC_CONFIG_OUTPUT = 23;  ///< Pair: the record, with the output's length size.
+inline constexpr uint32_t SR_PARAM_CSD_SPS = 0x20010003;      ///< Pair: bytes.
+inline constexpr uint32_t SR_PARAM_CSD_PPS = 0x20010004;      ///< Pair: bytes.
 // Pairs: the active parameter sets, as the codec's headers store holds them.
 inline constexpr uint32_t SR_PARAM_ACTIVE_VPS = 513;
 inline constexpr uint32_t SR_PARAM_ACTIVE_SPS = 514;
