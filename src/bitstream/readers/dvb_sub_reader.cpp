@@ -55,6 +55,7 @@ PictureInfo PictureOf(uint8_t page_state, FieldMode field_mode) {
 StreamReaderDvbSub::StreamReaderDvbSub(const Client& client) : WithClientValues(client), time_(client.no_time) {}
 
 Result StreamReaderDvbSub::PutData(std::span<const uint8_t> bytes, int64_t time) {
+  if (!bytes.data()) return kNullArgument;
   if (count_ + bytes.size() >= kCollectionSize) {
     Reset();
     return kNoRoom;

@@ -209,6 +209,8 @@ TEST(DvbSubReader, KeepsTheClientsValues) {
   api->SetParamI32(silent, SR_PARAM_OUTPUT_FORMAT, FORMAT_RGBA);
   const StreamReaderChunk chunk{kShown.data(), kShown.size(), 5};
   EXPECT_EQ(api->PutData(silent, &chunk), kOk);
+  const StreamReaderChunk no_data{nullptr, 0, 5};
+  EXPECT_EQ(api->PutData(silent, &no_data), kNullArgument);
   EXPECT_EQ(api->PutData(silent, nullptr), kOk);
   api->Destroy(silent);
 }
