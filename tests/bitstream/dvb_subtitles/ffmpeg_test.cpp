@@ -140,7 +140,8 @@ TEST(DvbSubFfmpeg, HandBuiltSubtitlesLookAsFfmpegRendersThem) {
   EXPECT_TRUE(std::ranges::all_of(cleared, [](uint8_t byte) { return byte == 0; }));
   // To be looked at, on black as above.
   Ffmpeg("dvbsub-ours.png", "-f lavfi -i color=c=black:s=720x576 -f rawvideo -pix_fmt rgba -s 720x576 -i " +
-                                Quote(Store("dvbsub-ours.rgba", ours[0].rgba)) + " -filter_complex overlay -frames:v 1");
+                                Quote(Store("dvbsub-ours.rgba", ours[0].rgba)) +
+                                " -filter_complex overlay -frames:v 1");
 }
 
 /// ffmpeg ends an 8-bit code string with one zero byte where EN 300 743, 7.2.5.2 has two (it stops reading a line
