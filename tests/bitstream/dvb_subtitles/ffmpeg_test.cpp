@@ -175,7 +175,7 @@ Bytes EndEightBitStrings(ByteSpan field, size_t width) {
 
 uint16_t Be16(ByteSpan bytes, size_t at) { return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]); }
 
-/// ffmpeg writes its CLUT before the regions, which EN 300 743 puts after them; the test moves it there, and mends
+/// ffmpeg writes its CLUT before the regions, which EN 300 743 puts after them; the test moves it there, and completes
 /// the 8-bit code strings.
 Bytes InOrder(ByteSpan segments) {
   Bytes before, cluts, after;
@@ -191,7 +191,7 @@ Bytes InOrder(ByteSpan segments) {
         widths[Be16(segment, object)] = Be16(segment, 8);
       }
     }
-    Bytes mended(segment.begin(), segment.end());
+    Bytes taken(segment.begin(), segment.end());
     if (type == 0x13 && segment.size() >= 13 && (segment[8] & 0x0C) == 0) {
       const size_t top = Be16(segment, 9), bottom = Be16(segment, 11), width = widths[Be16(segment, 6)];
       if (13 + top + bottom <= segment.size()) {
@@ -200,10 +200,10 @@ Bytes InOrder(ByteSpan segments) {
         BitPacker payload;
         payload.Raw(segment.subspan(6, 3)).Bits(16, top_field.size()).Bits(16, bottom_field.size());
         payload.Raw(top_field).Raw(bottom_field);
-        mended = Segment(0x13, Be16(segment, 2), payload.bytes());
+        taken = Segment(0x13, Be16(segment, 2), payload.bytes());
       }
     }
-    Append(type == 0x12 ? cluts : regions_seen && type != 0x11 ? after : before, mended);
+    Append(type == 0x12 ? cluts : regions_seen && type != 0x11 ? after : before, taken);
     at += size;
   }
   return Join({Hex("20 00"), before, cluts, after, Hex("FF")});
