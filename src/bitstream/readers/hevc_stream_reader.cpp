@@ -251,6 +251,7 @@ Result HevcStreamReader::InsertHeaders() {
     record.prefix_length = 4;
     record.output_size = OutputPrefixLength(4) + set.raw.size();
     record.position = 0;
+    record.tag = static_cast<uint64_t>(no_time());
     const Result result = Enqueue(record, set.raw, 4);
     if (result != kOk) {
       HEVC_READER_LOG("InsertHeaders",

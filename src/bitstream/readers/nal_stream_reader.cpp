@@ -124,7 +124,7 @@ Result NalStreamReader<Nalu>::OnNalUnit(std::span<const uint8_t> unit, uint32_t 
   last_result_ = 0;
   Result result = ReadHeader(unit.first(payload));
   if (result == kOk) {
-    Describe(current_record(), unit.size(), prefix_length);
+    Describe(current_record(), unit.size(), prefix_length, tag);
     const int32_t edit = ParseNalUnit(unit.first(payload), prefix_length);
     if (edit < 0) {
       result = static_cast<Result>(edit);
@@ -138,10 +138,11 @@ Result NalStreamReader<Nalu>::OnNalUnit(std::span<const uint8_t> unit, uint32_t 
 }
 
 template <class Nalu>
-void NalStreamReader<Nalu>::Describe(Nalu& record, size_t size, uint32_t prefix_length) {
+void NalStreamReader<Nalu>::Describe(Nalu& record, size_t size, uint32_t prefix_length, int64_t tag) {
   record.prefix_length = prefix_length;
   record.output_size = OutputPrefixLength(prefix_length) + size;
   record.position = input_length_prefixed_ ? nal_position_ : AnnexBGetUnitPosition(splitter_.get());
+  if constexpr (requires { record.tag; }) record.tag = static_cast<uint64_t>(tag);
 }
 
 template <class Nalu>

@@ -110,8 +110,8 @@ class NalStreamReader : public VideoReader {
 
   // Services for the codecs.
 
-  /// Sets the sizes and the position of the record just read.
-  void Describe(Nalu& record, size_t size, uint32_t prefix_length);
+  /// Sets the sizes, the position and, where the record keeps one, the time tag of the record just read.
+  void Describe(Nalu& record, size_t size, uint32_t prefix_length, int64_t tag);
   /// Writes a NAL unit's prefix and bytes, and a copy of its record at `index` of the list (by default at its end).
   Result Enqueue(const Nalu& record, std::span<const uint8_t> unit, uint32_t prefix_length, size_t index = SIZE_MAX);
   /// The prefix length that a NAL unit gets in the output.

@@ -60,7 +60,7 @@ TEST(AvcReader, CapturesAgreeWithFfprobe) {
 TEST(AvcReader, OutputDecodesAsTheInputInEveryFraming) {
   for (const std::string& path : Encoded()) {
     SCOPED_TRACE(path);
-    ExpectFaithfulOutput(FORMAT_AVC, ElementaryStream(path), 4, true);
+    ExpectFaithfulOutput(FORMAT_AVC, ElementaryStream(path));
   }
 }
 

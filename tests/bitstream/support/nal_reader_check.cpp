@@ -5,6 +5,7 @@
 #include <map>
 
 #include "bitstream/common/codec_pass.h"
+#include "bitstream/readers/hevc_stream_reader.h"
 #include "bitstream/support/trace_check.h"
 
 namespace test {
@@ -95,10 +96,17 @@ void ExpectProbedUnits(MediaFormat format, const ProbedVideo& video, bool may_be
   ReaderClient client(format);
   std::vector<char> types;
   std::vector<uint64_t> sizes;
+  std::vector<std::vector<uint64_t>> tags;  // Of each HEVC unit's NAL units.
   client.on_event = [&](uint32_t event) {
     if (event == SR_EVENT_HAVE_DATA) {
       types.push_back(TypeLetter(client.I32(SR_PARAM_PICTURE_TYPE).value_or(0)));
       sizes.push_back(client.I32(SR_PARAM_UNIT_SIZE).value_or(0));
+      uint64_t address = 0, count = 0;
+      if (format == FORMAT_HEVC &&
+          client.api->GetParamPair(client.reader, SR_PARAM_HEVC_NAL_UNITS, &address, &count) == kOk) {
+        auto& unit_tags = tags.emplace_back();
+        for (uint64_t i = 0; i < count; ++i) unit_tags.push_back(FromParam<const hevc_nalu>(address)[i].tag);
+      }
     }
     return 0;
   };
@@ -119,6 +127,48 @@ void ExpectProbedUnits(MediaFormat format, const ProbedVideo& video, bool may_be
     if (packet.type != '?') {
       EXPECT_EQ(types[i], packet.type);
     }
+    // The chunk's time goes with its first start code.
+    if (format == FORMAT_HEVC) {
+      ASSERT_LT(i, tags.size());
+      ASSERT_FALSE(tags[i].empty());
+      EXPECT_EQ(tags[i][0], static_cast<uint64_t>(packet.pts));
+      EXPECT_EQ(std::ranges::count(tags[i], static_cast<uint64_t>(ReaderClient::kNoTime)), tags[i].size() - 1);
+    }
+  }
+
+  // The same packets as a container without start codes holds them, behind lengths of 4 bytes: each unit is given
+  // as it came.
+  ReaderClient prefixed(format);
+  for (const uint32_t id : {SR_PARAM_INPUT_LENGTH_PREFIXED, SR_PARAM_OUTPUT_LENGTH_PREFIXED}) {
+    prefixed.api->SetParamI32(prefixed.reader, id, 1);
+  }
+  std::vector<char> prefixed_types;
+  prefixed.on_event = [&](uint32_t event) {
+    if (event == SR_EVENT_HAVE_DATA) {
+      prefixed_types.push_back(TypeLetter(prefixed.I32(SR_PARAM_PICTURE_TYPE).value_or(0)));
+    }
+    return 0;
+  };
+  std::vector<Bytes> chunks;
+  for (const auto& packet : video.packets) {
+    std::vector<Bytes> nal_units = SplitUnits(packet.bytes);
+    for (Bytes& nal : nal_units) {
+      while (!nal.empty() && nal.back() == 0) nal.pop_back();
+    }
+    chunks.push_back(LengthPrefixed(nal_units, 4));
+    // Slices before the first parameter sets are refused.
+    const Result result = prefixed.Put(chunks.back(), packet.pts);
+    if (chunks.size() > late) {
+      EXPECT_EQ(result, kOk) << chunks.size() - 1;
+    }
+  }
+  EXPECT_EQ(prefixed.End(), kOk);
+  ASSERT_EQ(prefixed.units.size(), client.units.size());
+  for (size_t i = 0; i < prefixed.units.size(); ++i) {
+    SCOPED_TRACE("length-prefixed unit " + std::to_string(i));
+    EXPECT_TRUE(prefixed.units[i].bytes == chunks[late + i]);
+    EXPECT_EQ(prefixed.units[i].time, video.packets[late + i].pts);
+    EXPECT_EQ(prefixed_types[i], types[i]);
   }
   // ffmpeg takes each field of an HEVC stream for a frame; we give the frame that two fields make.
   const int64_t fields =
