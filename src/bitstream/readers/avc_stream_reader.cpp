@@ -84,7 +84,7 @@ bool IsVcl(uint8_t type) { return (type >= AVC_NALU_SLICE && type <= AVC_NALU_ID
 }  // namespace
 
 AvcStreamReader::AvcStreamReader(const Client& client)
-    : NalStreamReader(client, {kLogSource, FORMAT_AVC, FORMAT_AVC_RAW, kMaxPicStruct},
+    : NalStreamReader(client, {kLogSource, FORMAT_AVC, FORMAT_AVC_RAW, kMaxPicStruct, false},
                       {.client_units = true, .refusal = Traits::Refusal::kNonZero}, config_),
       index_(FORMAT_AVC, client.no_time),
       delivered_aux_time_(client.no_time) {

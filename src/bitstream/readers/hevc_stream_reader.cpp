@@ -72,7 +72,7 @@ const char* EventName(uint32_t event) {
 }  // namespace
 
 HevcStreamReader::HevcStreamReader(const Client& client)
-    : NalStreamReader(client, {kLogSource, FORMAT_HEVC, FORMAT_HEVC_RAW, kMaxPicStruct},
+    : NalStreamReader(client, {kLogSource, FORMAT_HEVC, FORMAT_HEVC_RAW, kMaxPicStruct, true},
                       {.time_at_delivery = true, .client_units = true, .refusal = Traits::Refusal::kNegative},
                       config_) {
   config_.record.lengthSizeMinusOne = 3;

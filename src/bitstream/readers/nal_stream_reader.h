@@ -71,6 +71,7 @@ class NalStreamReader : public VideoReader {
     MediaFormat format;      ///< With start codes.
     MediaFormat raw_format;  ///< With lengths, and of the decoder configuration record.
     uint32_t max_pic_struct;
+    bool logs_edit_failures;  ///< Whether a failure to write the output names the step that failed.
   };
 
   /// `config` holds the headers store; it belongs to the derived reader.

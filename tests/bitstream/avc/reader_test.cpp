@@ -136,26 +136,7 @@ TEST(AvcReader, AppliesTheClientsEditsToTheUnitJustAnnounced) {
 }
 
 TEST(AvcReader, AUnitThatEndsUndeliveredPassesItsTimeOn) {
-  const std::vector<Bytes> units = Units(X264("-bf 0"));
-  // The client drops the slices of the third unit, or refuses it.
-  for (const auto& refusal :
-       {std::pair{SR_EVENT_AVC_SLICE, SR_RESULT_SKIP_PACKET}, std::pair{SR_EVENT_HAVE_DATA, -1}}) {
-    ReaderClient client(FORMAT_AVC);
-    size_t slices = 0, deliveries = 0;
-    client.on_event = [&](uint32_t event) {
-      const size_t index = event == SR_EVENT_AVC_SLICE ? slices++ : event == SR_EVENT_HAVE_DATA ? deliveries++ : 99;
-      return event == refusal.first && index == 2 ? refusal.second : 0;
-    };
-    for (size_t i = 0; i < 5; ++i) client.Put(units[i], 1000 * static_cast<int64_t>(i));
-    client.End();
-    std::vector<int64_t> times;
-    for (const auto& unit : client.units) times.push_back(unit.time);
-    // A refused unit was seen, but the unit behind it keeps its own time.
-    const std::vector<int64_t> expected = refusal.first == SR_EVENT_HAVE_DATA
-                                              ? std::vector<int64_t>{0, 1000, 2000, 3000, 4000}
-                                              : std::vector<int64_t>{0, 1000, 3000, 4000};
-    EXPECT_EQ(times, expected) << refusal.first;
-  }
+  ExpectUndeliveredUnitPassesTimeOn(FORMAT_AVC, X264("-bf 0"), SR_EVENT_AVC_SLICE);
 }
 
 TEST(AvcReader, RefusesANalUnitThatItsLengthFieldCannotHold) {
@@ -179,18 +160,8 @@ TEST(AvcReader, RefusesANalUnitThatItsLengthFieldCannotHold) {
 }
 
 TEST(AvcReader, AbandonsAUnitThatOutgrowsItsBuffer) {
-  const std::vector<Bytes> units = Units(X264("-bf 0"));
   // Auxiliary slices are kept without being read, and never end a unit by themselves.
-  const Bytes auxiliary = Join({Hex("00 00 01 13"), Bytes(0xFFFFC, 0x55)});
-  ReaderClient client(FORMAT_AVC);
-  LogCapture log;
-  for (int i = 0; i < 100; ++i) client.Put(auxiliary);
-  client.PutAll(Join(units));
-  ASSERT_EQ(client.units.size(), units.size());
-  EXPECT_LT(client.units[0].bytes.size(), 0x6000000u);
-  EXPECT_TRUE(std::equal(units[0].rbegin(), units[0].rend(), client.units[0].bytes.rbegin()));
-  for (size_t i = 1; i < units.size(); ++i) EXPECT_TRUE(client.units[i].bytes == units[i]) << i;
-  EXPECT_TRUE(log.Contains("exceeds"));
+  ExpectAbandonsEndlessUnit(FORMAT_AVC, X264("-bf 0"), Hex("00 00 01 13"));
 }
 
 TEST(AvcReader, EndsTheStreamAfterItsLastUnitInEitherForm) {

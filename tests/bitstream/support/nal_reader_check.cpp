@@ -7,6 +7,7 @@
 #include "bitstream/common/codec_pass.h"
 #include "bitstream/readers/hevc_stream_reader.h"
 #include "bitstream/support/trace_check.h"
+#include "support/log_capture.h"
 
 namespace test {
 namespace {
@@ -274,6 +275,61 @@ void ExpectHeadersAtRandomAccess(MediaFormat format, const std::string& path) {
   // encoder had them.
   if (format == FORMAT_AVC) {
     for (const size_t i : random_access) EXPECT_TRUE(repaired.units[i] == plain.units[i]) << i;
+  }
+}
+
+void ExpectUndeliveredUnitPassesTimeOn(MediaFormat format, const std::string& path, uint32_t slice_event) {
+  ReaderClient plain(format);
+  plain.PutAll(ReadFile(path));
+  ASSERT_GE(plain.units.size(), 5u);
+  // The client drops the slices of the third unit, or refuses it.
+  for (const auto& refusal : {std::pair{slice_event, SR_RESULT_SKIP_PACKET}, std::pair{SR_EVENT_HAVE_DATA, -1}}) {
+    ReaderClient client(format);
+    size_t slices = 0, deliveries = 0;
+    client.on_event = [&](uint32_t event) {
+      const size_t index = event == slice_event ? slices++ : event == SR_EVENT_HAVE_DATA ? deliveries++ : 99;
+      return event == refusal.first && index == 2 ? refusal.second : 0;
+    };
+    for (size_t i = 0; i < 5; ++i) client.Put(plain.units[i].bytes, 1000 * static_cast<int64_t>(i));
+    client.End();
+    std::vector<int64_t> times;
+    for (const auto& unit : client.units) times.push_back(unit.time);
+    // A refused unit was seen, but the unit behind it keeps its own time.
+    const bool refused = refusal.first == SR_EVENT_HAVE_DATA;
+    const std::vector<int64_t> expected =
+        refused ? std::vector<int64_t>{0, 1000, 2000, 3000, 4000} : std::vector<int64_t>{0, 1000, 3000, 4000};
+    EXPECT_EQ(times, expected) << refusal.first;
+    ASSERT_EQ(client.units.size(), expected.size());
+    // What the dropped slices leave of their unit goes with the next one.
+    for (size_t i = 0; i < client.units.size(); ++i) {
+      const Bytes& own = plain.units[static_cast<size_t>(expected[i] / 1000)].bytes;
+      const Bytes& given = client.units[i].bytes;
+      EXPECT_TRUE(refused || expected[i] == 3000
+                      ? given.size() >= own.size() && std::equal(own.rbegin(), own.rend(), given.rbegin())
+                      : given == own)
+          << refusal.first << " " << i;
+    }
+  }
+}
+
+void ExpectAbandonsEndlessUnit(MediaFormat format, const std::string& path, ByteSpan endless) {
+  ReaderClient plain(format);
+  plain.PutAll(ReadFile(path));
+  const Bytes nal_unit = Join({Bytes(endless.begin(), endless.end()), Bytes(0x100000 - endless.size(), 0x55)});
+  ReaderClient client(format);
+  LogCapture log;
+  // 100 MiB, beyond the 96 MiB that a unit may hold.
+  for (int i = 0; i < 100; ++i) client.Put(nal_unit);
+  for (const auto& unit : plain.units) client.Put(unit.bytes);
+  client.End();
+  ASSERT_EQ(client.units.size(), plain.units.size());
+  const Bytes& first = plain.units[0].bytes;
+  EXPECT_LT(client.units[0].bytes.size(), 0x6000000u);
+  EXPECT_TRUE(std::equal(first.rbegin(), first.rend(), client.units[0].bytes.rbegin()));
+  for (size_t i = 1; i < plain.units.size(); ++i) EXPECT_TRUE(client.units[i].bytes == plain.units[i].bytes) << i;
+  EXPECT_TRUE(log.Contains("exceeds"));
+  if (format == FORMAT_HEVC) {
+    EXPECT_TRUE(log.Contains("EnqueNalUnit(&m_headers.active.nalu, buffer, size, startcode) failed\n"));
   }
 }
 
