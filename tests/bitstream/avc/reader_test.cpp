@@ -4,6 +4,7 @@
 
 #include "bitstream/avc/streams.h"
 #include "bitstream/support/nal_reader_check.h"
+#include "bitstream/support/trace_check.h"
 #include "support/log_capture.h"
 
 namespace bitstream {
@@ -162,6 +163,41 @@ TEST(AvcReader, RefusesANalUnitThatItsLengthFieldCannotHold) {
 TEST(AvcReader, AbandonsAUnitThatOutgrowsItsBuffer) {
   // Auxiliary slices are kept without being read, and never end a unit by themselves.
   ExpectAbandonsEndlessUnit(FORMAT_AVC, X264("-bf 0"), Hex("00 00 01 13"));
+}
+
+TEST(AvcReader, AnnouncesTheStructureOfTheFirstUnitAfterAConfiguration) {
+  const std::string path = X264("-bf 0");
+  Bytes config;
+  ReaderClient source(FORMAT_AVC);
+  source.on_event = [&](uint32_t event) {
+    uint64_t address = 0, size = 0;
+    if (event == SR_EVENT_HAVE_DATA && config.empty() &&
+        source.api->GetParamPair(source.reader, SR_PARAM_CODEC_CONFIG, &address, &size) == kOk) {
+      const auto* bytes = FromParam<const uint8_t>(address);
+      config.assign(bytes, bytes + size);
+    }
+    return 0;
+  };
+  source.PutAll(ReadFile(path));
+  ASSERT_FALSE(config.empty());
+
+  ReaderClient client(FORMAT_AVC);
+  std::vector<std::optional<uint64_t>> times;
+  client.on_event = [&](uint32_t) {
+    times.push_back(client.I64(SR_PARAM_UNIT_TIME));
+    return 0;
+  };
+  ASSERT_EQ(client.api->SetParamPair(client.reader, SR_PARAM_CODEC_CONFIG, ToParam(config.data()), config.size()), kOk);
+  EXPECT_EQ(client.events, (std::vector<uint32_t>{SR_EVENT_FORMAT_CHANGED, SR_EVENT_PIC_STRUCT_CHANGED}));
+  EXPECT_EQ(times, (std::vector<std::optional<uint64_t>>(2, ReaderClient::kNoTime)));
+  // A configuration alone is no picture: the first unit still tells its structure.
+  client.events.clear();
+  client.api->SetParamI32(client.reader, SR_PARAM_INPUT_LENGTH_PREFIXED, 1);
+  EXPECT_EQ(client.Put(LengthPrefixed(SplitUnits(source.units[1].bytes), 4), 3000), kOk);
+  client.End();
+  std::erase_if(client.events, [](uint32_t event) { return event >= SR_EVENT_AVC_SPS; });
+  EXPECT_EQ(client.events,
+            (std::vector<uint32_t>{SR_EVENT_PIC_STRUCT_CHANGED, SR_EVENT_HAVE_DATA, SR_EVENT_END_OF_STREAM}));
 }
 
 TEST(AvcReader, EndsTheStreamAfterItsLastUnitInEitherForm) {
