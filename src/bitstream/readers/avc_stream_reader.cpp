@@ -84,7 +84,7 @@ bool IsVcl(uint8_t type) { return (type >= AVC_NALU_SLICE && type <= AVC_NALU_ID
 }  // namespace
 
 AvcStreamReader::AvcStreamReader(const Client& client)
-    : NalStreamReader(client, {kLogSource, FORMAT_AVC, FORMAT_AVC_RAW, kMaxPicStruct},
+    : NalStreamReader(client, {kLogSource, FORMAT_AVC, FORMAT_AVC_RAW, kMaxPicStruct, false},
                       {.client_units = true, .refusal = Traits::Refusal::kNonZero}, config_),
       index_(FORMAT_AVC, client.no_time),
       delivered_aux_time_(client.no_time) {
@@ -308,17 +308,24 @@ void AvcStreamReader::Deliver(size_t unit_size) {
   const bool may_pass = !sps->mb_adaptive_frame_field_flag && !slice.field_pic_flag;
   ApplyProgressiveOverride(progressive_override(), picture, may_pass);
   const bool format_changed = format != this->format() || triggered;
+  const PictureInfo previous = previous_picture();
   if (index_.enabled && unit_size != 0) {
-    const bool changed = format_changed || picture.field_mode != this->picture().field_mode ||
-                         FieldOrderChanged(this->picture(), picture);
+    const bool changed =
+        format_changed || picture.field_mode != previous.field_mode || FieldOrderChanged(previous, picture);
     index_.AddFrame(changed, format, picture, collected_time(), delivered_aux_time_);
   }
   if (format_changed && CollectCsd(unit_size) != kOk) return;
 
   const bool dropped = unit_size == 0 || SkipBeforeRandomAccess(picture);
   const std::span<const uint8_t> unit = dropped ? std::span<const uint8_t>() : std::span(bytestream());
+  if (unit_size == 0) {
+    // A configuration alone has no time, and the first unit still announces its structure.
+    Present(format, picture, unit, no_time(), may_pass, triggered);
+    KeepPreviousPicture(previous);
+    return;
+  }
   const int32_t answer = Present(format, picture, unit, collected_time(), may_pass, triggered);
-  if (answer == 0 && unit_size != 0 && hrd_mode_ != 0) VerifyHrd(*sps);
+  if (answer == 0 && hrd_mode_ != 0) VerifyHrd(*sps);
 }
 
 template <class Set, size_t kCount>

@@ -72,7 +72,7 @@ const char* EventName(uint32_t event) {
 }  // namespace
 
 HevcStreamReader::HevcStreamReader(const Client& client)
-    : NalStreamReader(client, {kLogSource, FORMAT_HEVC, FORMAT_HEVC_RAW, kMaxPicStruct},
+    : NalStreamReader(client, {kLogSource, FORMAT_HEVC, FORMAT_HEVC_RAW, kMaxPicStruct, true},
                       {.time_at_delivery = true, .client_units = true, .refusal = Traits::Refusal::kNegative},
                       config_) {
   config_.record.lengthSizeMinusOne = 3;
@@ -251,6 +251,7 @@ Result HevcStreamReader::InsertHeaders() {
     record.prefix_length = 4;
     record.output_size = OutputPrefixLength(4) + set.raw.size();
     record.position = 0;
+    record.tag = static_cast<uint64_t>(no_time());
     const Result result = Enqueue(record, set.raw, 4);
     if (result != kOk) {
       HEVC_READER_LOG("InsertHeaders",

@@ -69,6 +69,7 @@ class NalStreamReader : public VideoReader {
     MediaFormat format;      ///< With start codes.
     MediaFormat raw_format;  ///< With lengths, and of the decoder configuration record.
     uint32_t max_pic_struct;
+    bool logs_edit_failures;  ///< Whether a failure to write the output names the step that failed.
   };
 
   /// `config` holds the headers store; it belongs to the derived reader.
@@ -108,8 +109,8 @@ class NalStreamReader : public VideoReader {
 
   // Services for the codecs.
 
-  /// Sets the sizes and the position of the record just read.
-  void Describe(Nalu& record, size_t size, uint32_t prefix_length);
+  /// Sets the sizes, the position and, where the record keeps one, the time tag of the record just read.
+  void Describe(Nalu& record, size_t size, uint32_t prefix_length, int64_t tag);
   /// Writes a NAL unit's prefix and bytes, and a copy of its record at `index` of the list (by default at its end).
   Result Enqueue(const Nalu& record, std::span<const uint8_t> unit, uint32_t prefix_length, size_t index = SIZE_MAX);
   /// The prefix length that a NAL unit gets in the output.
