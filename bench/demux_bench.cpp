@@ -49,25 +49,27 @@ struct Host final : DMX::IDemuxerPushCallback {
 
 /// Returns the size of the file.
 int64_t PushFile(std::FILE* file, uint32_t push_size, DMX::IDemuxerPush& core) {
-  std::vector<uint8_t> block(kBlockSize);
-  std::vector<uint8_t> buffer;  // What the core left, and the next piece behind it.
+  std::vector<uint8_t> buffer;  // What the core left, and the block behind it.
   int64_t position = 0;
-  uint32_t kept = 0;
-  for (size_t read; (read = std::fread(block.data(), 1, kBlockSize, file)) > 0;) {
-    for (size_t offset = 0; offset < read; offset += push_size) {
-      const auto piece = static_cast<uint32_t>(std::min<size_t>(push_size, read - offset));
-      buffer.resize(std::max<size_t>(buffer.size(), kept + piece));
-      std::copy_n(block.data() + offset, piece, buffer.data() + kept);
-      const uint32_t offered = kept + piece;
-      uint32_t consumed = offered;
-      core.ProcessData(position, buffer.data(), &consumed);
+  size_t kept = 0;
+  for (;;) {
+    buffer.resize(std::max(buffer.size(), kept + kBlockSize));
+    const size_t end = kept + std::fread(buffer.data() + kept, 1, kBlockSize, file);
+    if (end == kept) break;
+    size_t begin = 0;
+    for (size_t offered = kept; offered < end;) {
+      offered = std::min<size_t>(offered + push_size, end);
+      auto consumed = static_cast<uint32_t>(offered - begin);
+      core.ProcessData(position, buffer.data() + begin, &consumed);
       position += consumed;
-      kept = offered - consumed;
-      std::shift_left(buffer.begin(), buffer.begin() + offered, consumed);
+      begin += consumed;
     }
+    kept = end - begin;
+    std::copy(buffer.begin() + static_cast<ptrdiff_t>(begin), buffer.begin() + static_cast<ptrdiff_t>(end),
+              buffer.begin());
   }
-  core.ProcessRemainingData(buffer.data(), kept);
-  return position + kept;
+  core.ProcessRemainingData(buffer.data(), static_cast<uint32_t>(kept));
+  return position + static_cast<int64_t>(kept);
 }
 
 }  // namespace
