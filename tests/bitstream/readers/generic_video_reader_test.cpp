@@ -160,7 +160,8 @@ TEST_F(GenericVideoReader, PresentsTheFirstCandidateToDeliverARandomAccessUnit) 
   EXPECT_EQ(client.events, (std::vector<uint32_t>{1, 0, 7, 8, 1}));
   EXPECT_EQ(client.UnitBytes(), (std::vector<Bytes>{{0x21}, {0x22}, {0x20}, {0x14}, {0x15}, {0x33}}));
 
-  EXPECT_EQ(client.I32(SR_PARAM_FORMAT), std::nullopt);
+  uint32_t format = 0;
+  EXPECT_EQ(client.api->GetParamI32(client.reader, SR_PARAM_FORMAT, &format), kUnknownParam);
   const StreamReaderChunk* chunk = nullptr;
   EXPECT_EQ(client.api->GetData(client.reader, &chunk), kNotAvailable);
 }
@@ -191,6 +192,13 @@ TEST_F(GenericVideoReader, KeepsNoCandidateWithoutAWorkingReader) {
   client.Put(test::Hex("31"));
   EXPECT_EQ(Lives(), (std::vector<std::pair<int, int>>{{2, 1}, {3, 2}, {1, 0}}));
   EXPECT_EQ(client.UnitBytes(), (std::vector<Bytes>{{0x21}, {0x31}}));
+
+  // The end of the stream installs them too, so that a setting made after it reaches none of them.
+  SetCandidates({});
+  g_calls.clear();
+  client.End();
+  client.api->SetParamI32(client.reader, SR_PARAM_PID, 7);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"1 Flush", "2 Flush", "3 Flush"}));
 }
 
 TEST_F(GenericVideoReader, HandsItsSettingsToEachCandidateThatItCreates) {
