@@ -128,6 +128,11 @@ size_t StreamReaderDv::Learn(std::span<const uint8_t> frame) {
       Fail(kBadData);
       return 0;
     }
+    // A section that would run past the first block of the next frame after the largest one belongs to no frame.
+    if (walked_ + size > kMaxFrameSize + kDvBlockSize) {
+      LoseSync();
+      return 0;
+    }
     if (frame.size() < walked_ + size) return walked_ + size;
     BitstreamContext context = ReadContext(frame.subspan(walked_, size));
     if (type == kDvHeader || type == kDvVaux) {

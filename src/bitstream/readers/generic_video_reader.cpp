@@ -39,6 +39,7 @@ Result StreamReaderVideo::PutData(std::span<const uint8_t> bytes, int64_t time) 
 }
 
 Result StreamReaderVideo::Flush() {
+  if (candidates_.empty()) SetCandidates(kDefaultCandidates);
   Walk([](StreamReader& reader) { reader.Flush(); });
   return kOk;
 }

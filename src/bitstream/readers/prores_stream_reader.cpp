@@ -98,10 +98,8 @@ void StreamReaderProRes::ReadFrame(std::span<const uint8_t> frame) {
       .transfer = OrUnspecified(info.transfer_characteristics),
       .matrix = OrUnspecified(info.matrix_coeffs),
   };
-  PictureInfo picture{.type = PictureType::kI,
-                      .field_mode = FieldMode::kInterlacedFrame,
-                      .flags = PIC_FLAG_KEY,
-                      .unit_size = static_cast<uint32_t>(frame.size())};
+  // The unit's size is not reported here: the delivered chunk carries it.
+  PictureInfo picture{.type = PictureType::kI, .field_mode = FieldMode::kInterlacedFrame, .flags = PIC_FLAG_KEY};
   switch (frame_.frame_header.interlace_mode) {
     case ProResFrameHeader::kTopFieldFirst:
       picture.flags |= PIC_FLAG_TOP_FIELD_FIRST;

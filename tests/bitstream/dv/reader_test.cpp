@@ -152,19 +152,29 @@ TEST(DvReader, LosesSyncWhileLearningOverWhatNoFrameHolds) {
 }
 
 TEST(DvReader, KeepsNoMoreThanTheLargestFrameWhileNoSecondFrameBegins) {
-  Bytes stream = ReadFile(Encode("-s 720x576 -r 25 -pix_fmt yuv420p", 8));
-  for (size_t frame = 144000; frame < stream.size(); frame += 144000) stream[frame + 1] = 0x17;  // Dseq 1.
-  LogCapture log;
-  ReaderClient client(FORMAT_DV);
-  ForEachChunk(stream, 10000, [&](ByteSpan chunk) { client.Put(chunk, 1); });
-  client.Put(Hex("00"), 1);
-  EXPECT_EQ(client.events, (std::vector<uint32_t>{SR_EVENT_SYNC_FOUND, SR_EVENT_SYNC_LOST}));
-  std::vector<size_t> kept;
-  for (const std::string& message : log.messages()) {
-    if (message.starts_with("Unfinished")) kept.push_back(std::stoul(message.substr(message.find("size ") + 5)));
+  Bytes frames = ReadFile(Encode("-s 720x576 -r 25 -pix_fmt yuv420p", 8));
+  for (size_t frame = 144000; frame < frames.size(); frame += 144000) frames[frame + 1] = 0x17;  // Dseq 1.
+  // Five more subcode sections after the first sequence make the video section that would end at 576000 end well
+  // beyond the first block of a frame that began there.
+  Bytes shifted = frames;
+  for (int section = 0; section < 5; ++section) {
+    Bytes subcode(2 * kDvBlockSize, 0xFF);
+    subcode[0] = kDvSubcode << 5 | 0x1F;
+    shifted.insert(shifted.begin() + 12000, subcode.begin(), subcode.end());
   }
-  EXPECT_LE(std::ranges::max(kept), StreamReaderDv::kMaxFrameSize + 12000);
-  EXPECT_LT(kept.back(), 10 * kDvBlockSize);
+  for (const Bytes& stream : {frames, shifted}) {
+    LogCapture log;
+    ReaderClient client(FORMAT_DV);
+    ForEachChunk(stream, 400, [&](ByteSpan chunk) { client.Put(chunk, 1); });
+    client.Put(Hex("00"), 1);
+    EXPECT_EQ(client.events, (std::vector<uint32_t>{SR_EVENT_SYNC_FOUND, SR_EVENT_SYNC_LOST}));
+    std::vector<size_t> kept;
+    for (const std::string& message : log.messages()) {
+      if (message.starts_with("Unfinished")) kept.push_back(std::stoul(message.substr(message.find("size ") + 5)));
+    }
+    EXPECT_LE(std::ranges::max(kept), StreamReaderDv::kMaxFrameSize + kDvBlockSize);
+    EXPECT_LT(kept.back(), 10 * kDvBlockSize);
+  }
 }
 
 TEST(DvReader, GivesEachTimeToTheNextFrameAndNothingAtTheEnd) {

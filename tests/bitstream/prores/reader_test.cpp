@@ -82,7 +82,7 @@ TEST(ProResReader, AgreesWithFfprobeInChunksOfAnySize) {
     EXPECT_EQ(client.I32(SR_PARAM_FIELD_MODE),
               static_cast<uint32_t>(interlaced ? FieldMode::kInterlacedFrame : FieldMode::kProgressive));
     EXPECT_EQ(client.I32(SR_PARAM_PICTURE_FLAGS), PIC_FLAG_KEY | (interlaced ? order : 0));
-    EXPECT_EQ(client.I32(SR_PARAM_UNIT_SIZE), encoding.frames.back().size());
+    EXPECT_EQ(client.I32(SR_PARAM_UNIT_SIZE), 0u);
     EXPECT_EQ(client.I32(SR_PARAM_FORMAT), FORMAT_PRORES);
     std::vector<uint32_t> events = {SR_EVENT_SYNC_FOUND, SR_EVENT_FORMAT_CHANGED, SR_EVENT_PIC_STRUCT_CHANGED};
     if (interlaced) events.push_back(SR_EVENT_FIELD_ORDER_CHANGED);

@@ -160,7 +160,8 @@ TEST_F(GenericVideoReader, PresentsTheFirstCandidateToDeliverARandomAccessUnit) 
   EXPECT_EQ(client.events, (std::vector<uint32_t>{1, 0, 7, 8, 1}));
   EXPECT_EQ(client.UnitBytes(), (std::vector<Bytes>{{0x21}, {0x22}, {0x20}, {0x14}, {0x15}, {0x33}}));
 
-  EXPECT_EQ(client.I32(SR_PARAM_FORMAT), std::nullopt);
+  uint32_t format = 0;
+  EXPECT_EQ(client.api->GetParamI32(client.reader, SR_PARAM_FORMAT, &format), kUnknownParam);
   const StreamReaderChunk* chunk = nullptr;
   EXPECT_EQ(client.api->GetData(client.reader, &chunk), kNotAvailable);
 }
@@ -191,6 +192,13 @@ TEST_F(GenericVideoReader, KeepsNoCandidateWithoutAWorkingReader) {
   client.Put(test::Hex("31"));
   EXPECT_EQ(Lives(), (std::vector<std::pair<int, int>>{{2, 1}, {3, 2}, {1, 0}}));
   EXPECT_EQ(client.UnitBytes(), (std::vector<Bytes>{{0x21}, {0x31}}));
+
+  // The end of the stream installs them too, so that a setting made after it reaches none of them.
+  SetCandidates({});
+  g_calls.clear();
+  client.End();
+  client.api->SetParamI32(client.reader, SR_PARAM_PID, 7);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"1 Flush", "2 Flush", "3 Flush"}));
 }
 
 TEST_F(GenericVideoReader, HandsItsSettingsToEachCandidateThatItCreates) {
@@ -224,7 +232,7 @@ TEST_F(GenericVideoReader, HandsItsSettingsToEachCandidateThatItCreates) {
 
 /// The readers of the project's own registry, behind the generic reader.
 std::vector<MediaFormat> ActiveFormats(const Bytes& stream, std::vector<MediaFormat> candidates,
-                                       std::vector<Bytes>* units = nullptr) {
+                                       std::vector<Bytes>* units = nullptr, size_t chunk_size = 1000) {
   ReaderClient client(FORMAT_VIDEO);
   std::vector<MediaFormat> formats;
   client.on_event = [&](uint32_t event) {
@@ -234,7 +242,7 @@ std::vector<MediaFormat> ActiveFormats(const Bytes& stream, std::vector<MediaFor
   if (!candidates.empty()) {
     client.api->SetParamPair(client.reader, SR_PARAM_VIDEO_CANDIDATES, ToParam(candidates.data()), candidates.size());
   }
-  client.PutAll(stream, 1000);
+  client.PutAll(stream, chunk_size);
   if (units) *units = client.UnitBytes();
   return formats;
 }
@@ -247,9 +255,12 @@ TEST(GenericVideoReaders, ReadProResAndDvThroughTheirOwnReaders) {
   const Bytes dv_stream = test::ReadFile(dv);
   for (const auto& [path, stream, format] :
        {std::tuple(prores, prores_stream, FORMAT_PRORES), std::tuple(dv, dv_stream, FORMAT_DV)}) {
-    std::vector<Bytes> units;
-    EXPECT_EQ(ActiveFormats(stream, {FORMAT_DV, FORMAT_PRORES}, &units), std::vector{format});
-    EXPECT_TRUE(units == test::ProbedPackets(path, stream)) << path;
+    const std::vector<Bytes> packets = test::ProbedPackets(path, stream);
+    for (const size_t chunk_size : {size_t{1}, size_t{1000}, SIZE_MAX / 2}) {
+      std::vector<Bytes> units;
+      EXPECT_EQ(ActiveFormats(stream, {FORMAT_DV, FORMAT_PRORES}, &units, chunk_size), std::vector{format});
+      EXPECT_TRUE(units == packets) << path << " in chunks of " << chunk_size;
+    }
   }
 }
 
@@ -270,6 +281,11 @@ TEST(GenericVideoReaders, PickTheReaderOfEachCodec) {
     std::vector<Bytes> units;
     EXPECT_EQ(ActiveFormats(stream, {}, &units), std::vector{format});
     EXPECT_EQ(units.size(), test::Ffprobe(path, "-show_packets -select_streams v:0").size());
+    for (const size_t chunk_size : {size_t{1}, SIZE_MAX / 2}) {
+      std::vector<Bytes> same;
+      EXPECT_EQ(ActiveFormats(stream, {}, &same, chunk_size), std::vector{format}) << chunk_size;
+      EXPECT_TRUE(same == units) << chunk_size;
+    }
   }
   if (tried == 0) GTEST_SKIP() << "no reader of MPEG-2 video, AVC or HEVC is registered";
 }
