@@ -105,7 +105,8 @@ STDMETHODIMP DemuxerFilter::SetValue(const GUID* id, const VARIANT* value) {
 
 HRESULT DemuxerFilter::SetStreamTypeMappings(const VARIANT& pairs) {
   if ((pairs.vt & ~VT_TYPEMASK) != VT_ARRAY) return DISP_E_TYPEMISMATCH;
-  if (SafeArrayGetDim(pairs.parray) != 1) return E_INVALIDARG;
+  // The platform does not promise to take a null array.
+  if (!pairs.parray || SafeArrayGetDim(pairs.parray) != 1) return E_INVALIDARG;
   const VARTYPE element_type = pairs.vt & VT_TYPEMASK;
   for (uint32_t index = 0; index < pairs.parray->rgsabound[0].cElements; index += 2) {
     uint16_t stream_type = 0;

@@ -92,11 +92,15 @@ TEST_F(BlockedRing, HoldsTheBuffersThatTheWindowReaches) {
   EXPECT_EQ(ring->BufferIndex(start + 500), 5);
   EXPECT_EQ(ring->BufferIndex(start + 501), -1);
   EXPECT_EQ(ring->GetSample(start + 500), nullptr);
-  ALLOCATOR_PROPERTIES properties{5, 100, 3, 0};
-  EXPECT_EQ(ring->SetProperties(&properties, &properties), VFW_E_BADALIGN);
+  for (const LONG alignment : {3, 0}) {
+    ALLOCATOR_PROPERTIES properties{5, 100, alignment, 0};
+    EXPECT_EQ(ring->SetProperties(&properties, &properties), VFW_E_BADALIGN);
+  }
   EXPECT_EQ(log.messages(),
             (std::vector<std::string>{"iPos 5 > m_lCount 5", "Alignment requested 0x3 not a power of 2!",
-                                      "Invalid alignment 0x3 requested - granularity = 0x10000"}));
+                                      "Invalid alignment 0x3 requested - granularity = 0x10000",
+                                      "Alignment requested 0x0 not a power of 2!",
+                                      "Invalid alignment 0x0 requested - granularity = 0x10000"}));
 }
 
 TEST_F(BlockedRing, RewindsAWindowOntoItselfAndRefusesWhatCannotFit) {
