@@ -68,6 +68,8 @@ class DemuxerFilter final
   STDMETHODIMP GetValue(const GUID* id, VARIANT* value) override;
   STDMETHODIMP SetValue(const GUID* id, const VARIANT* value) override;
   STDMETHODIMP SetSyncSource(IReferenceClock* clock) override;
+  /// Also undoes, in the core, what `SetValue` passed on at once.
+  STDMETHODIMP DiscardChanges() override;
 
   // filter_intake.cpp, for the input pin.
   HRESULT CheckInputType(const dshow::CMediaType& type);

@@ -133,10 +133,18 @@ HRESULT DemuxerFilter::PassToCore(const GUID& id, const VARIANT& value) {
   return S_OK;
 }
 
+STDMETHODIMP DemuxerFilter::DiscardChanges() {
+  const HRESULT result = DemuxerConfig::DiscardChanges();
+  // `SetValue` passed some values to the core at once; it goes back to those that stand.
+  dshow::Guard([&] { return OnChangesApplied(); });
+  return result;
+}
+
 HRESULT DemuxerFilter::OnChangesApplied() {
   std::scoped_lock lock(GetConfigLock());
   core_->SetValue(ValueId::kLatency, settings_.m_dwLatency);
   core_->SetValue(ValueId::kPtsJumpThreshold, settings_.m_llPtsJumpThreshold);
+  core_->SetValue(ValueId::kPtsDtsProcessing, settings_.m_bPtsDtsProcessingSetting);
   core_->SetValue(ValueId::kOverwriteTeletextPts, settings_.m_bOverwriteTeletextPts);
   SetLiveMode(settings_.m_bForceLiveMode);
   return S_OK;
