@@ -73,6 +73,16 @@ TEST_F(TimeLine, TakesAnyThreshold) {
   }
 }
 
+// An MPEG-4 sync layer's composition time may have up to 64 bits, so a time stamp can lie anywhere in the range.
+TEST_F(TimeLine, JumpsToTheEndsOfTheRangeByFrameDurations) {
+  constexpr int64_t kLatest = INT64_MAX - 1;
+  EXPECT_EQ(Adjust(video_, 0, kFrame), 0);
+  EXPECT_EQ(Adjust(video_, kLatest, 2 * kFrame), kFrame);
+  EXPECT_EQ(Adjust(video_, 0, 3 * kFrame), 2 * kFrame);
+  EXPECT_EQ(Adjust(video_, kLatest, kNoTime), 2 * kFrame);
+  EXPECT_EQ(video_.jumps, 3);
+}
+
 TEST_F(TimeLine, KeepsAProgrammeOnItsAudiosOriginAcrossAJump) {
   Stream other_programme{2, 0x200, StreamCategory::kVideo};
   EXPECT_EQ(Adjust(audio_, 10 * kSecond), 0);
