@@ -19,8 +19,8 @@ size_t BlocksUntilDetected(RecordingHost& host, ByteSpan input, const std::vecto
                            size_t block_size) {
   size_t offset = 0;
   for (size_t block = 1; offset < input.size(); ++block) {
-    const size_t size = std::min(block <= first_blocks.size() ? first_blocks[block - 1] : block_size,
-                                 input.size() - offset);
+    const size_t size =
+        std::min(block <= first_blocks.size() ? first_blocks[block - 1] : block_size, input.size() - offset);
     host.Push(input.subspan(offset, size), size);
     offset += size;
     if (host.init_done_count > 0) return block;

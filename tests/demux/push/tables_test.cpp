@@ -73,7 +73,8 @@ Bytes Sdt(uint16_t transport_stream_id, uint16_t first_service, const std::vecto
     descriptor_body.insert(descriptor_body.end(), name.begin(), name.end());
     const Bytes descriptor = Descriptor(0x48, descriptor_body);
     const Bytes service = {static_cast<uint8_t>(service_id >> 8), static_cast<uint8_t>(service_id), 0xFC,
-                           static_cast<uint8_t>(0x80 | descriptor.size() >> 8), static_cast<uint8_t>(descriptor.size())};
+                           static_cast<uint8_t>(0x80 | descriptor.size() >> 8),
+                           static_cast<uint8_t>(descriptor.size())};
     body.insert(body.end(), service.begin(), service.end());
     body.insert(body.end(), descriptor.begin(), descriptor.end());
     ++service_id;
