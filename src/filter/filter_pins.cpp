@@ -83,18 +83,20 @@ void DemuxerFilter::RemoveAllOutputPins() {
 
 void DemuxerFilter::SetStreamTypeConfigured(Configuration configuration) {
   if (configuration == Configuration::kAutomatic) return;
-  // Only the first call takes locks, so from then on a sink may ask for pins and maps on the streaming thread.
-  if (configuration_ == Configuration::kAutomatic) {
+  // Only a first call that removes the pins takes locks, so from then on a sink may ask for pins and maps on the
+  // streaming thread or on a queue's.
+  if (configuration_ == Configuration::kAutomatic && GetConfig()->m_bDisableDestroyPins) {
+    auto automatic = Configuration::kAutomatic;
+    configuration_.compare_exchange_strong(automatic, configuration);
+  } else if (configuration_ == Configuration::kAutomatic) {
     std::scoped_lock state(GetFilterLock());
     std::scoped_lock delivery(delivery_lock_);
     if (configuration_ == Configuration::kAutomatic) {
-      if (!GetConfig()->m_bDisableDestroyPins) {
-        LOG_DSHOW(kVerbose, "reset internal state");
-        core_->ResetParser();
-        SetStreamDetected(false, 0);
-        RemoveAllOutputPins();
-        ResetCounters();
-      }
+      LOG_DSHOW(kVerbose, "reset internal state");
+      core_->ResetParser();
+      SetStreamDetected(false, 0);
+      RemoveAllOutputPins();
+      ResetCounters();
       configuration_ = configuration;
     }
   }
