@@ -150,12 +150,17 @@ TEST_F(Control, SinkMayAskForMapsAndPinsFromItsReceiveAlsoWhileAStopWaitsForIt) 
   const Bytes clip = ReadFile(TransportClip());
   const Bytes video = StreamBytes(TransportClip(), "v:0");
   enum class Ask { kPidMap, kStreamIdMap, kNewPin };
+  // Removing the automatic pins would wait for the queue that asks, so the first switch to mapping is refused there.
   const struct {
     bool keep_pins;
     bool after_flush;
     Ask ask;
     HRESULT answer;
   } cases[] = {
+      {false, false, Ask::kPidMap, E_NOINTERFACE},
+      {false, true, Ask::kPidMap, E_NOINTERFACE},
+      {false, true, Ask::kStreamIdMap, E_NOINTERFACE},
+      {false, true, Ask::kNewPin, VFW_E_WRONG_STATE},
       {true, false, Ask::kPidMap, S_OK},
       {true, true, Ask::kStreamIdMap, S_OK},
       {true, true, Ask::kNewPin, S_OK},
