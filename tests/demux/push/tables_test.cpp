@@ -1,7 +1,7 @@
 // The tables that the core keeps for its host.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
+#include "demux/push/iso8859_5.h"
 #include "demux/push/section_store.h"
 #include "demux/support/recording_host.h"
 #include "support/tools.h"
@@ -46,21 +46,6 @@ TEST_F(Tables, EitSectionRaisesOneEventForEachVersionAndOutlastsAReset) {
   std::map<uint64_t, std::wstring> names;
   host.core().GetServiceNames(names);
   EXPECT_EQ(names, (decltype(names){{1, L"Radio"}}));
-}
-
-/// What the C library makes of ISO/IEC 8859-5 text.
-std::wstring FromIso8859_5(ByteSpan text) {
-  const iconv_t converter = iconv_open("WCHAR_T", "ISO-8859-5");
-  std::wstring wide(text.size(), L'\0');
-  auto* in = reinterpret_cast<char*>(const_cast<uint8_t*>(text.data()));
-  auto* out = reinterpret_cast<char*>(wide.data());
-  size_t in_left = text.size();
-  size_t out_left = wide.size() * sizeof(wchar_t);
-  const size_t converted = iconv(converter, &in, &in_left, &out, &out_left);
-  iconv_close(converter);
-  EXPECT_NE(converted, static_cast<size_t>(-1));
-  wide.resize(wide.size() - out_left / sizeof(wchar_t));
-  return wide;
 }
 
 /// A service descriptor (EN 300 468, 6.2.33) for each name, numbered from `first_service`.
