@@ -14,6 +14,11 @@ constexpr size_t kPacketSize = 188;
 constexpr uint8_t kStreamTypeMpeg2Video = 0x02;
 constexpr uint8_t kStreamTypeMpeg1Audio = 0x03;
 constexpr uint8_t kTableIdSdt = 0x42;
+constexpr uint8_t kServiceDescriptorTag = 0x48;
+constexpr uint8_t kDigitalTelevisionService = 0x01;
+constexpr int kRunning = 4;  // running_status
+constexpr uint8_t kVideoStreamId = 0xE0;
+constexpr uint8_t kAudioStreamId = 0xC0;
 constexpr uint16_t kSdtPid = 0x11;
 constexpr uint16_t kProgram = 1;
 /// The PAT and PMT come every 100 ms, the SDT every second.
@@ -21,10 +26,16 @@ constexpr int64_t kTableTicks = 9000;
 constexpr int kTablesPerSdt = 10;
 
 Bytes Sdt() {
-  const Bytes service = BitPacker().Bits(8, 0x01).Sized(8, Ascii("Velunda")).Sized(8, Ascii("Soak")).bytes();
+  const Bytes service =
+      BitPacker().Bits(8, kDigitalTelevisionService).Sized(8, Ascii("Velunda")).Sized(8, Ascii("Soak")).bytes();
   BitPacker body;
   body.Bits(16, 1).Ones(8);  // original_network_id
-  body.Bits(16, kProgram).Ones(6).Bits(2, 0).Bits(3, 4).Flag(false).Sized(12, Descriptor(0x48, service));
+  body.Bits(16, kProgram)
+      .Ones(6)
+      .Bits(2, 0)
+      .Bits(3, kRunning)
+      .Flag(false)
+      .Sized(12, Descriptor(kServiceDescriptorTag, service));
   return LongSection({.table_id = kTableIdSdt, .extension = 1, .private_indicator = true}, body.bytes());
 }
 
@@ -108,12 +119,12 @@ SoakStream::SoakStream(int64_t first_ticks) : next_start_(first_ticks) {
         if (table % kTablesPerSdt == 0) multiplex.AddSection(kSdtPid, sdt);
         ++table;
       } else if (next == video * kVideoFrameTicks) {
-        multiplex.AddPes(kVideoPid, Pes(0xE0, picture, next + SoakStream::kDecodeDelayTicks), next * 300);
+        multiplex.AddPes(kVideoPid, Pes(kVideoStreamId, picture, next + kDecodeDelayTicks), next * 300);
         ++video;
       } else {
         const Bytes& frame = audio[sound % audio.size()];
-        multiplex.AddPes(kAudioPid, Pes(0xC0, frame, next + SoakStream::kDecodeDelayTicks));
-        if (extra) multiplex.AddPes(kExtraAudioPid, Pes(0xC1, frame, next + SoakStream::kDecodeDelayTicks));
+        multiplex.AddPes(kAudioPid, Pes(kAudioStreamId, frame, next + kDecodeDelayTicks));
+        if (extra) multiplex.AddPes(kExtraAudioPid, Pes(kAudioStreamId + 1, frame, next + kDecodeDelayTicks));
         ++sound;
       }
       note(next);
