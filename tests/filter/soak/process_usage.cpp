@@ -60,6 +60,7 @@ ProcessUsage MeasureProcess() {
     if (!HeapLock(heap)) continue;
     PROCESS_HEAP_ENTRY entry{};
     while (HeapWalk(heap, &entry)) {
+      if (entry.wFlags & PROCESS_HEAP_REGION) usage.heap_committed += entry.Region.dwCommittedSize;
       if (!(entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)) continue;
       usage.heap_bytes += entry.cbData;
       ++usage.heap_blocks;

@@ -9,6 +9,8 @@ struct ProcessUsage {
   /// Bytes and blocks in use in all heaps: the most exact measure of what the C++ code holds.
   int64_t heap_bytes = 0;
   int64_t heap_blocks = 0;
+  /// What the heaps hold from the system, in use or free.
+  int64_t heap_committed = 0;
   int64_t private_bytes = 0;
   int64_t working_set = 0;
   int64_t handles = 0;

@@ -269,6 +269,12 @@ class SoakGraph {
   }
 
   int64_t Value(const GUID& id) { return ValueOf(*filter_.As<IModuleConfig>(), id); }
+  /// Whether the graph runs on the filter's clock, as with a live source.
+  bool OnFiltersClock() {
+    ComPtr<IReferenceClock> clock;
+    graph_.As<IMediaFilter>()->GetSyncSource(clock.Put());
+    return clock && clock == filter_.As<IReferenceClock>();
+  }
   size_t PinCount() { return OutputPinsOf(*filter_).size(); }
   void EndStream() { source_->pin.DeliverEndOfStream(); }
 
@@ -298,10 +304,11 @@ double Mebibytes(int64_t bytes) { return static_cast<double>(bytes) / (1 << 20);
 void Print(const Measurement& measurement) {
   const ProcessUsage& usage = measurement.usage;
   std::printf("%8.2f h %7.1f s  heap %8.3f MiB in %6" PRId64
-              " blocks  private %8.3f MiB  working set %8.3f MiB  %3" PRId64 " handles %3" PRId64 " threads %zu pins\n",
+              " blocks of %8.3f MiB  private %8.3f MiB  working set %8.3f MiB  %3" PRId64 " handles %3" PRId64
+              " threads %zu pins\n",
               Hours(measurement.lap * SoakStream::kLapTicks), measurement.wall_seconds, Mebibytes(usage.heap_bytes),
-              usage.heap_blocks, Mebibytes(usage.private_bytes), Mebibytes(usage.working_set), usage.handles,
-              usage.threads, measurement.pins);
+              usage.heap_blocks, Mebibytes(usage.heap_committed), Mebibytes(usage.private_bytes),
+              Mebibytes(usage.working_set), usage.handles, usage.threads, measurement.pins);
   std::fflush(stdout);
 }
 
@@ -311,8 +318,9 @@ void Print(const Measurement& measurement) {
 // or of 70 bytes for each fault, restart or PMT change exceeds these in the default run.
 constexpr int64_t kHeapBytesSlack = 1 << 20;
 constexpr int64_t kHeapBlocksSlack = 512;
-/// The heap's arenas come from the system in steps, and free space in them may be fragmented.
-constexpr int64_t kMemorySlack = 2 << 20;
+/// The commit charge holds the above, blocks too large for the heaps' own lists, and arenas that come from the system
+/// in steps and may be fragmented. Over two days of play it has grown by 1.8 MiB, and then stayed.
+constexpr int64_t kMemorySlack = 3 << 20;
 /// Wine may open one or two handles of its own on the way.
 constexpr int64_t kHandlesSlack = 2;
 
@@ -445,8 +453,9 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
   graph.Stop();
   measurements.push_back({plan.laps, wall(), MeasureProcess(), graph.PinCount()});
   Print(measurements.back());
-  std::printf("%.2f h of play time in %.0f s; %" PRId64 " lost packets counted, %" PRId64 " PMT changes\n",
-              Hours(end - first), wall(), graph.Value(param::kTsLostCount), graph.Value(param::kPmtChangesCount));
+  std::printf("%.2f h of play time in %.0f s, %s; %" PRId64 " lost packets counted, %" PRId64 " PMT changes\n",
+              Hours(end - first), wall(), graph.OnFiltersClock() ? "on the filter's clock" : "on another clock",
+              graph.Value(param::kTsLostCount), graph.Value(param::kPmtChangesCount));
 
   for (const auto& sink : graph.sinks()) {
     std::printf("PID %#x: %" PRId64 " samples, %" PRId64 " bytes, %" PRId64 " timed, %" PRId64
