@@ -167,6 +167,18 @@ TEST_F(BlockedRing, UnitOutlivesItsRingAndItsAllocator) {
   EXPECT_EQ(Copy(test::BytesOf(*unit)), stream);
 }
 
+TEST_F(BlockedRing, KeepsFewSpareUnitsAfterASinkReturnsABacklogAtOnce) {
+  ring->AddData(RandomBytes(kBufferSize));
+  const int before = dshow::CUnknown::ObjectsActive();
+  std::vector<ComPtr<IMediaSample>> backlog;
+  for (size_t i = 0; i < 3 * CSubAllocator::kMostSpares; ++i) backlog.push_back(Unit(i % kBufferSize, 1));
+  backlog.clear();
+  const auto next = Unit(0, 1);
+  EXPECT_LE(dshow::CUnknown::ObjectsActive() - before, static_cast<int>(CSubAllocator::kMostSpares));
+  // The spares serve as before.
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Copy(test::BytesOf(*Unit(i, 2))), Copy(ring->GetValid().bytes.subspan(i, 2)));
+}
+
 TEST_F(BlockedRing, HandsOutBuffersThatContinueTheWindow) {
   ring->AddData(test::Hex("01 02 03"));
   Produce(test::Hex("04 05"));
