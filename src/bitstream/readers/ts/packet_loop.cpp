@@ -60,7 +60,7 @@ Result TsStreamReader::Flush() {
   for (const uint16_t pid : attached_pids_) {
     const ScopedValue current(current_pid_, pid);
     const TsPidState& state = pids_[pid];
-    state.parser ? state.parser->Flush() : state.nested->Flush();
+    CatchOutOfMemory([&] { return state.parser ? state.parser->Flush() : state.nested->Flush(); });
   }
   Raise(SR_EVENT_END_OF_STREAM);
   return kOk;
