@@ -152,8 +152,7 @@ int32_t AvcStreamReader::ParseParameterSet(std::span<const uint8_t> unit) {
     if (!headers_.active.pps) headers_.active.pps = headers_.pps_array[nalu.pic_parameter_set_id].get();
     if (active_pps_id_ == kNoPps) active_pps_id_ = nalu.pic_parameter_set_id;
   }
-  if (const int32_t answer = RaiseSyntaxEvent(event)) return answer;
-  return fix(BITSTREAM_FIX_DROP_PARAMETER_SETS) ? SR_RESULT_SKIP_PACKET : 0;
+  return RaiseParameterSetEvent(event);
 }
 
 int32_t AvcStreamReader::ParseSlice(std::span<const uint8_t>) {
@@ -182,10 +181,7 @@ int32_t AvcStreamReader::ParseSlice(std::span<const uint8_t>) {
   }
   if (nalu.nal_ref_idc != 0) picture_.flags |= PIC_FLAG_REFERENCE;
 
-  const int32_t answer = RaiseSyntaxEvent(SR_EVENT_AVC_SLICE);
-  // A slice that the client drops does not make a picture; one that it surrounds or replaces does.
-  if (answer >= 0 && answer != SR_RESULT_SKIP_PACKET) MarkSlice();
-  return answer;
+  return RaiseSliceEvent(SR_EVENT_AVC_SLICE);
 }
 
 void AvcStreamReader::DecodePicOrderCnt(const avc_sps& sps, avc_slice_header& slice) {
@@ -406,11 +402,7 @@ Result AvcStreamReader::InsertHeaders() {
     return record.nal_unit_type == AVC_NALU_SPS && record.seq_parameter_set_id == active_sps_id_;
   });
   const auto insert = [&](const auto& set, size_t index, const char* what) {
-    avc_nalu record = set.nalu;
-    record.prefix_length = 4;
-    record.output_size = OutputPrefixLength(4) + set.raw.size();
-    record.position = 0;
-    const Result result = Enqueue(record, set.raw, 4, index);
+    const Result result = EnqueueParameterSet(set, index);
     if (result != kOk) {
       QLOG_AT(logging::kError, 0, "", kLogSource, "InsertHeaders",
               "EnqueNalUnit(&%s->nalu, %s->raw.buffer, %s->raw.size, ANNEXB_STARTCODE_LONG, true) failed\n", what, what,

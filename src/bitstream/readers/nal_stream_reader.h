@@ -113,6 +113,17 @@ class NalStreamReader : public VideoReader {
   void Describe(Nalu& record, size_t size, uint32_t prefix_length, int64_t tag);
   /// Writes a NAL unit's prefix and bytes, and a copy of its record at `index` of the list (by default at its end).
   Result Enqueue(const Nalu& record, std::span<const uint8_t> unit, uint32_t prefix_length, size_t index = SIZE_MAX);
+  /// Writes a stored parameter set behind a 4-byte start code, at `index` of the list, with a record that has no
+  /// position in the stream and, where the record keeps one, no time tag.
+  template <class Set>
+  Result EnqueueParameterSet(const Set& set, size_t index = SIZE_MAX) {
+    Nalu record = set.nalu;
+    record.prefix_length = 4;
+    record.output_size = OutputPrefixLength(4) + set.raw.size();
+    record.position = 0;
+    if constexpr (requires { record.tag; }) record.tag = static_cast<uint64_t>(no_time());
+    return Enqueue(record, set.raw, 4, index);
+  }
   /// The prefix length that a NAL unit gets in the output.
   uint32_t OutputPrefixLength(uint32_t input_prefix_length) const;
   /// Empties the unit, and moves on to the next unit's times if it had a slice.
@@ -133,7 +144,19 @@ class NalStreamReader : public VideoReader {
   /// Applies each pic_struct of the unit's SEI, then the field order by picture order count.
   void ApplyTiming(PictureInfo& picture, bool order_known) const;
 
-  void MarkSlice() { has_slice_ = true; }
+  /// Raises the event of a slice. A slice that the client drops does not make a picture; one that it surrounds or
+  /// replaces does.
+  int32_t RaiseSliceEvent(uint32_t event) {
+    const int32_t answer = RaiseSyntaxEvent(event);
+    if (answer >= 0 && answer != SR_RESULT_SKIP_PACKET) has_slice_ = true;
+    return answer;
+  }
+  /// Raises the event of a parameter set, which `BITSTREAM_FIX_DROP_PARAMETER_SETS` then drops unless the client
+  /// answered otherwise.
+  int32_t RaiseParameterSetEvent(uint32_t event) {
+    if (const int32_t answer = RaiseSyntaxEvent(event)) return answer;
+    return fix(BITSTREAM_FIX_DROP_PARAMETER_SETS) ? SR_RESULT_SKIP_PACKET : 0;
+  }
   bool has_slice() const { return has_slice_; }
   bool fix(uint32_t bit) const { return (bitstream_fix_ & bit) != 0; }
   int32_t last_result() const { return last_result_; }

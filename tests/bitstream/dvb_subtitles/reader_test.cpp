@@ -2,6 +2,7 @@
 
 #include "bitstream/readers/dvb_sub_reader.h"
 #include "bitstream/readers/ts/ts_reader_api.h"
+#include "bitstream/support/events.h"
 #include "bitstream/support/reader_client.h"
 #include "subtitles.h"
 #include "support/log_capture.h"
@@ -11,13 +12,7 @@ namespace test {
 namespace {
 
 using namespace bitstream;
-using Events = std::vector<uint32_t>;
 using Units = std::vector<ReaderClient::Unit>;
-
-constexpr uint32_t kFormat = SR_EVENT_FORMAT_CHANGED;
-constexpr uint32_t kData = SR_EVENT_HAVE_DATA;
-constexpr uint32_t kFound = SR_EVENT_SYNC_FOUND;
-constexpr uint32_t kLost = SR_EVENT_SYNC_LOST;
 
 const Bytes kPage = PageComposition(2, {{1, 4, 2}});
 const Bytes kRegion = RegionComposition{.id = 1, .width = 4, .height = 2, .depth = 1, .objects = {{9, 0, 0}}}.Pack();
