@@ -14,7 +14,7 @@
 #include "platform/file.h"
 #include "platform/periodic_task.h"
 
-struct _EXCEPTION_POINTERS;
+struct _EXCEPTION_POINTERS;  // NOLINT(bugprone-reserved-identifier): the Windows API's name
 
 namespace logging {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "demux/timing/common_supervisor.h"
+#include "support/log_capture.h"
 
 namespace DMX {
 namespace {
@@ -95,6 +96,13 @@ TEST_F(TimeLine, KeepsAProgrammeOnItsAudiosOriginAcrossAJump) {
   EXPECT_EQ(Adjust(audio_, 500 * kSecond - kFrame), kSecond - kFrame);
   EXPECT_EQ(time_.GetTimebaseOffset(1), 499 * kSecond);
   EXPECT_EQ(time_.GetAdjustedTime(TimeSupervisorCommon::kAnyProgram), kSecond + kFrame);
+}
+
+TEST_F(TimeLine, LogsTheChoiceOfSynchroStreamUnderItsOwnName) {
+  const test::LogCapture log;
+  EXPECT_EQ(Adjust(audio_, 10 * kSecond), 0);
+  EXPECT_EQ(Adjust(video_, 11 * kSecond), kSecond);
+  EXPECT_EQ(log.FunctionOf("Chosen synchro stream PID 257"), "ChooseSynchroStream");
 }
 
 TEST_F(TimeLine, PlacesTeletextByAMediaStream) {
