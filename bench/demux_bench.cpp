@@ -1,7 +1,13 @@
 // Pushes a file through the demultiplexer core with every output connected, and prints the bytes of each.
+//
+//   demux_bench FILE [PUSH_SIZE]
+//
+// The file is read in blocks of 64 KiB and each block is pushed in pieces of PUSH_SIZE bytes (default: the whole
+// block), so that the cost of small pushes shows against the same reading.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -42,30 +48,36 @@ struct Host final : DMX::IDemuxerPushCallback {
 };
 
 /// Returns the size of the file.
-int64_t PushFile(std::FILE* file, DMX::IDemuxerPush& core) {
-  std::vector<uint8_t> buffer;
+int64_t PushFile(std::FILE* file, uint32_t push_size, DMX::IDemuxerPush& core) {
+  std::vector<uint8_t> buffer;  // What the core left, and the block behind it.
   int64_t position = 0;
-  uint32_t kept = 0;
+  size_t kept = 0;
   for (;;) {
     buffer.resize(std::max(buffer.size(), kept + kBlockSize));
-    const auto read = static_cast<uint32_t>(std::fread(buffer.data() + kept, 1, kBlockSize, file));
-    if (read == 0) break;
-    const uint32_t offered = kept + read;
-    uint32_t consumed = offered;
-    core.ProcessData(position, buffer.data(), &consumed);
-    position += consumed;
-    kept = offered - consumed;
-    std::shift_left(buffer.begin(), buffer.begin() + offered, consumed);
+    const size_t end = kept + std::fread(buffer.data() + kept, 1, kBlockSize, file);
+    if (end == kept) break;
+    size_t begin = 0;
+    for (size_t offered = kept; offered < end;) {
+      offered = std::min<size_t>(offered + push_size, end);
+      auto consumed = static_cast<uint32_t>(offered - begin);
+      core.ProcessData(position, buffer.data() + begin, &consumed);
+      position += consumed;
+      begin += consumed;
+    }
+    kept = end - begin;
+    std::copy(buffer.begin() + static_cast<ptrdiff_t>(begin), buffer.begin() + static_cast<ptrdiff_t>(end),
+              buffer.begin());
   }
-  core.ProcessRemainingData(buffer.data(), kept);
-  return position + kept;
+  core.ProcessRemainingData(buffer.data(), static_cast<uint32_t>(kept));
+  return position + static_cast<int64_t>(kept);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: demux_bench FILE\n", stderr);
+  const long push_size = argc == 3 ? std::strtol(argv[2], nullptr, 10) : static_cast<long>(kBlockSize);
+  if (argc < 2 || argc > 3 || push_size <= 0 || push_size > static_cast<long>(kBlockSize)) {
+    std::fputs("usage: demux_bench FILE [PUSH_SIZE], with PUSH_SIZE from 1 to 65536\n", stderr);
     return 2;
   }
   std::FILE* const file = std::fopen(argv[1], "rb");
@@ -78,7 +90,7 @@ int main(int argc, char** argv) {
   Host host;
   const DMX::DemuxerPtr core = DMX::PUSH::CreateDemuxer(&settings, &host);
   core->Start();
-  const int64_t size = PushFile(file, *core);
+  const int64_t size = PushFile(file, static_cast<uint32_t>(push_size), *core);
   std::fclose(file);
 
   for (const CountingPin& pin : host.pins) std::printf("%12" PRIu64 "  %s\n", pin.bytes, pin.name.c_str());

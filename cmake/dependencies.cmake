@@ -14,8 +14,11 @@ add_library(rapidjson INTERFACE)
 target_include_directories(rapidjson SYSTEM INTERFACE $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>)
 target_compile_definitions(rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1)
 
-# Windows can read INI files without inih.
+# Windows can read INI files without inih. The target has the name that the installed package gives it.
 find_library(INIH_LIBRARY inih)
-if(NOT INIH_LIBRARY AND NOT WIN32)
+if(INIH_LIBRARY)
+  add_library(Velunda::inih UNKNOWN IMPORTED)
+  set_target_properties(Velunda::inih PROPERTIES IMPORTED_LOCATION ${INIH_LIBRARY})
+elseif(NOT WIN32)
   message(FATAL_ERROR "inih is missing; run scripts/setup")
 endif()

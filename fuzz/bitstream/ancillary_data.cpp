@@ -8,29 +8,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace bitstream;
   g_qlog = nullptr;
   BitstreamContext context = ReadContext({data, size});
-  ST2038DataPacket packet;
-  packet.Read(context);
-  fuzz::Exercise(packet);
+  fuzz::ReadAndExercise<ST2038DataPacket>(context);
   context = ReadContext({data, size});
-  cdp caption;
-  caption.Read(context);
-  fuzz::Exercise(caption);
+  fuzz::ReadAndExercise<cdp>(context);
   // Most inputs stop at the identifier; behind one, they reach the sections that follow the header.
   std::vector<uint8_t> framed{cdp_header::kIdentifier >> 8, cdp_header::kIdentifier & 0xFF};
   framed.insert(framed.end(), data, data + size);
   context = ReadContext(framed);
-  cdp framed_caption;
-  framed_caption.Read(context);
-  fuzz::Exercise(framed_caption);
+  fuzz::ReadAndExercise<cdp>(context);
 
   const TimeBase time_base;
   ST2038Parser parser(nullptr, time_base);
   for (const size_t cut : {size % 29, size / 2}) {
     parser.SetParamI32(SR_PARAM_TS_PES_PAYLOAD_LENGTH, static_cast<uint32_t>(size % 5 == 0 ? size : 0));
-    const ParserUnit head{.time = 0, .data = data, .size = cut};
-    const ParserUnit tail{.time = time_base.no_time, .data = data + cut, .size = size - cut};
-    parser.PutData(&head, 0);
-    parser.PutData(&tail, 0);
+    fuzz::PutInTwo(parser, time_base, data, size, cut);
   }
   parser.Flush();
   return 0;

@@ -1,10 +1,12 @@
-// What the fuzz targets demand of any bitstream object, wherever its values came from.
+// What the fuzz targets demand of any bitstream object, wherever its values came from, and the ways they feed a
+// parser.
 #pragma once
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include "bitstream/common/parser.h"
 #include "bitstream/common/render.h"
 
 namespace fuzz {
@@ -23,6 +25,23 @@ inline void Exercise(bitstream::IStream& object) {
     if (object.Write(writer) != kOk || writer.cursor != writer.end || writer.bit_pos != 0) std::abort();
   }
   if (!json.empty() && from_string(object, json.c_str()) == kBadJson) std::abort();
+}
+
+/// Reads an object of type `T` on from `context`, whatever the result, and exercises it.
+template <class T>
+void ReadAndExercise(bitstream::BitstreamContext& context) {
+  T object;
+  object.Read(context);
+  Exercise(object);
+}
+
+/// Puts the input through the parser in two units, cut `cut` bytes in: the first with time 0, the rest with none.
+inline void PutInTwo(bitstream::Parser& parser, const bitstream::TimeBase& time_base, const uint8_t* data, size_t size,
+                     size_t cut) {
+  const bitstream::ParserUnit head{.time = 0, .data = data, .size = cut};
+  const bitstream::ParserUnit tail{.time = time_base.no_time, .data = data + cut, .size = size - cut};
+  parser.PutData(&head, 0);
+  parser.PutData(&tail, 0);
 }
 
 }  // namespace fuzz

@@ -7,9 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace bitstream;
   g_qlog = nullptr;
   BitstreamContext context = ReadContext({data, size});
-  JxesHeader header;
-  header.Read(context);
-  fuzz::Exercise(header);
+  fuzz::ReadAndExercise<JxesHeader>(context);
   jpegxs::Codestream codestream;
   codestream.data.reserve(size % 2);
   codestream.Read(context);
@@ -18,10 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TimeBase time_base;
   JxesParser parser(nullptr, time_base);
   for (const size_t cut : {size % 37, size / 2}) {
-    const ParserUnit head{.time = 0, .data = data, .size = cut};
-    const ParserUnit tail{.time = time_base.no_time, .data = data + cut, .size = size - cut};
-    parser.PutData(&head, 0);
-    parser.PutData(&tail, 0);
+    fuzz::PutInTwo(parser, time_base, data, size, cut);
   }
   parser.Flush();
   return 0;

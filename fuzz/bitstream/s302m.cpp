@@ -28,15 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace bitstream;
   g_qlog = nullptr;
   BitstreamContext context = ReadContext({data, size});
-  ST302DataHeader header;
-  header.Read(context);
-  fuzz::Exercise(header);
-  AES3Professional professional;
-  professional.Read(context);
-  fuzz::Exercise(professional);
-  AES3Consumer consumer;
-  consumer.Read(context);
-  fuzz::Exercise(consumer);
+  fuzz::ReadAndExercise<ST302DataHeader>(context);
+  fuzz::ReadAndExercise<AES3Professional>(context);
+  fuzz::ReadAndExercise<AES3Consumer>(context);
 
   Client client;
   const TimeBase time_base;
@@ -52,10 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parser.Flush();
   // And cut anywhere.
   for (const size_t cut : {size % 37, size / 2}) {
-    const ParserUnit head{.time = 0, .data = data, .size = cut};
-    const ParserUnit tail{.time = time_base.no_time, .data = data + cut, .size = size - cut};
-    parser.PutData(&head, 0);
-    parser.PutData(&tail, 0);
+    fuzz::PutInTwo(parser, time_base, data, size, cut);
     parser.Flush();
   }
   return 0;

@@ -63,7 +63,9 @@ struct QConfig {
   E_TIME_ADJUST_MODE m_eTimeAdjustMode = E_TIME_ADJUST_MODE::kAdjustClock;
   uint32_t m_dwLatency = 50;  ///< In units of 30 ms.
   bool m_bForceLiveMode = false;
+  /// What time-stamp adjustment does now. The filter sets it from the setting below, and a new value at `SetValue`.
   bool m_bPtsDtsProcessing = true;
+  bool m_bPtsDtsProcessingSetting = true;  ///< "Enable PTS/DTS processing" as committed.
   bool m_bOverwriteTeletextPts = false;
   bool m_ignore_teletext_pts = true;  ///< Logged only.
   int64_t m_llPtsJumpThreshold = 30'000'000;

@@ -6,6 +6,11 @@
 #include "dshow/guard.h"
 
 namespace dshow {
+namespace {
+
+thread_local bool t_queue_thread = false;
+
+}  // namespace
 
 COutputQueue::COutputQueue(IPin& peer) : peer_(&peer), input_(peer_.As<IMemInputPin>()) {
   if (!input_) throw std::invalid_argument("the pin has no IMemInputPin");
@@ -57,7 +62,10 @@ void COutputQueue::EndFlush() {
   status_ = S_OK;
 }
 
+bool COutputQueue::IsQueueThread() { return t_queue_thread; }
+
 void COutputQueue::ThreadMain() {
+  t_queue_thread = true;
   const ComApartment apartment;
   // The two vectors trade places, so neither allocates once it has grown.
   for (std::vector<Item> batch; TakeWaiting(batch); batch.clear()) {

@@ -31,6 +31,10 @@ class COutputQueue {
   void NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) { Push(Segment{start, stop, rate}); }
   void EOS() { Push(EndOfStream{}); }
 
+  /// Whether the caller is the thread of some queue. Such a thread must not wait for a queue to end: that may be its
+  /// own, or one whose ending waits for a lock that the caller would be waiting for.
+  static bool IsQueueThread();
+
   /// Drops what waits and starts the peer's flush.
   void BeginFlush();
   /// Waits until no earlier sample can reach the peer any more, and ends its flush.

@@ -57,8 +57,9 @@ class DemuxerFilter final
   STDMETHODIMP SetOutputPinMediaType(LPWSTR name, AM_MEDIA_TYPE* type) override;
   STDMETHODIMP DeleteOutputPin(LPWSTR name) override;
   Configuration GetStreamTypeConfiguration() const { return configuration_; }
-  /// Leaving the automatic mode removes the core's pins, unless the settings say to keep them.
-  void SetStreamTypeConfigured(Configuration configuration);
+  /// Leaving the automatic mode removes the core's pins, unless the settings say to keep them. False, and nothing
+  /// changes, if they would be removed on an output queue's thread.
+  bool SetStreamTypeConfigured(Configuration configuration);
   /// Tells the pin enumerators and the graph.
   void OnPinsChanged();
   /// Under the filter and the receive lock.
@@ -68,6 +69,8 @@ class DemuxerFilter final
   STDMETHODIMP GetValue(const GUID* id, VARIANT* value) override;
   STDMETHODIMP SetValue(const GUID* id, const VARIANT* value) override;
   STDMETHODIMP SetSyncSource(IReferenceClock* clock) override;
+  /// Also undoes, in the core, what `SetValue` passed on at once.
+  STDMETHODIMP DiscardChanges() override;
 
   // filter_intake.cpp, for the input pin.
   HRESULT CheckInputType(const dshow::CMediaType& type);

@@ -1,6 +1,7 @@
 // How output pins come and go, at the word of the core or of the host.
 #include "dshow/guard.h"
 #include "dshow/guid_names.h"
+#include "dshow/output_queue.h"
 #include "filter/demuxer_filter.h"
 #include "filter/log.h"
 
@@ -34,7 +35,7 @@ STDMETHODIMP DemuxerFilter::CreateOutputPin(AM_MEDIA_TYPE* type, LPWSTR name, IP
   return dshow::Guard([&] {
     LOG_PINS(kDebug, "CreateOutputPin", "%ls, major type: %s, sub type: %s", name, GUID_NAME(type->majortype),
              GUID_NAME(type->subtype));
-    SetStreamTypeConfigured(Configuration::kHostPins);
+    if (!SetStreamTypeConfigured(Configuration::kHostPins)) return VFW_E_WRONG_STATE;
     dshow::CMediaType offered(*type);
     // For LPCM a host passes the size of the header before each payload as the sample size.
     const ULONG data_offset =
@@ -81,24 +82,33 @@ void DemuxerFilter::RemoveAllOutputPins() {
   OnPinsChanged();
 }
 
-void DemuxerFilter::SetStreamTypeConfigured(Configuration configuration) {
-  if (configuration == Configuration::kAutomatic) return;
-  // Only the first call takes locks, so from then on a sink may ask for pins and maps on the streaming thread.
-  if (configuration_ == Configuration::kAutomatic) {
+bool DemuxerFilter::SetStreamTypeConfigured(Configuration configuration) {
+  if (configuration == Configuration::kAutomatic) return true;
+  // Only a first call that removes the pins takes locks, so from then on a sink may ask for pins and maps on the
+  // streaming thread or on a queue's.
+  if (configuration_ == Configuration::kAutomatic && GetConfig()->m_bDisableDestroyPins) {
+    auto automatic = Configuration::kAutomatic;
+    configuration_.compare_exchange_strong(automatic, configuration);
+  } else if (configuration_ == Configuration::kAutomatic) {
+    // Removing a pin waits for its queue's thread, and a stop waits for it under the filter lock: a sink that asked
+    // from its `Receive` would wait for itself.
+    if (dshow::COutputQueue::IsQueueThread()) {
+      LOG_DSHOW(kWarning, "refused on an output queue's thread: the automatic pins cannot be removed there");
+      return false;
+    }
     std::scoped_lock state(GetFilterLock());
     std::scoped_lock delivery(delivery_lock_);
     if (configuration_ == Configuration::kAutomatic) {
-      if (!GetConfig()->m_bDisableDestroyPins) {
-        LOG_DSHOW(kVerbose, "reset internal state");
-        core_->ResetParser();
-        SetStreamDetected(false, 0);
-        RemoveAllOutputPins();
-        ResetCounters();
-      }
+      LOG_DSHOW(kVerbose, "reset internal state");
+      core_->ResetParser();
+      SetStreamDetected(false, 0);
+      RemoveAllOutputPins();
+      ResetCounters();
       configuration_ = configuration;
     }
   }
   if (configuration != Configuration::kHostPins) configuration_ = configuration;
+  return true;
 }
 
 void DemuxerFilter::OnInputDisconnect() {

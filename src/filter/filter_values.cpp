@@ -105,7 +105,8 @@ STDMETHODIMP DemuxerFilter::SetValue(const GUID* id, const VARIANT* value) {
 
 HRESULT DemuxerFilter::SetStreamTypeMappings(const VARIANT& pairs) {
   if ((pairs.vt & ~VT_TYPEMASK) != VT_ARRAY) return DISP_E_TYPEMISMATCH;
-  if (SafeArrayGetDim(pairs.parray) != 1) return E_INVALIDARG;
+  // The platform does not promise to take a null array.
+  if (!pairs.parray || SafeArrayGetDim(pairs.parray) != 1) return E_INVALIDARG;
   const VARTYPE element_type = pairs.vt & VT_TYPEMASK;
   for (uint32_t index = 0; index < pairs.parray->rgsabound[0].cElements; index += 2) {
     uint16_t stream_type = 0;
@@ -132,10 +133,18 @@ HRESULT DemuxerFilter::PassToCore(const GUID& id, const VARIANT& value) {
   return S_OK;
 }
 
+STDMETHODIMP DemuxerFilter::DiscardChanges() {
+  const HRESULT result = DemuxerConfig::DiscardChanges();
+  // `SetValue` passed some values to the core at once; it goes back to those that stand.
+  dshow::Guard([&] { return OnChangesApplied(); });
+  return result;
+}
+
 HRESULT DemuxerFilter::OnChangesApplied() {
   std::scoped_lock lock(GetConfigLock());
   core_->SetValue(ValueId::kLatency, settings_.m_dwLatency);
   core_->SetValue(ValueId::kPtsJumpThreshold, settings_.m_llPtsJumpThreshold);
+  core_->SetValue(ValueId::kPtsDtsProcessing, settings_.m_bPtsDtsProcessingSetting);
   core_->SetValue(ValueId::kOverwriteTeletextPts, settings_.m_bOverwriteTeletextPts);
   SetLiveMode(settings_.m_bForceLiveMode);
   return S_OK;

@@ -213,8 +213,9 @@ inline constexpr GUID kStreamTimes = Guid("D94DEE96-AD5B-4847-961C-AC046BEC74C3"
 /// VT_BSTR. The PAT and PMTs as JSON; the string's length counts a terminating zero.
 inline constexpr GUID kPsiText = Guid("01EF877D-A90D-4EC6-A245-405FE5BEF8E4");
 
-/// Taken by `IModuleConfig::SetValue` alone, with effect at once: a one-dimensional array of numbers, read as pairs
-/// that each map a stream type.
+/// Taken by `IModuleConfig::SetValue` alone, without `ApplyChanges`: a one-dimensional array of numbers, read as pairs
+/// that each map a PMT stream type to the one it is to be treated as. The transport stream uses them from its next
+/// start-up on.
 inline constexpr GUID kStreamTypeMappings = Guid("B4464B71-4E86-495D-B2E0-2D4FDB7EAA13");
 
 /// VT_I8. Not a parameter of this filter: it sets it on the filters in `kEncodersNames`, to each SCTE-35 splice time.

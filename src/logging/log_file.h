@@ -14,7 +14,7 @@
 #include "platform/file.h"
 #include "platform/periodic_task.h"
 
-struct _EXCEPTION_POINTERS;
+struct _EXCEPTION_POINTERS;  // NOLINT(bugprone-reserved-identifier): the Windows API's name
 
 namespace logging {
 
@@ -40,7 +40,11 @@ struct LogConfig {
     bool skip_repeated = false;
     bool module_listed = false;
     int32_t message_limit_kib = 4;
+
+    bool operator==(const Lasting&) const = default;
   } lasting;
+
+  bool operator==(const LogConfig&) const = default;
 };
 
 /// Lines are formatted and written in the caller's thread. A worker reloads the configuration, reopens the file and

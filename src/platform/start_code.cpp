@@ -15,12 +15,22 @@ constexpr ptrdiff_t kPatternSize = 3;
 #ifdef __SSE2__
 constexpr ptrdiff_t kLanes = 16;
 constexpr ptrdiff_t kWindowSize = kLanes + kPatternSize - 1;
+/// What one test for pairs of zero bytes covers; a block without any starts no pattern.
+constexpr ptrdiff_t kBlockSize = 2 * kLanes;
+
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 /// Bit i is set when the pattern starts at p[i]. Reads kWindowSize bytes.
 inline unsigned MatchWindow(const uint8_t* p, __m128i third) {
-  const auto load = [p](int offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset)); };
-  const __m128i difference = _mm_or_si128(_mm_or_si128(load(0), load(1)), _mm_xor_si128(load(2), third));
+  const __m128i difference = _mm_or_si128(_mm_or_si128(Load(p), Load(p + 1)), _mm_xor_si128(Load(p + 2), third));
   return _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128()));
+}
+
+/// Whether two zero bytes start at any of the kBlockSize bytes at p. Reads kBlockSize + 1 bytes.
+inline bool HasZeroPair(const uint8_t* p) {
+  const __m128i first = _mm_or_si128(Load(p), Load(p + 1));
+  const __m128i second = _mm_or_si128(Load(p + kLanes), Load(p + kLanes + 1));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(first, second), _mm_setzero_si128())) != 0;
 }
 #endif
 
@@ -30,11 +40,28 @@ const uint8_t* FindZeroZero(const uint8_t* begin, const uint8_t* end, uint8_t th
 #ifdef __SSE2__
   if (end - begin >= kWindowSize) {
     const __m128i pattern = _mm_set1_epi8(static_cast<char>(third));
+    const uint8_t* p = begin;
+    // Coded data hold few pairs of zero bytes, though MPEG video holds many single ones, so most blocks are passed
+    // over with two loads per 16 bytes, not three.
+    // Each block is followed by the bytes that complete a pattern which starts in it.
+    const uint8_t* const blocks_end = begin + (end - begin - (kPatternSize - 1)) / kBlockSize * kBlockSize;
+    for (; p < blocks_end; p += kBlockSize) {
+      if (!HasZeroPair(p)) [[likely]] {
+        continue;
+      }
+      for (const uint8_t* window = p; window < p + kBlockSize; window += kLanes) {
+        if (const unsigned found = MatchWindow(window, pattern)) return window + std::countr_zero(found);
+      }
+    }
+    // The tail is tested as a block that reaches back into searched bytes, since fewer than
+    // kBlockSize + kPatternSize - 1 of them are left.
+    if (end - begin > kBlockSize && !HasZeroPair(end - kBlockSize - 1)) return end;
     const uint8_t* const last = end - kWindowSize;
-    for (const uint8_t* p = begin; p < last; p += kLanes) {
+    for (; p < last; p += kLanes) {
       if (const unsigned found = MatchWindow(p, pattern)) return p + std::countr_zero(found);
     }
-    // The last window overlaps the one before, which saves a scalar tail on every packet.
+    // The last window overlaps the one before, which saves a scalar tail on every packet. Where it reaches back
+    // into bytes that were searched, it finds nothing there.
     const unsigned found = MatchWindow(last, pattern);
     return found ? last + std::countr_zero(found) : end;
   }

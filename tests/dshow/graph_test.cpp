@@ -146,6 +146,22 @@ TEST_F(Graph, QueueDropsEverythingAfterARefusalUntilTheNextFlush) {
   EXPECT_EQ(sink->pin.bytes, Hex("03"));
 }
 
+TEST_F(Graph, QueueThreadKnowsItselfAndNoOtherThreadDoes) {
+  ConnectAndRun();
+  std::atomic<bool> on_queue_thread = false;
+  sink->pin.on_sample = [&](IMediaSample&) {
+    on_queue_thread = COutputQueue::IsQueueThread();
+    return S_OK;
+  };
+  COutputQueue queue(sink->pin);
+  queue.Receive(source->pin.SampleOf(Hex("01")));
+  queue.EOS();
+  ASSERT_TRUE(sink->pin.AwaitEnd());
+  EXPECT_TRUE(on_queue_thread);
+  EXPECT_FALSE(COutputQueue::IsQueueThread());
+  EXPECT_FALSE(std::async(std::launch::async, &COutputQueue::IsQueueThread).get());
+}
+
 TEST_F(Graph, FilterKnowsItsGraphClockAndPins) {
   ComPtr<IPin> pin;
   EXPECT_EQ(source->FindPin(L"out", pin.Put()), VFW_E_NOT_FOUND);

@@ -7,6 +7,7 @@
 
 #include "logging/local_time.h"
 #include "logging/log.h"
+#include "logging/log_sample.h"
 #include "platform/path.h"
 #include "platform/system.h"
 #include "support/bytes.h"
@@ -199,5 +200,26 @@ TEST_F(LogFile, RemovesOnlyItsOwnExpiredFiles) {
   EXPECT_EQ(folder_.List("elsewhere"), Names{"1.log"});
 }
 
+TEST_F(LogFile, ReadsEachSettingOfTheSampleAtItsDefault) {
+  const std::string sample = LogSample();
+  folder_.Write("logfile.ini", sample);
+  EXPECT_EQ(Open()->Config(), LogConfig{});
+  folder_.Write("logfile.ini", Uncommented(sample, {{"Modules", "vpushflt,module"}}));
+  EXPECT_TRUE(Open()->Config().lasting.module_listed);
+  std::filesystem::remove(folder_.Native("logfile.ini"));
+
+  folder_.Write("module.ini", "[Debug]\n");
+  const LogConfig defaults = Open()->Config();
+  folder_.Write("module.ini", Uncommented(sample, {}, true));
+  EXPECT_EQ(Open()->Config(), defaults);
+
+  // The parser log's settings are read by that log alone, and "Modules" only in the shared file.
+  const std::set<std::string, std::less<>> kNotHere = {"Modules", "EnableInRelease", "LogToFile"};
+  for (const auto& [key, value] : SampleSettings(sample)) {
+    if (kNotHere.contains(key)) continue;
+    folder_.Write("module.ini", Uncommented(sample, {{key, OtherValue(value)}}));
+    EXPECT_NE(Open()->Config(), defaults) << key;
+  }
+}
 }  // namespace
 }  // namespace logging

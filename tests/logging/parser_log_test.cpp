@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "logging/local_time.h"
+#include "logging/log_sample.h"
 #include "logging/parser_log_file.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -42,5 +43,21 @@ TEST(ParserLog, NeedsAThresholdTheSwitchAndAFileName) {
   }
 }
 
+TEST(ParserLog, ReadsEachSettingOfTheSample) {
+  const test::TempFolder folder;
+  const std::string sample = LogSample();
+  folder.Write("m.ini", Uncommented(sample, {}, true));
+  EXPECT_FALSE(Logging(folder.Path("m.ax")).IsActive());
+
+  for (size_t i = 0; i < kCategoryNames.size(); ++i) {
+    folder.Write("m.ini", Uncommented(sample, {{kCategoryNames[i], "2"},
+                                               {"EnableInRelease", "1"},
+                                               {"LogToFile", folder.Path("spl.log")}}));
+    const Logging log(folder.Path("m.ax"));
+    EXPECT_TRUE(log.IsActive()) << kCategoryNames[i];
+    EXPECT_EQ(log.IsEnabled(1u << i, 2), i) << kCategoryNames[i];
+    EXPECT_FALSE(log.IsEnabled(1u << i, 3)) << kCategoryNames[i];
+  }
+}
 }  // namespace
 }  // namespace logging

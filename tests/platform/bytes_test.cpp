@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/crc32.h"
 #include "platform/start_code.h"
 #include "platform/text.h"
@@ -17,6 +19,47 @@ TEST(StartCode, IsFoundAtEveryOffsetOfEverySize) {
       bytes[offset + 2] = bytes.back() = 1;
       EXPECT_EQ(FindStartCode(bytes.data(), bytes.data() + size), bytes.data() + offset);
       EXPECT_EQ(FindZeroZero(bytes.data(), bytes.data() + size, 3), bytes.data() + size);
+    }
+  }
+}
+
+/// What the scanner must return, found byte by byte.
+const uint8_t* FindPlainly(const uint8_t* begin, const uint8_t* end, uint8_t third) {
+  for (const uint8_t* p = begin; end - p >= 3; ++p) {
+    if (p[0] == 0 && p[1] == 0 && p[2] == third) return p;
+  }
+  return end;
+}
+
+TEST(StartCode, IsFoundWhereAPlainSearchFindsItAtEveryOffsetAndAlignment) {
+  constexpr size_t kLongest = 100;
+  constexpr size_t kAlignments = 32;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> nonzero(1, 255);
+  std::bernoulli_distribution sown(1.0 / 16);  // lone zeros, pairs and runs, most of them no pattern
+  test::Bytes buffer(kAlignments + kLongest);
+  for (size_t size = 0; size <= kLongest; ++size) {
+    for (size_t alignment = 0; alignment < kAlignments; ++alignment) {
+      uint8_t* const begin = buffer.data() + alignment;
+      uint8_t* const end = begin + size;
+      // The last round plants nothing, so that the search may also run to the end.
+      for (size_t planted = 0; planted <= size; ++planted) {
+        for (uint8_t& byte : buffer) byte = sown(random) ? 0 : static_cast<uint8_t>(nonzero(random));
+        for (const uint8_t third : {uint8_t{1}, uint8_t{3}, uint8_t{0}}) {
+          if (planted + 3 <= size) {
+            begin[planted] = begin[planted + 1] = 0;
+            begin[planted + 2] = third;
+          }
+          const auto where = [&] {
+            return testing::Message() << size << " bytes at " << alignment << ", planted at " << planted
+                                      << ", third byte " << int{third};
+          };
+          ASSERT_EQ(FindZeroZero(begin, end, third), FindPlainly(begin, end, third)) << where();
+          if (third == 1) {
+            ASSERT_EQ(FindStartCode(begin, end), FindPlainly(begin, end, 1)) << where();
+          }
+        }
+      }
     }
   }
 }

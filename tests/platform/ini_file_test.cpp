@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/temp_folder.h"
 
 namespace platform {
@@ -30,6 +33,21 @@ TEST(IniFile, GivesEachKeyInFileOrder) {
     EXPECT_EQ(seen, expected);
   }
   EXPECT_FALSE(ReadIniFile(folder.Path("missing.ini"), {}));
+}
+
+TEST(IniFile, KeepsALongValueInItsOwnKey) {
+  // Long enough for any line buffer to cut it, with a tail that would read as a key of its own.
+  const std::string value = std::string(300, 'a') + "/Rotation=1";
+  const test::TempFolder folder;
+  folder.Write("long.ini", "[A]\nx=" + value + "\ny=2\n");
+  std::vector<std::string> keys;
+  EXPECT_TRUE(ReadIniFile(folder.Path("long.ini"), [&](auto, auto key, auto seen) {
+    keys.emplace_back(key);
+    if (key == "x") {
+      EXPECT_TRUE(value.starts_with(seen)) << seen;
+    }
+  }));
+  EXPECT_EQ(keys, (std::vector<std::string>{"x", "y"}));
 }
 
 }  // namespace

@@ -14,7 +14,10 @@ namespace test {
 /// Takes the place of `g_qlog` while it lives, as a host would.
 class LogCapture {
  public:
-  LogCapture() : previous_(std::exchange(g_qlog, &Entry)) { messages_.clear(); }
+  LogCapture() : previous_(std::exchange(g_qlog, &Entry)) {
+    messages_.clear();
+    functions_.clear();
+  }
   LogCapture(const LogCapture&) = delete;
   ~LogCapture() { g_qlog = previous_; }
 
@@ -27,13 +30,24 @@ class LogCapture {
     return std::ranges::any_of(messages(), [&](const std::string& m) { return m.find(text) != std::string::npos; });
   }
 
+  /// The function named by the first message that contains `text`; empty if there is none.
+  std::string FunctionOf(std::string_view text) const {
+    std::scoped_lock lock(mutex_);
+    for (size_t i = 0; i < messages_.size(); ++i) {
+      if (messages_[i].find(text) != std::string::npos) return functions_[i];
+    }
+    return {};
+  }
+
  private:
   VELUNDA_PRINTF(7, 8)
-  static int64_t Entry(int32_t, uint32_t, const char*, const char*, const char*, uint32_t, const char* format, ...) {
+  static int64_t Entry(int32_t, uint32_t, const char*, const char*, const char* function, uint32_t, const char* format,
+                       ...) {
     va_list arguments;
     va_start(arguments, format);
     std::scoped_lock lock(mutex_);
     messages_.push_back(platform::FormatV(format, arguments));
+    functions_.emplace_back(function ? function : "");
     va_end(arguments);
     return 0;
   }
@@ -41,6 +55,7 @@ class LogCapture {
   logging::LogEntry previous_;
   static inline std::mutex mutex_;
   static inline std::vector<std::string> messages_;
+  static inline std::vector<std::string> functions_;
 };
 
 }  // namespace test

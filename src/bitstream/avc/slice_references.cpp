@@ -35,7 +35,8 @@ void Modifications(CodecPass& s, avc_ref_pic_list_modification* lists, AvcRefere
 void Weights(CodecPass& s, avc_pred_weight_table* table, AvcReferenceList list, uint32_t last, bool has_chroma) {
   const auto weight = [&](const char* name, const char* subscripts, int32_t& value) {
     s.Se(name, value);
-    SYNTAX_EXPECT(s, InRange(value, INT8_MIN, INT8_MAX), kBadData,
+    // The pass logs under its scope, pred_weight_table_OP, not under __func__.
+    SYNTAX_EXPECT(s, InRange(value, INT8_MIN, INT8_MAX), kBadData,  // NOLINT(bugprone-lambda-function-name)
                   "table->%s[AVC_LIST%d]%s(%d) not in range [-128(%d), 127(%d)]", name, list, subscripts, value,
                   INT8_MIN, INT8_MAX);
   };

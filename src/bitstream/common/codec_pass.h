@@ -230,10 +230,13 @@ CODEC_OPERATIONS(rbsp_trailing_bits, (CodecSyntax{"", true}));
 /// In a read: compares two integers, and on failure logs "value(7) <= bound(3)" with the expressions as written.
 #define SYNTAX_CHECK(s, value, op, bound) SYNTAX_CHECK_CODE(s, value, op, bound, ::bitstream::kBadData)
 
+// `op` is an operator token, which cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define SYNTAX_CHECK_CODE(s, value, op, bound, code)                                                                   \
   SYNTAX_EXPECT(s, static_cast<int64_t>(value) op static_cast<int64_t>(bound), code,                                   \
                 SYNTAX_IS_SIGNED(value) ? #value "(%d) " #op " " #bound "(%d)" : #value "(%u) " #op " " #bound "(%u)", \
                 static_cast<uint32_t>(value), static_cast<uint32_t>(bound))
+// NOLINTEND(bugprone-macro-parentheses)
 
 /// The same for an inclusive range: "value(7) not in range [low(0), high(3)]".
 #define SYNTAX_RANGE(s, value, low, high)                                                           \

@@ -97,7 +97,7 @@ std::pair<int64_t, int64_t> Reduced(int64_t num, int64_t den) {
 std::string SignalTypeText(const VideoInfo& info) {
   const bool has_colour = info.colour_primaries || info.transfer_characteristics || info.matrix_coeffs;
   if (!has_colour && !info.video_format && !info.full_range) return "";
-  const std::string video =
+  std::string video =
       platform::Format(" video:%d(%s)%s", SwapWithZero(info.video_format, E_VIDEO_FORMAT_COMPONENT),
                        RowOr(kVideoFormatNames, info.video_format, ""), info.full_range ? ",full-range" : "");
   if (!has_colour) return video;

@@ -74,6 +74,12 @@ inline constexpr uint32_t SR_PARAM_AUDIO_SAMPLE_RATE = 0x10000001;    ///< I32.
 inline constexpr uint32_t SR_PARAM_AUDIO_CHANNELS = 0x10000002;       ///< I32.
 inline constexpr uint32_t SR_PARAM_AUDIO_FRAME_SAMPLES = 0x10000003;  ///< I32.
 
+// Settings of the video readers, which the generic video reader hands on to those that it nests.
+inline constexpr uint32_t SR_PARAM_FORMAT_CHANGE_TRIGGERS = 7;  ///< I32: `FORMAT_TRIGGER_` bits.
+inline constexpr uint32_t SR_PARAM_BITSTREAM_FIX = 0x20000002;  ///< I32: `BITSTREAM_FIX_` bits.
+/// I32: deliver nothing before a picture that decoding can start at.
+inline constexpr uint32_t SR_PARAM_START_AT_RAP = 0x20010200;
+
 inline constexpr uint32_t SR_PARAM_INDEX_ENABLE = 0x20010301;  ///< I32.
 inline constexpr uint32_t SR_PARAM_INDEX = 0x20010302;         ///< Pair: an `index::Index`, the reader's.
 

@@ -378,7 +378,7 @@ Result DrawField(dvb_sub_decoder& d, dvb_sub_region& region, std::span<const Dvb
     result = decode_pixel_data_sub_block(context, &d);
     if (result == kOk && d.last_data_type == DataType::kEndOfObjectLine) write();
   }
-  if (d.line_pixels) write();  // A last line without its end code.
+  if (result == kOk && d.line_pixels) write();  // A last line without its end code; a broken one is not drawn.
   return result;
 }
 
@@ -436,10 +436,9 @@ Result Process(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
   const bool mode_change = page_state == DvbSubPageState::kModeChange;
   const bool new_page = mode_change || page_state == DvbSubPageState::kAcquisitionPoint;
   if (new_page) {
-    if (const Result result = CheckRegions(display, set)) return result;
-  }
-  if (new_page) {
+    // A page that cannot be set up shows nothing until the next one that can.
     d.page_ready = 0;
+    if (const Result result = CheckRegions(display, set)) return result;
     dvb_sub_setup_regions(d, set, mode_change);
     d.page_ready = 1;
   }

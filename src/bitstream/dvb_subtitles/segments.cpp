@@ -221,12 +221,14 @@ void object_data_segment_OP(CodecPass& s, uint16_t segment_length, dvb_sub_objec
       s.Bits(16, FIELD(p->top_field_data_block_length));
       s.Bits(16, FIELD(p->bottom_field_data_block_length));
       const size_t s_ = size_t{p->top_field_data_block_length} + p->bottom_field_data_block_length;
-      // Wraps when the blocks are longer than the segment.
+      // Wraps when the blocks are longer than the segment, and is refused as too large.
       const size_t stuffing_length = size_t{segment_length} - s_ - 7;
-      SYNTAX_CHECK(s, stuffing_length, <=, 1);
+      SYNTAX_EXPECT(s, stuffing_length <= 1, kBadData, "stuffing_length(%zu) <= 1(%zu)", stuffing_length, size_t{1});
       SYNTAX_EXPECT(s, s_ <= BytesLeft(s.context()), kBadData, "s_(%zu) <= bitstream_remaining_bytes(bs)(%zu)", s_,
                     BytesLeft(s.context()));
       s.Ensure(s.reading() || p->data.size() == s_);
+      // An object without pixels ends here; whatever follows it in the segment is passed over.
+      if (s_ == 0 && s.reading()) return;
       s.Bytes(s_, p->data);
       if (stuffing_length == 1) {
         uint8_t stuff_bits = 0;

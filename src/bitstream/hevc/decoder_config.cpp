@@ -94,8 +94,8 @@ void ListUnits(hevc_decoder_config* config, const hevc_headers& store) {
   size_t units = 0;
   const auto add_sets = [&](uint8_t type, const auto& sets) {
     const size_t first = units;
-    for (uint8_t id = 0; id < sets.size(); ++id) {
-      if (sets[id]) config->nalu_id[units++] = id;
+    for (size_t id = 0; id < sets.size(); ++id) {
+      if (sets[id]) config->nalu_id[units++] = static_cast<uint8_t>(id);
     }
     add_array(type, units - first);
   };

@@ -16,6 +16,7 @@ struct hevc_nalu {
   uint64_t output_size{};
   uint64_t prefix_length{};
   uint64_t position{};
+  uint64_t tag{};  ///< The time that came with the unit's start code, or the reader's no-time value.
 
   // Peeked from the payload, each from its own kind of unit.
   uint8_t first_slice_segment_in_pic_flag{};

@@ -86,6 +86,8 @@ void DeriveBlocks(hevc_sps& sps) {
 
 }  // namespace
 
+// The checks below log under the name given to Check, which the pass substitutes for __func__.
+// NOLINTBEGIN(bugprone-lambda-function-name)
 Result DeriveHevcSps(hevc_sps& sps) {
   DeriveSampling(sps);
   DeriveDisplay(sps);
@@ -115,5 +117,6 @@ Result validate_sps(const hevc_sps* sps) {
                       kHevcBadIntraTransformDepth);
   });
 }
+// NOLINTEND(bugprone-lambda-function-name)
 
 }  // namespace bitstream

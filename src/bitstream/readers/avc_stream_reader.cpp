@@ -84,7 +84,7 @@ bool IsVcl(uint8_t type) { return (type >= AVC_NALU_SLICE && type <= AVC_NALU_ID
 }  // namespace
 
 AvcStreamReader::AvcStreamReader(const Client& client)
-    : NalStreamReader(client, {kLogSource, FORMAT_AVC, FORMAT_AVC_RAW, kMaxPicStruct},
+    : NalStreamReader(client, {kLogSource, FORMAT_AVC, FORMAT_AVC_RAW, kMaxPicStruct, false},
                       {.client_units = true, .refusal = Traits::Refusal::kNonZero}, config_),
       index_(FORMAT_AVC, client.no_time),
       delivered_aux_time_(client.no_time) {
@@ -152,8 +152,7 @@ int32_t AvcStreamReader::ParseParameterSet(std::span<const uint8_t> unit) {
     if (!headers_.active.pps) headers_.active.pps = headers_.pps_array[nalu.pic_parameter_set_id].get();
     if (active_pps_id_ == kNoPps) active_pps_id_ = nalu.pic_parameter_set_id;
   }
-  if (const int32_t answer = RaiseSyntaxEvent(event)) return answer;
-  return fix(BITSTREAM_FIX_DROP_PARAMETER_SETS) ? SR_RESULT_SKIP_PACKET : 0;
+  return RaiseParameterSetEvent(event);
 }
 
 int32_t AvcStreamReader::ParseSlice(std::span<const uint8_t>) {
@@ -182,10 +181,7 @@ int32_t AvcStreamReader::ParseSlice(std::span<const uint8_t>) {
   }
   if (nalu.nal_ref_idc != 0) picture_.flags |= PIC_FLAG_REFERENCE;
 
-  const int32_t answer = RaiseSyntaxEvent(SR_EVENT_AVC_SLICE);
-  // A slice that the client drops does not make a picture; one that it surrounds or replaces does.
-  if (answer >= 0 && answer != SR_RESULT_SKIP_PACKET) MarkSlice();
-  return answer;
+  return RaiseSliceEvent(SR_EVENT_AVC_SLICE);
 }
 
 void AvcStreamReader::DecodePicOrderCnt(const avc_sps& sps, avc_slice_header& slice) {
@@ -308,17 +304,24 @@ void AvcStreamReader::Deliver(size_t unit_size) {
   const bool may_pass = !sps->mb_adaptive_frame_field_flag && !slice.field_pic_flag;
   ApplyProgressiveOverride(progressive_override(), picture, may_pass);
   const bool format_changed = format != this->format() || triggered;
+  const PictureInfo previous = previous_picture();
   if (index_.enabled && unit_size != 0) {
-    const bool changed = format_changed || picture.field_mode != this->picture().field_mode ||
-                         FieldOrderChanged(this->picture(), picture);
+    const bool changed =
+        format_changed || picture.field_mode != previous.field_mode || FieldOrderChanged(previous, picture);
     index_.AddFrame(changed, format, picture, collected_time(), delivered_aux_time_);
   }
   if (format_changed && CollectCsd(unit_size) != kOk) return;
 
   const bool dropped = unit_size == 0 || SkipBeforeRandomAccess(picture);
   const std::span<const uint8_t> unit = dropped ? std::span<const uint8_t>() : std::span(bytestream());
+  if (unit_size == 0) {
+    // A configuration alone has no time, and the first unit still announces its structure.
+    Present(format, picture, unit, no_time(), may_pass, triggered);
+    KeepPreviousPicture(previous);
+    return;
+  }
   const int32_t answer = Present(format, picture, unit, collected_time(), may_pass, triggered);
-  if (answer == 0 && unit_size != 0 && hrd_mode_ != 0) VerifyHrd(*sps);
+  if (answer == 0 && hrd_mode_ != 0) VerifyHrd(*sps);
 }
 
 template <class Set, size_t kCount>
@@ -399,11 +402,7 @@ Result AvcStreamReader::InsertHeaders() {
     return record.nal_unit_type == AVC_NALU_SPS && record.seq_parameter_set_id == active_sps_id_;
   });
   const auto insert = [&](const auto& set, size_t index, const char* what) {
-    avc_nalu record = set.nalu;
-    record.prefix_length = 4;
-    record.output_size = OutputPrefixLength(4) + set.raw.size();
-    record.position = 0;
-    const Result result = Enqueue(record, set.raw, 4, index);
+    const Result result = EnqueueParameterSet(set, index);
     if (result != kOk) {
       QLOG_AT(logging::kError, 0, "", kLogSource, "InsertHeaders",
               "EnqueNalUnit(&%s->nalu, %s->raw.buffer, %s->raw.size, ANNEXB_STARTCODE_LONG, true) failed\n", what, what,

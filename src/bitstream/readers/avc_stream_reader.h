@@ -33,8 +33,6 @@ inline constexpr uint32_t SR_PARAM_AVC_ACTIVE_SPS = 8195;
 inline constexpr uint32_t SR_PARAM_AVC_ACTIVE_PPS = 8196;
 inline constexpr uint32_t SR_PARAM_AVC_SPS_BYTES = 8198;
 inline constexpr uint32_t SR_PARAM_AVC_PPS_BYTES = 8199;
-/// I32: deliver nothing before a picture that decoding can start at.
-inline constexpr uint32_t SR_PARAM_START_AT_RAP = 0x20010200;
 
 /// Bits of `SR_PARAM_FORMAT_CHANGE_TRIGGERS`: the format also changes with the bytes of the active SPS or PPS.
 inline constexpr uint32_t FORMAT_TRIGGER_SPS = 0x2;

@@ -55,6 +55,7 @@ PictureInfo PictureOf(uint8_t page_state, FieldMode field_mode) {
 StreamReaderDvbSub::StreamReaderDvbSub(const Client& client) : WithClientValues(client), time_(client.no_time) {}
 
 Result StreamReaderDvbSub::PutData(std::span<const uint8_t> bytes, int64_t time) {
+  if (!bytes.data()) return kNullArgument;
   if (count_ + bytes.size() >= kCollectionSize) {
     Reset();
     return kNoRoom;
@@ -190,14 +191,16 @@ void StreamReaderDvbSub::RenderPicture(std::span<const uint8_t> field) {
   bool shown = false;
   uint8_t luma_min = 255, luma_max = 0;
   for (const dvb_sub_region& region : decoder_->regions) {
-    // A region is clipped to the display that it stands on.
-    const uint32_t columns = region.x < width ? std::min<uint32_t>(region.width, width - region.x) : 0;
-    const uint32_t rows = region.y < height ? std::min<uint32_t>(region.height, height - region.y) : 0;
-    if (!region.visible || !columns || !rows) continue;
-    shown = true;
+    // A region is clipped to the display that it stands on; one wholly outside it is not there.
+    if (!region.visible || region.x >= width || region.y >= height) continue;
+    const uint32_t columns = std::min<uint32_t>(region.width, width - region.x);
+    const uint32_t rows = std::min<uint32_t>(region.height, height - region.y);
     box_ = {std::min<int32_t>(box_[0], region.x), std::min<int32_t>(box_[1], region.y),
             std::max<int32_t>(box_[2], static_cast<int32_t>(region.x + columns)),
             std::max<int32_t>(box_[3], static_cast<int32_t>(region.y + rows))};
+    // An empty region widens the box, but shows nothing.
+    if (!columns || !rows) continue;
+    shown = true;
     for (uint32_t row = 0; row < rows; ++row) {
       const size_t from = size_t{row} * region.width;
       uint8_t* const to = picture_.data() + (region.y + row) * stride + size_t{region.x} * layout.bytes_per_pixel;

@@ -72,7 +72,7 @@ const char* EventName(uint32_t event) {
 }  // namespace
 
 HevcStreamReader::HevcStreamReader(const Client& client)
-    : NalStreamReader(client, {kLogSource, FORMAT_HEVC, FORMAT_HEVC_RAW, kMaxPicStruct},
+    : NalStreamReader(client, {kLogSource, FORMAT_HEVC, FORMAT_HEVC_RAW, kMaxPicStruct, true},
                       {.time_at_delivery = true, .client_units = true, .refusal = Traits::Refusal::kNegative},
                       config_) {
   config_.record.lengthSizeMinusOne = 3;
@@ -151,8 +151,7 @@ int32_t HevcStreamReader::ParseParameterSet(std::span<const uint8_t> unit) {
       break;
   }
   if (result != kOk) return static_cast<int32_t>(result);
-  if (const int32_t answer = RaiseSyntaxEvent(event)) return answer;
-  return fix(BITSTREAM_FIX_DROP_PARAMETER_SETS) ? SR_RESULT_SKIP_PACKET : 0;
+  return RaiseParameterSetEvent(event);
 }
 
 int32_t HevcStreamReader::ParseSei() {
@@ -189,10 +188,7 @@ int32_t HevcStreamReader::ParseSlice() {
   if (nalu.IsRasl()) picture_.flags |= PIC_FLAG_RASL;
   if (nalu.IsRadl()) picture_.flags |= PIC_FLAG_RADL;
 
-  const int32_t answer = RaiseSyntaxEvent(SR_EVENT_HEVC_SLICE);
-  // A slice that the client drops does not make a picture; one that it surrounds or replaces does.
-  if (answer >= 0 && answer != SR_RESULT_SKIP_PACKET) MarkSlice();
-  return answer;
+  return RaiseSliceEvent(SR_EVENT_HEVC_SLICE);
 }
 
 void HevcStreamReader::TakeActiveSets() {
@@ -247,11 +243,7 @@ Result HevcStreamReader::InsertHeaders() {
     const size_t found =
         FindRecord([&](const hevc_nalu& record) { return record.nal_unit_type == type && record.*id_field == id; });
     if (found != records().size()) return kOk;
-    hevc_nalu record = set.nalu;
-    record.prefix_length = 4;
-    record.output_size = OutputPrefixLength(4) + set.raw.size();
-    record.position = 0;
-    const Result result = Enqueue(record, set.raw, 4);
+    const Result result = EnqueueParameterSet(set);
     if (result != kOk) {
       HEVC_READER_LOG("InsertHeaders",
                       "EnqueNalUnit(&%s->nalu, %s->raw.buffer, %s->raw.size, ANNEXB_STARTCODE_LONG) failed\n", what,

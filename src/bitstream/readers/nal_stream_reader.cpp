@@ -124,7 +124,7 @@ Result NalStreamReader<Nalu>::OnNalUnit(std::span<const uint8_t> unit, uint32_t 
   last_result_ = 0;
   Result result = ReadHeader(unit.first(payload));
   if (result == kOk) {
-    Describe(current_record(), unit.size(), prefix_length);
+    Describe(current_record(), unit.size(), prefix_length, tag);
     const int32_t edit = ParseNalUnit(unit.first(payload), prefix_length);
     if (edit < 0) {
       result = static_cast<Result>(edit);
@@ -138,10 +138,11 @@ Result NalStreamReader<Nalu>::OnNalUnit(std::span<const uint8_t> unit, uint32_t 
 }
 
 template <class Nalu>
-void NalStreamReader<Nalu>::Describe(Nalu& record, size_t size, uint32_t prefix_length) {
+void NalStreamReader<Nalu>::Describe(Nalu& record, size_t size, uint32_t prefix_length, int64_t tag) {
   record.prefix_length = prefix_length;
   record.output_size = OutputPrefixLength(prefix_length) + size;
   record.position = input_length_prefixed_ ? nal_position_ : AnnexBGetUnitPosition(splitter_.get());
+  if constexpr (requires { record.tag; }) record.tag = static_cast<uint64_t>(tag);
 }
 
 template <class Nalu>
@@ -160,22 +161,35 @@ Result NalStreamReader<Nalu>::Edit(std::span<const uint8_t> unit, uint32_t prefi
       return result;
     }
   }
+  const auto put_client_unit = [&](size_t& written) {
+    const Result result = PutClientUnit(written);
+    if (result != kOk && codec_.logs_edit_failures) {
+      QLOG_AT(logging::kError, 0, "", codec_.log_source, "StreamEditorProcess", "StreamEditorPut() failed\n");
+    }
+    return result;
+  };
   size_t before = 0;
   if (edit == SR_RESULT_INSERT_BEFORE) {
-    if (const Result result = PutClientUnit(before)) return result;
+    if (const Result result = put_client_unit(before)) return result;
   }
   if (edit == SR_RESULT_REPLACE_UNIT) {
     size_t written = 0;
-    const Result result = PutClientUnit(written);
+    const Result result = put_client_unit(written);
     (records_.empty() ? carried_insert_size_ : records_.back().output_size) += written;
     return result;
   }
   Nalu& record = current_record();
   record.output_size += before + std::exchange(carried_insert_size_, 0);
-  if (const Result result = Enqueue(record, unit, prefix_length)) return result;
+  if (const Result result = Enqueue(record, unit, prefix_length)) {
+    if (codec_.logs_edit_failures) {
+      QLOG_AT(logging::kError, 0, "", codec_.log_source, "StreamEditorProcess",
+              "EnqueNalUnit(&m_headers.active.nalu, buffer, size, startcode) failed\n");
+    }
+    return result;
+  }
   if (edit != SR_RESULT_INSERT_AFTER) return kOk;
   size_t after = 0;
-  const Result result = PutClientUnit(after);
+  const Result result = put_client_unit(after);
   records_.back().output_size += after;
   return result;
 }
@@ -207,18 +221,28 @@ Result NalStreamReader<Nalu>::Enqueue(const Nalu& record, std::span<const uint8_
     std::copy(kStartCode.end() - prefix_size, kStartCode.end(), prefix.begin());
   }
   if (const Result result = CheckRoom(prefix_size + unit.size())) return result;
-  return CatchOutOfMemory([&] {
-    size_t offset = bytestream_.size();
-    if (index < records_.size()) {
-      offset = 0;
-      for (size_t i = 0; i < index; ++i) offset += records_[i].output_size;
-    } else {
-      index = records_.size();
+  size_t offset = bytestream_.size();
+  if (index < records_.size()) {
+    offset = 0;
+    for (size_t i = 0; i < index; ++i) offset += records_[i].output_size;
+  } else {
+    index = records_.size();
+  }
+  // A failure leaves the unit half written; the caller abandons it.
+  const auto insert = [&](size_t at, std::span<const uint8_t> bytes, const char* what) {
+    const Result result = CatchOutOfMemory([&] {
+      bytestream_.insert(bytestream_.begin() + static_cast<ptrdiff_t>(at), bytes.begin(), bytes.end());
+      return kOk;
+    });
+    if (result != kOk && codec_.logs_edit_failures) {
+      QLOG_AT(logging::kError, 0, "", codec_.log_source, "EnqueNalUnit", "append(m_bytestream, %s) failed\n", what);
     }
+    return result;
+  };
+  if (const Result result = insert(offset, std::span(prefix).first(prefix_size), "prefix, prefix_size")) return result;
+  if (const Result result = insert(offset + prefix_size, unit, "buffer, size")) return result;
+  return CatchOutOfMemory([&] {
     records_.insert(records_.begin() + static_cast<ptrdiff_t>(index), record);
-    const auto at = bytestream_.begin() + static_cast<ptrdiff_t>(offset);
-    bytestream_.insert(bytestream_.insert(at, prefix.begin(), prefix.begin() + prefix_size) + prefix_size, unit.begin(),
-                       unit.end());
     return kOk;
   });
 }
@@ -229,11 +253,16 @@ Result NalStreamReader<Nalu>::PutClientUnit(size_t& written) {
   written = 0;
   if (unit.empty()) return kOk;
   if (const Result result = CheckRoom(unit.size())) return result;
-  return CatchOutOfMemory([&] {
+  const Result result = CatchOutOfMemory([&] {
     bytestream_.insert(bytestream_.end(), unit.begin(), unit.end());
     written = unit.size();
     return kOk;
   });
+  if (result != kOk && codec_.logs_edit_failures) {
+    QLOG_AT(logging::kError, 0, "", codec_.log_source, "StreamEditorPut",
+            "append(m_bytestream, m_stream_editor.buffer, m_stream_editor.size) failed\n");
+  }
+  return result;
 }
 
 template <class Nalu>

@@ -16,15 +16,13 @@
 
 namespace bitstream {
 
-inline constexpr uint32_t SR_PARAM_INPUT_LENGTH_PREFIXED = 4;   ///< I32: NAL units behind big-endian lengths.
-inline constexpr uint32_t SR_PARAM_INPUT_LENGTH_SIZE = 5;       ///< I32: 1, 2 or 4 bytes.
-inline constexpr uint32_t SR_PARAM_FORMAT_CHANGE_TRIGGERS = 7;  ///< I32: `FORMAT_TRIGGER_` bits.
+inline constexpr uint32_t SR_PARAM_INPUT_LENGTH_PREFIXED = 4;  ///< I32: NAL units behind big-endian lengths.
+inline constexpr uint32_t SR_PARAM_INPUT_LENGTH_SIZE = 5;      ///< I32: 1, 2 or 4 bytes.
 inline constexpr uint32_t SR_PARAM_OUTPUT_LENGTH_PREFIXED = 21;
-inline constexpr uint32_t SR_PARAM_OUTPUT_LENGTH_SIZE = 22;     ///< I32: 1, 2 or 4 bytes.
-inline constexpr uint32_t SR_PARAM_CODEC_CONFIG_OUTPUT = 23;    ///< Pair: the record, with the output's length size.
-inline constexpr uint32_t SR_PARAM_BITSTREAM_FIX = 0x20000002;  ///< I32: `BITSTREAM_FIX_` bits.
-inline constexpr uint32_t SR_PARAM_CSD_SPS = 0x20010003;        ///< Pair: bytes.
-inline constexpr uint32_t SR_PARAM_CSD_PPS = 0x20010004;        ///< Pair: bytes.
+inline constexpr uint32_t SR_PARAM_OUTPUT_LENGTH_SIZE = 22;   ///< I32: 1, 2 or 4 bytes.
+inline constexpr uint32_t SR_PARAM_CODEC_CONFIG_OUTPUT = 23;  ///< Pair: the record, with the output's length size.
+inline constexpr uint32_t SR_PARAM_CSD_SPS = 0x20010003;      ///< Pair: bytes.
+inline constexpr uint32_t SR_PARAM_CSD_PPS = 0x20010004;      ///< Pair: bytes.
 // Pairs: the active parameter sets, as the codec's headers store holds them.
 inline constexpr uint32_t SR_PARAM_ACTIVE_VPS = 513;
 inline constexpr uint32_t SR_PARAM_ACTIVE_SPS = 514;
@@ -71,6 +69,7 @@ class NalStreamReader : public VideoReader {
     MediaFormat format;      ///< With start codes.
     MediaFormat raw_format;  ///< With lengths, and of the decoder configuration record.
     uint32_t max_pic_struct;
+    bool logs_edit_failures;  ///< Whether a failure to write the output names the step that failed.
   };
 
   /// `config` holds the headers store; it belongs to the derived reader.
@@ -110,10 +109,21 @@ class NalStreamReader : public VideoReader {
 
   // Services for the codecs.
 
-  /// Sets the sizes and the position of the record just read.
-  void Describe(Nalu& record, size_t size, uint32_t prefix_length);
+  /// Sets the sizes, the position and, where the record keeps one, the time tag of the record just read.
+  void Describe(Nalu& record, size_t size, uint32_t prefix_length, int64_t tag);
   /// Writes a NAL unit's prefix and bytes, and a copy of its record at `index` of the list (by default at its end).
   Result Enqueue(const Nalu& record, std::span<const uint8_t> unit, uint32_t prefix_length, size_t index = SIZE_MAX);
+  /// Writes a stored parameter set behind a 4-byte start code, at `index` of the list, with a record that has no
+  /// position in the stream and, where the record keeps one, no time tag.
+  template <class Set>
+  Result EnqueueParameterSet(const Set& set, size_t index = SIZE_MAX) {
+    Nalu record = set.nalu;
+    record.prefix_length = 4;
+    record.output_size = OutputPrefixLength(4) + set.raw.size();
+    record.position = 0;
+    if constexpr (requires { record.tag; }) record.tag = static_cast<uint64_t>(no_time());
+    return Enqueue(record, set.raw, 4, index);
+  }
   /// The prefix length that a NAL unit gets in the output.
   uint32_t OutputPrefixLength(uint32_t input_prefix_length) const;
   /// Empties the unit, and moves on to the next unit's times if it had a slice.
@@ -134,7 +144,19 @@ class NalStreamReader : public VideoReader {
   /// Applies each pic_struct of the unit's SEI, then the field order by picture order count.
   void ApplyTiming(PictureInfo& picture, bool order_known) const;
 
-  void MarkSlice() { has_slice_ = true; }
+  /// Raises the event of a slice. A slice that the client drops does not make a picture; one that it surrounds or
+  /// replaces does.
+  int32_t RaiseSliceEvent(uint32_t event) {
+    const int32_t answer = RaiseSyntaxEvent(event);
+    if (answer >= 0 && answer != SR_RESULT_SKIP_PACKET) has_slice_ = true;
+    return answer;
+  }
+  /// Raises the event of a parameter set, which `BITSTREAM_FIX_DROP_PARAMETER_SETS` then drops unless the client
+  /// answered otherwise.
+  int32_t RaiseParameterSetEvent(uint32_t event) {
+    if (const int32_t answer = RaiseSyntaxEvent(event)) return answer;
+    return fix(BITSTREAM_FIX_DROP_PARAMETER_SETS) ? SR_RESULT_SKIP_PACKET : 0;
+  }
   bool has_slice() const { return has_slice_; }
   bool fix(uint32_t bit) const { return (bitstream_fix_ & bit) != 0; }
   int32_t last_result() const { return last_result_; }

@@ -9,12 +9,15 @@
 #include "bitstream/readers/aac_readers.h"
 #include "bitstream/readers/ac3_reader.h"
 #include "bitstream/readers/avc_stream_reader.h"
+#include "bitstream/readers/dv_stream_reader.h"
 #include "bitstream/readers/dvb_sub_reader.h"
+#include "bitstream/readers/generic_video_reader.h"
 #include "bitstream/readers/hevc_stream_reader.h"
 #include "bitstream/readers/jxes_reader.h"
 #include "bitstream/readers/mpeg2_video_reader.h"
 #include "bitstream/readers/mpeg_audio_reader.h"
 #include "bitstream/readers/parser_adapter.h"
+#include "bitstream/readers/prores_stream_reader.h"
 #include "bitstream/readers/st302_reader.h"
 #include "bitstream/readers/teletext_reader.h"
 #include "bitstream/readers/ts/ts_reader_api.h"
@@ -39,6 +42,9 @@ const std::initializer_list<std::pair<MediaFormat, const StreamReaderApi* (*)()>
     {FORMAT_HEVC, ApiOf<HevcStreamReader>},
     {FORMAT_HEVC_RAW, ApiOf<HevcStreamReader>},
     {FORMAT_MPEG2V, ApiOf<Mpeg2VideoReader>},
+    {FORMAT_PRORES, ApiOf<StreamReaderProRes>},
+    {FORMAT_DV, ApiOf<StreamReaderDv>},
+    {FORMAT_VIDEO, ApiOf<StreamReaderVideo>},
     {FORMAT_DVB_TTX, ApiOf<DvbTxtImpl>},
     {FORMAT_ST2038, ApiOf<StreamSeaderPIMPL<ST2038Parser>>},
     {FORMAT_DVB_SUB, ApiOf<StreamReaderDvbSub>},

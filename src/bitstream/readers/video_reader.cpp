@@ -135,8 +135,8 @@ int32_t VideoReader::Present(const VideoFormatInfo& format, PictureInfo picture,
     format_ = format;
     if (raise(SR_EVENT_FORMAT_CHANGED)) return answer;
   }
-  const PictureInfo previous = picture_;
-  picture_ = picture;
+  const PictureInfo previous = previous_;
+  picture_ = previous_ = picture;
   if (picture.field_mode != previous.field_mode && raise(SR_EVENT_PIC_STRUCT_CHANGED)) return answer;
   if (FieldOrderChanged(previous, picture) && raise(SR_EVENT_FIELD_ORDER_CHANGED)) return answer;
   if (unit.empty()) return answer;

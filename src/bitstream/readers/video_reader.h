@@ -122,7 +122,13 @@ class VideoReader : public WithClientValues<StreamReader> {
   std::span<const uint8_t> client_unit() const { return client_unit_; }
 
   const VideoFormatInfo& format() const { return format_; }
+  /// The values answered: those of the unit that `Present` had last.
   const PictureInfo& picture() const { return picture_; }
+  /// The values that the next unit's are compared with.
+  const PictureInfo& previous_picture() const { return previous_; }
+  /// Makes the next unit compare with `previous` again, for a reader whose announcement without a unit does not
+  /// count as a picture.
+  void KeepPreviousPicture(const PictureInfo& previous) { previous_ = previous; }
   ProgressiveOverride progressive_override() const { return override_; }
   int64_t unit_time() const { return unit_time_; }
 
@@ -130,6 +136,7 @@ class VideoReader : public WithClientValues<StreamReader> {
   const Traits traits_;
   VideoFormatInfo format_;
   PictureInfo picture_;
+  PictureInfo previous_;
   int64_t unit_time_ = no_time();
   ProgressiveOverride override_ = ProgressiveOverride::kOff;
   std::span<const uint8_t> client_unit_;

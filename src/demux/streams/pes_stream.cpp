@@ -14,7 +14,8 @@ bool DPSPESStream::OnPacket(PacketEvent* event, SPL::SkipInfo* skip) {
 
 bool DPSPESStream::OnData(uint64_t position, const uint8_t* data, uint32_t size, SPL::SkipInfo* skip,
                           bool discontinuity) {
-  if (!PSPESStream::OnData(position, data, size, skip, discontinuity)) return false;
+  // Past UnitStream::OnData, which would send the payload before DeliverPayload sees it.
+  if (!PSPESStream::OnData(position, data, size, skip, discontinuity)) return false;  // NOLINT(bugprone-parent-virtual-call)
   DeliverPayload();
   return true;
 }
@@ -29,7 +30,8 @@ void DPSPESStream::DeliverPayload() {
 }
 
 bool DPSPESStreamSL::OnPacket(PacketEvent* event, SPL::SkipInfo* skip) {
-  if (!PSPESStream::OnPacket(event, skip)) return false;
+  // Past DPSPESStream::OnPacket: the times come from the sync layer header, not from the PES header.
+  if (!PSPESStream::OnPacket(event, skip)) return false;  // NOLINT(bugprone-parent-virtual-call)
   BeginUnit(SPL::kNoTime, SPL::kNoTime);
   SPL_MPEG4::MPEG4HdrSyncLayer header;
   if (!TakePayload() || !header.Parse({unit_.data, unit_.size}, config_)) {

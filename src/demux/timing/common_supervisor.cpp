@@ -118,26 +118,23 @@ void TimeSupervisorCommon::SynchronizeTimes(uint32_t program_number) {
 }
 
 const TimeSupervisorStream* TimeSupervisorCommon::ChooseSynchroStream() const {
-  const auto is_fit = [this](const TimeSupervisorStream& stream) {
-    const char* obstacle = nullptr;
-    if (stream.base.timebase_offset == kNoTime) {
-      obstacle = "timebase_offset invalid";
-    } else if (stream.HasJumped()) {
-      obstacle = "discontinuity";
-    } else if (navigation_mode_ == NavigationMode::kOn && !stream.IsNavigationSynced()) {
-      obstacle = "navigation sync not set";
-    }
-    if (obstacle) {
-      LOG_COMMON(kVerbose, "PID %u: %s", IdOf(stream).pid, obstacle);
-    } else {
-      LOG_COMMON(kVerbose, "Chosen synchro stream PID %u", IdOf(stream).pid);
-    }
-    return !obstacle;
+  // Why a stream cannot lend its time base; null if it can. The messages are logged here, under this function.
+  const auto obstacle_of = [this](const TimeSupervisorStream& stream) -> const char* {
+    if (stream.base.timebase_offset == kNoTime) return "timebase_offset invalid";
+    if (stream.HasJumped()) return "discontinuity";
+    if (navigation_mode_ == NavigationMode::kOn && !stream.IsNavigationSynced()) return "navigation sync not set";
+    return nullptr;
   };
 
   for (const StreamCategory category : kSynchroPreference) {
     for (const TimeSupervisorStream* stream : candidates_) {
-      if (CategoryOf(*stream) == category && is_fit(*stream)) return stream;
+      if (CategoryOf(*stream) != category) continue;
+      if (const char* obstacle = obstacle_of(*stream)) {
+        LOG_COMMON(kVerbose, "PID %u: %s", IdOf(*stream).pid, obstacle);
+        continue;
+      }
+      LOG_COMMON(kVerbose, "Chosen synchro stream PID %u", IdOf(*stream).pid);
+      return stream;
     }
   }
   return nullptr;

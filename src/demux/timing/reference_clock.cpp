@@ -3,6 +3,13 @@
 #include "demux/log.h"
 
 namespace DMX::PUSH {
+namespace {
+
+/// About 14,600 years: farther than any time line runs, and near enough to the clock that no sum of such times, the
+/// offset and the system time overflows.
+constexpr int64_t kFollowableTime = int64_t{1} << 62;
+
+}  // namespace
 
 int64_t TimeReferenceClock::GetSystemTime() const {
   return clock_() / std::chrono::milliseconds(1) * (kUnitsPerSecond / 1000);
@@ -55,6 +62,8 @@ int64_t TimeReferenceClock::GetLatency() const {
 void TimeReferenceClock::OnStreamTime(const StreamIdentifier& id, int64_t adjusted_pts, StreamCategory category) {
   std::scoped_lock lock(mutex_);
   if (system_time_at_start_ == kNoTime || adjusted_pts == kNoTime) return;
+  // Only a sync layer's composition time, passed on unadjusted, can lie that far out.
+  if (Distance(adjusted_pts, 0) >= kFollowableTime) return;
   const int64_t now = GetSystemTime();
   int64_t offset = time_correction_offset_;
   supervisor_.ProcessStreamTime(adjusted_pts, id, now - system_time_at_start_, now, offset, category);

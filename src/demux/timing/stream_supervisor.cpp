@@ -48,7 +48,7 @@ TimeSupervisorStream::Prediction TimeSupervisorStream::Predict(int64_t accumulat
   const int64_t distance = Distance(accumulated_pts, state_.accumulated_base);
   if (distance >= jump_threshold_ || distance >= kPtsRange) return {};
   const int64_t elapsed = accumulated_pts - state_.accumulated_base;
-  return {elapsed, state_.original_at_base + elapsed, state_.adjusted_at_base + distance};
+  return {elapsed, SaturatedAdd(state_.original_at_base, elapsed), state_.adjusted_at_base + distance};
 }
 
 bool TimeSupervisorStream::DetectWrapOrJump(int64_t original_pts) {
@@ -57,7 +57,7 @@ bool TimeSupervisorStream::DetectWrapOrJump(int64_t original_pts) {
   if (previous != kNoTime) {
     if (Distance(original_pts, previous) <= jump_threshold_) return false;
     for (const auto& [wrap, direction] : {std::pair{kPtsRange, "down"}, {-kPtsRange, "up"}}) {
-      if (Distance(original_pts + wrap, previous) >= jump_threshold_) continue;
+      if (Distance(SaturatedAdd(original_pts, wrap), previous) >= jump_threshold_) continue;
       LOG_STEP(kDebug, "PTS overflow %s, PTS = %s, prev_PTS = %s, PTS jump threshold = %s", direction,
                TIME_TEXT(original_pts), TIME_TEXT(previous), TIME_TEXT(jump_threshold_));
       base.timebase_offset = previous - base.adjusted_pts - wrap;

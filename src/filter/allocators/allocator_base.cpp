@@ -20,7 +20,8 @@ size_t Distance(const uint8_t* start, const uint8_t* byte) {
 STDMETHODIMP CAllocatorBase::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) {
   if (!request || !actual) return E_POINTER;
   const auto alignment = static_cast<uint32_t>(request->cbAlign);
-  if (alignment != 0 && !std::has_single_bit(alignment)) {
+  // 0 is no power of 2 either.
+  if (!std::has_single_bit(alignment)) {
     QLOG_AT(logging::kError, log_context_, "DSHOW", "alloc.cpp", __func__, "Alignment requested 0x%x not a power of 2!",
             alignment);
   }

@@ -1,5 +1,8 @@
 #include "filter/allocators/sub_allocator.h"
 
+#include <utility>
+#include <vector>
+
 namespace DMX {
 
 struct CSubAllocator::Sample final : dshow::CMediaSample {
@@ -14,12 +17,27 @@ struct CSubAllocator::Sample final : dshow::CMediaSample {
 
 CSubAllocator::CSubAllocator(CAllocatorBase* parent) : parent_(parent) {}
 
-CSubAllocator::~CSubAllocator() = default;
+CSubAllocator::~CSubAllocator() {
+  Delete(spare_);
+  Delete(returned_.load(std::memory_order_acquire));
+}
+
+void CSubAllocator::Delete(Sample* list) {
+  while (list) std::unique_ptr<Sample>(std::exchange(list, list->next)).reset();
+}
 
 CSubAllocator::Sample& CSubAllocator::NextSpare() {
-  if (!spare_) spare_ = returned_.exchange(nullptr, std::memory_order_acquire);
-  if (!spare_) spare_ = samples_.emplace_back(std::make_unique<Sample>(*this)).get();
+  if (!spare_) spare_ = TakeReturned();
+  if (!spare_) spare_ = std::make_unique<Sample>(*this).release();
   return *spare_;
+}
+
+CSubAllocator::Sample* CSubAllocator::TakeReturned() {
+  Sample* const returned = returned_.exchange(nullptr, std::memory_order_acquire);
+  Sample* last = returned;
+  for (size_t kept = 1; last && last->next && kept < kMostSpares; ++kept) last = last->next;
+  if (last) Delete(std::exchange(last->next, nullptr));
+  return returned;
 }
 
 dshow::ComPtr<IMediaSample> CSubAllocator::GetSample(std::span<const uint8_t> unit) {

@@ -3,15 +3,18 @@
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 #include "filter/allocators/allocator_base.h"
 
 namespace DMX {
 
-/// `SetParent` and `GetSample` belong to one thread at a time; samples may be released on any.
+/// `SetParent` and `GetSample` belong to one thread at a time; samples may be released on any. The spare samples are
+/// kept for reuse, but after a sink has let many pile up and then returned them at once, only `kMostSpares` of them.
 class CSubAllocator final : public dshow::CBaseAllocator {
  public:
+  /// Far more than a sink that keeps up ever holds; each costs some 200 bytes.
+  static constexpr size_t kMostSpares = 1024;
+
   explicit CSubAllocator(CAllocatorBase* parent);
   ~CSubAllocator() override;
 
@@ -37,14 +40,16 @@ class CSubAllocator final : public dshow::CBaseAllocator {
 
   /// The first of the spare samples, of which there is at least one afterwards.
   Sample& NextSpare();
+  /// The samples that have come back, but no more than `kMostSpares`: the others are deleted.
+  Sample* TakeReturned();
+  static void Delete(Sample* list);
   void Recycle(Sample& sample);
   /// Leaves the deletion to the last sample that comes back, if any is out.
   void OnFinalRelease() override;
 
   dshow::ComPtr<CAllocatorBase> parent_;
-  std::vector<std::unique_ptr<Sample>> samples_;
   // Two linked lists, so that no lock is needed: any thread pushes on `returned_`, and `GetSample` takes that list
-  // whole when `spare_` has run out.
+  // whole when `spare_` has run out. They own the samples that are not out; when the allocator goes, none is.
   Sample* spare_ = nullptr;
   int64_t lent_ = 0;  ///< Samples handed out so far.
 

@@ -46,11 +46,11 @@ HRESULT DemuxerPinOutput::NonDelegatingQueryInterface(REFIID iid, void** out) {
   using Configuration = DemuxerFilter::Configuration;
   const Configuration configuration = filter_.GetStreamTypeConfiguration();
   if (iid == IID_IMPEG2PIDMap && configuration != Configuration::kStreamIdMap) {
-    filter_.SetStreamTypeConfigured(Configuration::kPidMap);
+    if (!filter_.SetStreamTypeConfigured(Configuration::kPidMap)) return E_NOINTERFACE;
     return dshow::GetInterface<IMPEG2PIDMap>(&pid_map_, out);
   }
   if (iid == IID_IMPEG2StreamIdMap && configuration != Configuration::kPidMap) {
-    filter_.SetStreamTypeConfigured(Configuration::kStreamIdMap);
+    if (!filter_.SetStreamTypeConfigured(Configuration::kStreamIdMap)) return E_NOINTERFACE;
     return dshow::GetInterface<IMPEG2StreamIdMap>(&stream_id_map_, out);
   }
   if (iid == IID_IDemuxStreamInfo) return dshow::GetInterface<IDemuxStreamInfo>(&stream_info_, out);

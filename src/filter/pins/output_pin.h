@@ -24,7 +24,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
  public:
   DemuxerPinOutput(DemuxerFilter& filter, std::wstring_view name, const StreamIdentifier& id, uint32_t data_offset);
 
-  /// Asking for either map interface puts the host in charge of the filter's pins.
+  /// Asking for either map interface puts the host in charge of the filter's pins. Refused on an output queue's
+  /// thread while that would remove the automatic pins.
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
   HRESULT CheckMediaType(const dshow::CMediaType& type) override;
   HRESULT GetMediaType(int position, dshow::CMediaType& type) override { return types_.GetAt(position, type); }

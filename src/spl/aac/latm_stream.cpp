@@ -30,7 +30,10 @@ bool AACLATMStream::Process(uint64_t position, const uint8_t* data, int32_t size
   while (remainder_ == 0 || remainder_ < left) {
     data += remainder_;
     left -= std::exchange(remainder_, 0);
-    if (!header_.Parse(data, left, mux_)) return false;
+    if (!header_.Parse(data, left, mux_)) {
+      waiting_for_sync_ = true;  // Until a unit start brings a frame start again.
+      return false;
+    }
     SPL::BaseEventParser<AACLatmHdr> event(&header_, position, data, left, false);
     event.SetUnitStart(unit_start);
     OnAACLatmHdr(&event);

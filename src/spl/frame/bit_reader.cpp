@@ -24,8 +24,14 @@ void BitstreamReader::Refill() {
 uint64_t BitstreamReader::ReadBits64(uint32_t count) {
   if (count <= kMaxRead) return ReadBits(count);
   if (count > 2 * kMaxRead || count > GetBitsLeft()) return Fail();
-  const uint64_t high = ReadBits(count - kMaxRead);
-  return high << kMaxRead | ReadBits(kMaxRead);
+  // With emulation-prevention bytes ahead the bound above may pass and the second half still run short; read
+  // ahead on a copy, so that a failure neither moves nor yields half a value.
+  BitstreamReader ahead = *this;
+  const uint64_t high = ahead.ReadBits(count - kMaxRead);
+  const uint64_t value = high << kMaxRead | ahead.ReadBits(kMaxRead);
+  if (ahead.bits_read_ - bits_read_ != count) return Fail();
+  *this = ahead;
+  return value;
 }
 
 uint32_t BitstreamReader::PeekBits(uint32_t count) {

@@ -61,7 +61,7 @@ class BaseEvent {
   struct Kind {
     Kind() = default;
     Kind(const Kind&) {}
-    Kind& operator=(const Kind&) { return *this; }
+    Kind& operator=(const Kind&) { return *this; }  // NOLINT(bugprone-unhandled-self-assignment): copies nothing
     bool operator==(const char* other) const { return tag == other; }
     const char* tag = nullptr;
   };

@@ -44,6 +44,7 @@ class ParserProcessor : public ParserProcessorBase {
 
   bool Process(uint64_t position, const uint8_t* data, int32_t size, bool discontinuity, bool /*unit_start*/) override {
     const auto length = static_cast<uint32_t>(std::max(size, 0));
+    const InputLoan loan(stream_, data, length);
     skip_.skip = 0;
     if (IsPayloadExpected(0)) skip_.payload_consumer->OnData(position, data, length, &skip_, discontinuity);
     offset_ = std::min(skip_.skip, length);
@@ -89,6 +90,24 @@ class ParserProcessor : public ParserProcessorBase {
   SkipInfo skip_;
 
  private:
+  /// A stream that can point into the caller's bytes, rather than copy what it keeps of them, is told where they are
+  /// for as long as they are valid, whichever way `Process` ends.
+  class InputLoan {
+   public:
+    InputLoan(Stream& stream, const uint8_t* data, uint32_t size) : stream_(stream) {
+      if constexpr (kLends) stream_.LendInput({data, size});
+    }
+    InputLoan(const InputLoan&) = delete;
+    InputLoan& operator=(const InputLoan&) = delete;
+    ~InputLoan() {
+      if constexpr (kLends) stream_.ReturnInput();
+    }
+
+   private:
+    static constexpr bool kLends = requires(Stream & stream) { stream.ReturnInput(); };
+    Stream& stream_;
+  };
+
   /// A header that is cut off is offered again, unless this much of it is there: the caller's buffer must drain.
   static constexpr uint32_t kLongestAwaitedHeader = 512;
 

@@ -22,6 +22,7 @@ class H264StreamDescriptor;
 class H264ParserConsumer : public SPL_VES::WaitingConsumer {
  public:
   H264ParserConsumer() = default;
+  // NOLINTNEXTLINE(bugprone-copy-constructor-init): the wait for more data is not copied
   H264ParserConsumer(const H264ParserConsumer& other) : WaitingConsumer() { *this = other; }
   H264ParserConsumer& operator=(const H264ParserConsumer& other);
 

@@ -21,6 +21,7 @@ class HEVCDescriptor;
 class HEVCParserConsumer : public SPL_VES::WaitingConsumer {
  public:
   HEVCParserConsumer() = default;
+  // NOLINTNEXTLINE(bugprone-copy-constructor-init): the wait for more data is not copied
   HEVCParserConsumer(const HEVCParserConsumer& other) : WaitingConsumer() { *this = other; }
   HEVCParserConsumer& operator=(const HEVCParserConsumer& other);
 

@@ -15,8 +15,8 @@ class PSPESStreamSL : public PSPESStream {
   /// Before data arrive.
   void SetSLConfig(const SPL_MPEG4::MPEG4DescriptorSLConfig& config) { config_ = config; }
 
-  /// The payload is what follows the SL header. False for a PES packet without payload; a packet too short for its
-  /// SL header has an empty payload and is not announced.
+  /// The payload is what follows the SL header. False for a PES packet without payload; a packet whose first bytes
+  /// are too short for its SL header is not announced, nor is the rest of it.
   bool OnPacket(PesEvent* event, SPL::SkipInfo* skip) override;
   bool OnData(uint64_t position, const uint8_t* data, uint32_t size, SPL::SkipInfo* skip, bool discontinuity) override;
   void Reset() override;
@@ -31,6 +31,7 @@ class PSPESStreamSL : public PSPESStream {
   SPL_MPEG4::MPEG4DescriptorSLConfig config_;
   bool discontinuity_pending_ = true;
   int64_t composition_time_ = SPL::kNoTime;
+  bool unread_ = false;  ///< The current packet's SL header could not be read.
 };
 
 }  // namespace SPL_PS

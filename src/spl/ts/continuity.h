@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "spl/ts/packet.h"
@@ -13,10 +14,15 @@ namespace SPL_TS {
 
 class ContinuityTracker {
  public:
+  ContinuityTracker() = default;
+  // The last payload may point into the tracker itself.
+  ContinuityTracker(const ContinuityTracker&) = delete;
+  ContinuityTracker& operator=(const ContinuityTracker&) = delete;
+
   /// Takes the next packet's counter. True when packets are missing before it.
   bool FindGap(uint8_t counter) {
     const bool gap = started_ && !IsContinuous(counter_, counter);
-    if (counter != counter_) kept_size_ = kNothingKept;
+    if (counter != counter_) has_last_ = false;
     started_ = true;
     counter_ = counter;
     gaps_ += gap;
@@ -24,15 +30,26 @@ class ContinuityTracker {
     return gap;
   }
 
-  /// Whether the packet just counted repeats the counter and payload of the last one that was asked about. The
-  /// counter alone would not do: some multiplexers never advance it.
-  bool IsDuplicate(const TSPacketEvent& packet) {
-    const auto payload = GetPayload(packet);
-    if (payload.size() == kept_size_ && std::ranges::equal(payload, std::span(kept_).last(kept_size_))) return true;
-    // Always the whole body, since a copy of fixed size is a few vector moves.
-    std::memcpy(kept_.data(), packet.GetData() + kPacketHeaderSize, kept_.size());
-    kept_size_ = payload.size();
+  /// Whether the payload of the packet just counted repeats the counter and payload of the last one that was asked
+  /// about. The counter alone would not do: some multiplexers never advance it.
+  bool IsDuplicate(std::span<const uint8_t> payload) const { return has_last_ && std::ranges::equal(payload, last_); }
+
+  /// Makes `payload` the one that the next is compared with. A `lent` payload lies in input that stays valid until
+  /// `KeepLent`, and is only pointed at, since most payloads are never compared; any other is copied at once.
+  /// True when the tracker has just begun to point into lent input.
+  bool Remember(std::span<const uint8_t> payload, bool lent) {
+    has_last_ = true;
+    if (lent) {
+      last_ = payload;
+      return !std::exchange(lent_, true);
+    }
+    Copy(payload);
     return false;
+  }
+
+  /// Copies a payload that still points into lent input, before that input goes back to its owner.
+  void KeepLent() {
+    if (std::exchange(lent_, false)) Copy(last_);
   }
 
   /// Whether there was a gap since the last call; it may have shown in a packet without payload.
@@ -42,18 +59,25 @@ class ContinuityTracker {
   void Reset() {
     started_ = false;
     gap_unreported_ = false;
-    kept_size_ = kNothingKept;
+    has_last_ = false;
+    lent_ = false;
   }
   uint64_t GetGapCount() const { return gaps_; }
 
  private:
-  static constexpr size_t kNothingKept = SIZE_MAX;
+  void Copy(std::span<const uint8_t> payload) {
+    std::memcpy(kept_.data(), payload.data(), payload.size());
+    last_ = std::span(kept_).first(payload.size());
+    lent_ = false;
+  }
 
   bool started_ = false;
   bool gap_unreported_ = false;
+  bool has_last_ = false;
+  bool lent_ = false;  // `last_` points into lent input
   uint8_t counter_ = 0;
   uint64_t gaps_ = 0;
-  size_t kept_size_ = kNothingKept;
+  std::span<const uint8_t> last_;
   std::array<uint8_t, kPacketSize - kPacketHeaderSize> kept_{};
 };
 

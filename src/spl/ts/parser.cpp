@@ -19,15 +19,16 @@ bool TSTransportStreamParserConsumer::IsFalseSync(uint64_t position, const uint8
 }
 
 // One sync byte among 17 places is too often chance, so a packet that was not due must show its stride twice.
+// A packet that is due keeps the stride when none follows it: the damage behind it is no reason to lose it.
 bool TSTransportStreamParserConsumer::AdoptStride(uint64_t position, const uint8_t* packet, uint32_t available) {
-  const bool due = position - last_position_ == GetPacketSize();
+  const bool due = last_position_ != SPL::kNoPosition && position - last_position_ == GetPacketSize();
   for (uint32_t stride = kPacketSize; stride <= kMaxPacketStride && stride < available; ++stride) {
     if (packet[stride] != kSyncByte) continue;
     if (!due && 2 * stride < available && packet[2 * stride] != kSyncByte) continue;
     SetPacketSize(static_cast<uint8_t>(stride));
     return true;
   }
-  return false;
+  return due;
 }
 
 void TSTransportStreamParser::Reset() {

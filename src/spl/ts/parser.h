@@ -11,7 +11,8 @@ namespace SPL_TS {
 
 class TSTransportStreamParserConsumer final : public SPL::BaseParserConsumer {
  public:
-  /// No event for a sync byte whose successor, if `available` reaches it, is not a stride away.
+  /// No event for a sync byte whose successor, if `available` reaches it, is not a stride away, unless it lies a
+  /// stride behind the last packet.
   SPL::BaseEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override {
     needs_more_data_ = available < kPacketSize;
     if (needs_more_data_) return nullptr;

@@ -2,6 +2,7 @@
 #include "spl/ts/transport_stream.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace SPL_TS {
 
@@ -22,11 +23,11 @@ bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip) {
 
   const bool is_section_pid = IsSectionPID(*event);
   if (is_section_pid || !state.streams.empty()) {
-    Delivery delivery = TakePayload(*event, state, is_section_pid);
-    delivery.gap = gap;
+    std::span<const uint8_t> section;
+    const uint8_t delivery = TakePayload(*event, state, is_section_pid, section) | (gap ? kGap : 0);
     // By index, since a stream may add or remove others while it is called.
     for (size_t i = 0, count = state.streams.size(); i < std::min(count, state.streams.size()); ++i) {
-      Deliver(*event, delivery, *state.streams[i]);
+      Deliver(*event, delivery, section, *state.streams[i]);
     }
   }
   if (auto_create_ && state.streams.empty()) AutoCreate(*event);
@@ -60,43 +61,61 @@ void TSTransportStream::DistributePCR(const TSPacketHdr& header) {
   }
 }
 
-TSTransportStream::Delivery TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState& state,
-                                                           bool is_section_pid) {
+uint8_t TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid,
+                                       std::span<const uint8_t>& section) {
   const TSPacketHdr& header = *packet.GetHeader();
+  if (!header.HasPayload()) return 0;
   const bool is_null = header.GetPID() == kNullPid;
-  // A packet may be sent twice (ISO/IEC 13818-1, 2.4.3.3); its payload counts once.
-  if (!header.HasPayload() || (!is_null && state.continuity.IsDuplicate(packet))) return {};
-  Delivery delivery{.has_payload = true,
-                    .payload_follows_gap = state.continuity.TakeGap(),
-                    .has_unit_data = is_section_pid || !is_null,
-                    .unit_data = GetPayload(packet)};
-  if (is_section_pid) {
-    std::span<const uint8_t> section;
-    ProcessSection(packet, section);
-    delivery.unit_data = section;
+  if (!is_null) {
+    // A packet may be sent twice (ISO/IEC 13818-1, 2.4.3.3); its payload counts once.
+    const std::span<const uint8_t> payload = GetPayload(packet);
+    if (state.continuity.IsDuplicate(payload)) return 0;
+    if (state.continuity.Remember(payload, IsInInput(payload))) [[unlikely]] {
+      pids_in_input_.push_back(header.GetPID());
+    }
   }
-  return delivery;
+  const uint8_t delivery = kPayload | (state.continuity.TakeGap() ? kPayloadFollowsGap : 0);
+  if (is_section_pid) {
+    ProcessSection(packet, section);
+    return delivery | kSectionIsUnitData;
+  }
+  return is_null ? delivery : delivery | kPayloadIsUnitData;
 }
 
-void TSTransportStream::Deliver(const TSPacketEvent& packet, const Delivery& delivery, TSStreamPIDBase& stream) {
+bool TSTransportStream::IsInInput(std::span<const uint8_t> bytes) const {
+  const std::less_equal<> not_after;
+  return not_after(input_.data(), bytes.data()) &&
+         not_after(bytes.data() + bytes.size(), input_.data() + input_.size());
+}
+
+void TSTransportStream::ReturnInput() {
+  for (const uint16_t pid : pids_in_input_) pids_[pid]->continuity.KeepLent();
+  pids_in_input_.clear();
+  input_ = {};
+}
+
+void TSTransportStream::Deliver(const TSPacketEvent& packet, uint8_t delivery, const std::span<const uint8_t>& section,
+                                TSStreamPIDBase& stream) {
   const TSPacketHdr& header = *packet.GetHeader();
   const bool unit_start = header.IsUnitStart();
   const uint32_t size = std::min<uint32_t>(header.GetPacketSize(), packet.GetSize());
-  stream.OnPacket(packet.GetPosition(), packet.GetData(), size, delivery.gap, unit_start, header.GetPID());
+  stream.OnPacket(packet.GetPosition(), packet.GetData(), size, delivery & kGap, unit_start, header.GetPID());
 
   const uint64_t position = packet.GetPosition() + header.GetHeaderLength();
-  const bool gap = delivery.payload_follows_gap;
-  if (delivery.has_payload) {
-    stream.OnPacketPayload(position, GetPayload(packet).data(), header.GetPayloadSize(), gap, unit_start,
-                           header.GetPID());
+  const bool gap = delivery & kPayloadFollowsGap;
+  const uint8_t* const payload = GetPayload(packet).data();
+  if (delivery & kPayload) {
+    stream.OnPacketPayload(position, payload, header.GetPayloadSize(), gap, unit_start, header.GetPID());
   }
   if (header.IsScrambled()) return stream.MarkScrambled();
-  if (!delivery.has_unit_data) return;
-  const auto unit_size = static_cast<uint32_t>(delivery.unit_data.size());
+  if (!(delivery & (kPayloadIsUnitData | kSectionIsUnitData))) return;
+  const uint8_t* const unit = delivery & kSectionIsUnitData ? section.data() : payload;
+  const auto unit_size =
+      static_cast<uint32_t>(delivery & kSectionIsUnitData ? section.size() : header.GetPayloadSize());
   if (unit_start) {
-    stream.OnPESStart(position, delivery.unit_data.data(), unit_size, gap);
+    stream.OnPESStart(position, unit, unit_size, gap);
   } else {
-    stream.OnPESData(position, delivery.unit_data.data(), unit_size, gap);
+    stream.OnPESData(position, unit, unit_size, gap);
   }
 }
 

@@ -40,6 +40,11 @@ class TSTransportStream : public SPL::BaseStream,
   void RemoveChild(SPL::BaseRelation* child) override;
   void ReleaseBuffers() override;
 
+  /// The processor's input, which the packets that follow lie in and which stays valid until `ReturnInput`.
+  void LendInput(std::span<const uint8_t> input) { input_ = input; }
+  /// Copies what is still wanted of the input, which may be overwritten once this returns.
+  void ReturnInput();
+
   /// False for a packet marked with a transport error, which is dropped.
   virtual bool OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip);
 
@@ -91,21 +96,26 @@ class TSTransportStream : public SPL::BaseStream,
     int64_t repeats_waited = 0;  // of the most frequent PMT, since this was added and any stream had payload
   };
 
-  /// What one packet brings to the streams of its PID.
-  struct Delivery {
-    bool gap = false;
-    bool has_payload = false;
-    bool payload_follows_gap = false;
-    bool has_unit_data = false;
-    std::span<const uint8_t> unit_data;
+  /// What one packet brings to the streams of its PID, as bits. They travel in a register: a struct that is
+  /// written field by field and then copied whole stalls the load that copies it.
+  enum Delivery : uint8_t {
+    kGap = 1,
+    kPayload = 2,  // neither missing nor repeated
+    kPayloadFollowsGap = 4,
+    kPayloadIsUnitData = 8,   // the payload goes on as PES data
+    kSectionIsUnitData = 16,  // else this section
   };
 
   PIDState& StateOf(uint16_t pid);
   std::span<TSStreamPIDBase* const> StreamsOf(uint16_t pid) const;
   bool CheckContinuity(const TSPacketHdr& header, PIDState& state);
   void DistributePCR(const TSPacketHdr& header);
-  Delivery TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid);
-  static void Deliver(const TSPacketEvent& packet, const Delivery& delivery, TSStreamPIDBase& stream);
+  /// Leaves the section of a section PID's packet in `section`.
+  uint8_t TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid,
+                      std::span<const uint8_t>& section);
+  bool IsInInput(std::span<const uint8_t> bytes) const;
+  static void Deliver(const TSPacketEvent& packet, uint8_t delivery, const std::span<const uint8_t>& section,
+                      TSStreamPIDBase& stream);
   void AutoCreate(const TSPacketEvent& packet);
 
   /// Whether the entry's PID has a stream for the program; one whose program was unknown is given to it.
@@ -117,6 +127,8 @@ class TSTransportStream : public SPL::BaseStream,
 
   std::vector<std::unique_ptr<PIDState>> pids_{kPidCount};  // each made when first needed
   std::vector<Member> members_;                             // by PID
+  std::span<const uint8_t> input_;                          // lent while it is processed
+  std::vector<uint16_t> pids_in_input_;                     // whose last payload points into `input_`
   TSStreamPIDBase* last_added_ = nullptr;
   uint64_t lost_packets_ = 0;
   uint64_t scrambled_packets_ = 0;

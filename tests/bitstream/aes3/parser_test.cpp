@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bitstream/readers/reader_registry.h"
+#include "bitstream/support/events.h"
 #include "bitstream/support/reader_client.h"
 #include "st302_units.h"
 #include "support/log_capture.h"
@@ -11,12 +12,7 @@ namespace test {
 namespace {
 
 using namespace bitstream;
-using Events = std::vector<uint32_t>;
 
-constexpr uint32_t kFormat = SR_EVENT_FORMAT_CHANGED;
-constexpr uint32_t kData = SR_EVENT_HAVE_DATA;
-constexpr uint32_t kFound = SR_EVENT_SYNC_FOUND;
-constexpr uint32_t kLost = SR_EVENT_SYNC_LOST;
 constexpr uint32_t kStatus = SR_EVENT_AES3_CHANNEL_STATUS;
 constexpr int64_t kNoTime = ReaderClient::kNoTime;
 

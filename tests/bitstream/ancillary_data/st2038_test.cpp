@@ -2,6 +2,7 @@
 
 #include "bitstream/ancillary_data/st2038_packet.h"
 #include "bitstream/ancillary_data/st2038_parser.h"
+#include "bitstream/support/events.h"
 #include "bitstream/support/parser_client.h"
 #include "bitstream/support/reader_client.h"
 #include "bitstream/support/wire_check.h"
@@ -11,13 +12,8 @@ namespace test {
 namespace {
 
 using namespace bitstream;
-using Events = std::vector<uint32_t>;
 using Units = std::vector<ParserClient::Unit>;
 using Data = ST2038DataPacket::Data;
-
-constexpr uint32_t kData = SR_EVENT_HAVE_DATA;
-constexpr uint32_t kFound = SR_EVENT_SYNC_FOUND;
-constexpr uint32_t kLost = SR_EVENT_SYNC_LOST;
 
 /// The worked example of an ANC data packet: line 9, DID 0x161, SDID 0x101, two words.
 const char* const kExample = "00 02 40 01 61 40 50 28 01 01 99 7F";

@@ -4,6 +4,7 @@
 
 #include "bitstream/avc/streams.h"
 #include "bitstream/support/nal_reader_check.h"
+#include "bitstream/support/trace_check.h"
 #include "support/log_capture.h"
 
 namespace bitstream {
@@ -60,7 +61,7 @@ TEST(AvcReader, CapturesAgreeWithFfprobe) {
 TEST(AvcReader, OutputDecodesAsTheInputInEveryFraming) {
   for (const std::string& path : Encoded()) {
     SCOPED_TRACE(path);
-    ExpectFaithfulOutput(FORMAT_AVC, ElementaryStream(path), 4, true);
+    ExpectFaithfulOutput(FORMAT_AVC, ElementaryStream(path));
   }
 }
 
@@ -136,26 +137,7 @@ TEST(AvcReader, AppliesTheClientsEditsToTheUnitJustAnnounced) {
 }
 
 TEST(AvcReader, AUnitThatEndsUndeliveredPassesItsTimeOn) {
-  const std::vector<Bytes> units = Units(X264("-bf 0"));
-  // The client drops the slices of the third unit, or refuses it.
-  for (const auto& refusal :
-       {std::pair{SR_EVENT_AVC_SLICE, SR_RESULT_SKIP_PACKET}, std::pair{SR_EVENT_HAVE_DATA, -1}}) {
-    ReaderClient client(FORMAT_AVC);
-    size_t slices = 0, deliveries = 0;
-    client.on_event = [&](uint32_t event) {
-      const size_t index = event == SR_EVENT_AVC_SLICE ? slices++ : event == SR_EVENT_HAVE_DATA ? deliveries++ : 99;
-      return event == refusal.first && index == 2 ? refusal.second : 0;
-    };
-    for (size_t i = 0; i < 5; ++i) client.Put(units[i], 1000 * static_cast<int64_t>(i));
-    client.End();
-    std::vector<int64_t> times;
-    for (const auto& unit : client.units) times.push_back(unit.time);
-    // A refused unit was seen, but the unit behind it keeps its own time.
-    const std::vector<int64_t> expected = refusal.first == SR_EVENT_HAVE_DATA
-                                              ? std::vector<int64_t>{0, 1000, 2000, 3000, 4000}
-                                              : std::vector<int64_t>{0, 1000, 3000, 4000};
-    EXPECT_EQ(times, expected) << refusal.first;
-  }
+  ExpectUndeliveredUnitPassesTimeOn(FORMAT_AVC, X264("-bf 0"), SR_EVENT_AVC_SLICE);
 }
 
 TEST(AvcReader, RefusesANalUnitThatItsLengthFieldCannotHold) {
@@ -179,18 +161,43 @@ TEST(AvcReader, RefusesANalUnitThatItsLengthFieldCannotHold) {
 }
 
 TEST(AvcReader, AbandonsAUnitThatOutgrowsItsBuffer) {
-  const std::vector<Bytes> units = Units(X264("-bf 0"));
   // Auxiliary slices are kept without being read, and never end a unit by themselves.
-  const Bytes auxiliary = Join({Hex("00 00 01 13"), Bytes(0xFFFFC, 0x55)});
+  ExpectAbandonsEndlessUnit(FORMAT_AVC, X264("-bf 0"), Hex("00 00 01 13"));
+}
+
+TEST(AvcReader, AnnouncesTheStructureOfTheFirstUnitAfterAConfiguration) {
+  const std::string path = X264("-bf 0");
+  Bytes config;
+  ReaderClient source(FORMAT_AVC);
+  source.on_event = [&](uint32_t event) {
+    uint64_t address = 0, size = 0;
+    if (event == SR_EVENT_HAVE_DATA && config.empty() &&
+        source.api->GetParamPair(source.reader, SR_PARAM_CODEC_CONFIG, &address, &size) == kOk) {
+      const auto* bytes = FromParam<const uint8_t>(address);
+      config.assign(bytes, bytes + size);
+    }
+    return 0;
+  };
+  source.PutAll(ReadFile(path));
+  ASSERT_FALSE(config.empty());
+
   ReaderClient client(FORMAT_AVC);
-  LogCapture log;
-  for (int i = 0; i < 100; ++i) client.Put(auxiliary);
-  client.PutAll(Join(units));
-  ASSERT_EQ(client.units.size(), units.size());
-  EXPECT_LT(client.units[0].bytes.size(), 0x6000000u);
-  EXPECT_TRUE(std::equal(units[0].rbegin(), units[0].rend(), client.units[0].bytes.rbegin()));
-  for (size_t i = 1; i < units.size(); ++i) EXPECT_TRUE(client.units[i].bytes == units[i]) << i;
-  EXPECT_TRUE(log.Contains("exceeds"));
+  std::vector<std::optional<uint64_t>> times;
+  client.on_event = [&](uint32_t) {
+    times.push_back(client.I64(SR_PARAM_UNIT_TIME));
+    return 0;
+  };
+  ASSERT_EQ(client.api->SetParamPair(client.reader, SR_PARAM_CODEC_CONFIG, ToParam(config.data()), config.size()), kOk);
+  EXPECT_EQ(client.events, (std::vector<uint32_t>{SR_EVENT_FORMAT_CHANGED, SR_EVENT_PIC_STRUCT_CHANGED}));
+  EXPECT_EQ(times, (std::vector<std::optional<uint64_t>>(2, ReaderClient::kNoTime)));
+  // A configuration alone is no picture: the first unit still tells its structure.
+  client.events.clear();
+  client.api->SetParamI32(client.reader, SR_PARAM_INPUT_LENGTH_PREFIXED, 1);
+  EXPECT_EQ(client.Put(LengthPrefixed(SplitUnits(source.units[1].bytes), 4), 3000), kOk);
+  client.End();
+  std::erase_if(client.events, [](uint32_t event) { return event >= SR_EVENT_AVC_SPS; });
+  EXPECT_EQ(client.events,
+            (std::vector<uint32_t>{SR_EVENT_PIC_STRUCT_CHANGED, SR_EVENT_HAVE_DATA, SR_EVENT_END_OF_STREAM}));
 }
 
 TEST(AvcReader, EndsTheStreamAfterItsLastUnitInEitherForm) {

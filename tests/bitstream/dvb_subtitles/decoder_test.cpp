@@ -151,6 +151,16 @@ TEST(DvbSubDecoder, MapsCodesToTheRegionsDepth) {
       kOk);
   EXPECT_EQ(shallow.Luma(1), (std::vector<std::string>{"...", "..."}));
   EXPECT_TRUE(log.Contains("code depth(2) <= region_depth(1)"));
+
+  // A line whose last string is broken is not drawn, nor are the lines after it.
+  Page broken;
+  ASSERT_EQ(
+      broken.Show(
+          {PageComposition(2, {{1, 0, 0}}),
+           RegionComposition{.id = 1, .width = 3, .height = 6, .depth = 1, .objects = {{9, 0, 0}}}.Pack(), kClut,
+           ObjectData(9, Join({CodeLine(2, {1}), CodeLine(2, {2}, false), Hex("10 50 30"), CodeLine(2, {3})}), {})}),
+      kOk);
+  EXPECT_EQ(broken.Luma(1), (std::vector<std::string>{"a..", "a..", "...", "...", "...", "..."}));
 }
 
 TEST(DvbSubDecoder, DrawsAnObjectWhereverItIsPlaced) {
@@ -305,8 +315,9 @@ TEST(DvbSubDecoder, RefusesDisplaysAndRegionsTooLarge) {
   const struct {
     const char* name;
     std::vector<Bytes> segments;
+    bool page_kept = false;
   } cases[] = {
-      {"a display above 4096", {DisplayDefinition(4097, 100), PageComposition(2, {})}},
+      {"a display above 4096", {DisplayDefinition(4097, 100), PageComposition(2, {})}, true},
       {"a region wider than the display",
        {PageComposition(2, {{1, 0, 0}}), RegionComposition{.id = 1, .width = 721, .height = 1}.Pack()}},
       {"a region as high as 65535",
@@ -322,9 +333,11 @@ TEST(DvbSubDecoder, RefusesDisplaysAndRegionsTooLarge) {
     Page page;
     ASSERT_EQ(page.Show({PageComposition(2, {{9, 0, 0}}), RegionComposition{.id = 9}.Pack()}), kOk);
     EXPECT_EQ(page.Show(c.segments), kBadData) << c.name;
-    // What was set up stays.
+    // Nothing of it is taken. A refused display leaves the page as it was; a refused page shows nothing until the
+    // next one.
     ASSERT_EQ(page.decoder.regions.size(), 1U) << c.name;
     EXPECT_EQ(page.decoder.display.display_width, 719);
+    EXPECT_EQ(page.Show({PageComposition(0, {{9, 0, 0}})}), c.page_kept ? kOk : kNotEnoughData) << c.name;
   }
   // Four displays are allowed.
   Page page;

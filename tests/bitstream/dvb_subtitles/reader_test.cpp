@@ -2,6 +2,7 @@
 
 #include "bitstream/readers/dvb_sub_reader.h"
 #include "bitstream/readers/ts/ts_reader_api.h"
+#include "bitstream/support/events.h"
 #include "bitstream/support/reader_client.h"
 #include "subtitles.h"
 #include "support/log_capture.h"
@@ -11,13 +12,7 @@ namespace test {
 namespace {
 
 using namespace bitstream;
-using Events = std::vector<uint32_t>;
 using Units = std::vector<ReaderClient::Unit>;
-
-constexpr uint32_t kFormat = SR_EVENT_FORMAT_CHANGED;
-constexpr uint32_t kData = SR_EVENT_HAVE_DATA;
-constexpr uint32_t kFound = SR_EVENT_SYNC_FOUND;
-constexpr uint32_t kLost = SR_EVENT_SYNC_LOST;
 
 const Bytes kPage = PageComposition(2, {{1, 4, 2}});
 const Bytes kRegion = RegionComposition{.id = 1, .width = 4, .height = 2, .depth = 1, .objects = {{9, 0, 0}}}.Pack();
@@ -62,6 +57,12 @@ TEST(DvbSubReader, CollectsADisplaySetOverPesPacketsOfOneTime) {
   client.End();
   EXPECT_EQ(client.units, (Units{{whole, 100}, {older, 200}, {first, 300}, {first, 400}}));
   EXPECT_EQ(client.events, (Events{kFound, kData, kData, kData, kData}));
+
+  // One that has not reached its end marker is dropped by another time.
+  ReaderClient cut(FORMAT_DVB_SUB);
+  cut.Put(Join({Hex("20 00"), kPage, kRegion}), 100);
+  cut.Put(kShown, 200);
+  EXPECT_EQ(cut.units, (Units{{kShown, 200}}));
 }
 
 TEST(DvbSubReader, WaitsForTheNextTimeAfterBadData) {
@@ -113,7 +114,12 @@ TEST(DvbSubReader, RendersTheDisplayIntoAPicture) {
   client.Put(kShown, 100);
   client.Put(kCleared, 200);
   client.Put(DataField({PageComposition(1, {{1, 717, 575}}), kRegion, kObject, EndOfDisplaySet()}), 300);
-  ASSERT_EQ(client.events, (Events{kFound, kFormat, kData, kData, kData}));
+  // A region without pixels is boxed but shows nothing, and one beyond the display is not there.
+  client.Put(DataField({PageComposition(1, {{2, 30, 40}, {3, 720, 0}}),
+                        RegionComposition{.id = 2, .width = 0, .height = 0}.Pack(),
+                        RegionComposition{.id = 3, .width = 4, .height = 2}.Pack(), EndOfDisplaySet()}),
+             400);
+  ASSERT_EQ(client.events, (Events{kFound, kFormat, kData, kData, kData, kData}));
   const std::pair<uint32_t, uint32_t> format[] = {
       {257, 720}, {258, 576}, {259, 5}, {260, 4}, {261, 25}, {262, 1}, {263, 8}, {264, 8}, {265, 3},
       {266, 0},   {267, 0},   {268, 5}, {269, 6}, {270, 5},  {272, 1}, {275, 0}, {276, 0}, {1, FORMAT_DVB_SUB}};
@@ -121,9 +127,10 @@ TEST(DvbSubReader, RendersTheDisplayIntoAPicture) {
   EXPECT_EQ(client.I32(SR_PARAM_OUTPUT_FORMAT), FORMAT_DVB_SUB_YUVA444);
 
   // Mode change, normal case, acquisition point; the box, and whether the picture is empty.
-  EXPECT_EQ(client.pictures,
-            (std::vector<std::vector<uint32_t>>{
-                {1, 7, 4, 2, 8, 4, 0}, {2, 2, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0, 1}, {1, 3, 717, 575, 720, 576, 0}}));
+  EXPECT_EQ(client.pictures, (std::vector<std::vector<uint32_t>>{{1, 7, 4, 2, 8, 4, 0},
+                                                                 {2, 2, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0, 1},
+                                                                 {1, 3, 717, 575, 720, 576, 0},
+                                                                 {1, 3, 30, 40, 30, 40, 1}}));
   const size_t plane = 720 * 576;
   const Bytes& shown = client.units[0].bytes;
   ASSERT_EQ(shown.size(), 4 * plane);
@@ -209,6 +216,8 @@ TEST(DvbSubReader, KeepsTheClientsValues) {
   api->SetParamI32(silent, SR_PARAM_OUTPUT_FORMAT, FORMAT_RGBA);
   const StreamReaderChunk chunk{kShown.data(), kShown.size(), 5};
   EXPECT_EQ(api->PutData(silent, &chunk), kOk);
+  const StreamReaderChunk no_data{nullptr, 0, 5};
+  EXPECT_EQ(api->PutData(silent, &no_data), kNullArgument);
   EXPECT_EQ(api->PutData(silent, nullptr), kOk);
   api->Destroy(silent);
 }

@@ -43,6 +43,11 @@ TEST(DvbSubDisplaySet, KeepsTheOrderOfEn300743) {
       {"another stream", Hex("20 01 FF"), kBadData, "subtitle_stream_id(1) == 0x00(0)"},
       {"another sync byte", Hex("20 00 0E 10 0001 0000 FF"), kBadData, "sync_byte(14) == 0x0F(15)"},
       {"another marker", Hex("20 00 0F 80 0001 0000 FE"), kBadData, "sync_byte(254) == 0x0F(15)"},
+      // The stuffing length is computed without sign, so pixel data longer than the segment give a huge one.
+      {"blocks beyond the segment", DataField({Segment(0x13, 1, Hex("0007 01 0004 0000 10 40"))}), kBadData,
+       "stuffing_length(18446744073709551614) <= 1(1)"},
+      {"bad stuffing", DataField({Segment(0x13, 1, Hex("0007 01 0001 0000 10 FF"))}), kBadData,
+       "stuff_bits(255) == 0x00(0)"},
   };
   for (const auto& c : cases) {
     const LogCapture log;
@@ -107,6 +112,8 @@ TEST(DvbSubDisplaySet, ReadsEachPayloadWithinItsSegment) {
        2},
       // An empty object's stuffing byte is not taken for the next segment's sync byte.
       {"an empty object", DataField({ObjectData(7, {}, {}, true), kObject}), kOk, 2},
+      {"an empty object with any stuffing", DataField({Segment(0x13, 1, Hex("0007 01 0000 0000 55")), kObject}), kOk,
+       2},
       {"bad stuffing", DataField({Segment(0x13, 1, Hex("0007 01 0001 0000 10 FF"))}), kBadData, 0},
       {"blocks beyond the segment", DataField({Segment(0x13, 1, Hex("0007 01 0004 0000 10 40")), kObject}), kBadData,
        0},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bitstream/dvb_t2mi/t2mi_packet.h"
+#include "bitstream/support/events.h"
 #include "bitstream/support/parser_client.h"
 #include "support/log_capture.h"
 #include "t2mi_packets.h"
@@ -9,11 +10,6 @@ namespace test {
 namespace {
 
 using namespace bitstream;
-using Events = std::vector<uint32_t>;
-
-constexpr uint32_t kData = SR_EVENT_HAVE_DATA;
-constexpr uint32_t kFound = SR_EVENT_SYNC_FOUND;
-constexpr uint32_t kLost = SR_EVENT_SYNC_LOST;
 
 Bytes Damaged(Bytes packet) {
   packet.back() ^= 1;

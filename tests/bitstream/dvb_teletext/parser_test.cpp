@@ -2,6 +2,7 @@
 
 #include "bitstream/dvb_teletext/teletext_parser.h"
 #include "bitstream/readers/reader_registry.h"
+#include "bitstream/support/events.h"
 #include "bitstream/support/reader_client.h"
 #include "support/transport.h"
 #include "teletext_units.h"
@@ -10,12 +11,8 @@ namespace test {
 namespace {
 
 using namespace bitstream;
-using Events = std::vector<uint32_t>;
 using Units = std::vector<ReaderClient::Unit>;
 
-constexpr uint32_t kData = SR_EVENT_HAVE_DATA;
-constexpr uint32_t kFound = SR_EVENT_SYNC_FOUND;
-constexpr uint32_t kLost = SR_EVENT_SYNC_LOST;
 constexpr int64_t kNoTime = ReaderClient::kNoTime;
 
 const TeletextUnits m1(1);

@@ -45,6 +45,15 @@ TEST(HevcReader, InsertsParameterSetsWhereDecodingCanStart) {
   ExpectHeadersAtRandomAccess(FORMAT_HEVC, X265("-bf 2", "keyint=12:min-keyint=12:repeat-headers=1"));
 }
 
+TEST(HevcReader, AUnitThatEndsUndeliveredPassesItsTimeOn) {
+  ExpectUndeliveredUnitPassesTimeOn(FORMAT_HEVC, X265("-bf 0"), SR_EVENT_HEVC_SLICE);
+}
+
+TEST(HevcReader, AbandonsAUnitThatOutgrowsItsBuffer) {
+  // Reserved NAL units are kept without being read, and never end a unit by themselves.
+  ExpectAbandonsEndlessUnit(FORMAT_HEVC, X265("-bf 0"), Hex("00 00 01 5a 01"));
+}
+
 TEST(HevcReader, RecoversFromJunkInMidStream) { ExpectRecoveryFromJunk(FORMAT_HEVC, X265("-bf 2")); }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "bitstream/jpegxs/jxes_parser.h"
 #include "bitstream/readers/reader_registry.h"
+#include "bitstream/support/events.h"
 #include "bitstream/support/reader_client.h"
 #include "frames.h"
 #include "support/log_capture.h"
@@ -10,13 +11,7 @@ namespace test {
 namespace {
 
 using namespace bitstream;
-using Events = std::vector<uint32_t>;
 using Units = std::vector<ReaderClient::Unit>;
-
-constexpr uint32_t kFormat = SR_EVENT_FORMAT_CHANGED;
-constexpr uint32_t kData = SR_EVENT_HAVE_DATA;
-constexpr uint32_t kFound = SR_EVENT_SYNC_FOUND;
-constexpr uint32_t kLost = SR_EVENT_SYNC_LOST;
 
 Bytes Picture() { return XsCodestream{}.Pack(); }
 Bytes Frame() { return Join({XsHeader(), Picture()}); }

@@ -1,3 +1,5 @@
+#include <rapidjson/document.h>
+
 #include "bitstream/mpeg2s/descriptors/basic_descriptors.h"
 #include "bitstream/mpeg2s/psi/psi_sections.h"
 #include "bitstream/registry/descriptor_factory.h"
@@ -47,6 +49,43 @@ TEST(DescriptorFactory, ReportsEachOutcomeAndAlwaysMovesOn) {
     EXPECT_EQ(ReadDescriptor(context, c.scope) != nullptr, c.made);
     EXPECT_EQ(log.reports, Strings{c.report});
     EXPECT_EQ(BytesLeft(context), c.left);
+  }
+}
+
+TEST(DescriptorFactory, ChoosesTheClassFromJsonWithoutReading) {
+  const struct {
+    const char* json;
+    uint8_t scope;
+    const char* made;  ///< The name of the object's class, "raw" for kept bytes, null for none.
+    const char* report = nullptr;
+  } kCases[] = {
+      {R"({"descriptor_tag":10})", 0, "ISO_639_language_descriptor"},
+      {R"({"descriptor_tag":262})", 0, "data_stream_alignment_descriptor"},
+      {R"({"descriptor_tag":127})", 0, "image_icon_descriptor"},
+      {R"({"descriptor_tag":127,"extension_descriptor_tag":-9})", 0, "image_icon_descriptor"},
+      {R"({"descriptor_tag":63,"extension_descriptor_tag":4})", 0, "af_extensions_descriptor"},
+      {R"({"descriptor_tag":63})", 0, nullptr, "3:0:80000005"},
+      {R"({"descriptor_tag":128})", 0, "raw"},
+      {R"({"descriptor_tag":22})", 0, nullptr, "2:16:80000005"},
+      {R"({"descriptor_tag":"6"})", 0, nullptr, "2:0:80000005"},
+      {R"({})", 0, nullptr, "2:0:80000005"},
+      {R"({"descriptor_tag":95})", TABLE_ID_application_information_section, "private_data_specifier_descriptor"},
+      {R"({"descriptor_tag":72})", TABLE_ID_application_information_section, nullptr, "6:48:80000005"},
+      {R"({"descriptor_tag":2})", TABLE_ID_splice_info_section, "Segmentation_descriptor"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.json);
+    rapidjson::Document document;
+    document.Parse(c.json);
+    test::ReportLog log;
+    BitstreamContext context =
+        log.Attach({.mode = VisitMode::kJsonRead, .json_value = &document, .json_allocator = &document.GetAllocator()});
+    const std::shared_ptr<Descriptor> descriptor = ReadDescriptor(context, c.scope);
+    const char* made = !descriptor                                                    ? nullptr
+                       : dynamic_cast<const UserPrivateDescriptor*>(descriptor.get()) ? "raw"
+                                                                                      : descriptor->GetName();
+    EXPECT_STREQ(made, c.made);
+    EXPECT_EQ(log.reports, c.report ? Strings{c.report} : Strings{});
   }
 }
 

@@ -5,7 +5,9 @@
 #include <map>
 
 #include "bitstream/common/codec_pass.h"
+#include "bitstream/readers/hevc_stream_reader.h"
 #include "bitstream/support/trace_check.h"
+#include "support/log_capture.h"
 
 namespace test {
 namespace {
@@ -95,10 +97,17 @@ void ExpectProbedUnits(MediaFormat format, const ProbedVideo& video, bool may_be
   ReaderClient client(format);
   std::vector<char> types;
   std::vector<uint64_t> sizes;
+  std::vector<std::vector<uint64_t>> tags;  // Of each HEVC unit's NAL units.
   client.on_event = [&](uint32_t event) {
     if (event == SR_EVENT_HAVE_DATA) {
       types.push_back(TypeLetter(client.I32(SR_PARAM_PICTURE_TYPE).value_or(0)));
       sizes.push_back(client.I32(SR_PARAM_UNIT_SIZE).value_or(0));
+      uint64_t address = 0, count = 0;
+      if (format == FORMAT_HEVC &&
+          client.api->GetParamPair(client.reader, SR_PARAM_HEVC_NAL_UNITS, &address, &count) == kOk) {
+        auto& unit_tags = tags.emplace_back();
+        for (uint64_t i = 0; i < count; ++i) unit_tags.push_back(FromParam<const hevc_nalu>(address)[i].tag);
+      }
     }
     return 0;
   };
@@ -119,6 +128,48 @@ void ExpectProbedUnits(MediaFormat format, const ProbedVideo& video, bool may_be
     if (packet.type != '?') {
       EXPECT_EQ(types[i], packet.type);
     }
+    // The chunk's time goes with its first start code.
+    if (format == FORMAT_HEVC) {
+      ASSERT_LT(i, tags.size());
+      ASSERT_FALSE(tags[i].empty());
+      EXPECT_EQ(tags[i][0], static_cast<uint64_t>(packet.pts));
+      EXPECT_EQ(std::ranges::count(tags[i], static_cast<uint64_t>(ReaderClient::kNoTime)), tags[i].size() - 1);
+    }
+  }
+
+  // The same packets as a container without start codes holds them, behind lengths of 4 bytes: each unit is given
+  // as it came.
+  ReaderClient prefixed(format);
+  for (const uint32_t id : {SR_PARAM_INPUT_LENGTH_PREFIXED, SR_PARAM_OUTPUT_LENGTH_PREFIXED}) {
+    prefixed.api->SetParamI32(prefixed.reader, id, 1);
+  }
+  std::vector<char> prefixed_types;
+  prefixed.on_event = [&](uint32_t event) {
+    if (event == SR_EVENT_HAVE_DATA) {
+      prefixed_types.push_back(TypeLetter(prefixed.I32(SR_PARAM_PICTURE_TYPE).value_or(0)));
+    }
+    return 0;
+  };
+  std::vector<Bytes> chunks;
+  for (const auto& packet : video.packets) {
+    std::vector<Bytes> nal_units = SplitUnits(packet.bytes);
+    for (Bytes& nal : nal_units) {
+      while (!nal.empty() && nal.back() == 0) nal.pop_back();
+    }
+    chunks.push_back(LengthPrefixed(nal_units, 4));
+    // Slices before the first parameter sets are refused.
+    const Result result = prefixed.Put(chunks.back(), packet.pts);
+    if (chunks.size() > late) {
+      EXPECT_EQ(result, kOk) << chunks.size() - 1;
+    }
+  }
+  EXPECT_EQ(prefixed.End(), kOk);
+  ASSERT_EQ(prefixed.units.size(), client.units.size());
+  for (size_t i = 0; i < prefixed.units.size(); ++i) {
+    SCOPED_TRACE("length-prefixed unit " + std::to_string(i));
+    EXPECT_TRUE(prefixed.units[i].bytes == chunks[late + i]);
+    EXPECT_EQ(prefixed.units[i].time, video.packets[late + i].pts);
+    EXPECT_EQ(prefixed_types[i], types[i]);
   }
   // ffmpeg takes each field of an HEVC stream for a frame; we give the frame that two fields make.
   const int64_t fields =
@@ -224,6 +275,61 @@ void ExpectHeadersAtRandomAccess(MediaFormat format, const std::string& path) {
   // encoder had them.
   if (format == FORMAT_AVC) {
     for (const size_t i : random_access) EXPECT_TRUE(repaired.units[i] == plain.units[i]) << i;
+  }
+}
+
+void ExpectUndeliveredUnitPassesTimeOn(MediaFormat format, const std::string& path, uint32_t slice_event) {
+  ReaderClient plain(format);
+  plain.PutAll(ReadFile(path));
+  ASSERT_GE(plain.units.size(), 5u);
+  // The client drops the slices of the third unit, or refuses it.
+  for (const auto& refusal : {std::pair{slice_event, SR_RESULT_SKIP_PACKET}, std::pair{SR_EVENT_HAVE_DATA, -1}}) {
+    ReaderClient client(format);
+    size_t slices = 0, deliveries = 0;
+    client.on_event = [&](uint32_t event) {
+      const size_t index = event == slice_event ? slices++ : event == SR_EVENT_HAVE_DATA ? deliveries++ : 99;
+      return event == refusal.first && index == 2 ? refusal.second : 0;
+    };
+    for (size_t i = 0; i < 5; ++i) client.Put(plain.units[i].bytes, 1000 * static_cast<int64_t>(i));
+    client.End();
+    std::vector<int64_t> times;
+    for (const auto& unit : client.units) times.push_back(unit.time);
+    // A refused unit was seen, but the unit behind it keeps its own time.
+    const bool refused = refusal.first == SR_EVENT_HAVE_DATA;
+    const std::vector<int64_t> expected =
+        refused ? std::vector<int64_t>{0, 1000, 2000, 3000, 4000} : std::vector<int64_t>{0, 1000, 3000, 4000};
+    EXPECT_EQ(times, expected) << refusal.first;
+    ASSERT_EQ(client.units.size(), expected.size());
+    // What the dropped slices leave of their unit goes with the next one.
+    for (size_t i = 0; i < client.units.size(); ++i) {
+      const Bytes& own = plain.units[static_cast<size_t>(expected[i] / 1000)].bytes;
+      const Bytes& given = client.units[i].bytes;
+      EXPECT_TRUE(refused || expected[i] == 3000
+                      ? given.size() >= own.size() && std::equal(own.rbegin(), own.rend(), given.rbegin())
+                      : given == own)
+          << refusal.first << " " << i;
+    }
+  }
+}
+
+void ExpectAbandonsEndlessUnit(MediaFormat format, const std::string& path, ByteSpan endless) {
+  ReaderClient plain(format);
+  plain.PutAll(ReadFile(path));
+  const Bytes nal_unit = Join({Bytes(endless.begin(), endless.end()), Bytes(0x100000 - endless.size(), 0x55)});
+  ReaderClient client(format);
+  LogCapture log;
+  // 100 MiB, beyond the 96 MiB that a unit may hold.
+  for (int i = 0; i < 100; ++i) client.Put(nal_unit);
+  for (const auto& unit : plain.units) client.Put(unit.bytes);
+  client.End();
+  ASSERT_EQ(client.units.size(), plain.units.size());
+  const Bytes& first = plain.units[0].bytes;
+  EXPECT_LT(client.units[0].bytes.size(), 0x6000000u);
+  EXPECT_TRUE(std::equal(first.rbegin(), first.rend(), client.units[0].bytes.rbegin()));
+  for (size_t i = 1; i < plain.units.size(); ++i) EXPECT_TRUE(client.units[i].bytes == plain.units[i].bytes) << i;
+  EXPECT_TRUE(log.Contains("exceeds"));
+  if (format == FORMAT_HEVC) {
+    EXPECT_TRUE(log.Contains("EnqueNalUnit(&m_headers.active.nalu, buffer, size, startcode) failed\n"));
   }
 }
 

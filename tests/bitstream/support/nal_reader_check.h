@@ -61,6 +61,14 @@ void ExpectHeadersAtRandomAccess(bitstream::MediaFormat format, const std::strin
 /// The byte spans of a unit's NAL units, each from the zeros of its start code.
 std::vector<ByteSpan> NalUnitsOf(ByteSpan unit);
 
+/// Expects that a unit whose slices the client drops, or whose delivery it refuses, takes neither the time nor the
+/// NAL units of the unit behind it. `slice_event` is the codec's.
+void ExpectUndeliveredUnitPassesTimeOn(bitstream::MediaFormat format, const std::string& path, uint32_t slice_event);
+
+/// Expects that NAL units which never end a unit (behind `endless`, a start code and a NAL unit header) are abandoned
+/// before they outgrow the unit's buffer, and that the stream's units come after them unharmed.
+void ExpectAbandonsEndlessUnit(bitstream::MediaFormat format, const std::string& path, ByteSpan endless);
+
 /// Expects that junk in the middle of a stream costs at most the unit that it falls into.
 void ExpectRecoveryFromJunk(bitstream::MediaFormat format, const std::string& path);
 

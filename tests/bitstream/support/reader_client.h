@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,15 @@ class ReaderClient {
   }
 
   size_t Count(uint32_t event) const { return std::ranges::count(events, event); }
+  std::vector<Bytes> UnitBytes() const {
+    std::vector<Bytes> bytes;
+    for (const Unit& unit : units) bytes.push_back(unit.bytes);
+    return bytes;
+  }
+  /// Two I32 parameters as "NUM/DEN", or with another separator; a value not given counts as 0.
+  std::string Ratio(uint32_t num, uint32_t den, char separator = '/') const {
+    return std::to_string(I32(num).value_or(0)) + separator + std::to_string(I32(den).value_or(0));
+  }
 
   const bitstream::StreamReaderApi* const api;
   bitstream::StreamReader* const reader;

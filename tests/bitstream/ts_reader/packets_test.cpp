@@ -91,11 +91,23 @@ TEST(TsPackets, SentTwiceAreReportedButCountOnce) {
     Append(doubled, packet);
     Append(doubled, packet);
   });
-  const Events once = EventsOf(Head(300)), twice = EventsOf(doubled);
-  for (const uint32_t event : {SR_EVENT_TS_PES_DATA, SR_EVENT_TS_PES_HEADER, SR_EVENT_TS_SECTION}) {
-    EXPECT_EQ(std::ranges::count(twice, event), std::ranges::count(once, event));
+  const Events once = EventsOf(Head(300));
+  // The copy may arrive in the next push, after the caller has reused the buffer of the first.
+  for (const size_t chunk_size : {size_t{1}, size_t{188}, size_t{813}, size_t{1} << 20}) {
+    SCOPED_TRACE(chunk_size);
+    TsClient client;
+    ForEachChunk(doubled, chunk_size, [&](ByteSpan chunk) {
+      Bytes scratch(chunk.begin(), chunk.end());
+      client.Put(scratch);
+      std::ranges::fill(scratch, 0xFF);
+    });
+    client.End();
+    const Events& twice = client.events;
+    for (const uint32_t event : {SR_EVENT_TS_PES_DATA, SR_EVENT_TS_PES_HEADER, SR_EVENT_TS_SECTION}) {
+      EXPECT_EQ(std::ranges::count(twice, event), std::ranges::count(once, event));
+    }
+    EXPECT_GT(std::ranges::count(twice, SR_EVENT_TS_CC_ERROR), 0);
   }
-  EXPECT_GT(std::ranges::count(twice, SR_EVENT_TS_CC_ERROR), 0);
 }
 
 TEST(TsPackets, CanBeSkippedAndInspected) {

@@ -1,6 +1,7 @@
 // The tables that the core keeps for its host.
 #include <gtest/gtest.h>
 
+#include "demux/push/iso8859_5.h"
 #include "demux/push/section_store.h"
 #include "demux/support/recording_host.h"
 #include "support/tools.h"
@@ -45,6 +46,49 @@ TEST_F(Tables, EitSectionRaisesOneEventForEachVersionAndOutlastsAReset) {
   std::map<uint64_t, std::wstring> names;
   host.core().GetServiceNames(names);
   EXPECT_EQ(names, (decltype(names){{1, L"Radio"}}));
+}
+
+/// A service descriptor (EN 300 468, 6.2.33) for each name, numbered from `first_service`.
+Bytes Sdt(uint16_t transport_stream_id, uint16_t first_service, const std::vector<Bytes>& names) {
+  Bytes body = Hex("0001 FF");  // original_network_id, reserved_future_use
+  uint16_t service_id = first_service;
+  for (const Bytes& name : names) {
+    Bytes descriptor_body = Hex("01 00");  // service_type, an empty provider name
+    descriptor_body.push_back(static_cast<uint8_t>(name.size()));
+    descriptor_body.insert(descriptor_body.end(), name.begin(), name.end());
+    const Bytes descriptor = Descriptor(0x48, descriptor_body);
+    const Bytes service = {static_cast<uint8_t>(service_id >> 8), static_cast<uint8_t>(service_id), 0xFC,
+                           static_cast<uint8_t>(0x80 | descriptor.size() >> 8),
+                           static_cast<uint8_t>(descriptor.size())};
+    body.insert(body.end(), service.begin(), service.end());
+    body.insert(body.end(), descriptor.begin(), descriptor.end());
+    ++service_id;
+  }
+  return LongSection({.table_id = 0x42, .extension = transport_stream_id, .private_indicator = true}, body);
+}
+
+TEST_F(Tables, ServiceNamesAreCyrillicBehindTheirSelectorAndElseOneCharacterPerByte) {
+  Bytes cyrillic;
+  for (int byte = 0xA0; byte <= 0xFF; ++byte) cyrillic.push_back(static_cast<uint8_t>(byte));
+  Bytes selected = {0x01};
+  selected.insert(selected.end(), cyrillic.begin(), cyrillic.end());
+  Send(0x11, Sdt(2, 7, {selected, Hex("41 C0 FF 01")}));
+
+  std::map<uint64_t, std::wstring> names{{99, L"kept"}};
+  host.core().GetServiceNames(names);
+  EXPECT_EQ(names[1], L"Radio");
+  EXPECT_EQ(names[7], FromIso8859_5(cyrillic));
+  EXPECT_EQ(names[8], L"\x41\xC0\xFF\x01");
+  EXPECT_EQ(names[99], L"kept");
+}
+
+TEST_F(Tables, TimeTablesAreEmptyUntilOneComes) {
+  std::vector<uint8_t> tot{1, 2, 3};
+  std::vector<uint8_t> tdt{1, 2, 3};
+  EXPECT_EQ(host.core().GetTOT(tot), S_OK);
+  EXPECT_EQ(host.core().GetTDT(tdt), S_OK);
+  EXPECT_TRUE(tot.empty());
+  EXPECT_TRUE(tdt.empty());
 }
 
 TEST_F(Tables, OnlyAPmtThatDiffersCountsAsAChange) {

@@ -217,6 +217,29 @@ TEST(Units, TellWhereTheyLieAndHaveARawTimeOnlyWithAPts) {
   }
 }
 
+TEST(Units, OfPacketsSentTwiceComeOnceWhereverThePushesEnd) {
+  const Bytes input = ReadFile(PlainClip("mpegts"));
+  Bytes doubled;
+  ForEachChunk(input, 188, [&](ByteSpan packet) {
+    Append(doubled, packet);
+    Append(doubled, packet);
+  });
+  RecordingHost once;
+  once.Play(input);
+  for (const size_t block_size : {size_t{1}, size_t{188}, size_t{813}, RecordingHost::kBlockSize}) {
+    SCOPED_TRACE(block_size);
+    RecordingHost twice;
+    twice.Play(doubled, block_size);
+    ASSERT_EQ(twice.PinNames(), once.PinNames());
+    for (const RecordingPin& pin : once.pins) {
+      SCOPED_TRACE(pin.name);
+      EXPECT_TRUE(SameBytes(twice.Pin(pin.name).bytes, pin.bytes));
+      EXPECT_EQ(twice.Pin(pin.name).Times(), pin.Times());
+    }
+    EXPECT_EQ(twice.core().GetValue(DMX::ValueId::kLostPackets), 0);
+  }
+}
+
 TEST(Units, BehindALostPacketAreMarkedAndTheLossIsCounted) {
   Bytes input = ReadFile(PlainClip("mpegts"));
   RecordingHost host;

@@ -41,6 +41,7 @@ void RecordingHost::Push(ByteSpan bytes, size_t block_size) {
     if (size > block.size()) throw std::logic_error("more bytes consumed than offered");
     position_ += size;
     unconsumed_.assign(block.begin() + size, block.end());
+    std::ranges::fill(block, 0xFF);  // as a host that reuses its buffer would: nothing may point into it now
   }
 }
 

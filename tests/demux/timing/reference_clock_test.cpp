@@ -30,6 +30,18 @@ TEST_F(ReferenceClock, RunsFreeUntilStartedAndAfterReset) {
   EXPECT_EQ(clock_.GetClockTimeDelta(), 0);
 }
 
+TEST_F(ReferenceClock, IgnoresTimesBeyondAnyTimeLine) {
+  clock_.Start();
+  for (const int64_t pts : {INT64_MAX - 1, INT64_MIN, int64_t{1} << 62}) {
+    clock_.OnStreamTime(kAudio, pts, StreamCategory::kAudio);
+    now_ += 10s;
+    EXPECT_EQ(Offset(), 0);
+    EXPECT_EQ(clock_.GetClockTimeDelta(), 0);
+  }
+  clock_.OnStreamTime(kAudio, 5 * kSecond, StreamCategory::kAudio);
+  EXPECT_EQ(Offset(), 5 * kSecond - 30 * kSecond);
+}
+
 TEST_F(ReferenceClock, FollowsASourceThatIs100PpmOffWithoutAStep) {
   clock_.SetLatency(50);
   for (const int ppm : {100, -100}) {

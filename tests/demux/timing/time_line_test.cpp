@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "demux/timing/common_supervisor.h"
+#include "support/log_capture.h"
 
 namespace DMX {
 namespace {
@@ -73,6 +74,16 @@ TEST_F(TimeLine, TakesAnyThreshold) {
   }
 }
 
+// An MPEG-4 sync layer's composition time may have up to 64 bits, so a time stamp can lie anywhere in the range.
+TEST_F(TimeLine, JumpsToTheEndsOfTheRangeByFrameDurations) {
+  constexpr int64_t kLatest = INT64_MAX - 1;
+  EXPECT_EQ(Adjust(video_, 0, kFrame), 0);
+  EXPECT_EQ(Adjust(video_, kLatest, 2 * kFrame), kFrame);
+  EXPECT_EQ(Adjust(video_, 0, 3 * kFrame), 2 * kFrame);
+  EXPECT_EQ(Adjust(video_, kLatest, kNoTime), 2 * kFrame);
+  EXPECT_EQ(video_.jumps, 3);
+}
+
 TEST_F(TimeLine, KeepsAProgrammeOnItsAudiosOriginAcrossAJump) {
   Stream other_programme{2, 0x200, StreamCategory::kVideo};
   EXPECT_EQ(Adjust(audio_, 10 * kSecond), 0);
@@ -85,6 +96,13 @@ TEST_F(TimeLine, KeepsAProgrammeOnItsAudiosOriginAcrossAJump) {
   EXPECT_EQ(Adjust(audio_, 500 * kSecond - kFrame), kSecond - kFrame);
   EXPECT_EQ(time_.GetTimebaseOffset(1), 499 * kSecond);
   EXPECT_EQ(time_.GetAdjustedTime(TimeSupervisorCommon::kAnyProgram), kSecond + kFrame);
+}
+
+TEST_F(TimeLine, LogsTheChoiceOfSynchroStreamUnderItsOwnName) {
+  const test::LogCapture log;
+  EXPECT_EQ(Adjust(audio_, 10 * kSecond), 0);
+  EXPECT_EQ(Adjust(video_, 11 * kSecond), kSecond);
+  EXPECT_EQ(log.FunctionOf("Chosen synchro stream PID 257"), "ChooseSynchroStream");
 }
 
 TEST_F(TimeLine, PlacesTeletextByAMediaStream) {

@@ -92,11 +92,15 @@ TEST_F(BlockedRing, HoldsTheBuffersThatTheWindowReaches) {
   EXPECT_EQ(ring->BufferIndex(start + 500), 5);
   EXPECT_EQ(ring->BufferIndex(start + 501), -1);
   EXPECT_EQ(ring->GetSample(start + 500), nullptr);
-  ALLOCATOR_PROPERTIES properties{5, 100, 3, 0};
-  EXPECT_EQ(ring->SetProperties(&properties, &properties), VFW_E_BADALIGN);
+  for (const LONG alignment : {3, 0}) {
+    ALLOCATOR_PROPERTIES properties{5, 100, alignment, 0};
+    EXPECT_EQ(ring->SetProperties(&properties, &properties), VFW_E_BADALIGN);
+  }
   EXPECT_EQ(log.messages(),
             (std::vector<std::string>{"iPos 5 > m_lCount 5", "Alignment requested 0x3 not a power of 2!",
-                                      "Invalid alignment 0x3 requested - granularity = 0x10000"}));
+                                      "Invalid alignment 0x3 requested - granularity = 0x10000",
+                                      "Alignment requested 0x0 not a power of 2!",
+                                      "Invalid alignment 0x0 requested - granularity = 0x10000"}));
 }
 
 TEST_F(BlockedRing, RewindsAWindowOntoItselfAndRefusesWhatCannotFit) {
@@ -161,6 +165,18 @@ TEST_F(BlockedRing, UnitOutlivesItsRingAndItsAllocator) {
   ring = MakeCom<CAllocatorBlocked>(0);
   units.Reset();
   EXPECT_EQ(Copy(test::BytesOf(*unit)), stream);
+}
+
+TEST_F(BlockedRing, KeepsFewSpareUnitsAfterASinkReturnsABacklogAtOnce) {
+  ring->AddData(RandomBytes(kBufferSize));
+  const int before = dshow::CUnknown::ObjectsActive();
+  std::vector<ComPtr<IMediaSample>> backlog;
+  for (size_t i = 0; i < 3 * CSubAllocator::kMostSpares; ++i) backlog.push_back(Unit(i % kBufferSize, 1));
+  backlog.clear();
+  const auto next = Unit(0, 1);
+  EXPECT_LE(dshow::CUnknown::ObjectsActive() - before, static_cast<int>(CSubAllocator::kMostSpares));
+  // The spares serve as before.
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Copy(test::BytesOf(*Unit(i, 2))), Copy(ring->GetValid().bytes.subspan(i, 2)));
 }
 
 TEST_F(BlockedRing, HandsOutBuffersThatContinueTheWindow) {

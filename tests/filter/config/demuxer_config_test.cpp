@@ -1,5 +1,6 @@
 #include "filter/demuxer_config.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "dshow/unknown.h"
@@ -112,6 +113,71 @@ TEST_F(DemuxerConfig, OffersItsParametersInOrder) {
     EXPECT_EQ(value.vt, kRows[i].type);
     EXPECT_EQ(TextOf(value), value.vt == VT_BSTR ? L"" : std::to_wstring(kRows[i].default_value));
     EXPECT_EQ(std::string(read_only ? "R" : "W") + (visible ? "S" : ""), kRows[i].flags);
+  }
+}
+
+TEST_F(DemuxerConfig, NamesTheValuesOfItsChoices) {
+  const std::wstring_view kStreamTypes =
+      L"0 UNKNOWN|1 SYSTEM|2 PROGRAM|3 TRANSPORT|4 MPEG Video only|5 PVA|6 AUDIO|7 AC3|8 H264 Video only|"
+      L"9 MPEG4 Video only|10 VC1 Video only|";
+  const std::wstring_view kYesNo = L"1 Yes|0 No|";  // True is a VT_BOOL holding 1.
+  const std::pair<GUID, std::wstring_view> lists[] = {
+      {kStreamType, kStreamTypes},
+      {kStreamDetectionCompleted, L"0 Not detected|1 Detected|"},
+      {kScte35PtsAdjustmentMode,
+       L"0 Do not adjust any PTS of SCTE35 messages|1 Adjust only pts_adjustment field of SCTE35 messages|"
+       L"2 Rewrite all PTS values in SCTE35 messages|"},
+      {kTimeAdjustMode, L"0 Adjust generated clock|1 Adjust time stamps|"},
+      {kPlaybackSpeedAdjustment, kYesNo},
+      {kNoDiscontinuityOnDataDrop, kYesNo},
+      {kFlushOnDiscontinuity, kYesNo},
+      {kGeneratePsiOutput, kYesNo},
+      {kSmartSeekDispatching, kYesNo},
+      {kForceLiveMode, kYesNo},
+      {kPtsDtsProcessing, kYesNo},
+      {kOverwriteTeletextPts, kYesNo},
+  };
+  for (const GUID& id : Ids()) {
+    dshow::ComPtr<IParamConfig> param;
+    ASSERT_EQ(config->GetParamConfig(&id, param.Put()), S_OK);
+    dshow::Bstr name;
+    param->GetName(name.Put());
+    SCOPED_TRACE(testing::PrintToString(std::wstring(name.view())));
+    int count = 0;
+    std::wstring shown;
+    if (param->GetValidValues(&count, nullptr, nullptr) == S_FALSE) {
+      std::vector<Variant> values(count);
+      std::vector<dshow::Bstr> names(count);
+      std::vector<BSTR> received(count);
+      ASSERT_EQ(param->GetValidValues(&count, values.data(), received.data()), S_OK);
+      for (int i = 0; i < count; ++i) {
+        *names[i].Put() = received[i];
+        shown += TextOf(values[i]) + L" " + std::wstring(names[i].view()) + L"|";
+      }
+    }
+    const auto list = std::ranges::find(lists, id, &std::pair<GUID, std::wstring_view>::first);
+    EXPECT_EQ(shown, list == std::end(lists) ? L"" : list->second);
+  }
+
+  // A value is converted to the type of the list before it is named.
+  const struct {
+    GUID id;
+    Variant value;
+    std::wstring_view name;
+  } named[] = {
+      {kStreamType, Number(VT_I4, 8), L"H264 Video only"},
+      {kStreamType, Variant(L"10"), L"VC1 Video only"},
+      {kPlaybackSpeedAdjustment, Number(VT_BOOL, 1), L"Yes"},
+      {kPlaybackSpeedAdjustment, Number(VT_I4, 7), L"Yes"},
+      {kStreamDetectionCompleted, Number(VT_BOOL, 1), L"Detected"},
+      {kTimeAdjustMode, Number(VT_UI4, 1), L"Adjust time stamps"},
+  };
+  for (const auto& c : named) {
+    dshow::ComPtr<IParamConfig> param;
+    ASSERT_EQ(config->GetParamConfig(&c.id, param.Put()), S_OK);
+    dshow::Bstr name;
+    EXPECT_EQ(param->GetValueName(&c.value, name.Put()), S_OK);
+    EXPECT_EQ(name.view(), c.name);
   }
 }
 

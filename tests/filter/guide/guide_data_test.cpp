@@ -52,11 +52,12 @@ class Guide : public testing::Test {
     return table;
   }
 
-  void FeedService(uint8_t version) {
+  void FeedService(uint8_t version) { FeedService(*guide_, version); }
+  static void FeedService(IGuideDataImpl& guide, uint8_t version) {
     const auto names =
         test::Descriptor(0x48, BitPacker().Bits(8, 1).Sized(8, Ascii("Maker")).Sized(8, Ascii("One")).bytes());
-    guide_->OnSDT(Parsed<SPL_TS::TSTableSDT>({0x42, 2, version},
-                                             BitPacker().Bits(16, 1).Ones(8).Bits(16, 3).Ones(12).Sized(12, names)));
+    guide.OnSDT(Parsed<SPL_TS::TSTableSDT>({0x42, 2, version},
+                                           BitPacker().Bits(16, 1).Ones(8).Bits(16, 3).Ones(12).Sized(12, names)));
   }
 
   void FeedEvent(test::SectionHeader header, uint16_t event_id) {
@@ -130,6 +131,17 @@ TEST_F(Guide, DescribesServicesUntilTheLineUpChanges) {
   EXPECT_EQ(services->Next(1, second.Put(), nullptr), S_FALSE);
   EXPECT_EQ(Properties(&IGuideDataImpl::GetServiceProperties, request.get()),
             (Texts{"Description.ID=1:2:3", "Description.Name=One", "Provider.Name=Maker", "Provider.NetworkName=Net"}));
+  EXPECT_TRUE(request.As<ITuneRequest>() && !request.As<IDispatch>());
+
+  // A request names a service of its own provider only, even where another has the same line-up.
+  const auto other = dshow::MakeCom<IGuideDataImpl>();
+  FeedService(*other, 0);
+  ComPtr<IEnumTuneRequests> others_services;
+  ComPtr<ITuneRequest> foreign;
+  ASSERT_EQ(other->GetServices(others_services.Put()), S_OK);
+  ASSERT_EQ(others_services->Next(1, foreign.Put(), nullptr), S_OK);
+  ComPtr<IEnumGuideDataProperties> none;
+  EXPECT_EQ(guide_->GetServiceProperties(foreign.get(), none.Put()), E_FAIL);
 
   FeedService(1);
   EXPECT_EQ(EventIds(), Texts{});

@@ -1,4 +1,5 @@
 // Pins, maps, seeking and state changes, also while a thread pushes.
+#include <future>
 #include <random>
 
 #include "dshow/pos_pass_thru.h"
@@ -113,6 +114,107 @@ TEST_F(Control, PinsAppearWhileStoppedAndGoWithTheInputOrTheFirstMap) {
     EXPECT_EQ(host.OutputPins().size(), keep_pins ? 2u : 0u);
     EXPECT_EQ(sink.IsConnected(), keep_pins);
     EXPECT_FALSE(pin.As<IMPEG2StreamIdMap>());
+  }
+}
+
+/// Asks the filter for something from within its first `Receive`, as some hosts' sinks do: at once, or once a stop
+/// has begun to flush it. The stop then holds the filter lock and waits for the call to end.
+struct AskingPin : SinkPin {
+  using SinkPin::SinkPin;
+  STDMETHODIMP Receive(IMediaSample* sample) override {
+    if (!asked.exchange(true)) {
+      entered.set_value();
+      const auto patience = std::chrono::milliseconds(kPatienceMilliseconds);
+      if (after_flush) {
+        EXPECT_EQ(flushed.get_future().wait_for(patience), std::future_status::ready);
+      }
+      answer.set_value(ask());
+    }
+    return SinkPin::Receive(sample);
+  }
+  STDMETHODIMP BeginFlush() override {
+    if (!flush_seen.exchange(true)) flushed.set_value();
+    return SinkPin::BeginFlush();
+  }
+
+  std::function<HRESULT()> ask;
+  bool after_flush = false;
+  std::atomic<bool> asked = false;
+  std::atomic<bool> flush_seen = false;
+  std::promise<void> entered;
+  std::promise<void> flushed;
+  std::promise<HRESULT> answer;
+};
+
+TEST_F(Control, SinkMayAskForMapsAndPinsFromItsReceiveAlsoWhileAStopWaitsForIt) {
+  const Bytes clip = ReadFile(TransportClip());
+  const Bytes video = StreamBytes(TransportClip(), "v:0");
+  enum class Ask { kPidMap, kStreamIdMap, kNewPin };
+  // Removing the automatic pins would wait for the queue that asks, so the first switch to mapping is refused there.
+  const struct {
+    bool keep_pins;
+    bool after_flush;
+    Ask ask;
+    HRESULT answer;
+  } cases[] = {
+      {false, false, Ask::kPidMap, E_NOINTERFACE},
+      {false, true, Ask::kPidMap, E_NOINTERFACE},
+      {false, true, Ask::kStreamIdMap, E_NOINTERFACE},
+      {false, true, Ask::kNewPin, VFW_E_WRONG_STATE},
+      {true, false, Ask::kPidMap, S_OK},
+      {true, true, Ask::kStreamIdMap, S_OK},
+      {true, true, Ask::kNewPin, S_OK},
+  };
+  for (const auto& [keep_pins, after_flush, ask, answer] : cases) {
+    SCOPED_TRACE(testing::Message() << keep_pins << after_flush << static_cast<int>(ask));
+    FilterGraph host;
+    host.Configure(param::kDisableDestroyPins, VT_BOOL, keep_pins);
+    host.Play(clip);
+    const auto pin = host.OutputPin(MEDIATYPE_Video);
+    const auto sink = dshow::MakeCom<OnePinFilter<AskingPin>>();
+    host.graph->AddFilter(sink.get(), nullptr);
+    ASSERT_EQ(host.graph->ConnectDirect(pin.get(), &sink->pin, nullptr), S_OK);
+    sink->pin.after_flush = after_flush;
+    sink->pin.ask = [&, ask] {
+      ComPtr<IUnknown> asked;
+      if (ask == Ask::kPidMap) return pin->QueryInterface(IID_IMPEG2PIDMap, asked.PutVoid());
+      if (ask == Ask::kStreamIdMap) return pin->QueryInterface(IID_IMPEG2StreamIdMap, asked.PutVoid());
+      CMediaType type(MEDIATYPE_Stream, GUID_NULL);
+      std::wstring name = L"Asked";
+      ComPtr<IPin> created;
+      return host.demultiplexer->CreateOutputPin(&type, name.data(), created.Put());
+    };
+
+    host.Run();
+    EXPECT_EQ(host.Push(clip), S_OK);
+    ASSERT_EQ(sink->pin.entered.get_future().wait_for(std::chrono::milliseconds(kPatienceMilliseconds)),
+              std::future_status::ready);
+    if (!after_flush) {
+      EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
+      EXPECT_TRUE(sink->pin.AwaitEnd());
+    }
+    // The filter alone, so that the sink is still running when the stop flushes it.
+    EXPECT_EQ(host.filter->Stop(), S_OK);
+    host.Stop();
+    EXPECT_EQ(sink->pin.answer.get_future().get(), answer);
+
+    EXPECT_TRUE(sink->pin.IsConnected());
+    sink->pin.bytes.clear();
+    host.Run();
+    EXPECT_EQ(host.Push(clip), S_OK);
+    EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
+    EXPECT_TRUE(sink->pin.AwaitEnd());
+    host.Stop();
+    EXPECT_TRUE(SameBytes(sink->pin.bytes, video));
+
+    // The host's own thread still switches, and removes the automatic pins unless told to keep them.
+    const size_t pins = host.OutputPins().size();
+    EXPECT_EQ(pins, keep_pins && ask == Ask::kNewPin ? 3u : 2u);
+    ComPtr<IUnknown> map;
+    EXPECT_EQ(pin->QueryInterface(ask == Ask::kStreamIdMap ? IID_IMPEG2StreamIdMap : IID_IMPEG2PIDMap, map.PutVoid()),
+              S_OK);
+    EXPECT_EQ(host.OutputPins().size(), keep_pins ? pins : 0u);
+    EXPECT_EQ(sink->pin.IsConnected(), keep_pins);
   }
 }
 

@@ -187,6 +187,35 @@ TEST_F(Values, LoadedTeletextSettingGivesTeletextTheVideosTimes) {
   }
 }
 
+TEST_F(Values, DiscardChangesTakesBackWhatSetValuePassedOnAtOnce) {
+  const std::string path = TransportClip();
+  const int64_t last_pts = Ffprobe(path, "-show_packets -select_streams v").back().Number("pts");
+  const Bytes stream = ReadFile(path);
+  enum class Then { kNothing, kDiscard, kApply };
+  // In this order, since each host starts from what the one before saved.
+  const struct {
+    Then then;
+    bool times_as_received, committed;
+  } cases[] = {{Then::kNothing, true, true}, {Then::kDiscard, false, true}, {Then::kApply, true, false}};
+  for (const auto& [then, times_as_received, committed] : cases) {
+    {
+      FilterGraph host;
+      EXPECT_EQ(Set(*host.config, param::kPtsDtsProcessing, Number(VT_BOOL, false)), S_OK);
+      if (then == Then::kDiscard) {
+        EXPECT_EQ(host.config->DiscardChanges(), S_OK);
+      } else if (then == Then::kApply) {
+        EXPECT_EQ(host.config->ApplyChanges(nullptr), S_OK);
+      }
+      EXPECT_EQ(host.Value(param::kPtsDtsProcessing), committed);
+      REFERENCE_TIME last = 0;
+      WatchTime(host.MapPid(kVideoPid, MEDIA_ELEMENTARY_STREAM, {MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO}), last);
+      host.Play(stream);
+      EXPECT_EQ(last == last_pts * 1000 / 9, times_as_received) << last;
+    }
+    EXPECT_EQ(ValueOf(*CreateFilter().As<IModuleConfig>(), param::kPtsDtsProcessing).boolVal != 0, committed);
+  }
+}
+
 TEST_F(Values, StreamTypeMappingMakesAPrivateTypeKnown) {
   constexpr uint8_t kPrivateType = 0xE5, kMpegAudioType = 3;
   Multiplex multiplex;

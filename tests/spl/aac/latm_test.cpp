@@ -79,7 +79,9 @@ TEST(Latm, TheStreamCutsFramesItselfFromAUnitStartWithAConfiguration) {
   EXPECT_TRUE(process(starts[6] + 10, starts[6] + 20, false));
   EXPECT_TRUE(process(starts[6] + 20, starts[8], false));
   EXPECT_FALSE(process(starts[8] + 1, starts[9], false));
-  EXPECT_EQ(seen, (std::vector{starts[1], starts[5], starts[6], starts[7]}));
+  EXPECT_TRUE(process(starts[9], starts[10], false));  // Sync is lost: only a unit start is trusted again.
+  EXPECT_TRUE(process(starts[10], starts[11], true));
+  EXPECT_EQ(seen, (std::vector{starts[1], starts[5], starts[6], starts[7], starts[10]}));
 }
 
 // Two programs, the second of two layers; the first stream is stereo at 48 kHz.

@@ -95,6 +95,16 @@ TEST(BitstreamReader, AFailedReadGivesZeroAndDoesNotMove) {
   EXPECT_TRUE(reader.HasError());
   EXPECT_EQ(reader.ReadBits(8), 0xF0U);
 
+  // Unescaped these bytes hold 56 bits, though the raw count says 64: a 60-bit read fails as a whole.
+  const Bytes escaped = Hex("FF 000003 01 FFFFFF");
+  for (const bool unescape : {false, true}) {
+    BitstreamReader wide = ReaderOf(escaped, unescape);
+    EXPECT_EQ(wide.ReadBits64(unescape ? 60 : 66), 0U);
+    EXPECT_TRUE(wide.HasError());
+    EXPECT_EQ(wide.ReadBits(8), 0xFFU);
+    EXPECT_EQ(wide.ReadBits64(unescape ? 48 : 56), unescape ? 0x000001FFFFFFULL : 0x00000301FFFFFFULL);
+  }
+
   reader.SetBuffer(bytes.data(), 5);
   reader.SkipBits(40);
   EXPECT_FALSE(reader.HasError());

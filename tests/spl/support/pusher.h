@@ -1,6 +1,8 @@
 // Pushes bytes through a parser processor the way its callers must: what it leaves is offered again.
 #pragma once
 
+#include <algorithm>
+
 #include "spl/frame/processor.h"
 #include "support/bytes.h"
 
@@ -17,6 +19,7 @@ class Pusher {
       processor_.Process(position_, input.data(), static_cast<int32_t>(input.size()), false, false);
       position_ += processor_.GetOffset();
       kept_.assign(input.begin() + processor_.GetOffset(), input.end());
+      std::ranges::fill(input, 0xFF);  // as a caller that reuses its buffer would: nothing may point into it now
     });
   }
 

@@ -101,6 +101,26 @@ TEST(TransportPackets, ResumeAtTheNextGoodPacketAfterDamage) {
   }
 }
 
+TEST(TransportPackets, KeepAPacketWhereItIsDueThoughDamageFollows) {
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 0x100, {{0x03, 0x100}}));
+  const Bytes first(600, 0x11);
+  const Bytes second(600, 0x22);
+  const size_t second_start = mux.AddPes(0x100, Pes(0xC0, first)).bytes().size();
+  const Bytes clean = mux.AddPes(0x100, Pes(0xC0, second)).bytes();
+  for (const size_t junk_size : {1, 100, 187, 188, 300}) {
+    Bytes bytes = clean;
+    bytes.insert(bytes.begin() + second_start, junk_size, 0);
+    for (const size_t chunk_size : {1, 187, 65536}) {
+      SCOPED_TRACE(testing::Message() << junk_size << " bytes of junk in pushes of " << chunk_size);
+      TransportRig rig;
+      RecordingStream& stream = rig.Push(bytes, chunk_size);
+      EXPECT_EQ(stream.tracks[0x100].payload, Join({first, second}));
+      EXPECT_EQ(stream.GetLostCount(), 0u);
+    }
+  }
+}
+
 TEST(TransportPackets, HoldBackLittleOfDamagedCaptures) {
   SKIP_WITHOUT_CORPUS();
   for (const char* name : {"bad-hevc-sps", "bad-hevc", "bad-pes", "leading-junk", "t2mi-no-payload"}) {

@@ -209,5 +209,26 @@ TEST(SyncLayerPids, GetTheirStreamsFromTheIodOrAnUpdate) {
   EXPECT_TRUE(audio->IsDiscontinuityPending());
 }
 
+TEST(SyncLayerPids, PassOverAPacketWhoseHeaderTheFirstBytesCutOff) {
+  const Bytes iod =
+      Iod(Join({EsDescriptor(1, 1, kObjectDescriptorStream), EsDescriptor(3, 0x40, kAudioStream, Hex("1210"), 0)}));
+  const Bytes pmt = Pmt(1, 0x103, {{0x12, 0x103, Hex("1E02 0003")}}, 0, iod);
+  Multiplex tables;
+  tables.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, pmt);
+  TransportRig<TSTransportStream> rig;
+  ASSERT_TRUE(rig.Push(tables.bytes()).IsDetectionComplete(false));
+  rig.stream().CreateDetectedStreams();
+  auto* pid_stream = static_cast<TSStreamPID*>(rig.stream().GetPIDStreams().at(0));
+  auto* audio = dynamic_cast<SPL_PS::PSPESStreamSL*>(pid_stream->GetStream().FindStream(pid_stream->GetIdentifier()));
+  ASSERT_TRUE(audio);
+  PidTrack track;
+  audio->AddListener(&track);
+  const Bytes pes = Pes(0xFA, Join({SlHeader(90000), Ascii("frame")}));
+  const size_t cut = 9 + 2;  // the PES header and two of the five bytes of the SL header
+  rig.Push(Join({Packet({0x103, 0, true}, ByteSpan(pes).first(cut)), Packet({0x103, 1}, ByteSpan(pes).subspan(cut)),
+                 Packet({0x103, 2, true}, Pes(0xFA, Join({SlHeader(180000), Ascii("next")})))}));
+  EXPECT_EQ(ToHex(track.payload), ToHex(Ascii("next")));
+  EXPECT_EQ(audio->GetCompositionTime(), 20'000'000);
+}
 }  // namespace
 }  // namespace test

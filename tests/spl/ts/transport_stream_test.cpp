@@ -109,16 +109,19 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
        {},
        0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TransportRig rig;
-    rig.Push(Program().bytes());
-    RecordingStream& stream = rig.Push(Join(c.packets));
-    EXPECT_EQ(stream.tracks[kPid].payload, Ascii(c.payload));
-    EXPECT_EQ(stream.tracks[kPid].discontinuities, c.discontinuities);
-    EXPECT_EQ(stream.GetLostCount(), c.lost);
-    EXPECT_EQ(stream.GetLostCount(kPid), c.lost);
-    EXPECT_EQ(stream.GetScrambledCount(), c.name == std::string("scrambled"));
+  // A repeat may come in the next push, after the caller has overwritten the bytes of the first.
+  for (const size_t push_size : {size_t{1}, size_t{188}, size_t{1} << 20}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in pushes of " + std::to_string(push_size));
+      TransportRig rig;
+      rig.Push(Program().bytes(), push_size);
+      RecordingStream& stream = rig.Push(Join(c.packets), push_size);
+      EXPECT_EQ(stream.tracks[kPid].payload, Ascii(c.payload));
+      EXPECT_EQ(stream.tracks[kPid].discontinuities, c.discontinuities);
+      EXPECT_EQ(stream.GetLostCount(), c.lost);
+      EXPECT_EQ(stream.GetLostCount(kPid), c.lost);
+      EXPECT_EQ(stream.GetScrambledCount(), c.name == std::string("scrambled"));
+    }
   }
 }
 

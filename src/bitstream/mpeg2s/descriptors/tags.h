@@ -223,7 +223,7 @@ namespace bitstream {
 enum DescriptorTag : uint8_t {
   TAG_extension_descriptor = 0x3F,
   TAG_DVB_extension_descriptor = 0x7F,
-#define BITSTREAM_TAG_CONSTANT(tag, name) TAG_##name = tag,
+#define BITSTREAM_TAG_CONSTANT(tag, name) TAG_##name = (tag),
   BITSTREAM_MAIN_TAGS(BITSTREAM_TAG_CONSTANT)
   BITSTREAM_MPEG_EXTENSION_TAGS(BITSTREAM_TAG_CONSTANT)
   BITSTREAM_DVB_EXTENSION_TAGS(BITSTREAM_TAG_CONSTANT)

@@ -58,7 +58,7 @@ std::shared_ptr<PrivateData> private_data_read(BitstreamContext& context) {
   }
 
   const ItemClass found = Classify(bytes);
-  const std::shared_ptr<PrivateData> item = found.create ? found.create() : Create<PrivateDataUnknown>();
+  std::shared_ptr<PrivateData> item = found.create ? found.create() : Create<PrivateDataUnknown>();
   // An unknown item takes whatever bytes there are, so only a known one can fail.
   const Result result = json ? kOk : item->Read(bytes);
   if (!json || !found.create) Report(context, found.category, found.id, found.create ? result : kUnknownTag);

@@ -1,5 +1,6 @@
 // The reader's input side, and the work that every packet gets.
 #include <algorithm>
+#include <functional>
 
 #include "bitstream/readers/ts/scoped_value.h"
 #include "bitstream/readers/ts/ts_stream_reader.h"
@@ -32,8 +33,26 @@ TsStreamReader::TsStreamReader(const Client& client) : WithClientValues(client),
 
 Result TsStreamReader::PutData(Bytes bytes, int64_t) {
   meter_.Add(bytes.size());
+  // The input is the caller's only while this call lasts, however it ends.
+  struct Keeper {
+    ~Keeper() { reader.KeepLastPayloads(); }
+    TsStreamReader& reader;
+  } const keeper{*this};
+  input_ = bytes;
   framer_.Push(bytes);
   return kOk;
+}
+
+void TsStreamReader::KeepLastPayloads() {
+  for (const uint16_t pid : payloads_in_input_) {
+    TsPidState& state = pids_[pid];
+    if (!state.payload_in_input) continue;
+    state.kept_payload.assign(state.last_payload.begin(), state.last_payload.end());
+    state.last_payload = state.kept_payload;
+    state.payload_in_input = false;
+  }
+  payloads_in_input_.clear();
+  input_ = {};
 }
 
 Result TsStreamReader::Flush() {
@@ -41,7 +60,7 @@ Result TsStreamReader::Flush() {
   for (const uint16_t pid : attached_pids_) {
     const ScopedValue current(current_pid_, pid);
     const TsPidState& state = pids_[pid];
-    state.parser ? state.parser->Flush() : state.nested->Flush();
+    CatchOutOfMemory([&] { return state.parser ? state.parser->Flush() : state.nested->Flush(); });
   }
   Raise(SR_EVENT_END_OF_STREAM);
   return kOk;
@@ -80,11 +99,25 @@ bool TsStreamReader::OnPacket(Bytes bytes) {
       // A packet may be sent twice (ISO/IEC 13818-1, 2.4.3.3); its payload counts once.
       if (packet.continuity_counter == previous_counter && std::ranges::equal(payload_, state.last_payload))
         return true;
-      state.last_payload.assign(payload_.begin(), payload_.end());
+      KeepPayload(state);
     }
     ProcessPayload(state, payload_);
   }
   return true;
+}
+
+void TsStreamReader::KeepPayload(TsPidState& state) {
+  const std::less_equal<> not_after;
+  if (!input_.empty() && not_after(input_.data(), payload_.data()) &&
+      not_after(payload_.data() + payload_.size(), input_.data() + input_.size())) {
+    state.last_payload = payload_;
+    if (!std::exchange(state.payload_in_input, true)) payloads_in_input_.push_back(current_pid_);
+    return;
+  }
+  // A packet that straddled two pushes lies in the framer's buffer, which the next packet may overwrite.
+  state.kept_payload.assign(payload_.begin(), payload_.end());
+  state.last_payload = state.kept_payload;
+  state.payload_in_input = false;
 }
 
 void TsStreamReader::ProcessPcr(TsPidState& state) {

@@ -27,7 +27,8 @@ int64_t RescaleTime(int64_t value, const TimeBase& from, const TimeBase& to) {
   if (x == y) return value;
   if (y == 0) return 0;
   const int64_t divisor = std::gcd(x, y);
-  const double ratio = static_cast<double>(x / divisor) / static_cast<double>(y / divisor);
+  // Exact: the divisor is the greatest common one.
+  const double ratio = static_cast<double>(x / divisor) / static_cast<double>(y / divisor);  // NOLINT(bugprone-integer-division)
   return ToInteger(std::round(ratio * static_cast<double>(value)));
 }
 

@@ -78,7 +78,8 @@ void TsStreamReader::DeliverPesData(TsPidState& state, Bytes data) {
                           .flags = first ? ParserUnit::kUnitStart : 0};
     state.parser->PutData(&unit, 0);
   } else if (state.nested) {
-    state.nested->PutData(data, output_.time);
+    // A nested reader that runs out of memory loses its own unit; the other PIDs of this push go on.
+    CatchOutOfMemory([&] { return state.nested->PutData(data, output_.time); });
   } else {
     Raise(SR_EVENT_TS_PES_DATA);
   }

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "bitstream/mpeg2s/packets/pes_packet.h"
@@ -24,9 +25,14 @@ struct TsPidState {
 
   TransportPacket packet;  ///< The last one.
   PayloadKind kind = PayloadKind::kNone;
-  bool started = false;               ///< A unit has started, and none has failed since.
-  std::vector<uint8_t> unit_buffer;   ///< The start of a section or of a PES header.
-  std::vector<uint8_t> last_payload;  ///< By which a duplicate packet is known.
+  bool started = false;              ///< A unit has started, and none has failed since.
+  std::vector<uint8_t> unit_buffer;  ///< The start of a section or of a PES header.
+  /// The last payload, by which a duplicate packet is known. While the input that holds it is being pushed this
+  /// points into it, and else into `kept_payload`: most payloads are never compared, so only the last of each PID
+  /// in a push is copied.
+  std::span<const uint8_t> last_payload;
+  std::vector<uint8_t> kept_payload;
+  bool payload_in_input = false;
   std::set<uint16_t> programs;
   std::optional<uint16_t> pcr_pid;  ///< Of the program that named this PID last.
   std::unique_ptr<PcrClock> clock;  ///< If this PID carries PCRs.

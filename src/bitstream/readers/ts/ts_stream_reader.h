@@ -51,6 +51,8 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
   bool OnPacket(Bytes packet) override;
   void ProcessPcr(TsPidState& state);
   void CheckContinuity(TsPidState& state, uint8_t previous_counter);
+  /// Remembers `payload_` as the PID's last.
+  void KeepPayload(TsPidState& state);
   void ProcessPayload(TsPidState& state, Bytes payload);
   void FailUnit(TsPidState& state);
   std::optional<int64_t> ExtrapolatePcr(std::optional<uint16_t> pcr_pid, uint64_t position);
@@ -87,7 +89,12 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
   Result GetPcr(uint64_t& value);
   uint64_t RefreshBitrate();
 
+  /// Copies the payloads that still point into the input.
+  void KeepLastPayloads();
+
   PacketFramer framer_{*this};
+  Bytes input_;                              ///< What is being pushed.
+  std::vector<uint16_t> payloads_in_input_;  ///< The PIDs whose last payload lies in `input_`.
   BitrateMeter meter_;
   Bytes packet_;  ///< Both are empty unless a packet is being processed.
   Bytes payload_;

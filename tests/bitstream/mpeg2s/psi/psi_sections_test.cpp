@@ -75,6 +75,20 @@ TEST(PsiSections, OversizedContentFailsMeasureAndWrite) {
   EXPECT_EQ(test::MeasureResult(cat), kBadData);
 }
 
+TEST(PsiSections, PrintingAnUnmeasuredPrivateSectionKeepsItsBytes) {
+  for (const uint8_t syntax_indicator : {0, 1}) {
+    PrivateSection section;
+    section.section_syntax_indicator = syntax_indicator;
+    section.section_length = 2;  // stale: below the long header, and shorter than the data
+    section.private_data_byte = {1, 2, 3, 4};
+    for (const VisitMode mode : {VisitMode::kText, VisitMode::kHex, VisitMode::kJsonWrite}) {
+      const std::string text = to_string(&section, mode);
+      EXPECT_EQ(section.private_data_byte, (test::Bytes{1, 2, 3, 4})) << text;
+      EXPECT_EQ(section.section_length, 2) << text;
+    }
+  }
+}
+
 TEST(PsiSections, JsonElementsWithoutAClassAreLeftOut) {
   CA_section cat;
   ASSERT_EQ(from_string(cat, R"({"descriptors":[{},7,{"descriptor_tag":22},{"descriptor_tag":6,"alignment_type":2}]})"),

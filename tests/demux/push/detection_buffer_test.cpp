@@ -1,0 +1,88 @@
+// When the core looks at what it has gathered, and how much of a block it takes while it does not know the input.
+#include <gtest/gtest.h>
+
+#include "demux/support/media.h"
+
+namespace test {
+namespace {
+
+/// A program stream of at least `size` bytes: the plain clip, repeated.
+Bytes ProgramStream(size_t size) {
+  const Bytes clip = ReadFile(PlainClip("vob"));
+  Bytes bytes;
+  while (bytes.size() < size) bytes.insert(bytes.end(), clip.begin(), clip.end());
+  return bytes;
+}
+
+/// The number of the block after which detection has ended, or 0.
+size_t BlocksUntilDetected(RecordingHost& host, ByteSpan input, const std::vector<size_t>& first_blocks,
+                           size_t block_size) {
+  size_t offset = 0;
+  for (size_t block = 1; offset < input.size(); ++block) {
+    const size_t size =
+        std::min(block <= first_blocks.size() ? first_blocks[block - 1] : block_size, input.size() - offset);
+    host.Push(input.subspan(offset, size), size);
+    offset += size;
+    if (host.init_done_count > 0) return block;
+  }
+  return 0;
+}
+
+TEST(DetectionBuffer, IsExaminedOnceItHoldsEnoughAndThenOnlyWhenItGrewAlotOrIsHalfFull) {
+  const Bytes input = ProgramStream(1'100'000);
+  const struct {
+    const char* name;
+    std::vector<size_t> first_blocks;
+    size_t block_size;
+    size_t detected_after;
+  } cases[] = {
+      {"one large first block", {120'000}, 20'000, 1},
+      // From the sixth block on there is enough, but no block is more than twice what came before it.
+      {"even blocks, until half the megabyte is used", {}, 20'000, 27},
+      {"a block of more than twice what came before", {20'000, 20'000, 20'000, 20'000, 20'000, 210'000}, 20'000, 6},
+      {"a block of just twice what came before", {100'000, 200'000}, 20'000, 14},
+  };
+  for (const auto& [name, first_blocks, block_size, detected_after] : cases) {
+    SCOPED_TRACE(name);
+    QConfigExt settings;
+    settings.m_dwInitBufferSize = 102'400;
+    RecordingHost host(settings);
+    EXPECT_EQ(BlocksUntilDetected(host, input, first_blocks, block_size), detected_after);
+    EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kProgram);
+    EXPECT_EQ(host.psi_texts.size(), 1u);
+  }
+}
+
+TEST(DetectionBuffer, TheEndOfTheInputIsExaminedHoweverLittleCame) {
+  RecordingHost host;
+  host.Push(ByteSpan(ProgramStream(1)).first(50'000), 10'000);
+  ASSERT_EQ(host.init_done_count, 0);
+  host.Finish();
+  EXPECT_EQ(host.init_done_count, 1);
+  EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kProgram);
+}
+
+TEST(DetectionBuffer, AfterAResetIsEightMillionBytesLarge) {
+  const Bytes input = ProgramStream(4'100'000);
+  RecordingHost host;
+  host.Push(ByteSpan(input).first(200'000), 200'000);
+  ASSERT_EQ(host.init_done_count, 1);
+  host.core().Reset();
+  host.pins.clear();
+  host.Rewind();
+  host.init_done_count = 0;
+  // Half of 8,000,000 bytes is used after the 200th block of 20,000.
+  EXPECT_EQ(BlocksUntilDetected(host, input, {}, 20'000), 201u);
+}
+
+TEST(DetectionBuffer, TakesNoMoreOfABlockThanFits) {
+  RecordingHost host;
+  const Bytes noise = RandomBytes(2'000'000);
+  uint32_t size = static_cast<uint32_t>(noise.size());
+  host.core().ProcessData(0, noise.data(), &size);
+  EXPECT_EQ(size, 1'048'576u);
+  EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kUnknown);
+}
+
+}  // namespace
+}  // namespace test

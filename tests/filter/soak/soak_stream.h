@@ -1,0 +1,73 @@
+// An endless transport stream for long runs: laps of video, audio and tables whose clocks keep counting, and the
+// faults of a live link that can be cut into any lap.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "support/bytes.h"
+
+namespace test {
+
+class SoakStream {
+ public:
+  static constexpr uint16_t kVideoPid = 0x100;
+  static constexpr uint16_t kAudioPid = 0x101;
+  /// Carried only while the PMT lists it.
+  static constexpr uint16_t kExtraAudioPid = 0x102;
+  static constexpr uint16_t kPmtPid = 0x1000;
+  /// 90 kHz ticks.
+  static constexpr int64_t kTicksPerSecond = 90'000;
+  static constexpr int64_t kVideoFrameTicks = 3600;  // 25 Hz
+  static constexpr int64_t kAudioFrameTicks = 2160;  // 1152 samples at 48 kHz
+  static constexpr int64_t kLapTicks = 3 * kTicksPerSecond;
+  /// How far the time stamps run ahead of the PCR and of the packets' place in the lap.
+  static constexpr int64_t kDecodeDelayTicks = 18'000;
+  static constexpr int64_t kWrapTicks = int64_t{1} << 33;
+
+  /// `first_ticks` is the clock of the first lap, unwrapped.
+  explicit SoakStream(int64_t first_ticks);
+
+  /// The next lap with every packet intact, and its unwrapped clock at the start.
+  ByteSpan NextLap();
+  int64_t lap_start() const { return lap_start_; }
+  /// The unwrapped time of the packet at `offset` in the current lap.
+  int64_t TimeAt(size_t offset) const { return lap_start_ + times_[with_extra_][offset / 188]; }
+
+  /// Lists the extra audio stream from the next lap on, or no longer, with a new PMT version.
+  void SetExtraAudio(bool on);
+  bool extra_audio() const { return with_extra_; }
+  size_t lap_packets() const { return laps_[with_extra_].size() / 188; }
+
+ private:
+  /// The lap of each PMT, its times at 0, and the time of each of its packets.
+  std::array<Bytes, 2> laps_;
+  std::array<std::vector<int64_t>, 2> times_;
+  /// Each PMT version of each lap, as a whole packet.
+  std::array<std::array<Bytes, 32>, 2> pmts_;
+  Bytes lap_;
+  std::array<uint8_t, 0x2000> continuity_{};
+  int64_t next_start_;
+  int64_t lap_start_ = 0;
+  bool with_extra_ = false;
+  uint8_t version_ = 0;
+};
+
+/// What happened to the bytes of one lap, at the unwrapped time `at`.
+struct Fault {
+  enum class Kind { kLost, kRepeated, kCorrupted, kJunk, kPmtChange, kRestart };
+  /// The kinds that `Damage` makes.
+  static constexpr int kDamages = 4;
+  Kind kind;
+  int64_t at;
+  /// The play time, in 90 kHz ticks, that the fault may take out of a stream.
+  int64_t gap;
+};
+
+const char* NameOf(Fault::Kind kind);
+
+/// Cuts packets out of `lap`, sends some twice, flips bytes or slips in bytes that belong to no packet, at a place
+/// that `seed` chooses.
+Fault Damage(Bytes& lap, const SoakStream& stream, Fault::Kind kind, uint32_t seed);
+
+}  // namespace test

@@ -1,0 +1,475 @@
+// Days of a live feed through the built module: faults, table changes and restarts, with the process's memory and
+// handles watched all along. VELUNDA_SOAK_HOURS sets the play time; without it the run is short enough for every
+// build.
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+#include "dshow/support/test_filters.h"
+#include "filter/allocators/sub_allocator.h"
+#include "filter/soak/process_usage.h"
+#include "filter/soak/soak_stream.h"
+#include "support/com_values_win32.h"
+
+namespace test {
+namespace {
+
+using dshow::ComPtr;
+namespace param = vpushflt::param;
+using Kind = Fault::Kind;
+
+constexpr int64_t kMinute = 60 * SoakStream::kTicksPerSecond;
+constexpr int64_t kHour = 60 * kMinute;
+constexpr size_t kBlockSize = 65536;
+
+/// When each thing happens, in laps of the stream. Usage is measured while the graph is stopped for a restart, when
+/// no sample is on its way, after a warm-up in which the input ring and the heap reach their size.
+struct Plan {
+  static constexpr int64_t kRestartEvery = 40;    // 2 minutes
+  static constexpr int64_t kPmtChangeEvery = 30;  // 1.5 minutes
+  static constexpr int64_t kMeasurements = 40;
+
+  explicit Plan(int64_t ticks)
+      : laps(ticks / SoakStream::kLapTicks),
+        warm_up_laps(std::max(laps / 10, 4 * kMinute / SoakStream::kLapTicks)),
+        first_measure((warm_up_laps + kRestartEvery - 1) / kRestartEvery * kRestartEvery),
+        measure_every(std::max<int64_t>(1, (laps - first_measure) / kMeasurements / kRestartEvery) * kRestartEvery) {}
+
+  bool Measures(int64_t lap) const { return lap >= first_measure && (lap - first_measure) % measure_every == 0; }
+
+  int64_t laps;
+  int64_t warm_up_laps;
+  int64_t first_measure;  ///< A restart.
+  int64_t measure_every;  ///< A whole number of restarts.
+};
+
+/// A record that keeps to the memory it takes at the start, so that the soak does not measure its own growth.
+template <class Entry>
+class FixedLog {
+ public:
+  explicit FixedLog(size_t capacity) : entries_(capacity) {}
+  void Add(const Entry& entry) {
+    if (size_ < entries_.size()) {
+      entries_[size_++] = entry;
+    } else {
+      ++overflow_;
+    }
+  }
+  std::span<Entry> entries() { return std::span(entries_).first(size_); }
+  size_t overflow() const { return overflow_; }
+
+ private:
+  std::vector<Entry> entries_;
+  size_t size_ = 0;
+  size_t overflow_ = 0;
+};
+
+/// Something a sink saw that a fault has to explain, in 90 kHz ticks at the unwrapped time `at`.
+struct Anomaly {
+  enum class Kind { kTimeJump, kGap, kBackwards } kind;
+  uint16_t pid;
+  int64_t at;
+  int64_t size;
+  bool odd_stamp;  ///< One of the two time stamps was off the stream's grid.
+};
+
+const char* NameOf(Anomaly::Kind kind) {
+  constexpr const char* kNames[] = {"time jump", "gap in delivery", "time going back"};
+  return kNames[static_cast<int>(kind)];
+}
+
+/// Counts what arrives and checks each time stamp against the one before: the sample's time (100 ns) must move
+/// as its own 90 kHz time stamp, which the filter gives as the media time. Runs on the filter's queue thread.
+struct CountingPin : dshow::CBaseInputPin {
+  explicit CountingPin(dshow::CBaseFilter& filter) : CBaseInputPin(filter, L"In") {}
+
+  HRESULT CheckMediaType(const dshow::CMediaType&) override { return S_OK; }
+
+  STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override {
+    new_segment_ = true;
+    return S_OK;
+  }
+
+  STDMETHODIMP Receive(IMediaSample* sample) override {
+    if (const HRESULT result = CheckStreamingState(); result != S_OK) return result;
+    ++samples;
+    bytes += sample->GetActualDataLength();
+    REFERENCE_TIME start = 0, stop = 0;
+    LONGLONG raw = 0, raw_stop = 0;
+    if (sample->GetTime(&start, &stop) != S_OK) return S_OK;
+    ++timed;
+    const bool has_raw = sample->GetMediaTime(&raw, &raw_stop) == S_OK;
+    OnTime(start, has_raw ? raw : -1);
+    return S_OK;
+  }
+
+  STDMETHODIMP EndOfStream() override {
+    std::scoped_lock lock(lock_);
+    ended_ = true;
+    changed_.WakeAll();
+    return S_OK;
+  }
+
+  /// Waits until a time stamp of at least `time` (unwrapped) has come, or the end of the stream.
+  bool AwaitTime(int64_t time, bool or_end) {
+    std::scoped_lock lock(lock_);
+    for (const ULONGLONG start = GetTickCount64(); GetTickCount64() - start < kPatienceMilliseconds;) {
+      if (latest_ >= time || (or_end && ended_)) return true;
+      changed_.Wait(lock_, 100);
+    }
+    return false;
+  }
+
+  int64_t latest() {
+    std::scoped_lock lock(lock_);
+    return latest_;
+  }
+
+  uint16_t pid = 0;
+  int64_t period = 0;  ///< Between the stream's units.
+  int64_t origin = 0;  ///< One of its time stamps, unwrapped: the others lie a whole number of periods away.
+  std::atomic<int64_t> samples = 0, bytes = 0, timed = 0, odd_stamps = 0;
+  FixedLog<Anomaly> anomalies{0};
+
+ private:
+  void Note(Anomaly::Kind kind, int64_t at, int64_t size, bool odd_stamp = false) {
+    anomalies.Add({kind, pid, at, size, odd_stamp});
+  }
+
+  /// `raw` counts 90 kHz, modulo 2^33.
+  void OnTime(REFERENCE_TIME start, int64_t raw) {
+    if (std::exchange(new_segment_, false)) timed_in_segment_ = stamped_in_segment_ = false;
+    const bool was_odd = std::exchange(last_odd_, false);
+    const REFERENCE_TIME previous_start = std::exchange(last_start_, start);
+    const bool follows = std::exchange(timed_in_segment_, true);
+
+    // The time stamp that lies nearest to the last one; a corrupted one lies off the stream's grid.
+    const int64_t reference = stamped_ ? last_stamp_ : origin;
+    int64_t unwrapped = raw + (reference - raw) / SoakStream::kWrapTicks * SoakStream::kWrapTicks;
+    if (unwrapped - reference > SoakStream::kWrapTicks / 2) unwrapped -= SoakStream::kWrapTicks;
+    if (reference - unwrapped > SoakStream::kWrapTicks / 2) unwrapped += SoakStream::kWrapTicks;
+    // Beyond the longest that a stream is away for a PMT change, a corrupted stamp is far likelier than a true one.
+    const bool distant = stamped_ && std::abs(unwrapped - reference) > 5 * kMinute;
+    const bool odd = raw < 0 || (unwrapped - origin) % period != 0 || distant;
+    if (follows && start <= previous_start) {
+      Note(Anomaly::Kind::kBackwards, last_stamp_, (previous_start - start) * 9 / 1000, odd || was_odd);
+    }
+    if (odd) {
+      ++odd_stamps;
+      last_odd_ = true;
+      return;
+    }
+    if (stamped_) {
+      const int64_t step = unwrapped - last_stamp_;
+      if (step > period) Note(Anomaly::Kind::kGap, last_stamp_, step - period);
+      // Rounded toward the stamps, as the filter converts them.
+      const int64_t moved = (start - last_stamped_start_) * 9 / 1000;
+      if (stamped_in_segment_ && std::abs(moved - step) > 1) {
+        Note(Anomaly::Kind::kTimeJump, last_stamp_, std::abs(moved - step));
+      }
+    }
+    stamped_ = stamped_in_segment_ = true;
+    last_stamp_ = unwrapped;
+    last_stamped_start_ = start;
+    std::scoped_lock lock(lock_);
+    latest_ = unwrapped;
+    changed_.WakeAll();
+  }
+
+  // In the order of the samples, on the queue thread.
+  bool new_segment_ = true;
+  bool timed_in_segment_ = false, stamped_in_segment_ = false, stamped_ = false, last_odd_ = false;
+  REFERENCE_TIME last_start_ = 0, last_stamped_start_ = 0;
+  int64_t last_stamp_ = 0;
+  dshow::CCritSec lock_;
+  dshow::Condition changed_;
+  int64_t latest_ = INT64_MIN;
+  bool ended_ = false;
+};
+using CountingSink = OnePinFilter<CountingPin>;
+
+HMODULE Module() {
+  static const HMODULE module = LoadLibraryW(L"vpushflt.ax");
+  return module;
+}
+
+ComPtr<IBaseFilter> CreateFilter() {
+  const auto create =
+      reinterpret_cast<vpushflt::CreateFilter>(reinterpret_cast<void*>(GetProcAddress(Module(), "CreateVPUSHFLT")));
+  return create ? create() : nullptr;
+}
+
+std::vector<ComPtr<IPin>> OutputPinsOf(IBaseFilter& filter) {
+  ComPtr<IEnumPins> enumerator;
+  filter.EnumPins(enumerator.Put());
+  std::vector<ComPtr<IPin>> pins;
+  for (ComPtr<IPin> pin; enumerator->Next(1, pin.Put(), nullptr) == S_OK;) {
+    if (PIN_DIRECTION direction; pin->QueryDirection(&direction) == S_OK && direction == PINDIR_OUTPUT) {
+      pins.push_back(pin);
+    }
+  }
+  return pins;
+}
+
+int64_t ValueOf(IModuleConfig& config, const GUID& id) {
+  dshow::Variant value, number;
+  config.GetValue(&id, &value);
+  return number.ConvertFrom(value, VT_I8) == S_OK ? number.llVal : -1;
+}
+
+/// The filter between a source that the soak drives and a counting sink on each output pin.
+class SoakGraph {
+ public:
+  /// `origin` is one of the streams' time stamps. Each sink can note an anomaly for every lap.
+  SoakGraph(int64_t origin, int64_t laps) : origin_(origin), laps_(laps) {
+    EXPECT_EQ(graph_.Create(CLSID_FilterGraph), S_OK);
+    control_ = graph_.As<IMediaControl>();
+    graph_->AddFilter(source_.get(), L"Source");
+    graph_->AddFilter(filter_.get(), L"Velunda");
+    EXPECT_EQ(graph_->ConnectDirect(&source_->pin, PinOf(*filter_, PINDIR_INPUT).get(), nullptr), S_OK);
+    const auto config = filter_.As<IModuleConfig>();
+    EXPECT_EQ(Set(*config, param::kMediaTimeMode, Number(VT_I4, 1)), S_OK);
+    EXPECT_EQ(config->ApplyChanges(nullptr), S_OK);
+  }
+
+  void Run() {
+    ASSERT_TRUE(SUCCEEDED(control_->Run()));
+    for (const ULONGLONG start = GetTickCount64(); source_->state() != State_Running;) {
+      ASSERT_LT(GetTickCount64() - start, kPatienceMilliseconds);
+      SwitchToThread();
+    }
+  }
+  void Stop() { EXPECT_EQ(control_->Stop(), S_OK); }
+
+  /// Gives each new pin a sink; the graph must be stopped.
+  void ConnectNewPins() {
+    for (const auto& pin : OutputPinsOf(*filter_)) {
+      if (ComPtr<IPin> peer; pin->ConnectedTo(peer.Put()) == S_OK) continue;
+      const auto& sink = sinks_.emplace_back(dshow::MakeCom<CountingSink>());
+      sink->pin.origin = origin_;
+      sink->pin.anomalies = FixedLog<Anomaly>(laps_ + 1000);
+      UINT32 pid = 0;
+      dshow::Query<IDemuxStreamInfo>(pin.get())->GetPid(&pid);
+      sink->pin.pid = static_cast<uint16_t>(pid);
+      sink->pin.period = pid == SoakStream::kVideoPid ? SoakStream::kVideoFrameTicks : SoakStream::kAudioFrameTicks;
+      graph_->AddFilter(sink.get(), nullptr);
+      EXPECT_EQ(graph_->ConnectDirect(pin.get(), &sink->pin, nullptr), S_OK);
+    }
+  }
+
+  HRESULT Push(ByteSpan bytes) {
+    for (size_t offset = 0; offset < bytes.size(); offset += kBlockSize) {
+      const auto sample = source_->pin.SampleOf(bytes.subspan(offset, std::min(kBlockSize, bytes.size() - offset)));
+      if (const HRESULT result = sample ? source_->pin.Deliver(sample.get()) : E_ABORT; result != S_OK) return result;
+    }
+    return S_OK;
+  }
+
+  int64_t Value(const GUID& id) { return ValueOf(*filter_.As<IModuleConfig>(), id); }
+  /// Whether the graph runs on the filter's clock, as with a live source.
+  bool OnFiltersClock() {
+    ComPtr<IReferenceClock> clock;
+    graph_.As<IMediaFilter>()->GetSyncSource(clock.Put());
+    return clock && clock == filter_.As<IReferenceClock>();
+  }
+  size_t PinCount() { return OutputPinsOf(*filter_).size(); }
+  void EndStream() { source_->pin.DeliverEndOfStream(); }
+
+  const std::deque<ComPtr<CountingSink>>& sinks() const { return sinks_; }
+
+ private:
+  const int64_t origin_;
+  const int64_t laps_;
+  const ComPtr<SourceFilter> source_ = dshow::MakeCom<SourceFilter>();
+  const ComPtr<IBaseFilter> filter_ = CreateFilter();
+  ComPtr<IGraphBuilder> graph_;
+  ComPtr<IMediaControl> control_;
+  std::deque<ComPtr<CountingSink>> sinks_;
+};
+
+struct Measurement {
+  int64_t lap;
+  double wall_seconds;
+  ProcessUsage usage;
+  size_t pins;
+};
+
+double Hours(int64_t ticks) { return static_cast<double>(ticks) / kHour; }
+
+double Mebibytes(int64_t bytes) { return static_cast<double>(bytes) / (1 << 20); }
+
+void Print(const Measurement& measurement) {
+  const ProcessUsage& usage = measurement.usage;
+  std::printf("%8.2f h %7.1f s  heap %8.3f MiB in %6" PRId64
+              " blocks of %8.3f MiB  private %8.3f MiB  working set %8.3f MiB  %3" PRId64 " handles %3" PRId64
+              " threads %zu pins\n",
+              Hours(measurement.lap * SoakStream::kLapTicks), measurement.wall_seconds, Mebibytes(usage.heap_bytes),
+              usage.heap_blocks, Mebibytes(usage.heap_committed), Mebibytes(usage.private_bytes),
+              Mebibytes(usage.working_set), usage.handles, usage.threads, measurement.pins);
+  std::fflush(stdout);
+}
+
+// What usage may grow by after the warm-up. Each output pin keeps up to DMX::CSubAllocator::kMostSpares samples of some
+// 200 bytes, and how close it comes depends on how far its sink has ever fallen behind. The parser keeps a small
+// record for each PID that it has seen, and a corrupted PID field brings a new one now and then. A leak of one block
+// or of 70 bytes for each fault, restart or PMT change exceeds these in the default run.
+constexpr int64_t kHeapBytesSlack = 1 << 20;
+constexpr int64_t kHeapBlocksSlack = 512;
+/// The commit charge holds the above, blocks too large for the heaps' own lists, and arenas that come from the system
+/// in steps and may be fragmented. Over two days of play it has grown by 1.8 MiB, and then stayed.
+constexpr int64_t kMemorySlack = 3 << 20;
+/// Wine may open one or two handles of its own on the way.
+constexpr int64_t kHandlesSlack = 2;
+
+/// Faults that lie further from an anomaly cannot explain it.
+constexpr int64_t kNear = 2 * SoakStream::kTicksPerSecond;
+/// The filter takes a time stamp as it comes unless it jumps further than this (the default of kPtsJumpThreshold).
+constexpr int64_t kJumpThreshold = 3 * SoakStream::kTicksPerSecond;
+
+/// A fault explains an anomaly that lies near it and is no larger than the play time that it may take; a corrupted
+/// time stamp may move its sample anywhere short of a jump.
+bool Explains(const Fault& fault, const Anomaly& anomaly) {
+  const bool close_by = fault.at >= anomaly.at - kNear && fault.at <= anomaly.at + anomaly.size + kNear;
+  const bool misstamped = anomaly.odd_stamp && fault.kind == Kind::kCorrupted && anomaly.size < kJumpThreshold;
+  return close_by && (anomaly.size <= fault.gap || misstamped);
+}
+
+/// Each anomaly that a sink noted must have a fault to explain it.
+void ExpectExplained(const std::deque<ComPtr<CountingSink>>& sinks, std::span<Fault> faults, int64_t first) {
+  std::ranges::sort(faults, {}, &Fault::at);
+  size_t anomalies = 0, unexplained = 0;
+  for (const auto& sink : sinks) {
+    EXPECT_EQ(sink->pin.anomalies.overflow(), 0u)
+        << "PID " << sink->pin.pid << " has more anomalies than can be checked";
+    for (const Anomaly& anomaly : sink->pin.anomalies.entries()) {
+      ++anomalies;
+      const auto from = std::ranges::lower_bound(faults, anomaly.at - kNear, {}, &Fault::at);
+      const auto to = std::ranges::upper_bound(faults, anomaly.at + anomaly.size + kNear, {}, &Fault::at);
+      const bool explained = std::any_of(from, to, [&](const Fault& fault) { return Explains(fault, anomaly); });
+      if (!explained && ++unexplained <= 20) {
+        ADD_FAILURE() << NameOf(anomaly.kind) << " of " << anomaly.size << " ticks on PID " << anomaly.pid << " at "
+                      << Hours(anomaly.at - first) << " h";
+      }
+    }
+  }
+  std::printf("%zu faults, %zu anomalies\n", faults.size(), anomalies);
+  EXPECT_EQ(unexplained, 0u) << "of " << anomalies << " anomalies";
+}
+
+/// Compares each measurement with the first.
+void ExpectFlat(const std::vector<Measurement>& measurements) {
+  ASSERT_GE(measurements.size(), 2u);
+  const ProcessUsage& base = measurements.front().usage;
+  for (const Measurement& measurement : measurements) {
+    const ProcessUsage& usage = measurement.usage;
+    const int64_t slack = kHeapBlocksSlack + static_cast<int64_t>(measurement.pins * DMX::CSubAllocator::kMostSpares);
+    SCOPED_TRACE(std::to_string(Hours(measurement.lap * SoakStream::kLapTicks)) + " h");
+    EXPECT_LE(usage.heap_bytes - base.heap_bytes, kHeapBytesSlack);
+    EXPECT_LE(usage.heap_blocks - base.heap_blocks, slack);
+    EXPECT_LE(usage.private_bytes - base.private_bytes, kMemorySlack);
+    EXPECT_LE(usage.working_set - base.working_set, kMemorySlack);
+    EXPECT_LE(usage.handles - base.handles, kHandlesSlack);
+    EXPECT_LE(usage.threads, base.threads);
+    EXPECT_LE(measurement.pins, 3u);
+  }
+}
+
+class Soak : public ComTest {
+ private:
+  PrivateUserKey user_key_;
+};
+
+TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTheWrap) {
+  const char* hours = std::getenv("VELUNDA_SOAK_HOURS");
+  const int64_t ticks = static_cast<int64_t>((hours ? std::atof(hours) : 12) * kHour);
+  const Plan plan(ticks);
+  // The time stamps wrap half way through.
+  const int64_t first = SoakStream::kWrapTicks - plan.laps / 2 * SoakStream::kLapTicks;
+  SoakStream stream(first);
+  SoakGraph graph(first + SoakStream::kDecodeDelayTicks, plan.laps);
+
+  FixedLog<Fault> faults(plan.laps + plan.laps / 10 + 16);
+  std::vector<Measurement> measurements;
+  measurements.reserve(plan.laps / plan.measure_every + 2);
+  Bytes lap;
+  lap.reserve(2 * stream.lap_packets() * 188 + 65536);
+  const ULONGLONG wall_start = GetTickCount64();
+  const auto wall = [&] { return (GetTickCount64() - wall_start) / 1000.0; };
+
+  // Detection: the pins come while the filter runs; the host connects them once it has stopped it.
+  graph.Run();
+  int64_t index = 0;
+  for (; index < 10 && graph.PinCount() < 2; ++index) ASSERT_EQ(graph.Push(stream.NextLap()), S_OK);
+  graph.Stop();
+  ASSERT_EQ(graph.PinCount(), 2u);
+  graph.ConnectNewPins();
+  graph.Run();
+
+  int64_t extra_since = 0;
+  for (; index < plan.laps; ++index) {
+    const int64_t start = first + index * SoakStream::kLapTicks;
+    if (index % Plan::kRestartEvery == 0) {
+      // Whatever the clean lap before has brought is out before the stop, but for the unit that each stream has
+      // not yet finished.
+      for (const auto& sink : graph.sinks()) {
+        if (sink->pin.pid != SoakStream::kExtraAudioPid || stream.extra_audio()) {
+          EXPECT_TRUE(sink->pin.AwaitTime(start + SoakStream::kDecodeDelayTicks - 3 * sink->pin.period, false))
+              << "PID " << sink->pin.pid << " stalled before " << Hours(start - first) << " h";
+        }
+      }
+      graph.Stop();
+      if (plan.Measures(index)) {
+        measurements.push_back({index, wall(), MeasureProcess(), graph.PinCount()});
+        Print(measurements.back());
+      }
+      graph.ConnectNewPins();
+      graph.Run();
+      // The unfinished units are lost.
+      faults.Add({Kind::kRestart, start, 3 * SoakStream::kVideoFrameTicks});
+    }
+    if (index % Plan::kPmtChangeEvery == 0) {
+      const bool on = !stream.extra_audio();
+      stream.SetExtraAudio(on);
+      if (on) {
+        faults.Add({Kind::kPmtChange, extra_since, start - extra_since + SoakStream::kTicksPerSecond});
+      } else {
+        extra_since = start;
+      }
+    }
+    const ByteSpan intact = stream.NextLap();
+    lap.assign(intact.begin(), intact.end());
+    if ((index + 1) % Plan::kRestartEvery != 0) {
+      const auto kind = static_cast<Kind>(index % Fault::kDamages);
+      faults.Add(Damage(lap, stream, kind, static_cast<uint32_t>(index)));
+    }
+    ASSERT_EQ(graph.Push(lap), S_OK) << "at " << Hours(start - first) << " h";
+  }
+  graph.EndStream();
+  const int64_t end = first + plan.laps * SoakStream::kLapTicks;
+  for (const auto& sink : graph.sinks()) EXPECT_TRUE(sink->pin.AwaitTime(end, true));
+  graph.Stop();
+  measurements.push_back({plan.laps, wall(), MeasureProcess(), graph.PinCount()});
+  Print(measurements.back());
+  std::printf("%.2f h of play time in %.0f s, %s; %" PRId64 " lost packets counted, %" PRId64 " PMT changes\n",
+              Hours(end - first), wall(), graph.OnFiltersClock() ? "on the filter's clock" : "on another clock",
+              graph.Value(param::kTsLostCount), graph.Value(param::kPmtChangesCount));
+
+  for (const auto& sink : graph.sinks()) {
+    std::printf("PID %#x: %" PRId64 " samples, %" PRId64 " bytes, %" PRId64 " timed, %" PRId64
+                " odd stamps, last at %.3f h\n",
+                sink->pin.pid, sink->pin.samples.load(), sink->pin.bytes.load(), sink->pin.timed.load(),
+                sink->pin.odd_stamps.load(), Hours(sink->pin.latest() - first));
+    const bool carried_at_end = sink->pin.pid != SoakStream::kExtraAudioPid || stream.extra_audio();
+    if (carried_at_end) {
+      EXPECT_GE(sink->pin.latest(), end - SoakStream::kTicksPerSecond) << sink->pin.pid;
+    }
+  }
+  ExpectExplained(graph.sinks(), faults.entries(), first);
+  ExpectFlat(measurements);
+}
+
+}  // namespace
+}  // namespace test
