@@ -11,6 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ReadAndExercise<ST2038DataPacket>(context);
   context = ReadContext({data, size});
   fuzz::ReadAndExercise<cdp>(context);
+  // Most inputs stop at the identifier; behind one, they reach the sections that follow the header.
+  std::vector<uint8_t> framed{cdp_header::kIdentifier >> 8, cdp_header::kIdentifier & 0xFF};
+  framed.insert(framed.end(), data, data + size);
+  context = ReadContext(framed);
+  fuzz::ReadAndExercise<cdp>(context);
 
   const TimeBase time_base;
   ST2038Parser parser(nullptr, time_base);

@@ -1,7 +1,11 @@
 // The transport-stream reader, with all that it can attach. However the input is cut, the events are the same.
 #include <rapidjson/document.h>
 
+#include <set>
+
+#include "bitstream/mpeg2s/packets/pes_packet.h"
 #include "bitstream/mpeg2s/psi/psi_collection.h"
+#include "bitstream/mpeg2s/psi/section.h"
 #include "bitstream/readers/stream_index.h"
 #include "bitstream/readers/ts/ts_reader_api.h"
 #include "fuzz/bitstream/exercise.h"
@@ -11,13 +15,46 @@ namespace {
 
 using namespace bitstream;
 
+/// Asks for all that a client may, and reads the bytes that the answers point at; `print` prints the objects too.
+void AskEverything(const StreamReaderApi* api, StreamReader* reader, bool print) {
+  uint32_t i32 = 0;
+  for (const uint32_t id : {SR_PARAM_FORMAT, SR_PARAM_TS_PES_PAYLOAD_LENGTH, SR_PARAM_TS_PACKET_SIZE,
+                            SR_PARAM_TS_CURRENT_PID, SR_PARAM_TS_PID_FORMAT, SR_PARAM_TS_STREAM_TYPE}) {
+    api->GetParamI32(reader, id, &i32);
+  }
+  uint64_t i64 = 0;
+  for (const uint32_t id : {SR_PARAM_POSITION, SR_PARAM_TS_PACKET_INDEX, SR_PARAM_TS_PCR, SR_PARAM_TS_PCR_JITTER,
+                            SR_PARAM_TS_PID_BITRATE, SR_PARAM_TS_PID_ES_BITRATE, SR_PARAM_TS_PID_CC_ERRORS,
+                            SR_PARAM_TS_CC_ERRORS, SR_PARAM_TS_CLOCK, SR_PARAM_TS_PID_PACKETS}) {
+    api->GetParamI64(reader, id, &i64);
+  }
+  uint64_t first = 0, second = 0;
+  for (const uint32_t id : {SR_PARAM_TS_PACKET, SR_PARAM_TS_PAYLOAD}) {
+    if (api->GetParamPair(reader, id, &first, &second) == kOk) platform::Crc32Mpeg2(BytesFromParam(first, second));
+  }
+  if (api->GetParamPair(reader, SR_PARAM_TS_PES_HEADER, &first, &second) == kOk && first && print) {
+    to_string(FromParam<PesPacket>(first), VisitMode::kText);
+  }
+  if (api->GetParamPair(reader, SR_PARAM_TS_SECTION, &first, &second) == kOk && first && print) {
+    to_string(FromParam<Section>(first), VisitMode::kText);
+  }
+  if (api->GetParamPair(reader, SR_PARAM_TS_PROGRAMS, &first, &second) == kOk && first) {
+    for (const uint16_t program : *FromParam<const std::set<uint16_t>>(first)) i32 ^= program;
+  }
+}
+
 int32_t OnEvent(void* user, const StreamReaderApi* api, StreamReader* reader, uint32_t event) {
-  static_cast<std::vector<uint32_t>*>(user)->push_back(event);
+  auto& events = *static_cast<std::vector<uint32_t>*>(user);
+  events.push_back(event);
   const StreamReaderChunk* chunk = nullptr;
   if (api->GetData(reader, &chunk) == kOk && chunk->size > 0) platform::Crc32Mpeg2({chunk->data, chunk->size});
-  uint64_t value = 0;
-  for (const uint32_t id : {SR_PARAM_TS_PCR, SR_PARAM_TS_PCR_JITTER, SR_PARAM_TS_CLOCK})
-    api->GetParamI64(reader, id, &value);
+  // Printing is slow: one event in 16 is enough to find an object that has gone.
+  AskEverything(api, reader, events.size() % 16 == 0);
+  // The same of another PID, which the next selection beyond the PIDs gives back.
+  if (events.size() % 3 == 0 && api->SetParamI32(reader, SR_PARAM_TS_CURRENT_PID, events.size() % 0x2000) == kOk) {
+    AskEverything(api, reader, false);
+    api->SetParamI32(reader, SR_PARAM_TS_CURRENT_PID, 0x2000);
+  }
   return event == SR_EVENT_TS_PMT_STREAM ? SR_RESULT_ATTACH_STREAM : 0;
 }
 

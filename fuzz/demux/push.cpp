@@ -1,9 +1,11 @@
-// Pushes whole streams through the core in blocks of varying size, with the settings, flushes and mappings that the
-// input's size picks, so that any media file is a seed as it stands.
+// Pushes whole streams through the core in blocks of varying size, with the settings, flushes, mappings and queries
+// that the input's size picks, so that any media file is a seed as it stands.
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "demux/demuxer.h"
@@ -40,10 +42,40 @@ T Pick(Random& random, std::initializer_list<T> choices) {
   return choices.begin()[random() % choices.size()];
 }
 
+/// Asks for all that the host's pages show, as they do while the stream runs.
+void Ask(IDemuxerPush& core, Random& random) {
+  for (uint32_t id = 0; id <= static_cast<uint32_t>(ValueId::kOverwriteTeletextPts); ++id) {
+    core.GetValue(static_cast<ValueId>(id));
+  }
+  core.GetPidValue(ValueId::kPidCounter, Pick(random, {0, 0x11, 0x100, 0x1FFF, 0xFFFF}));
+  std::map<uint64_t, std::wstring> names;
+  core.GetServiceNames(names);
+  SectionMap sections;
+  core.GetSdtEntries(sections);
+  core.GetEitEntries(sections);
+  core.GetNitEntries(sections);
+  std::vector<uint8_t> section;
+  core.GetTOT(section);
+  core.GetTDT(section);
+  core.GetTime();
+}
+
 void Meddle(IDemuxerPush& core, Host& host, Random& random) {
   const auto offset = Pick(random, {0, 1, 4, 300});
   MappingHandle mapping = 0;
-  switch (random() % 8) {
+  switch (random() % 11) {
+    case 8:
+      return Ask(core, random);
+    case 9:
+      core.SetValue(
+          Pick(random, {ValueId::kLatency, ValueId::kGapHandling, ValueId::kPtsJumpThreshold,
+                        ValueId::kIgnoreTeletextPts, ValueId::kPtsDtsProcessing, ValueId::kOverwriteTeletextPts}),
+          Pick<int64_t>(random, {-1, 0, 1, 2, 100, INT64_MAX}));
+      return;
+    case 10:
+      core.SetStreamTypeMapping(Pick<uint16_t>(random, {0x02, 0x06, 0x1B, 0x86, 0xFF}),
+                                Pick<uint16_t>(random, {0, 1, 0x1B, 0xFFFF}));
+      return;
     case 0:
       return core.Flush();
     case 1:
@@ -98,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A short input is detected only at its end, so it is the second round that reaches the outputs.
   for (const bool meddle : {false, false, true}) Push(*core, host, {data, size}, random, meddle);
+  Ask(*core, random);
   return 0;
 }
