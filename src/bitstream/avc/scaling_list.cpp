@@ -8,7 +8,8 @@ void scaling_list_OP(CodecPass& s, std::span<uint8_t> list, uint8_t* use_default
   for (size_t j : s.Each(list.size(), list)) {
     if (next_scale != 0) {
       // The delta wraps modulo 256 into a signed byte, as the syntax codes it.
-      int32_t delta_scale = static_cast<int8_t>((*use_default ? 0 : list[j]) - last_scale);  // NOLINT(bugprone-signed-char-misuse)
+      // NOLINTNEXTLINE(bugprone-signed-char-misuse)
+      int32_t delta_scale = static_cast<int8_t>((*use_default ? 0 : list[j]) - last_scale);
       s.Se(FIELD(delta_scale));
       next_scale = static_cast<uint8_t>(last_scale + static_cast<uint32_t>(delta_scale));
       if (s.reading()) *use_default = j == 0 && next_scale == 0;

@@ -40,7 +40,8 @@ Result raw_write_ue(BitstreamContext& context, uint32_t value);
 struct BitPosition {
   const uint8_t* byte = nullptr;
   uint64_t bit = 0;
-  auto operator<=>(const BitPosition&) const = default;  // NOLINT(modernize-use-nullptr): nothing here is a null pointer
+  // NOLINTNEXTLINE(modernize-use-nullptr): nothing here is a null pointer
+  auto operator<=>(const BitPosition&) const = default;
 };
 
 /// The last 1 bit of the payload, passing over zero padding; the reader's own position when none lies ahead.

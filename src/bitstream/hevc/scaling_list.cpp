@@ -16,7 +16,8 @@ void Coefficients(CodecPass& s, scaling_list_data* lists, size_t sizeId, size_t 
   auto& coefficients = lists->ScalingList[sizeId][matrixId];
   for (size_t i : s.Each(sizeId == k4x4 ? 16 : 64, coefficients)) {
     // The delta wraps modulo 256 into a signed byte, as the syntax codes it.
-    int32_t scaling_list_delta_coef = static_cast<int8_t>(coefficients[i] - nextCoef);  // NOLINT(bugprone-signed-char-misuse)
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse)
+    int32_t scaling_list_delta_coef = static_cast<int8_t>(coefficients[i] - nextCoef);
     s.Se(FIELD(scaling_list_delta_coef));
     nextCoef += static_cast<uint8_t>(scaling_list_delta_coef);
     coefficients[i] = nextCoef;

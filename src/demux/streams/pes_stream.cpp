@@ -15,7 +15,8 @@ bool DPSPESStream::OnPacket(PacketEvent* event, SPL::SkipInfo* skip) {
 bool DPSPESStream::OnData(uint64_t position, const uint8_t* data, uint32_t size, SPL::SkipInfo* skip,
                           bool discontinuity) {
   // Past UnitStream::OnData, which would send the payload before DeliverPayload sees it.
-  if (!PSPESStream::OnData(position, data, size, skip, discontinuity)) return false;  // NOLINT(bugprone-parent-virtual-call)
+  // NOLINTNEXTLINE(bugprone-parent-virtual-call)
+  if (!PSPESStream::OnData(position, data, size, skip, discontinuity)) return false;
   DeliverPayload();
   return true;
 }

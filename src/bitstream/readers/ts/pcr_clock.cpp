@@ -28,7 +28,8 @@ int64_t RescaleTime(int64_t value, const TimeBase& from, const TimeBase& to) {
   if (y == 0) return 0;
   const int64_t divisor = std::gcd(x, y);
   // Exact: the divisor is the greatest common one.
-  const double ratio = static_cast<double>(x / divisor) / static_cast<double>(y / divisor);  // NOLINT(bugprone-integer-division)
+  // NOLINTNEXTLINE(bugprone-integer-division)
+  const double ratio = static_cast<double>(x / divisor) / static_cast<double>(y / divisor);
   return ToInteger(std::round(ratio * static_cast<double>(value)));
 }
 
