@@ -1,6 +1,7 @@
 #include "dshow/output_pin.h"
 
 #include "dshow/allocator.h"
+#include "dshow/output_queue.h"
 
 namespace dshow {
 
@@ -65,6 +66,9 @@ HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME s
 }
 
 STDMETHODIMP CDynamicOutputPin::Disconnect() {
+  // Breaking the connection ends the pin's queue, and a stop holds the filter lock while it waits for the queues:
+  // a sink that asked from a queue's thread would wait for itself.
+  if (COutputQueue::IsQueueThread()) return VFW_E_WRONG_STATE;
   std::scoped_lock lock(filter_lock());
   return EndConnection();
 }

@@ -65,6 +65,11 @@ STDMETHODIMP DemuxerFilter::SetOutputPinMediaType(LPWSTR name, AM_MEDIA_TYPE* ty
 STDMETHODIMP DemuxerFilter::DeleteOutputPin(LPWSTR name) {
   if (!name) return E_POINTER;
   LOG_PINS(kVerbose, "DeleteOutputPin", "%ls", name);
+  // Removing a pin ends its queue, and takes the filter lock, which a stop holds while it waits for the queues.
+  if (dshow::COutputQueue::IsQueueThread()) {
+    LOG_PINS(kWarning, "DeleteOutputPin", "refused on an output queue's thread: %ls", name);
+    return VFW_E_WRONG_STATE;
+  }
   return dshow::Guard([&] {
     std::scoped_lock lock(GetFilterLock());
     if (output_pins_.Remove(name)) IncrementPinVersion();

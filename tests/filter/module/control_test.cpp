@@ -149,8 +149,9 @@ struct AskingPin : SinkPin {
 TEST_F(Control, SinkMayAskForMapsAndPinsFromItsReceiveAlsoWhileAStopWaitsForIt) {
   const Bytes clip = ReadFile(TransportClip());
   const Bytes video = StreamBytes(TransportClip(), "v:0");
-  enum class Ask { kPidMap, kStreamIdMap, kNewPin };
-  // Removing the automatic pins would wait for the queue that asks, so the first switch to mapping is refused there.
+  enum class Ask { kPidMap, kStreamIdMap, kNewPin, kDeletePin, kDisconnect };
+  // Removing the automatic pins would wait for the queue that asks, so the first switch to mapping is refused there;
+  // so is deleting or disconnecting a pin, which ends a queue.
   const struct {
     bool keep_pins;
     bool after_flush;
@@ -164,6 +165,10 @@ TEST_F(Control, SinkMayAskForMapsAndPinsFromItsReceiveAlsoWhileAStopWaitsForIt) 
       {true, false, Ask::kPidMap, S_OK},
       {true, true, Ask::kStreamIdMap, S_OK},
       {true, true, Ask::kNewPin, S_OK},
+      {false, false, Ask::kDeletePin, VFW_E_WRONG_STATE},
+      {true, true, Ask::kDeletePin, VFW_E_WRONG_STATE},
+      {false, false, Ask::kDisconnect, VFW_E_WRONG_STATE},
+      {true, true, Ask::kDisconnect, VFW_E_WRONG_STATE},
   };
   for (const auto& [keep_pins, after_flush, ask, answer] : cases) {
     SCOPED_TRACE(testing::Message() << keep_pins << after_flush << static_cast<int>(ask));
@@ -179,6 +184,13 @@ TEST_F(Control, SinkMayAskForMapsAndPinsFromItsReceiveAlsoWhileAStopWaitsForIt) 
       ComPtr<IUnknown> asked;
       if (ask == Ask::kPidMap) return pin->QueryInterface(IID_IMPEG2PIDMap, asked.PutVoid());
       if (ask == Ask::kStreamIdMap) return pin->QueryInterface(IID_IMPEG2StreamIdMap, asked.PutVoid());
+      if (ask == Ask::kDisconnect) return pin->Disconnect();
+      if (ask == Ask::kDeletePin) {
+        PIN_INFO info{};
+        pin->QueryPinInfo(&info);
+        if (info.pFilter) info.pFilter->Release();
+        return host.demultiplexer->DeleteOutputPin(info.achName);
+      }
       CMediaType type(MEDIATYPE_Stream, GUID_NULL);
       std::wstring name = L"Asked";
       ComPtr<IPin> created;
