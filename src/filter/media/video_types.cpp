@@ -1,6 +1,7 @@
 // The media types of video and sub-picture streams.
 #include <cstddef>
 #include <numeric>
+#include <vector>
 
 #include "filter/media/builders.h"
 #include "spl/h263/stream_descriptor.h"
@@ -148,6 +149,25 @@ VIDEOINFOHEADER2 H264Header(const SPL_H264::H264HdrSeqParSet& sps) {
   return header;
 }
 
+/// The parameter sets of a decoder configuration record as an AVC1 sequence header wants them: each behind a 2-byte
+/// length, whatever length size the samples use (which `dwFlags` gives). An avcC's own lengths are 16 bits, so each
+/// fits; bytes that do not parse as `length_size`-byte lengths are given up.
+std::vector<uint8_t> Avc1SequenceHeader(std::span<const uint8_t> data, uint32_t length_size) {
+  std::vector<uint8_t> header;
+  while (!data.empty()) {
+    if (data.size() < length_size) return {};
+    uint64_t size = 0;
+    for (uint32_t i = 0; i < length_size; ++i) size = size << 8 | data[i];
+    data = data.subspan(length_size);
+    if (size > data.size() || size > UINT16_MAX) return {};
+    header.push_back(static_cast<uint8_t>(size >> 8));
+    header.push_back(static_cast<uint8_t>(size));
+    header.insert(header.end(), data.begin(), data.begin() + static_cast<ptrdiff_t>(size));
+    data = data.subspan(static_cast<size_t>(size));
+  }
+  return header;
+}
+
 void BuildH264(IMediaTypeHandler& pin, const SPL_H264::H264StreamDescriptor& stream) {
   CMediaType type(MEDIATYPE_Video, GUID_NULL);
   if (stream.IsValid()) {
@@ -156,8 +176,11 @@ void BuildH264(IMediaTypeHandler& pin, const SPL_H264::H264StreamDescriptor& str
                         .dwLevel = stream.sps.level_idc,
                         .dwFlags = stream.nal_length_size};
     info.hdr.dwInterlaceFlags = stream.slice.field_pic_flag ? AMINTERLACE_IsInterlaced : 0;
+    if (stream.nal_length_size != 0) {
+      SetMpeg2Block(type, info, Avc1SequenceHeader(stream.GetData(), stream.nal_length_size));
+      return AddAs(pin, type, {kSubtypeAvc1});
+    }
     SetMpeg2Block(type, info, stream.GetData());
-    if (stream.nal_length_size != 0) return AddAs(pin, type, {kSubtypeAvc1});
   }
   AddAs(pin, type, {kSubtypeH264Alias, kSubtypeH264});
 }

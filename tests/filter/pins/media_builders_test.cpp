@@ -66,10 +66,32 @@ TEST(MediaBuilders, H264AspectFollowsTheSampleAspectRatioAndSurvivesExtremes) {
   sps.frame_cropping_flag = 1;
   sps.frame_crop_bottom_offset = 544;
   EXPECT_EQ(Raw(VideoOf(stream).rcSource), Raw(RECT{0, 0, 1920, 1088}));
-  stream.nal_length_size = 4;
-  const auto types = TypesOf(stream);
-  EXPECT_TRUE(types.size() == 1 && types[0].subtype == media::kSubtypeAvc1);
-  EXPECT_EQ(reinterpret_cast<MPEG2VIDEOINFO*>(types[0].pbFormat)->dwFlags, 4u);
+}
+
+TEST(MediaBuilders, Avc1SequenceHeaderPutsEachParameterSetBehindTwoLengthBytes) {
+  // The AVC1 type's dwFlags gives the samples' length size; its sequence header always uses 2-byte lengths.
+  SPL_H264::H264StreamDescriptor stream;
+  stream.SetValid();
+  stream.sps.pic_width_in_mbs_minus1 = 19;
+  stream.sps.pic_height_in_map_units_minus1 = 11;
+  stream.sps.frame_mbs_only_flag = 1;
+  const struct {
+    uint32_t length_size;
+    const char* data;
+  } cases[] = {{4, "00000003 674D40 00000002 68EE"}, {2, "0003 674D40 0002 68EE"}, {1, "03 674D40 02 68EE"}};
+  for (const auto& [length_size, data] : cases) {
+    SCOPED_TRACE(length_size);
+    const Bytes bytes = Hex(data);
+    stream.SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    stream.nal_length_size = length_size;
+    const auto types = TypesOf(stream);
+    ASSERT_TRUE(types.size() == 1 && types[0].subtype == media::kSubtypeAvc1);
+    const auto& info = *reinterpret_cast<const MPEG2VIDEOINFO*>(types[0].pbFormat);
+    EXPECT_EQ(info.dwFlags, length_size);
+    EXPECT_EQ(info.cbSequenceHeader, 9u);
+    const auto* header = reinterpret_cast<const uint8_t*>(info.dwSequenceHeader);
+    EXPECT_EQ(Bytes(header, header + info.cbSequenceHeader), Hex("0003 674D40 0002 68EE"));
+  }
 }
 
 TEST(MediaBuilders, HevcIgnoresAWindowThatLeavesNoPicture) {
