@@ -79,9 +79,10 @@ TEST(TsTables, AreAssembledAtEveryCutAndSurviveBadOnes) {
     return client.SendPackets(
         Packet({.continuity = static_cast<uint8_t>(counter++ % 16), .unit_start = true}, Join(payload)));
   };
-  const Bytes stuffing = Hex("ff");
   for (size_t cut = 1; cut < pat.size(); ++cut) {
     start({{0}, pat, Bytes(pat.begin(), pat.begin() + cut)});
+    // Without the stuffing, the pointer_field spans all that follows it, and no section starts behind the tail.
+    const Bytes stuffing = cut % 2 ? Hex("ff") : Bytes{};
     EXPECT_EQ(start({{static_cast<uint8_t>(pat.size() - cut)}, Bytes(pat.begin() + cut, pat.end()), stuffing}),
               Events{SR_EVENT_TS_PAT_RECEIVED});
   }

@@ -27,7 +27,8 @@ void TsStreamReader::AssembleSections(TsPidState& state, Bytes payload) {
   if (state.packet.payload_unit_start_indicator) {
     const size_t pointer_field = payload.front();
     payload = payload.subspan(1);
-    if (pointer_field > 0 && pointer_field >= payload.size()) return;
+    // It may span all that follows, when the packet only ends the pending section.
+    if (pointer_field > payload.size()) return;
     if (!buffer.empty()) FinishPendingSection(state, payload.first(pointer_field));
     payload = payload.subspan(pointer_field);
   }
