@@ -85,6 +85,67 @@ TEST(RealStreams, FfmpegsPacketsAreRewrittenAndReadAsTsharkReadsThem) {
   }
 }
 
+TEST(RealStreams, AdaptationFieldsWithEveryPartAreWrittenAsTsharkReadsThem) {
+  TransportPacket packet;
+  packet.PID = 0x100;
+  AdaptationField& field = packet.adaptation_field;
+  test::Bytes stream;
+  // Ten packets, since tshark takes a file for a transport stream only once two PCRs give it a rate.
+  for (uint8_t i = 0; i < 10; ++i) {
+    const size_t payload = packet.SetPayloadSize(100, 81'000'007 + i * 27'000);
+    packet.continuity_counter = i;
+    field.discontinuity_indicator = field.OPCR_flag = field.splicing_point_flag = 1;
+    field.OPCR = 370'370'399;
+    field.splice_countdown = -2;
+    field.transport_private_data_flag = 1;
+    auto item = std::make_shared<AnnouncementSwitching>();
+    item->announcement_switching_flag_field = 0xABCD;
+    field.private_data = {item};
+    field.adaptation_field_extension_flag = field.ltw_flag = field.ltw_valid_flag = 1;
+    field.piecewise_rate_flag = field.seamless_splice_flag = 1;
+    field.ltw_offset = 0x1234;
+    field.piecewise_rate = 0x2ABCDE;
+    field.splice_type = 0xA;
+    field.DTS_next_AU = 0x123456789;
+    // Alternately two reserved bytes and an af_descriptor, which tshark takes for reserved bytes.
+    field.af_descriptor_not_present_flag = i % 2 == 0;
+    field.adaptation_field_extension_length = 13;
+    field.af_descriptors = {std::make_shared<UserPrivateDescriptor>(4, 2, test::Hex("AABB"))};
+    test::Bytes wire = test::Written(packet);
+    wire.resize(wire.size() + payload, 0x5A);
+    ASSERT_EQ(wire.size(), kTransportPacketSize);
+    stream.insert(stream.end(), wire.begin(), wire.end());
+  }
+
+  const auto theirs =
+      test::Tshark(test::Store("adaptation_fields.ts", stream), "mp2t.af",
+                   {"mp2t.af.di", "mp2t.af.pcr", "mp2t.af.opcr", "mp2t.af.sc", "mp2t.af.tpd", "mp2t.af.e_length",
+                    "mp2t.af.e.ltwv_flag", "mp2t.af.e.ltwo", "mp2t.af.e.pr", "mp2t.af.e.st", "mp2t.af.e.dnau_32_30",
+                    "mp2t.af.e.dnau_29_15", "mp2t.af.e.dnau_14_0", "mp2t.af.e.reserved_bytes"});
+  ASSERT_EQ(theirs.size(), 10U);
+  for (size_t i = 0; i < theirs.size(); ++i) {
+    const test::Record& af = theirs[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(af.Number("mp2t.af.di"), 1);
+    EXPECT_EQ(af.Number("mp2t.af.pcr"), static_cast<int64_t>(81'000'007 + i * 27'000));
+    EXPECT_EQ(af.Number("mp2t.af.opcr"), 370'370'399);
+    EXPECT_EQ(af.Number("mp2t.af.sc"), 254);
+    EXPECT_EQ(af.Text("mp2t.af.tpd"), "0102abcd");
+    EXPECT_EQ(af.Number("mp2t.af.e_length"), i % 2 == 0 ? 13 : 15);
+    EXPECT_EQ(af.Number("mp2t.af.e.ltwv_flag"), 1);
+    EXPECT_EQ(af.Number("mp2t.af.e.ltwo"), 0x1234);
+    EXPECT_EQ(af.Number("mp2t.af.e.pr"), 0x2ABCDE);
+    EXPECT_EQ(af.Number("mp2t.af.e.st"), 0xA);
+    EXPECT_EQ(af.Number("mp2t.af.e.dnau_32_30") << 30 | af.Number("mp2t.af.e.dnau_29_15") << 15 |
+                  af.Number("mp2t.af.e.dnau_14_0"),
+              0x123456789);
+    EXPECT_EQ(af.Text("mp2t.af.e.reserved_bytes"), i % 2 == 0 ? "ffff" : "0402aabb");
+  }
+  const Reading ours = ReadStream(stream);
+  ASSERT_EQ(ours.packets.size(), 10U);
+  EXPECT_TRUE(ours.packets.back() == packet);
+}
+
 TEST(RealStreams, TimeStampsEqualTsharks) {
   const std::vector<PesPacket> ours = ReadStream(test::ReadFile(FfmpegStream())).headers.at(0x100);
   const auto theirs = test::Tshark(FfmpegStream(), "mpeg-pes.pts && mp2t.pid==0x100", {"mpeg-pes.pts", "mpeg-pes.dts"});
