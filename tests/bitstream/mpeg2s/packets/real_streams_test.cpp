@@ -157,6 +157,82 @@ TEST(RealStreams, TimeStampsEqualTsharks) {
   }
 }
 
+TEST(RealStreams, PesHeadersWithEveryOptionalFieldAreWrittenAsTsharkReadsThem) {
+  constexpr size_t kPayloadSize = 20;
+  TransportPacket packet;
+  packet.PID = 0x100;
+  packet.payload_unit_start_indicator = 1;
+  PesPacket header;
+  header.stream_id = 0xE0;
+  header.PTS_DTS_flags = 3;
+  header.ESCR_flag = header.ES_rate_flag = header.DSM_trick_mode_flag = 1;
+  header.additional_copy_info_flag = header.PES_CRC_flag = 1;
+  header.ES_rate = 0x12345;
+  header.field_id = 2;
+  header.intra_slice_refresh = 1;
+  header.frequency_truncation = 3;
+  header.rep_cntrl = 0x15;
+  header.additional_copy_info = 0x55;
+  header.previous_PES_packet_CRC = 0xBEEF;
+  header.payload_length = kPayloadSize;
+  test::Bytes stream;
+  // Every kind of trick mode once, and PCRs, without which tshark does not take the file for a transport stream.
+  for (uint8_t i = 0; i < 8; ++i) {
+    header.PTS = 450'000 + i * 3'600;
+    header.DTS = header.PTS - 3'000;
+    header.ESCR = 189'000'123 + i;
+    header.trick_mode_control = i;
+    const test::Bytes pes = test::Written(header);
+    packet.continuity_counter = i;
+    packet.SetPayloadSize(pes.size() + kPayloadSize, 27'000'000 + i * 27'000);
+    const test::Bytes wire = test::Join({test::Written(packet), pes, test::Bytes(kPayloadSize, 0x11)});
+    stream.insert(stream.end(), wire.begin(), wire.end());
+  }
+  ASSERT_EQ(stream.size(), 8 * kTransportPacketSize);
+
+  const auto theirs =
+      test::Tshark(test::Store("pes_headers.ts", stream), "mpeg-pes",
+                   {"mpeg-pes.length", "mpeg-pes.header_data_length", "mpeg-pes.pts", "mpeg-pes.dts", "mpeg-pes.escr",
+                    "mpeg-pes.trick-mode-control", "mpeg-pes.trick-mode-field-id",
+                    "mpeg-pes.trick-mode-intra-slice-refresh", "mpeg-pes.trick-mode-frequency-truncation",
+                    "mpeg-pes.trick-mode-rep-cntrl", "mpeg-pes.copy-info", "mpeg-pes.crc", "mpeg-pes.data"});
+  ASSERT_EQ(theirs.size(), 8U);
+  const auto ticks = [](const std::string& seconds, double rate) {
+    return static_cast<int64_t>(std::round(stod(seconds) * rate));
+  };
+  for (size_t i = 0; i < theirs.size(); ++i) {
+    const test::Record& pes = theirs[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(pes.Number("mpeg-pes.length"), 46);
+    EXPECT_EQ(pes.Number("mpeg-pes.header_data_length"), 23);
+    EXPECT_EQ(ticks(pes.Text("mpeg-pes.pts"), 90e3), static_cast<int64_t>(450'000 + i * 3'600));
+    EXPECT_EQ(ticks(pes.Text("mpeg-pes.dts"), 90e3), static_cast<int64_t>(447'000 + i * 3'600));
+    EXPECT_EQ(ticks(pes.Text("mpeg-pes.escr"), 27e6), static_cast<int64_t>(189'000'123 + i));
+    // tshark takes the ES_rate from the wrong bits, so only the fields behind it show that it has 3 bytes.
+    EXPECT_EQ(pes.Number("mpeg-pes.trick-mode-control"), static_cast<int64_t>(i));
+    const bool fast = i == 0 || i == 3, slow = i == 1 || i == 4;
+    EXPECT_EQ(pes.Has("mpeg-pes.trick-mode-field-id"), fast || i == 2);
+    if (fast) {
+      EXPECT_EQ(pes.Number("mpeg-pes.trick-mode-field-id"), 2);
+      EXPECT_EQ(pes.Number("mpeg-pes.trick-mode-intra-slice-refresh"), 1);
+      EXPECT_EQ(pes.Number("mpeg-pes.trick-mode-frequency-truncation"), 3);
+    }
+    if (i == 2) {
+      EXPECT_EQ(pes.Number("mpeg-pes.trick-mode-field-id"), 2);
+    }
+    EXPECT_EQ(pes.Has("mpeg-pes.trick-mode-rep-cntrl"), slow);
+    if (slow) {
+      EXPECT_EQ(pes.Number("mpeg-pes.trick-mode-rep-cntrl"), 0x15);
+    }
+    EXPECT_EQ(pes.Number("mpeg-pes.copy-info"), 0x55);
+    EXPECT_EQ(pes.Number("mpeg-pes.crc"), 0xBEEF);
+    EXPECT_EQ(pes.Text("mpeg-pes.data"), std::string(2 * kPayloadSize, '1'));
+  }
+  const std::vector<PesPacket> ours = ReadStream(stream).headers.at(0x100);
+  ASSERT_EQ(ours.size(), 8U);
+  for (const PesPacket& read : ours) EXPECT_EQ(read.ES_rate, 0x12345U);
+}
+
 TEST(RealStreams, FfmpegsProgramStreamHeadersKeepTheirExtensionAndStuffing) {
   const test::Bytes stream = test::ReadFile(test::Ffmpeg("packets.vob", "-f lavfi -i sine=d=0.6 -c:a mp2 -f vob"));
   const test::Bytes start_code = test::Hex("000001 C0");
