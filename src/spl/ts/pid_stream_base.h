@@ -11,6 +11,26 @@
 
 namespace SPL_TS {
 
+/// What one packet brings to the streams of its PID, worked out once for all of them.
+struct TSPacketDelivery {
+  uint64_t position = 0;  ///< Of the packet.
+  const uint8_t* packet = nullptr;
+  uint32_t size = 0;  ///< The packet stride, or less where the input ends.
+  uint64_t payload_position = 0;
+  const uint8_t* payload = nullptr;
+  uint32_t payload_size = 0;
+  /// What goes on as PES data, or the section of a PID whose sections the transport stream reads, when `has_unit`.
+  const uint8_t* unit = nullptr;
+  uint32_t unit_size = 0;
+  uint16_t pid = 0;
+  bool gap = false;          ///< Packets are missing before this one.
+  bool payload_gap = false;  ///< Packets are missing since the last payload.
+  bool has_payload = false;  ///< Neither missing nor repeated.
+  bool has_unit = false;
+  bool unit_start = false;
+  bool scrambled = false;
+};
+
 /// For each packet the calls are `OnPacket`, `OnPacketPayload`, and `OnPESStart` or `OnPESData`. A duplicate or a
 /// packet without payload gets the first only; a scrambled one the first two.
 class TSStreamPIDBase {
@@ -18,6 +38,10 @@ class TSStreamPIDBase {
   TSStreamPIDBase(uint16_t pid, uint32_t program_number, uint8_t stream_type, SPL::ESType requested_type)
       : pid_(pid), program_number_(program_number), stream_type_(stream_type), requested_type_(requested_type) {}
   virtual ~TSStreamPIDBase() = default;
+
+  /// The transport stream's one call for each packet, which makes the calls below. A stream whose own versions of
+  /// them are final overrides this with `Deliver` on its own type, so that a packet costs it one virtual call.
+  virtual void OnDelivery(const TSPacketDelivery& packet) { Deliver(*this, packet); }
 
   /// `size` is the packet stride, or less where the input ends; the first 188 bytes are the packet.
   virtual bool OnPacket(uint64_t /*position*/, const uint8_t* /*data*/, uint32_t /*size*/, bool /*discontinuity*/,
@@ -59,6 +83,23 @@ class TSStreamPIDBase {
   void MarkScrambled() { scrambled_ = true; }
   /// 27 MHz ticks between the first and the last PCR; nothing before the second.
   std::optional<int64_t> GetPCRSpan() const;
+
+ protected:
+  template <class Stream>
+  static void Deliver(Stream& stream, const TSPacketDelivery& packet) {
+    stream.OnPacket(packet.position, packet.packet, packet.size, packet.gap, packet.unit_start, packet.pid);
+    if (packet.has_payload) {
+      stream.OnPacketPayload(packet.payload_position, packet.payload, packet.payload_size, packet.payload_gap,
+                             packet.unit_start, packet.pid);
+    }
+    if (packet.scrambled) return stream.MarkScrambled();
+    if (!packet.has_unit) return;
+    if (packet.unit_start) {
+      stream.OnPESStart(packet.payload_position, packet.unit, packet.unit_size, packet.payload_gap);
+    } else {
+      stream.OnPESData(packet.payload_position, packet.unit, packet.unit_size, packet.payload_gap);
+    }
+  }
 
  private:
   uint16_t pid_;
