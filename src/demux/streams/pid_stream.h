@@ -17,7 +17,7 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase {
 
   // A packet reaches the PES stream in two calls, this one and that of the current stream, since the calls between
   // them are final and so made directly.
-  void OnDelivery(const SPL_TS::TSPacketDelivery& packet) final { Deliver(*this, packet); }
+  void OnDelivery(const SPL_TS::TSPacketDelivery& delivery) final { Deliver(*this, delivery); }
   bool OnPacket(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity, bool unit_start,
                 uint16_t pid) final {
     return TSStreamPIDBase::OnPacket(position, data, size, discontinuity, unit_start, pid);

@@ -1,34 +1,28 @@
 // What a transport stream knows of the objects that take the packets of one PID.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "spl/frame/es_type.h"
 #include "spl/frame/reference_time.h"
 #include "spl/frame/stream_identifier.h"
+#include "spl/ts/packet.h"
 #include "spl/ts/pmt_descriptors.h"
 
 namespace SPL_TS {
 
 /// What one packet brings to the streams of its PID, worked out once for all of them.
 struct TSPacketDelivery {
-  uint64_t position = 0;  ///< Of the packet.
-  const uint8_t* packet = nullptr;
-  uint32_t size = 0;  ///< The packet stride, or less where the input ends.
-  uint64_t payload_position = 0;
-  const uint8_t* payload = nullptr;
-  uint32_t payload_size = 0;
+  const TSPacketEvent& packet;
   /// What goes on as PES data, or the section of a PID whose sections the transport stream reads, when `has_unit`.
-  const uint8_t* unit = nullptr;
-  uint32_t unit_size = 0;
-  uint16_t pid = 0;
+  std::span<const uint8_t> unit;
   bool gap = false;          ///< Packets are missing before this one.
   bool payload_gap = false;  ///< Packets are missing since the last payload.
   bool has_payload = false;  ///< Neither missing nor repeated.
   bool has_unit = false;
-  bool unit_start = false;
-  bool scrambled = false;
 };
 
 /// For each packet the calls are `OnPacket`, `OnPacketPayload`, and `OnPESStart` or `OnPESData`. A duplicate or a
@@ -41,7 +35,7 @@ class TSStreamPIDBase {
 
   /// The transport stream's one call for each packet, which makes the calls below. A stream whose own versions of
   /// them are final overrides this with `Deliver` on its own type, so that a packet costs it one virtual call.
-  virtual void OnDelivery(const TSPacketDelivery& packet) { Deliver(*this, packet); }
+  virtual void OnDelivery(const TSPacketDelivery& delivery) { Deliver(*this, delivery); }
 
   /// `size` is the packet stride, or less where the input ends; the first 188 bytes are the packet.
   virtual bool OnPacket(uint64_t /*position*/, const uint8_t* /*data*/, uint32_t /*size*/, bool /*discontinuity*/,
@@ -85,19 +79,28 @@ class TSStreamPIDBase {
   std::optional<int64_t> GetPCRSpan() const;
 
  protected:
+  /// What is not used is not worked out, once the calls are inlined.
   template <class Stream>
-  static void Deliver(Stream& stream, const TSPacketDelivery& packet) {
-    stream.OnPacket(packet.position, packet.packet, packet.size, packet.gap, packet.unit_start, packet.pid);
-    if (packet.has_payload) {
-      stream.OnPacketPayload(packet.payload_position, packet.payload, packet.payload_size, packet.payload_gap,
-                             packet.unit_start, packet.pid);
+  static void Deliver(Stream& stream, const TSPacketDelivery& delivery) {
+    const TSPacketEvent& packet = delivery.packet;
+    const TSPacketHdr& header = *packet.GetHeader();
+    const bool unit_start = header.IsUnitStart();
+    const uint32_t size = std::min<uint32_t>(header.GetPacketSize(), packet.GetSize());
+    stream.OnPacket(packet.GetPosition(), packet.GetData(), size, delivery.gap, unit_start, header.GetPID());
+
+    const uint64_t position = packet.GetPosition() + header.GetHeaderLength();
+    const std::span<const uint8_t> payload = GetPayload(packet);
+    if (delivery.has_payload) {
+      stream.OnPacketPayload(position, payload.data(), static_cast<uint32_t>(payload.size()), delivery.payload_gap,
+                             unit_start, header.GetPID());
     }
-    if (packet.scrambled) return stream.MarkScrambled();
-    if (!packet.has_unit) return;
-    if (packet.unit_start) {
-      stream.OnPESStart(packet.payload_position, packet.unit, packet.unit_size, packet.payload_gap);
+    if (header.IsScrambled()) return stream.MarkScrambled();
+    if (!delivery.has_unit) return;
+    const auto unit_size = static_cast<uint32_t>(delivery.unit.size());
+    if (unit_start) {
+      stream.OnPESStart(position, delivery.unit.data(), unit_size, delivery.payload_gap);
     } else {
-      stream.OnPESData(packet.payload_position, packet.unit, packet.unit_size, packet.payload_gap);
+      stream.OnPESData(position, delivery.unit.data(), unit_size, delivery.payload_gap);
     }
   }
 

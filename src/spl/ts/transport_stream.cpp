@@ -23,7 +23,7 @@ bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip) {
 
   const bool is_section_pid = IsSectionPID(*event);
   if (is_section_pid || !state.streams.empty()) {
-    TSPacketDelivery delivery = DescribePacket(*event, gap);
+    TSPacketDelivery delivery{.packet = *event, .gap = gap};
     TakePayload(*event, state, is_section_pid, delivery);
     // By index, since a stream may add or remove others while it is called.
     for (size_t i = 0, count = state.streams.size(); i < std::min(count, state.streams.size()); ++i) {
@@ -58,23 +58,6 @@ void TSTransportStream::DistributePCR(const TSPacketHdr& header) {
   }
 }
 
-inline TSPacketDelivery TSTransportStream::DescribePacket(const TSPacketEvent& packet, bool gap) {
-  const TSPacketHdr& header = *packet.GetHeader();
-  const std::span<const uint8_t> payload = GetPayload(packet);
-  return {
-      .position = packet.GetPosition(),
-      .packet = packet.GetData(),
-      .size = std::min<uint32_t>(header.GetPacketSize(), packet.GetSize()),
-      .payload_position = packet.GetPosition() + header.GetHeaderLength(),
-      .payload = payload.data(),
-      .payload_size = static_cast<uint32_t>(payload.size()),
-      .pid = header.GetPID(),
-      .gap = gap,
-      .unit_start = header.IsUnitStart(),
-      .scrambled = header.IsScrambled(),
-  };
-}
-
 inline void TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid,
                                            TSPacketDelivery& delivery) {
   const TSPacketHdr& header = *packet.GetHeader();
@@ -91,14 +74,10 @@ inline void TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState
   delivery.has_payload = true;
   delivery.payload_gap = state.continuity.TakeGap();
   if (is_section_pid) {
-    std::span<const uint8_t> section;
-    ProcessSection(packet, section);
-    delivery.unit = section.data();
-    delivery.unit_size = static_cast<uint32_t>(section.size());
+    ProcessSection(packet, delivery.unit);
     delivery.has_unit = true;
   } else if (!is_null) {
-    delivery.unit = delivery.payload;
-    delivery.unit_size = delivery.payload_size;
+    delivery.unit = GetPayload(packet);
     delivery.has_unit = true;
   }
 }

@@ -107,8 +107,6 @@ class TSTransportStream : public SPL::BaseStream,
   std::span<TSStreamPIDBase* const> StreamsOf(uint16_t pid) const;
   bool CheckContinuity(const TSPacketHdr& header, PIDState& state);
   void DistributePCR(const TSPacketHdr& header);
-  /// What the packet brings to its PID's streams, before its payload is looked at.
-  static TSPacketDelivery DescribePacket(const TSPacketEvent& packet, bool gap);
   /// Adds what the payload brings, if it is neither missing nor repeated; reads the section of a section PID.
   void TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid, TSPacketDelivery& delivery);
   bool IsInInput(std::span<const uint8_t> bytes) const;
