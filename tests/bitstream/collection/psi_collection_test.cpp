@@ -164,6 +164,22 @@ TEST(PsiCollection, ComparesCurrentTablesInBothDirections) {
   }
 }
 
+TEST(PsiCollection, EqualityLeavesOutWhatIsNotATableOfThisStream) {
+  const Psi a = Read(Join(AllKinds()));
+  Psi b = a;
+  b.sat[{1, 2}].current.sections.push_back(a.tdt);
+  b.rst = a.tdt;
+  b.program_count = b.video_program_count = b.audio_program_count = b.other_program_count = b.bitrate = 9;
+  b.table_mask = 0;
+  EXPECT_EQ(a, b);
+
+  b.pat.next = a.pat.current;
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(EqualCurrentTables(a, b));
+  b.pat.current.sections.pop_back();
+  EXPECT_FALSE(EqualCurrentTables(a, b));
+}
+
 TEST(PsiCollection, NamesTheFirstTableThatIsMissing) {
   const Bytes pmt = Pmt(1, 0x200, {});
   const std::pair<std::vector<Bytes>, std::vector<std::string>> cases[] = {

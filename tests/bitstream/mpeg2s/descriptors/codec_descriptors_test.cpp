@@ -125,6 +125,9 @@ TEST(MpegDescriptors, ListsThatTheWireCannotCarry) {
   HevcOperationPointDescriptor points;
   points.profile_tier_level_info.resize(13);
   EXPECT_EQ(MeasureResult(points), kBadData);
+  HevcHierarchyExtensionDescriptor hierarchy;
+  hierarchy.hierarchy_ext_embedded_layer_index.resize(64);
+  EXPECT_EQ(MeasureResult(hierarchy), kBadData);
   MpegH3dAudioSceneDescriptor scene;
   scene.switchGroupDefinitionPresent = 1;
   EXPECT_EQ(MeasureResult(scene), kBadData);

@@ -1,13 +1,16 @@
 // Service information that others wrote, and ours as others read it.
 #include "bitstream/mpeg2s/dvb/event_descriptors.h"
 #include "bitstream/mpeg2s/dvb/linkage_descriptor.h"
+#include "bitstream/mpeg2s/dvb/multiplex_descriptors.h"
 #include "bitstream/mpeg2s/dvb/naming_descriptors.h"
 #include "bitstream/mpeg2s/dvb/network_sections.h"
 #include "bitstream/mpeg2s/dvb/partial_stream_sections.h"
+#include "bitstream/mpeg2s/dvb/reference_descriptors.h"
 #include "bitstream/mpeg2s/dvb/region_descriptors.h"
 #include "bitstream/mpeg2s/dvb/service_descriptors.h"
 #include "bitstream/mpeg2s/dvb/service_sections.h"
 #include "bitstream/mpeg2s/dvb/time_sections.h"
+#include "bitstream/mpeg2s/dvb/tv_anytime_descriptors.h"
 #include "bitstream/support/wire_check.h"
 #include "platform/text.h"
 #include "support/log_capture.h"
@@ -98,6 +101,75 @@ TEST(SiTools, TsharkReadsOurEitAndSit) {
   ExpectTsharkReads(
       SelectionInformationSection(3, 1, 0, 0, {}, {{5, 4, 0, about}}, 0), kSitPid, "dvb_sit",
       {{"mpeg_sect.crc.status", "1"}, {"dvb_sit.svc.id", "0x0005"}, {"mpeg_descr.short_evt.name", "News"}});
+}
+
+TEST(SiTools, TsharkReadsOurEventAndServiceDescriptors) {
+  const auto phone = make_shared<TelephoneDescriptor>();
+  phone->foreign_availability = 1;
+  phone->connection_type = 2;
+  phone->country_prefix = Ascii("44");
+  phone->operator_code = Ascii("1");
+  phone->national_area_code = Ascii("20");
+  phone->core_number = Ascii("7946");
+  const auto copy_of = make_shared<TimeShiftedEventDescriptor>();
+  copy_of->reference_service_id = 5;
+  copy_of->reference_event_id = 9;
+  const auto status = make_shared<TvaIdDescriptor>();
+  status->tva_loop = {{7, 4}, {0x100, 1}};
+  const auto crids = make_shared<ContentIdentifierDescriptor>();
+  // tshark misreads an entry that refers to a content identifier table (crid_location 1), and what follows it.
+  crids->crid_loop = {{.crid_type = 1, .crid_byte = Ascii("/ab")}, {.crid_type = 0x31, .crid_byte = Ascii("/c")}};
+  // Day 13, month 10, 12:45, in fields of 5, 4, 5 and 6 bits.
+  const auto label = make_shared<PdcDescriptor>(0, 0x6D32D);
+  const auto genre = make_shared<ContentDescriptor>(0, std::vector<ContentDescriptor::ContentNibble>{{4, 3, 0x21}});
+  ExpectTsharkReads(
+      EventInformationSection(5, 3, 1, 0, 0, 6, 7, 0, 0x4E,
+                              {{8, kTime, 0x014530, 4, 0, 0, {phone, copy_of, status, crids, label, genre}}}),
+      kEitPid, "dvb_eit",
+      {{"mpeg_sect.crc.status", "1"},
+       {"mpeg_descr.phone.foreign", "0x01"},
+       {"mpeg_descr.phone.conn_t", "0x02"},
+       // tshark's name for the lengths of both the country prefix and the national area code.
+       {"mpeg_descr.phone.nat_code_len", "2,2"},
+       {"mpeg_descr.phone.int_code_len", "0"},
+       {"mpeg_descr.phone.op_code_len", "1"},
+       {"mpeg_descr.phone.core_n_len", "4"},
+       {"mpeg_descr.phone.number", "441207946"},
+       {"mpeg_descr.tshift_evt.sid", "0x0005"},
+       {"mpeg_descr.tshift_evt.eid", "0x0009"},
+       {"mpeg_descr.tva.id", "0x0007,0x0100"},
+       {"mpeg_descr.tva.status", "4,1"},
+       {"mpeg_descr.content_identifier.crid_type", "0x01,0x31"},
+       {"mpeg_descr.content_identifier.crid_location", "0x00,0x00"},
+       {"mpeg_descr.content_identifier.crid_len", "3,2"},
+       {"mpeg_descr.content_identifier.crid_bytes", "2f6162,2f63"},
+       {"mpeg_descr.pdc.day", "13"},
+       {"mpeg_descr.pdc.month", "10"},
+       {"mpeg_descr.pdc.hour", "12"},
+       {"mpeg_descr.pdc.minute", "45"},
+       {"mpeg_descr.content.nibble_lvl_1", "0x04"},
+       {"mpeg_descr.content.nibble_lvl_2", "0x03"},
+       {"mpeg_descr.content.user", "0x21"}});
+
+  const auto cells = make_shared<ServiceAvailabilityDescriptor>();
+  cells->availability_flag = 1;
+  cells->cell_id = {1, 0x200};
+  const auto authority = make_shared<DefaultAuthorityDescriptor>();
+  authority->default_authority_byte = Ascii("tv.example");
+  const DescriptorList service = {
+      make_shared<CaIdentifierDescriptor>(0, std::vector<uint16_t>{0x500, 0x1802}),
+      make_shared<CountryAvailabilityDescriptor>(0, 1, std::vector<uint32_t>{kFra, 0x444555}),
+      make_shared<PrivateDataSpecifierDescriptor>(0, 0x28), authority, cells};
+  ExpectTsharkReads(ServiceDescriptionSection(0x77, 3, 1, 0, 0, 0x20FA, {{5, 1, 1, 4, 0, 0, service}}), kSdtPid,
+                    "dvb_sdt",
+                    {{"mpeg_sect.crc.status", "1"},
+                     {"mpeg_descr.ca_id.sys_id", "0x0500,0x1802"},
+                     {"mpeg_descr.country_avail.avail_flag", "0x01"},
+                     {"mpeg_descr.country_avail.country_code", "FRA,DEU"},
+                     {"mpeg_descr.private_data_specifier.id", "0x00000028"},
+                     {"mpeg_descr.default_authority.name", "tv.example"},
+                     {"mpeg_descr.srv_avail.flag", "0x01"},
+                     {"mpeg_descr.srv_avail.cid", "0x0001,0x0200"}});
 }
 
 TEST(SiTools, TsharkReadsOurTdtAndTot) {
