@@ -1,4 +1,5 @@
 // Service information that others wrote, and ours as others read it.
+#include "bitstream/mpeg2s/dvb/component_descriptors.h"
 #include "bitstream/mpeg2s/dvb/event_descriptors.h"
 #include "bitstream/mpeg2s/dvb/linkage_descriptor.h"
 #include "bitstream/mpeg2s/dvb/multiplex_descriptors.h"
@@ -183,21 +184,96 @@ TEST(SiTools, TsharkReadsOurTdtAndTot) {
                      {"mpeg_descr.local_time_offset.time_of_change", kTimeText}});
 }
 
-/// The fields in tshark's notation.
-Fields Summary(const EventInformationSection& eit) {
-  Fields fields;
-  const auto add = [&](const char* name, int digits, unsigned value) {
-    fields[name] += platform::Format("%s0x%0*x", fields[name].empty() ? "" : ",", digits, value);
-  };
-  add("mpeg_sect.crc", 8, eit.CRC_32);
-  add("dvb_eit.sid", 4, eit.service_id);
-  for (const auto& event : eit.events) {
-    add("dvb_eit.evt.id", 4, event.event_id);
-    add("dvb_eit.evt.duration", 6, event.duration);
-    for (const auto& descriptor : event.descriptors) add("mpeg_descr.tag", 2, descriptor->descriptor_tag);
+/// What tshark shows of each event of an EIT, in its notation: the identifiers, and the fields of the descriptors that
+/// describe an event, but not their texts, which it does not decode in every character table.
+constexpr const char* kEventFields[] = {
+    "mpeg_sect.crc",
+    "dvb_eit.sid",
+    "dvb_eit.evt.id",
+    "dvb_eit.evt.duration",
+    "mpeg_descr.tag",
+    "mpeg_descr.short_evt.lang_code",
+    "mpeg_descr.short_evt.name_len",
+    "mpeg_descr.short_evt.txt_len",
+    "mpeg_descr.ext_evt.descr_num",
+    "mpeg_descr.ext_evt.last_descr_num",
+    "mpeg_descr.ext_evt.lang_code",
+    "mpeg_descr.ext_evt.items_len",
+    "mpeg_descr.ext_evt.item_descr_len",
+    "mpeg_descr.ext_evt.item_len",
+    "mpeg_descr.ext_evt.txt_len",
+    "mpeg_descr.component.stream_content",
+    "mpeg_descr.component.type",
+    "mpeg_descr.component.tag",
+    "mpeg_descr.component.lang_code",
+    "mpeg_descr.content.nibble_1_2",
+    "mpeg_descr.content.user",
+    "mpeg_descr.parental_rating.country_code",
+    "mpeg_descr.parental_rating.rating",
+};
+
+class EventSummary {
+ public:
+  explicit EventSummary(const EventInformationSection& eit) {
+    Hex("mpeg_sect.crc", 8, eit.CRC_32);
+    Hex("dvb_eit.sid", 4, eit.service_id);
+    for (const auto& event : eit.events) {
+      Hex("dvb_eit.evt.id", 4, event.event_id);
+      Hex("dvb_eit.evt.duration", 6, event.duration);
+      for (const auto& descriptor : event.descriptors) Add(*descriptor);
+    }
   }
-  return fields;
-}
+
+  const Fields& fields() const { return fields_; }
+
+ private:
+  void Add(const Descriptor& descriptor) {
+    Hex("mpeg_descr.tag", 2, descriptor.descriptor_tag);
+    if (const auto* brief = dynamic_cast<const ShortEventDescriptor*>(&descriptor)) {
+      Code("mpeg_descr.short_evt.lang_code", brief->ISO_639_language_code);
+      Number("mpeg_descr.short_evt.name_len", brief->name.size());
+      Number("mpeg_descr.short_evt.txt_len", brief->text.size());
+    } else if (const auto* extended = dynamic_cast<const ExtendedEventDescriptor*>(&descriptor)) {
+      Number("mpeg_descr.ext_evt.descr_num", extended->descriptor_number);
+      Number("mpeg_descr.ext_evt.last_descr_num", extended->last_descriptor_number);
+      Code("mpeg_descr.ext_evt.lang_code", extended->ISO_638_language_code);
+      Number("mpeg_descr.ext_evt.items_len", extended->length_of_items);
+      for (const auto& item : extended->items) {
+        Number("mpeg_descr.ext_evt.item_descr_len", item.item_description.size());
+        Number("mpeg_descr.ext_evt.item_len", item.item_char.size());
+      }
+      Number("mpeg_descr.ext_evt.txt_len", extended->text.size());
+    } else if (const auto* component = dynamic_cast<const ComponentDescriptor*>(&descriptor)) {
+      Hex("mpeg_descr.component.stream_content", 2, component->stream_content);
+      Hex("mpeg_descr.component.type", 2, component->component_type);
+      Hex("mpeg_descr.component.tag", 2, component->component_tag);
+      Code("mpeg_descr.component.lang_code", component->ISO_639_language_code);
+    } else if (const auto* content = dynamic_cast<const ContentDescriptor*>(&descriptor)) {
+      for (const auto& nibble : content->content_nibbles) {
+        Hex("mpeg_descr.content.nibble_1_2", 2, nibble.content_nibble_level_1 << 4 | nibble.content_nibble_level_2);
+        Hex("mpeg_descr.content.user", 2, nibble.user_byte);
+      }
+    } else if (const auto* parental = dynamic_cast<const ParentalRatingDescriptor*>(&descriptor)) {
+      for (const auto& rating : parental->ratings) {
+        Code("mpeg_descr.parental_rating.country_code", rating.country_code);
+        Hex("mpeg_descr.parental_rating.rating", 2, rating.rating);
+      }
+    }
+  }
+
+  void Put(const char* name, const std::string& value) {
+    std::string& field = fields_[name];
+    field += (field.empty() ? "" : ",") + value;
+  }
+  void Hex(const char* name, int digits, unsigned value) { Put(name, platform::Format("0x%0*x", digits, value)); }
+  void Number(const char* name, size_t value) { Put(name, std::to_string(value)); }
+  /// Three letters, the first in the high byte.
+  void Code(const char* name, uint32_t code) {
+    Put(name, {static_cast<char>(code >> 16), static_cast<char>(code >> 8), static_cast<char>(code)});
+  }
+
+  Fields fields_;
+};
 
 TEST(SiTools, BroadcastEventsReadAsInTsharkAndAreRewrittenIdentically) {
   SKIP_WITHOUT_CORPUS();
@@ -209,7 +285,7 @@ TEST(SiTools, BroadcastEventsReadAsInTsharkAndAreRewrittenIdentically) {
     for (const test::Bytes& wire : test::CarriedSections(stream, pid)) {
       EventInformationSection eit, copy;
       if (test::ReadInto(eit, wire) != kOk) continue;
-      const Fields summary = Summary(eit);
+      const Fields summary = EventSummary(eit).fields();
       if (!by_crc.emplace(summary.at("mpeg_sect.crc"), summary).second) continue;
       const std::string json = to_string(&eit, VisitMode::kJsonWrite);
       EXPECT_EQ(from_string(copy, json.c_str()), kOk);
@@ -219,9 +295,8 @@ TEST(SiTools, BroadcastEventsReadAsInTsharkAndAreRewrittenIdentically) {
   }
 
   // Packets that end two sections have their values run together.
-  const auto records =
-      test::Tshark(path, "dvb_eit && mpeg_sect.crc.status == 1 && count(mpeg_sect.tid) == 1",
-                   {"mpeg_sect.crc", "dvb_eit.sid", "dvb_eit.evt.id", "dvb_eit.evt.duration", "mpeg_descr.tag"});
+  const auto records = test::Tshark(path, "dvb_eit && mpeg_sect.crc.status == 1 && count(mpeg_sect.tid) == 1",
+                                    {std::begin(kEventFields), std::end(kEventFields)});
   EXPECT_GT(records.size(), 400U);
   for (const test::Record& record : records) EXPECT_EQ(by_crc[record.Text("mpeg_sect.crc")], record.fields);
 }
