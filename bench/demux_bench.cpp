@@ -1,13 +1,17 @@
 // Pushes a file through the demultiplexer core with every output connected, and prints the bytes of each.
 //
-//   demux_bench FILE [PUSH_SIZE]
+//   demux_bench [--hash] FILE [PUSH_SIZE]
 //
 // The file is read in blocks of 64 KiB and each block is pushed in pieces of PUSH_SIZE bytes (default: the whole
 // block), so that the cost of small pushes shows against the same reading.
+//
+// With --hash it also prints a digest of each output's units, bytes and times alike, and one of all that the host
+// is told besides, so that two builds of the core can be shown to give the same result.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -21,30 +25,85 @@ namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
 
+/// 64-bit FNV-1a, which is enough to tell two runs apart.
+class Digest {
+ public:
+  void Add(const void* data, size_t size) {
+    for (const auto* byte = static_cast<const uint8_t*>(data); size != 0; --size, ++byte) {
+      value_ = (value_ ^ *byte) * 0x100000001B3;
+    }
+  }
+  template <class T>
+  void AddValue(T value) {
+    Add(&value, sizeof value);
+  }
+  uint64_t Value() const { return value_; }
+
+ private:
+  uint64_t value_ = 0xCBF29CE484222325;
+};
+
 struct CountingPin final : DMX::IDemuxerPinOutput {
-  HRESULT OnData(const uint8_t*, uint32_t size, const DMX::UnitInfo&) override {
+  HRESULT OnData(const uint8_t* data, uint32_t size, const DMX::UnitInfo& unit) override {
     bytes += size;
+    if (hashing) [[unlikely]] {
+      digest.AddValue(size);
+      digest.Add(data, size);
+      for (const int64_t value : {unit.position, unit.pts, unit.raw_pts, unit.dts}) digest.AddValue(value);
+      digest.AddValue(static_cast<uint8_t>(unit.discontinuity << 1 | unit.sync_point));
+    }
     return S_OK;
   }
   bool IsConnected() override { return true; }
 
   std::string name;
   uint64_t bytes = 0;
+  bool hashing = false;
+  Digest digest;
 };
 
 struct Host final : DMX::IDemuxerPushCallback {
-  DMX::IDemuxerPinOutput* CreateOutputPin(const wchar_t* name, const StreamIdentifier&,
-                                          const SPL::BaseStreamDescriptor*, uint32_t) override {
-    pins.emplace_back().name = platform::ToUtf8(name);
-    return &pins.back();
+  DMX::IDemuxerPinOutput* CreateOutputPin(const wchar_t* name, const StreamIdentifier& id,
+                                          const SPL::BaseStreamDescriptor*, uint32_t data_offset) override {
+    CountingPin& pin = pins.emplace_back();
+    pin.name = platform::ToUtf8(name);
+    pin.hashing = hashing;
+    AddText(pin.name.c_str());
+    AddId(id);
+    digest.AddValue(data_offset);
+    return &pin;
   }
-  void OnInitDone(uint32_t) override {}
-  void OnPsiText(const char*) override {}
-  void OnStreamTime(const StreamIdentifier&, int64_t, int64_t) override {}
-  void OnEncoderValues(std::vector<int64_t>, uint32_t) override {}
-  void OnEvent(uint32_t, const char*) override {}
+  void OnInitDone(uint32_t code) override { digest.AddValue(code); }
+  void OnPsiText(const char* json) override { AddText(json); }
+  void OnStreamTime(const StreamIdentifier& id, int64_t adjusted, int64_t received) override {
+    AddId(id);
+    digest.AddValue(adjusted);
+    digest.AddValue(received);
+  }
+  void OnEncoderValues(std::vector<int64_t> splice_times, uint32_t program_number) override {
+    digest.Add(splice_times.data(), splice_times.size() * sizeof(int64_t));
+    digest.AddValue(program_number);
+  }
+  void OnEvent(uint32_t id, const char* json) override {
+    digest.AddValue(id);
+    AddText(json);
+  }
 
+  void AddText(const char* text) {
+    if (hashing) digest.Add(text, std::strlen(text) + 1);
+  }
+  void AddId(const StreamIdentifier& id) {
+    if (!hashing) return;
+    digest.AddValue(id.program_number);
+    digest.AddValue(id.stream_id);
+    digest.AddValue(id.sub_stream_id);
+    digest.AddValue(id.pid);
+    digest.AddValue(id.is_ts);
+  }
+
+  bool hashing = false;
   std::deque<CountingPin> pins;
+  Digest digest;  // of all but the units
 };
 
 /// Returns the size of the file.
@@ -75,9 +134,12 @@ int64_t PushFile(std::FILE* file, uint32_t push_size, DMX::IDemuxerPush& core) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool hashing = argc > 1 && std::strcmp(argv[1], "--hash") == 0;
+  argc -= hashing;
+  argv += hashing;
   const long push_size = argc == 3 ? std::strtol(argv[2], nullptr, 10) : static_cast<long>(kBlockSize);
   if (argc < 2 || argc > 3 || push_size <= 0 || push_size > static_cast<long>(kBlockSize)) {
-    std::fputs("usage: demux_bench FILE [PUSH_SIZE], with PUSH_SIZE from 1 to 65536\n", stderr);
+    std::fputs("usage: demux_bench [--hash] FILE [PUSH_SIZE], with PUSH_SIZE from 1 to 65536\n", stderr);
     return 2;
   }
   std::FILE* const file = std::fopen(argv[1], "rb");
@@ -88,12 +150,18 @@ int main(int argc, char** argv) {
 
   QConfigExt settings;
   Host host;
+  host.hashing = hashing;
   const DMX::DemuxerPtr core = DMX::PUSH::CreateDemuxer(&settings, &host);
   core->Start();
   const int64_t size = PushFile(file, static_cast<uint32_t>(push_size), *core);
   std::fclose(file);
 
-  for (const CountingPin& pin : host.pins) std::printf("%12" PRIu64 "  %s\n", pin.bytes, pin.name.c_str());
+  for (const CountingPin& pin : host.pins) {
+    std::printf("%12" PRIu64 "  %s", pin.bytes, pin.name.c_str());
+    if (hashing) std::printf("  %016" PRIx64, pin.digest.Value());
+    std::printf("\n");
+  }
+  if (hashing) std::printf("%12s  host  %016" PRIx64 "\n", "", host.digest.Value());
   std::printf("%12" PRId64 "  bytes read in %.3f s of CPU time\n", size,
               static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
   return 0;

@@ -16,7 +16,7 @@ constexpr ptrdiff_t kPatternSize = 3;
 constexpr ptrdiff_t kLanes = 16;
 constexpr ptrdiff_t kWindowSize = kLanes + kPatternSize - 1;
 /// What one test for pairs of zero bytes covers; a block without any starts no pattern.
-constexpr ptrdiff_t kBlockSize = 2 * kLanes;
+constexpr ptrdiff_t kBlockSize = 4 * kLanes;
 
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
@@ -28,9 +28,11 @@ inline unsigned MatchWindow(const uint8_t* p, __m128i third) {
 
 /// Whether two zero bytes start at any of the kBlockSize bytes at p. Reads kBlockSize + 1 bytes.
 inline bool HasZeroPair(const uint8_t* p) {
-  const __m128i first = _mm_or_si128(Load(p), Load(p + 1));
-  const __m128i second = _mm_or_si128(Load(p + kLanes), Load(p + kLanes + 1));
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(first, second), _mm_setzero_si128())) != 0;
+  // Lane i of a pair is zero where both p[i] and p[i + 1] are.
+  const auto pair = [p](ptrdiff_t offset) { return _mm_or_si128(Load(p + offset), Load(p + offset + 1)); };
+  const __m128i low = _mm_min_epu8(pair(0), pair(kLanes));
+  const __m128i high = _mm_min_epu8(pair(2 * kLanes), pair(3 * kLanes));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low, high), _mm_setzero_si128())) != 0;
 }
 #endif
 
@@ -42,7 +44,7 @@ const uint8_t* FindZeroZero(const uint8_t* begin, const uint8_t* end, uint8_t th
     const __m128i pattern = _mm_set1_epi8(static_cast<char>(third));
     const uint8_t* p = begin;
     // Coded data hold few pairs of zero bytes, though MPEG video holds many single ones, so most blocks are passed
-    // over with two loads per 16 bytes, not three.
+    // over with two loads per 16 bytes, not three, and a transport packet's payload in three tests.
     // Each block is followed by the bytes that complete a pattern which starts in it.
     const uint8_t* const blocks_end = begin + (end - begin - (kPatternSize - 1)) / kBlockSize * kBlockSize;
     for (; p < blocks_end; p += kBlockSize) {

@@ -32,7 +32,7 @@ const uint8_t* FindPlainly(const uint8_t* begin, const uint8_t* end, uint8_t thi
 }
 
 TEST(StartCode, IsFoundWhereAPlainSearchFindsItAtEveryOffsetAndAlignment) {
-  constexpr size_t kLongest = 100;
+  constexpr size_t kLongest = 140;  // two blocks of the vector search and its tail
   constexpr size_t kAlignments = 32;
   std::mt19937 random(7);
   std::uniform_int_distribution<int> nonzero(1, 255);

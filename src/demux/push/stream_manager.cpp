@@ -8,8 +8,6 @@
 
 namespace DMX::PUSH {
 
-void ElementaryStream::OnData(const StreamIdentifier& id, const Unit& unit) { dispatcher_.OnData(*this, id, unit); }
-
 bool ElementaryStream::IsMediaStream() const {
   const OutputType type = info_.stream_type;
   return type != OutputType::kSpliceInfo && type != OutputType::kTeletext && type != OutputType::kDvbSubtitle;

@@ -25,7 +25,10 @@ void DataDispatcher::OnPMT(const SPL_TS::TSTablePMT& pmt) {
   programs_.OnPMT(pmt);
 }
 
-void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentifier& id, const Unit& unit) {
+// Defined here, so that each unit reaches the pin in one call from its stream object.
+void ElementaryStream::OnData(const StreamIdentifier& id, const Unit& unit) { dispatcher_.OnData(*this, id, unit); }
+
+inline void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentifier& id, const Unit& unit) {
   IDemuxerPinOutput* pin = record.GetPin();
   if (unit.size == 0 || !pin || !pin->IsConnected()) return;
   if (!parser_.IsDetected() && !AcceptDuringDetection(unit.position)) return;

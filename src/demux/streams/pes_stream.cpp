@@ -4,6 +4,15 @@
 
 namespace DMX::STREAMS {
 
+inline void DPSPESStream::DeliverPayload() {
+  if (!TakePayload()) return;
+  const bool timed = unit_.pts != SPL::kNoTime;
+  if (timed) OnTimestamp();
+  ProcessPayload(static_cast<uint64_t>(unit_.position), unit_.data, unit_.size);
+  if (timed) unit_.accumulated_pts = accumulated_pts_;
+  Send();
+}
+
 bool DPSPESStream::OnPacket(PacketEvent* event, SPL::SkipInfo* skip) {
   if (!PSPESStream::OnPacket(event, skip)) return false;
   BeginUnit(*event->GetHeader());
@@ -19,15 +28,6 @@ bool DPSPESStream::OnData(uint64_t position, const uint8_t* data, uint32_t size,
   if (!PSPESStream::OnData(position, data, size, skip, discontinuity)) return false;
   DeliverPayload();
   return true;
-}
-
-void DPSPESStream::DeliverPayload() {
-  if (!TakePayload()) return;
-  const bool timed = unit_.pts != SPL::kNoTime;
-  if (timed) OnTimestamp();
-  ProcessPayload(static_cast<uint64_t>(unit_.position), unit_.data, unit_.size);
-  if (timed) unit_.accumulated_pts = accumulated_pts_;
-  Send();
 }
 
 bool DPSPESStreamSL::OnPacket(PacketEvent* event, SPL::SkipInfo* skip) {

@@ -15,11 +15,25 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase {
  public:
   using TSStreamPIDBase::TSStreamPIDBase;
 
+  // A packet reaches the PES stream in two calls, this one and that of the current stream, since the calls between
+  // them are final and so made directly.
+  void OnDelivery(const SPL_TS::TSPacketDelivery& delivery) final { Deliver(*this, delivery); }
+  bool OnPacket(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity, bool unit_start,
+                uint16_t pid) final {
+    return TSStreamPIDBase::OnPacket(position, data, size, discontinuity, unit_start, pid);
+  }
+  bool OnPacketPayload(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity, bool unit_start,
+                       uint16_t pid) final {
+    return TSStreamPIDBase::OnPacketPayload(position, data, size, discontinuity, unit_start, pid);
+  }
   bool OnPESStart(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) final {
     return feeder_.Start(*this, position, data, size, discontinuity);
   }
   bool OnPESData(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) final {
     return feeder_.Continue(*this, position, data, size, discontinuity);
+  }
+  bool OnData(uint64_t position, const uint8_t* data, uint32_t size, SPL::SkipInfo* skip, bool discontinuity) final {
+    return DPSProgramStream::OnData(position, data, size, skip, discontinuity);
   }
 
   uint32_t GetPID() const final { return TSStreamPIDBase::GetPID(); }

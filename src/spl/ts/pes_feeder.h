@@ -15,8 +15,9 @@ class PesFeeder {
   bool Start(SPL_PS::PSProgramStream& target, uint64_t position, const uint8_t* data, uint32_t size,
              bool discontinuity);
 
-  bool Continue(SPL_PS::PSProgramStream& target, uint64_t position, const uint8_t* data, uint32_t size,
-                bool discontinuity) {
+  /// `Target` is a `PSProgramStream`, by its own type, so that a final `OnData` is called directly.
+  template <class Target>
+  bool Continue(Target& target, uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) {
     if (dropping_) [[unlikely]] {
       data_lost_ |= discontinuity;
       return true;

@@ -1,15 +1,29 @@
 // What a transport stream knows of the objects that take the packets of one PID.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "spl/frame/es_type.h"
 #include "spl/frame/reference_time.h"
 #include "spl/frame/stream_identifier.h"
+#include "spl/ts/packet.h"
 #include "spl/ts/pmt_descriptors.h"
 
 namespace SPL_TS {
+
+/// What one packet brings to the streams of its PID, worked out once for all of them.
+struct TSPacketDelivery {
+  const TSPacketEvent& packet;
+  /// What goes on as PES data, or the section of a PID whose sections the transport stream reads, when `has_unit`.
+  std::span<const uint8_t> unit;
+  bool gap = false;          ///< Packets are missing before this one.
+  bool payload_gap = false;  ///< Packets are missing since the last payload.
+  bool has_payload = false;  ///< Neither missing nor repeated.
+  bool has_unit = false;
+};
 
 /// For each packet the calls are `OnPacket`, `OnPacketPayload`, and `OnPESStart` or `OnPESData`. A duplicate or a
 /// packet without payload gets the first only; a scrambled one the first two.
@@ -18,6 +32,10 @@ class TSStreamPIDBase {
   TSStreamPIDBase(uint16_t pid, uint32_t program_number, uint8_t stream_type, SPL::ESType requested_type)
       : pid_(pid), program_number_(program_number), stream_type_(stream_type), requested_type_(requested_type) {}
   virtual ~TSStreamPIDBase() = default;
+
+  /// The transport stream's one call for each packet, which makes the calls below. A stream whose own versions of
+  /// them are final overrides this with `Deliver` on its own type, so that a packet costs it one virtual call.
+  virtual void OnDelivery(const TSPacketDelivery& delivery) { Deliver(*this, delivery); }
 
   /// `size` is the packet stride, or less where the input ends; the first 188 bytes are the packet.
   virtual bool OnPacket(uint64_t /*position*/, const uint8_t* /*data*/, uint32_t /*size*/, bool /*discontinuity*/,
@@ -59,6 +77,32 @@ class TSStreamPIDBase {
   void MarkScrambled() { scrambled_ = true; }
   /// 27 MHz ticks between the first and the last PCR; nothing before the second.
   std::optional<int64_t> GetPCRSpan() const;
+
+ protected:
+  /// What is not used is not worked out, once the calls are inlined.
+  template <class Stream>
+  static void Deliver(Stream& stream, const TSPacketDelivery& delivery) {
+    const TSPacketEvent& packet = delivery.packet;
+    const TSPacketHdr& header = *packet.GetHeader();
+    const bool unit_start = header.IsUnitStart();
+    const uint32_t size = std::min<uint32_t>(header.GetPacketSize(), packet.GetSize());
+    stream.OnPacket(packet.GetPosition(), packet.GetData(), size, delivery.gap, unit_start, header.GetPID());
+
+    const uint64_t position = packet.GetPosition() + header.GetHeaderLength();
+    const std::span<const uint8_t> payload = GetPayload(packet);
+    if (delivery.has_payload) {
+      stream.OnPacketPayload(position, payload.data(), static_cast<uint32_t>(payload.size()), delivery.payload_gap,
+                             unit_start, header.GetPID());
+    }
+    if (header.IsScrambled()) return stream.MarkScrambled();
+    if (!delivery.has_unit) return;
+    const auto unit_size = static_cast<uint32_t>(delivery.unit.size());
+    if (unit_start) {
+      stream.OnPESStart(position, delivery.unit.data(), unit_size, delivery.payload_gap);
+    } else {
+      stream.OnPESData(position, delivery.unit.data(), unit_size, delivery.payload_gap);
+    }
+  }
 
  private:
   uint16_t pid_;

@@ -23,26 +23,23 @@ bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip) {
 
   const bool is_section_pid = IsSectionPID(*event);
   if (is_section_pid || !state.streams.empty()) {
-    std::span<const uint8_t> section;
-    const uint8_t delivery = TakePayload(*event, state, is_section_pid, section) | (gap ? kGap : 0);
+    TSPacketDelivery delivery{.packet = *event, .gap = gap};
+    TakePayload(*event, state, is_section_pid, delivery);
     // By index, since a stream may add or remove others while it is called.
     for (size_t i = 0, count = state.streams.size(); i < std::min(count, state.streams.size()); ++i) {
-      Deliver(*event, delivery, section, *state.streams[i]);
+      state.streams[i]->OnDelivery(delivery);
     }
   }
   if (auto_create_ && state.streams.empty()) AutoCreate(*event);
   return true;
 }
 
-TSTransportStream::PIDState& TSTransportStream::StateOf(uint16_t pid) {
-  std::unique_ptr<PIDState>& state = pids_[pid];
-  if (!state) [[unlikely]] {
-    state = std::make_unique<PIDState>();
-  }
-  return *state;
+TSTransportStream::PIDState& TSTransportStream::AddState(uint16_t pid) {
+  pids_[pid] = std::make_unique<PIDState>();
+  return *pids_[pid];
 }
 
-bool TSTransportStream::CheckContinuity(const TSPacketHdr& header, PIDState& state) {
+inline bool TSTransportStream::CheckContinuity(const TSPacketHdr& header, PIDState& state) {
   if (header.GetPID() == kNullPid) return false;
   scrambled_packets_ += header.IsScrambled();
   if (!state.continuity.FindGap(header.GetContinuityCounter())) return false;
@@ -61,28 +58,31 @@ void TSTransportStream::DistributePCR(const TSPacketHdr& header) {
   }
 }
 
-uint8_t TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid,
-                                       std::span<const uint8_t>& section) {
+inline void TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid,
+                                           TSPacketDelivery& delivery) {
   const TSPacketHdr& header = *packet.GetHeader();
-  if (!header.HasPayload()) return 0;
+  if (!header.HasPayload()) return;
   const bool is_null = header.GetPID() == kNullPid;
   if (!is_null) {
     // A packet may be sent twice (ISO/IEC 13818-1, 2.4.3.3); its payload counts once.
     const std::span<const uint8_t> payload = GetPayload(packet);
-    if (state.continuity.IsDuplicate(payload)) return 0;
+    if (state.continuity.IsDuplicate(payload)) return;
     if (state.continuity.Remember(payload, IsInInput(payload))) [[unlikely]] {
       pids_in_input_.push_back(header.GetPID());
     }
   }
-  const uint8_t delivery = kPayload | (state.continuity.TakeGap() ? kPayloadFollowsGap : 0);
+  delivery.has_payload = true;
+  delivery.payload_gap = state.continuity.TakeGap();
   if (is_section_pid) {
-    ProcessSection(packet, section);
-    return delivery | kSectionIsUnitData;
+    ProcessSection(packet, delivery.unit);
+    delivery.has_unit = true;
+  } else if (!is_null) {
+    delivery.unit = GetPayload(packet);
+    delivery.has_unit = true;
   }
-  return is_null ? delivery : delivery | kPayloadIsUnitData;
 }
 
-bool TSTransportStream::IsInInput(std::span<const uint8_t> bytes) const {
+inline bool TSTransportStream::IsInInput(std::span<const uint8_t> bytes) const {
   const std::less_equal<> not_after;
   return not_after(input_.data(), bytes.data()) &&
          not_after(bytes.data() + bytes.size(), input_.data() + input_.size());
@@ -92,31 +92,6 @@ void TSTransportStream::ReturnInput() {
   for (const uint16_t pid : pids_in_input_) pids_[pid]->continuity.KeepLent();
   pids_in_input_.clear();
   input_ = {};
-}
-
-void TSTransportStream::Deliver(const TSPacketEvent& packet, uint8_t delivery, const std::span<const uint8_t>& section,
-                                TSStreamPIDBase& stream) {
-  const TSPacketHdr& header = *packet.GetHeader();
-  const bool unit_start = header.IsUnitStart();
-  const uint32_t size = std::min<uint32_t>(header.GetPacketSize(), packet.GetSize());
-  stream.OnPacket(packet.GetPosition(), packet.GetData(), size, delivery & kGap, unit_start, header.GetPID());
-
-  const uint64_t position = packet.GetPosition() + header.GetHeaderLength();
-  const bool gap = delivery & kPayloadFollowsGap;
-  const uint8_t* const payload = GetPayload(packet).data();
-  if (delivery & kPayload) {
-    stream.OnPacketPayload(position, payload, header.GetPayloadSize(), gap, unit_start, header.GetPID());
-  }
-  if (header.IsScrambled()) return stream.MarkScrambled();
-  if (!(delivery & (kPayloadIsUnitData | kSectionIsUnitData))) return;
-  const uint8_t* const unit = delivery & kSectionIsUnitData ? section.data() : payload;
-  const auto unit_size =
-      static_cast<uint32_t>(delivery & kSectionIsUnitData ? section.size() : header.GetPayloadSize());
-  if (unit_start) {
-    stream.OnPESStart(position, unit, unit_size, gap);
-  } else {
-    stream.OnPESData(position, unit, unit_size, gap);
-  }
 }
 
 void TSTransportStream::Reset() {

@@ -96,26 +96,20 @@ class TSTransportStream : public SPL::BaseStream,
     int64_t repeats_waited = 0;  // of the most frequent PMT, since this was added and any stream had payload
   };
 
-  /// What one packet brings to the streams of its PID, as bits. They travel in a register: a struct that is
-  /// written field by field and then copied whole stalls the load that copies it.
-  enum Delivery : uint8_t {
-    kGap = 1,
-    kPayload = 2,  // neither missing nor repeated
-    kPayloadFollowsGap = 4,
-    kPayloadIsUnitData = 8,   // the payload goes on as PES data
-    kSectionIsUnitData = 16,  // else this section
-  };
-
-  PIDState& StateOf(uint16_t pid);
+  PIDState& StateOf(uint16_t pid) {
+    PIDState* const state = pids_[pid].get();
+    if (!state) [[unlikely]] {
+      return AddState(pid);
+    }
+    return *state;
+  }
+  PIDState& AddState(uint16_t pid);
   std::span<TSStreamPIDBase* const> StreamsOf(uint16_t pid) const;
   bool CheckContinuity(const TSPacketHdr& header, PIDState& state);
   void DistributePCR(const TSPacketHdr& header);
-  /// Leaves the section of a section PID's packet in `section`.
-  uint8_t TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid,
-                      std::span<const uint8_t>& section);
+  /// Adds what the payload brings, if it is neither missing nor repeated; reads the section of a section PID.
+  void TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid, TSPacketDelivery& delivery);
   bool IsInInput(std::span<const uint8_t> bytes) const;
-  static void Deliver(const TSPacketEvent& packet, uint8_t delivery, const std::span<const uint8_t>& section,
-                      TSStreamPIDBase& stream);
   void AutoCreate(const TSPacketEvent& packet);
 
   /// Whether the entry's PID has a stream for the program; one whose program was unknown is given to it.
