@@ -38,6 +38,8 @@ TEST(HevcHeaders, RefusesBadValuesAndSaysWhy) {
       {{{{"crop_bottom", int64_t{1} << 31}}}, "sps.display_height(0) > 0(0)"},
       {{{{"buffering", 16}}}, "sps->sps_max_dec_pic_buffering_minus1[i](16) <= 15(15)"},
       {{{{"buffering", 4}, {"lower_buffering", 5}}}, "[i](4) >= sps.sps_max_dec_pic_buffering_minus1[i - 1](5)"},
+      // H.265 orders buffering and reordering between sub-layers, but not the latency limit (7.4.3.2.1).
+      {{{{"lower_buffering", 15}, {"lower_latency", 9}}}, "", kOk},
       {{{{"diff_cb", 13}}}, "CtbLog2SizeY(16) <= 15(15)"},
       {{{{"min_cb", kHuge}}}, "<= 15(15)"},
       {{{{"short_term_sets", 65}}}, "sps->num_short_term_ref_pic_sets(65) not in range [0(0), 64(64)]"},
