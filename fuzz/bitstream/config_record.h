@@ -9,8 +9,8 @@
 
 namespace bitstream {
 
-/// Whatever reads and sizes must fill exactly that size when written. The record starts behind `box_name` if the input
-/// has one, so that an MP4 file serves as a seed.
+/// Whatever reads and sizes must fill exactly that size when written, and must fail to fit in less. The record starts
+/// behind `box_name` if the input has one, so that an MP4 file serves as a seed.
 template <class Config, class Store>
 void ExerciseConfigRecord(std::span<const uint8_t> input, std::string_view box_name,
                           Result (*read)(BitstreamContext&, Config*, Store*), const auto& size, const auto& write) {
@@ -27,6 +27,14 @@ void ExerciseConfigRecord(std::span<const uint8_t> input, std::string_view box_n
   std::vector<uint8_t> record(context.size);
   context = WriteContext(record);
   if (write(context, &config, &store) != kOk || context.cursor != context.end) std::abort();
+
+  // Cut after its first byte, in its middle and before its last byte, so that parameter sets begin past the end or
+  // cross it.
+  for (const size_t cut : {size_t{1}, record.size() / 2, record.size() - 1}) {
+    std::vector<uint8_t> short_record(cut);
+    context = WriteContext(short_record);
+    if (write(context, &config, &store) != kNoRoom) std::abort();
+  }
 }
 
 }  // namespace bitstream

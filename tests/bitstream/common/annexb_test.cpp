@@ -109,6 +109,22 @@ TEST(NalFraming, SkipsOnlyAWholeStartCode) {
   }
 }
 
+TEST(NalFraming, WritesAStartCodeOnlyWithABytesRoomBehindIt) {
+  for (const auto& [kind, start_code] : {std::pair(3U, "000001"), {4, "00000001"}, {0, ""}, {7, ""}}) {
+    BitstreamContext size{.size = 2};
+    AnnexBStartCodeSize(size, kind);
+    EXPECT_EQ(size.size, 2 + Hex(start_code).size()) << kind;
+    for (const size_t room : {kind + 1, kind}) {
+      Bytes output(room, 0xEE);
+      BitstreamContext context = WriteContext(output);
+      const Bytes written = room > kind ? Hex(start_code) : Bytes{};
+      EXPECT_EQ(AnnexBWriteStartCode(context, kind), room > kind ? kOk : kNoRoom) << kind;
+      EXPECT_EQ(context.cursor, output.data() + written.size());
+      EXPECT_TRUE(std::equal(written.begin(), written.end(), output.begin())) << kind;
+    }
+  }
+}
+
 TEST(NalFraming, EscapesAndUnescapesBuffers) {
   for (const auto& [plain, escaped] :
        {std::pair("0000010000", "000003010000"), {"01000000", "01000000"}, {"000000000003", "0000030000030003"}}) {
@@ -142,6 +158,11 @@ TEST(NalFraming, RefusesAUnitTooLongForItsPrefix) {
   EXPECT_EQ(Hex(write(NalPrefix::kStartCode3, 9)), Hex("000001"));
   EXPECT_EQ(write(NalPrefix::kLength1, 256), std::to_string(kNoRoom));
   EXPECT_EQ(write(NalPrefix::kLength2, 65536), std::to_string(kNoRoom));
+
+  Bytes two(2, 0xEE);
+  BitstreamContext context = WriteContext(two);
+  EXPECT_EQ(avc_nal_prefix_write(context, NalPrefix::kStartCode3), kNoRoom);
+  EXPECT_EQ(two, Bytes(2, 0xEE));
 }
 
 }  // namespace
