@@ -124,7 +124,10 @@ HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t
   // what they get must not.
   if (!stream.simple_detection) {
     processor_->Reset();
+    // Every whole packet of the buffer has been counted already.
+    const SPL_TS::TSTransportStream::Counts counts = stream.GetCounts();
     *size = processor_->Process(position, data, buffered, final);
+    stream.RestoreCounts(counts);
   }
   return S_OK;
 }

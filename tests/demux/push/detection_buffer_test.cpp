@@ -90,6 +90,25 @@ TEST(DetectionBuffer, WhatDetectionReadReachesTheOutputsHoweverTheInputIsCut) {
   }
 }
 
+// What detection read is parsed again for the outputs, but a loss in it counts once.
+TEST(DetectionBuffer, ALossWhileDetectingCountsOnce) {
+  Bytes input = ReadFile(PlainClip("mpegts"));
+  constexpr uint16_t kVideoPid = 256;
+  size_t at = 0;
+  for (int seen = 0; at + 188 <= input.size(); at += 188) {
+    if (((input[at + 1] & 0x1F) << 8 | input[at + 2]) == kVideoPid && ++seen == 4) break;
+  }
+  input.erase(input.begin() + static_cast<ptrdiff_t>(at), input.begin() + static_cast<ptrdiff_t>(at + 188));
+  for (const size_t block_size : {input.size(), size_t{1'316}}) {
+    SCOPED_TRACE(block_size);
+    RecordingHost host;
+    host.Push(input, block_size);
+    host.Finish();
+    EXPECT_EQ(host.core().GetValue(DMX::ValueId::kLostPackets), 1);
+    EXPECT_EQ(host.core().GetPidValue(DMX::ValueId::kPidCounter, kVideoPid), 1);
+  }
+}
+
 TEST(DetectionBuffer, AfterAResetIsEightMillionBytesLarge) {
   const Bytes input = ProgramStream(4'100'000);
   RecordingHost host;
