@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "spl/h264/annex_b.h"
 #include "spl/h264/descriptor.h"
 #include "spl/h264/nalu_processor.h"
 #include "spl/h264/state_slices.h"
+#include "spl/h264/subset_sps.h"
 #include "spl/mpeg4/decoder_specific_info.h"
 
 namespace {
@@ -50,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
   for (int32_t left = std::min(size, 32); left >= 0; --left) {
     processor.GetConsumer().OnSyntaxUnit(0, data + size - left, left);
     processor.GetConsumer().OnNALUnit(0, data + size - left, left);
+  }
+
+  // A subset SPS of each profile that has an extension, so that the search need not find the profile byte first.
+  for (const uint8_t profile : {83, 86, 118, 128}) {
+    std::vector<uint8_t> nal{kNalSubsetSps, profile};
+    nal.insert(nal.end(), data, data + length);
+    H264HdrSubSetSPS subset;
+    subset.ParseNal(nal.data(), static_cast<uint32_t>(nal.size()));
   }
 
   SPL_MPEG4::MPEG4ConfigAVCSpecific config;

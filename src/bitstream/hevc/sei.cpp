@@ -125,6 +125,7 @@ void hevc_sei_free(hevc_sei_list* list) {
 
 Result hevc_sei_list_copy(const hevc_sei_list* source, hevc_sei_list* destination) {
   if (!source || source->messages.empty()) return kOk;
+  destination->messages.clear();  // So that a copy that runs out of memory leaves none.
   return CatchOutOfMemory([&] {
     destination->messages = std::vector(source->messages);
     return kOk;

@@ -54,7 +54,7 @@ Result hevc_sei_message_OP_READ(BitstreamContext& context, hevc_nalu* nalu, cons
 /// Empties the list, which may be null.
 void hevc_sei_free(hevc_sei_list* list);
 
-/// Copies the messages only. A null or empty source changes nothing.
+/// Copies the messages only. A null or empty source changes nothing; a failed copy leaves the destination empty.
 Result hevc_sei_list_copy(const hevc_sei_list* source, hevc_sei_list* destination);
 
 /// Replaces `output` with one NAL unit that holds the parsed messages.

@@ -17,11 +17,11 @@ Result Check(const char* name, const auto& checks) {
   return s.result();
 }
 
+/// H.265 7.4.3.2.1 orders these two between sub-layers; the latency limit may fall (0 means none).
 void CheckSubLayerOrdering(CodecPass& s, const hevc_sps& sps) {
   for (size_t i = 1; i <= sps.sps_max_sub_layers_minus1; ++i) {
     SYNTAX_CHECK(s, sps.sps_max_dec_pic_buffering_minus1[i], >=, sps.sps_max_dec_pic_buffering_minus1[i - 1]);
     SYNTAX_CHECK(s, sps.sps_max_num_reorder_pics[i], >=, sps.sps_max_num_reorder_pics[i - 1]);
-    SYNTAX_CHECK(s, sps.sps_max_latency_increase_plus1[i], >=, sps.sps_max_latency_increase_plus1[i - 1]);
   }
 }
 

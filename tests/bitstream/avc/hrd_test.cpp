@@ -70,6 +70,22 @@ TEST(AvcHrd, ChecksAStreamEnteredInTheMiddle) {
   EXPECT_EQ(Verify("cbr", nullptr, 99).report, "null");
 }
 
+TEST(AvcHrd, LetsAVariableRateUnitArriveEarlierOnlyBetweenBufferingPeriods) {
+  // H.264 C.1.1: the earliest arrival is the nominal removal less initial_cpb_removal_delay, and also less its offset
+  // for a unit that opens no buffering period. Unit 1 is due at 3 s; unit 0 is whole at 0.1 s.
+  for (const auto& [opens_period, tai] : {std::pair{false, 0.9}, {true, 1.0}}) {
+    AvcLeakyBucket model;
+    model.current_period = {180000, 9000, 0};
+    model.buffering_period.push_back(model.current_period);
+    model.AddPicture(0.04, false, false, 1e6, 1e6, 1e5, 0, 0, true);
+    model.AddPicture(0.04, false, false, 1e6, 1e6, 1e5, 1, 25, opens_period);
+    ASSERT_EQ(model.access_unit.size(), 2U);
+    EXPECT_DOUBLE_EQ(model.access_unit[1].tai, tai) << opens_period;
+    EXPECT_DOUBLE_EQ(model.access_unit[1].tr, 3.0);
+    EXPECT_EQ(model.queue.flags(), 0U);
+  }
+}
+
 TEST(AvcHrd, StaysBoundedWhenRemovalsRunAwayFromArrivals) {
   constexpr uint64_t kUnits = 2 * CpbEventQueue::kMaxPending;
   constexpr double kBits = 8;

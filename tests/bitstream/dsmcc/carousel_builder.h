@@ -1,6 +1,7 @@
 // Packs the parts of an object carousel by hand, from the tables of TR 101 202.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "support/transport.h"
@@ -58,7 +59,8 @@ inline Bytes DsiSection(const Bytes& ior) {
 struct CarouselModule {
   uint16_t id;
   Bytes data;
-  uint32_t original_size = 0;  ///< Not 0 if the data are compressed.
+  uint32_t original_size = 0;        ///< Not 0 if the data are compressed.
+  std::optional<Bytes> module_info;  ///< In place of the one that the other fields imply.
 };
 
 inline Bytes DiiSection(const std::vector<CarouselModule>& modules) {
@@ -66,7 +68,8 @@ inline Bytes DiiSection(const std::vector<CarouselModule>& modules) {
   body.Raw(Hex("0000000A 0FE2 00 00 00000000 00000000 0000")).Bits(16, modules.size());
   for (const CarouselModule& module : modules) {
     const Bytes compression = BitPacker().Raw(Hex("09 05 78")).Bits(32, module.original_size).bytes();
-    const Bytes info = BitPacker().Raw(Bytes(13, 0)).Sized(8, module.original_size ? compression : Bytes()).bytes();
+    const Bytes info = module.module_info.value_or(
+        BitPacker().Raw(Bytes(13, 0)).Sized(8, module.original_size ? compression : Bytes()).bytes());
     body.Bits(16, module.id).Bits(32, module.data.size()).Bits(8, 1).Sized(8, info);
   }
   return MessageSection(0x3B, DownloadMessage(0x1002, body.Bits(16, 0).bytes()));

@@ -1,5 +1,7 @@
 // The carousel decoder, on a broadcast and on carousels packed by hand.
 #include <gtest/gtest.h>
+
+#define ZLIB_CONST
 #include <zlib.h>
 
 #include <set>
@@ -35,6 +37,7 @@ struct Receiver final : HbbtvCarouselDecoder::Callback {
   void OnCompleted(HbbtvCarouselDecoder&) override { ++completed; }
 
   Result Send(const Bytes& wire) {
+    test::Append(sent, wire);
     BitstreamContext context = ReadContext(wire);
     const std::shared_ptr<Section> section = CreateSection(context);
     return section ? *results.insert(decoder.ProcessSection(section)).first : kBadData;
@@ -61,6 +64,7 @@ struct Receiver final : HbbtvCarouselDecoder::Callback {
   Files files;
   std::set<Result> results;
   int completed = 0;
+  Bytes sent;  ///< Every section, in order.
 };
 
 CarouselModule Compressed(uint16_t id, const Bytes& data) {
@@ -99,28 +103,61 @@ TEST(Carousel, GivesTheSameFilesWhateverBefallsItsBlocks) {
     EXPECT_EQ(receiver.files, expected);
     EXPECT_EQ(receiver.completed, 1);
   }
+
+  // Whole carousels, for the fuzz target to start from: as sections, and as the data of one module.
+  Receiver seed;
+  seed.Cycle(modules);
+  test::Store("carousel.sections", seed.sent);
+  test::Store("carousel.module", Join({modules[0].data, modules[2].data}));
+}
+
+TEST(Carousel, TakesABlockThatFillsTheWindowExactly) {
+  // The first block inflates to the decoder's 4096-byte window and ends there, so zlib then finds no input left.
+  const Bytes file = FileObject(10, std::string(6000, 'x'));
+  Bytes packed(compressBound(file.size()) + 16);
+  z_stream stream{};
+  ASSERT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
+  stream.next_in = file.data();
+  stream.avail_in = 4096;
+  stream.next_out = packed.data();
+  stream.avail_out = static_cast<uInt>(packed.size());
+  ASSERT_EQ(deflate(&stream, Z_SYNC_FLUSH), Z_OK);
+  const size_t first_block = stream.total_out;
+  stream.avail_in = static_cast<uInt>(file.size() - 4096);
+  ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+
+  Receiver receiver;
+  receiver.Cycle(
+      {{1, DirectoryObject("srg", 1, {Binding("f", "fil", 2, 10)})}, {2, packed, static_cast<uint32_t>(file.size())}},
+      first_block);
+  EXPECT_EQ(receiver.files, (Files{{"/f", std::string(6000, 'x')}}));
+  EXPECT_EQ(receiver.completed, 1);
 }
 
 TEST(Carousel, PathsStayInsideAndEnd) {
   Receiver receiver;
   receiver.Cycle({{1, Join({FileObject(10, "f"),
-                            DirectoryObject(
-                                "srg", 1,
-                                {Binding("self", "dir", 1, 1), Binding("..", "dir", 1, 2), Binding("x/y", "fil", 1, 10),
-                                 Binding("x\\y", "fil", 1, 10), Binding("sub", "dir", 1, 2)}),
+                            DirectoryObject("srg", 1,
+                                            {Binding("self", "dir", 1, 1), Binding("..", "dir", 1, 2),
+                                             Binding(".", "dir", 1, 2), Binding("x/y", "fil", 1, 10),
+                                             Binding("x\\y", "fil", 1, 10), Binding("sub", "dir", 1, 2)}),
                             DirectoryObject("dir", 2, {Binding("up", "dir", 1, 1), Binding("f", "fil", 1, 10)})})}});
   EXPECT_EQ(receiver.files, (Files{{"/sub/f", "f"}}));
 
-  // Each directory binds the next one twice: 2^40 paths.
-  Bytes chain;
-  for (uint8_t key = 1; key <= 40; ++key) {
-    test::Append(chain, DirectoryObject(key == 1 ? "srg" : "dir", key,
-                                        {Binding("l", "dir", 1, key + 1), Binding("r", "dir", 1, key + 1)}));
+  // Each directory binds the next one twice (2^40 paths), or once in a chain deeper than the walk goes.
+  for (const auto& [levels, ways] : {std::pair(40, 2), std::pair(100, 1)}) {
+    Bytes chain;
+    for (uint8_t key = 1; key <= levels; ++key) {
+      const std::vector<Bytes> bindings(ways, Binding("n", "dir", 1, key + 1));
+      test::Append(chain, DirectoryObject(key == 1 ? "srg" : "dir", key, bindings));
+    }
+    Receiver walker;
+    walker.Cycle({{1, chain}});
+    EXPECT_TRUE(walker.results.contains(kBadData)) << levels;
+    EXPECT_EQ(walker.completed, 0) << levels;
   }
-  Receiver walker;
-  walker.Cycle({{1, chain}});
-  EXPECT_TRUE(walker.results.contains(kBadData));
-  EXPECT_EQ(walker.completed, 0);
 }
 
 TEST(Carousel, ModulesAreHeldToTheirSizes) {
@@ -152,6 +189,37 @@ TEST(Carousel, NeedsItsGateway) {
   EXPECT_EQ(receiver.Send(test::DiiSection({{2, {}}})), kBadData);
   EXPECT_EQ(receiver.Send(test::DiiSection({{1, file}})), kOk);
   EXPECT_EQ(receiver.Send(test::DdbSection(1, 0, file)), HbbtvCarouselDecoder::kGatewayMissing);
+}
+
+TEST(Carousel, FollowsItsModuleLists) {
+  const Bytes gateway = DirectoryObject("srg", 1, {});
+  const Bytes initiate = test::DsiSection(test::Ior(1, 1));
+  const struct {
+    const char* what;
+    std::vector<std::pair<Bytes, Result>> steps;
+    int completed;
+  } cases[] = {
+      {"no module at all, so none holds the gateway", {{initiate, kOk}, {test::DiiSection({}), kBadData}}, 1},
+      {"a gateway module too large to collect",
+       {{initiate, kOk},
+        {test::DiiSection({{1, Bytes(HbbtvCarouselDecoder::kMaxModuleSize + 1)}}), kOk},
+        {test::DdbSection(1, 0, gateway), kBadData}},
+       0},
+      // The module of an unreadable info is entered all the same, and judged by its module_size.
+      {"a later list passes over a module already entered",
+       {{initiate, kOk},
+        {test::DiiSection({{3, Bytes(HbbtvCarouselDecoder::kMaxModuleSize + 1), 0, Bytes{0xFF}}}), kNotEnoughData},
+        {test::DiiSection({{3, {}}, {1, gateway}}), kOk},
+        {test::DdbSection(1, 0, gateway), kOk},
+        {test::DdbSection(3, 0, Bytes(5)), kNotImplemented}},
+       0},
+  };
+  for (const auto& [what, steps, completed] : cases) {
+    SCOPED_TRACE(what);
+    Receiver receiver;
+    for (const auto& [wire, result] : steps) EXPECT_EQ(receiver.Send(wire), result);
+    EXPECT_EQ(receiver.completed, completed);
+  }
 }
 
 TEST(CarouselCorpus, GivesTheBroadcastsFiles) {

@@ -1,4 +1,6 @@
 // Whole streams, read and rewritten, against what ffmpeg and x265 make of them.
+#include <set>
+
 #include "bitstream/hevc/decoder_config.h"
 #include "bitstream/hevc/streams.h"
 #include "platform/big_endian.h"
@@ -210,6 +212,52 @@ TEST(HevcAgainstX265, OrderCountsAndReferenceListsEqualItsLog) {
     });
     EXPECT_EQ(ours, log);
   }
+}
+
+/// The payloads of an SEI unit as they stand in it, without emulation prevention.
+std::vector<Bytes> SeiPayloads(const Bytes& unit) {
+  Bytes rbsp(unit.size());
+  rbsp.resize(AnnexBRemoveEmulationPrevention(rbsp.data(), std::span(unit).subspan(2)));
+  size_t at = 0;
+  const auto number = [&] {
+    uint32_t value = 0;
+    while (rbsp.at(at) == 0xFF) value += rbsp[at++];
+    return value + rbsp.at(at++);
+  };
+  std::vector<Bytes> payloads;
+  while (at + 1 < rbsp.size()) {  // Up to the byte of the stop bit.
+    number();
+    const uint32_t size = number();
+    payloads.emplace_back(rbsp.begin() + at, rbsp.begin() + at + size);
+    at += size;
+  }
+  return payloads;
+}
+
+TEST(HevcAgainstX265, PayloadsSerialiseAsItWroteThem) {
+  std::set<uint32_t> types;
+  for (const std::string& path : EncodedStreams()) {
+    SCOPED_TRACE(path);
+    hevc_headers store;
+    for (const Bytes& unit : UnitsOf(path)) {
+      ASSERT_EQ(ReadUnit(unit, store), kOk);
+      const bool prefix = store.active.nalu.nal_unit_type == HEVC_NALU_PREFIX_SEI;
+      if (!prefix && store.active.nalu.nal_unit_type != HEVC_NALU_SUFFIX_SEI) continue;
+      const std::vector<Bytes> payloads = SeiPayloads(unit);
+      ASSERT_EQ(payloads.size(), store.active.sei.messages.size());
+      for (size_t i = 0; i < payloads.size(); ++i) {
+        hevc_sei_message message = store.active.sei.messages[i];
+        Bytes output;
+        ASSERT_EQ(hevc_sei_payload_raw_serialize(output, store.SeiSets(), &message, prefix), kOk);
+        EXPECT_EQ(test::ToHex(output), test::ToHex(payloads[i])) << message.payloadType;
+        EXPECT_EQ(message.payloadSize, payloads[i].size());
+        types.insert(message.payloadType);
+      }
+    }
+  }
+  EXPECT_EQ(types, (std::set<uint32_t>{kHevcSeiBufferingPeriod, kHevcSeiPicTiming, kHevcSeiUserDataUnregistered,
+                                       kHevcSeiActiveParameterSets, kHevcSeiPictureHash, kHevcSeiMasteringDisplay,
+                                       kHevcSeiContentLightLevel, kHevcSeiAlternativeTransfer}));
 }
 
 TEST(HevcReferences, PredictedSetsOfACaptureResolve) {

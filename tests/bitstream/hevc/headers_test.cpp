@@ -38,6 +38,8 @@ TEST(HevcHeaders, RefusesBadValuesAndSaysWhy) {
       {{{{"crop_bottom", int64_t{1} << 31}}}, "sps.display_height(0) > 0(0)"},
       {{{{"buffering", 16}}}, "sps->sps_max_dec_pic_buffering_minus1[i](16) <= 15(15)"},
       {{{{"buffering", 4}, {"lower_buffering", 5}}}, "[i](4) >= sps.sps_max_dec_pic_buffering_minus1[i - 1](5)"},
+      // H.265 orders buffering and reordering between sub-layers, but not the latency limit (7.4.3.2.1).
+      {{{{"lower_buffering", 15}, {"lower_latency", 9}}}, "", kOk},
       {{{{"diff_cb", 13}}}, "CtbLog2SizeY(16) <= 15(15)"},
       {{{{"min_cb", kHuge}}}, "<= 15(15)"},
       {{{{"short_term_sets", 65}}}, "sps->num_short_term_ref_pic_sets(65) not in range [0(0), 64(64)]"},
@@ -338,11 +340,21 @@ TEST(HevcSei, TimingReachesTheUnitAndNeedsItsParameterSets) {
 
 TEST(HevcSei, SerialisesAPayloadWithoutEscapes) {
   const hevc_headers store;
-  for (const auto& [old_size, expected] : {std::pair{4U, "00000102"}, {0U, "0000010280"}}) {
-    hevc_sei_message message{kHevcSeiContentLightLevel, old_size, 1, hevc_content_light_level_info{0, 0x102}};
+  const hevc_content_light_level_info level{0, 0x102};
+  const struct {
+    hevc_sei_message message;
+    std::string expected;
+  } kCases[] = {
+      {{kHevcSeiContentLightLevel, 4, 1, level}, "00000102"},
+      {{kHevcSeiContentLightLevel, 0, 1, level}, "0000010280"},
+      // A picture hash belongs in a suffix unit: in a prefix unit it has no fields, only its closing bits.
+      {{kHevcSeiPictureHash, 0, 1, hevc_decoded_picture_hash{}}, ""},
+      {{kHevcSeiPictureHash, 17, 1, hevc_decoded_picture_hash{}}, "80"},
+  };
+  for (auto [message, expected] : kCases) {
     Bytes output;
     ASSERT_EQ(hevc_sei_payload_raw_serialize(output, store.SeiSets(), &message, true), kOk);
-    EXPECT_EQ(output, Hex(expected));
+    EXPECT_EQ(test::ToHex(output), test::ToHex(Hex(expected)));
     EXPECT_EQ(message.payloadSize, output.size());
   }
 }
@@ -373,6 +385,36 @@ TEST(HevcDecoderConfig, ChecksTheRecordAndLendsItsFrameRate) {
     EXPECT_EQ(log.messages(), std::vector<std::string>{message});
     EXPECT_FALSE(config.valid);
   }
+}
+
+TEST(HevcDecoderConfig, CarriesEveryStoredSetInOrderOfIdentifier) {
+  std::vector<Bytes> sps;
+  std::vector<Bytes> pps;
+  for (const int64_t id : {3, 0}) sps.push_back(Packed{{{"sps_id", id}}}.Sps());
+  for (const int64_t id : {2, 0, 1}) pps.push_back(Packed{{{"pps_id", id}}}.Pps());
+  hevc_headers store;
+  ASSERT_EQ(ReadAll(sps, store), kOk);
+  ASSERT_EQ(ReadAll(pps, store), kOk);
+
+  hevc_decoder_config config;
+  BitstreamContext context;
+  ASSERT_EQ(hevc_decoder_config_size(context, &config, &store), kOk);
+  Bytes record(context.size);
+  context = WriteContext(record);
+  ASSERT_EQ(hevc_decoder_config_write(context, &config, &store), kOk);
+
+  const auto array = [](uint8_t type, const std::vector<Bytes>& units) {
+    BitPacker p;
+    p.Bits(8, type).Bits(16, units.size());
+    for (const Bytes& unit : units) p.Sized(16, unit);
+    return p.bytes();
+  };
+  constexpr size_t kFixedPart = 23;
+  ASSERT_GT(record.size(), kFixedPart);
+  EXPECT_EQ(record[kFixedPart - 1], 2);  // numOfArrays
+  EXPECT_EQ(test::ToHex(std::span(record).subspan(kFixedPart)),
+            test::ToHex(
+                test::Join({array(HEVC_NALU_SPS, {sps[1], sps[0]}), array(HEVC_NALU_PPS, {pps[1], pps[2], pps[0]})})));
 }
 
 TEST(HevcDecoderConfig, CarriesOnlyPrefixMessagesThatItCanWrite) {

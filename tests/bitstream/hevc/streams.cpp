@@ -104,7 +104,7 @@ Bytes Packed::Sps() const {
   p.Ue(Value("sps_id", 2)).Ue(Value("chroma_format", 1)).Ue(Value("width", 256)).Ue(128);
   p.Flag(true).Ue(Value("crop_left", 1)).Ue(7).Ue(0).Ue(Value("crop_bottom", 4)).Ue(0).Ue(2).Ue(0);
   p.Flag(changes.contains("lower_buffering"));
-  if (changes.contains("lower_buffering")) p.Ue(changes.at("lower_buffering")).Ue(2).Ue(0);
+  if (changes.contains("lower_buffering")) p.Ue(changes.at("lower_buffering")).Ue(2).Ue(Value("lower_latency", 0));
   p.Ue(Value("buffering", 15)).Ue(2).Ue(0);
   p.Ue(Value("min_cb", 0)).Ue(Value("diff_cb", 2)).Ue(Value("min_tb", 0)).Ue(3).Ue(1).Ue(2).Bits(2, 0b11);
   ScalingLists(p);
