@@ -99,7 +99,7 @@ HRESULT CommonDataParser::StartBare(E_STREAM_TYPE type, const wchar_t* name, con
                                     int64_t frame_duration) {
   Processor& processor = Create<Processor>(type);
   auto& stream = processor.GetStream();
-  // Parsing starts behind the probed bytes, and the stream may never repeat the headers that they held.
+  // The stream may never repeat the headers that the probe read, so the consumer is told them.
   if constexpr (requires { processor.GetConsumer().SetStreamDescriptor(descriptor); }) {
     processor.GetConsumer().SetStreamDescriptor(descriptor);
   }

@@ -74,7 +74,8 @@ uint32_t DataDispatcher::Detect(const uint8_t* data, uint32_t size, bool final) 
   HRESULT result = parser_.InitOnlyTS(buffer_position_, buffer, &consumed, final, BuildTsInitOptions());
   if (result == S_FALSE) {
     if (!IsDetectionDue(previous, final)) return size;
-    result = parser_.Init(buffer_position_, buffer, buffered, final);
+    consumed = buffered;
+    result = parser_.Init(buffer_position_, buffer, &consumed, final);
   }
 
   // The caller offers the bytes behind `consumed` again, as far as they are of this block.

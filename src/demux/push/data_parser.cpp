@@ -47,13 +47,18 @@ bool DataParser::IsTransportProbeDue(int64_t position, uint32_t size) {
   return start_up_.probes.IsDue(size);
 }
 
-HRESULT DataParser::Init(int64_t position, const uint8_t* data, uint32_t size, bool final) try {
+HRESULT DataParser::Init(int64_t position, const uint8_t* data, uint32_t* size, bool final) try {
   if (detection_done_) return S_OK;
-  if (const HRESULT result = processor_ ? S_OK : InitDetectType(data, size, final); FAILED(result)) {
+  const bool starting = !processor_;
+  if (const HRESULT result = starting ? InitDetectType(data, *size, final) : S_OK; FAILED(result)) {
     LOG_FAILURE(result);
     return result;
   }
-  InitDetect(position, data, size, final);
+  if (starting && IsBare()) {
+    *size = processor_->Process(position, data, *size, final);
+  } else {
+    InitDetect(position, data, size, final);
+  }
   return detection_done_ ? S_OK : S_FALSE;
 } catch (const std::bad_alloc&) {
   LOG_FAILURE(E_OUTOFMEMORY);
@@ -72,23 +77,30 @@ HRESULT DataParser::InitDetectTypeAudio(const uint8_t* data, uint32_t size) {
   return S_OK;
 }
 
-void DataParser::InitDetect(int64_t position, const uint8_t* data, uint32_t size, bool final) {
+bool DataParser::IsBare() const {
   const E_STREAM_TYPE type = GetStreamType();
+  return processor_ && type != kTransport && type != kProgram && type != kSystem && type != kPva;
+}
+
+void DataParser::InitDetect(int64_t position, const uint8_t* data, uint32_t* size, bool final) {
+  const E_STREAM_TYPE type = GetStreamType();
+  const uint32_t buffered = *size;
   if (type == kTransport) {
-    InitDetectTS(position, data, &size, final);
+    InitDetectTS(position, data, size, final);
   } else if (type == kProgram || type == kSystem || type == kPva) {
     if (!detection_done_ && type == kProgram) {  // a refused mapping has made the parser
       As<ProgramProcessor>().GetStream().SetDispatcher(&dispatcher_, true);
       detection_done_ = start_up_open_ = true;
     }
-    const uint32_t consumed = processor_->Process(position, data, size, final);
-    TryFinishStartUp(position, size, final);
+    const uint32_t consumed = processor_->Process(position, data, buffered, final);
+    TryFinishStartUp(position, buffered, final);
     // A packet that runs on is continued by the next block, unless some of its bytes are left behind here.
-    if (consumed != size) processor_->Reset();
+    if (consumed != buffered) processor_->Reset();
   }
 }
 
 HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t* size, bool final) {
+  const uint32_t buffered = *size;
   STREAMS::DTSTransportStream& stream = ConnectTransportStream(true);
   if (start_up_.parsed_bytes == 0) {
     stream.simple_detection = start_up_.options.simple_ts_detect;
@@ -106,9 +118,17 @@ HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t
   start_up_.processed_position = position + *size;
   if (!TryFinishStartUp(position, parsed, final)) return S_FALSE;
 
-  // With simple detection the outputs are running already; else they start at their next PES packet.
-  if (!stream.simple_detection) processor_->Reset();
   detection_done_ = true;
+  // With simple detection the outputs are running already. Else they have just been made, and read the buffer from
+  // its start, each from its first PES packet: when detection is seen to end depends on where the input was cut, and
+  // what they get must not.
+  if (!stream.simple_detection) {
+    processor_->Reset();
+    // Every whole packet of the buffer has been counted already.
+    const SPL_TS::TSTransportStream::Counts counts = stream.GetCounts();
+    *size = processor_->Process(position, data, buffered, final);
+    stream.RestoreCounts(counts);
+  }
   return S_OK;
 }
 

@@ -24,7 +24,8 @@ class DataParser final : public CommonDataParser {
   /// Looks for a transport stream only, and may lower `*size` to the bytes that it has consumed.
   HRESULT InitOnlyTS(int64_t position, const uint8_t* data, uint32_t* size, bool final, const TsInitOptions& options);
   /// Any other container counts as started at once; `ProcessData` goes on testing the streams that have not settled.
-  HRESULT Init(int64_t position, const uint8_t* data, uint32_t size, bool final);
+  /// May lower `*size` to the bytes that a bare stream's parser has consumed.
+  HRESULT Init(int64_t position, const uint8_t* data, uint32_t* size, bool final);
   /// Ends detection without a parser; the first mapping makes one.
   void ResetParser();
 
@@ -42,8 +43,10 @@ class DataParser final : public CommonDataParser {
   };
 
   HRESULT InitDetectType(const uint8_t* data, uint32_t size, bool final);
+  /// A bare stream is known from its first bytes, which are its first units as well.
+  bool IsBare() const;
   HRESULT InitDetectTypeAudio(const uint8_t* data, uint32_t size);
-  void InitDetect(int64_t position, const uint8_t* data, uint32_t size, bool final);
+  void InitDetect(int64_t position, const uint8_t* data, uint32_t* size, bool final);
   HRESULT InitDetectTS(int64_t position, const uint8_t* data, uint32_t* size, bool final);
   bool IsTransportProbeDue(int64_t position, uint32_t size);
 

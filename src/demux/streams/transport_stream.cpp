@@ -45,6 +45,15 @@ void DTSTransportStream::PublishCounts(uint16_t pid) {
   counters_->lost_by_pid[pid].store(GetLostCount(pid), std::memory_order_relaxed);
 }
 
+void DTSTransportStream::RestoreCounts(const Counts& counts) {
+  SetCounts(counts);
+  PublishCounts(0);
+  if (!counters_) return;
+  for (uint16_t pid = 1; pid < SPL_TS::kPidCount; ++pid) {
+    counters_->lost_by_pid[pid].store(GetLostCount(pid), std::memory_order_relaxed);
+  }
+}
+
 void DTSTransportStream::OnPAT(const TSTablePAT& pat) {
   TSTransportStream::OnPAT(pat);
   Pass(&IDataDispatcher::OnPAT, pat);

@@ -42,6 +42,9 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
 
   const ClockExtent& GetPCRExtent() const { return pcr_; }
 
+  /// Puts back the counts taken before bytes were parsed again, and shows them to the host.
+  void RestoreCounts(const Counts& counts);
+
   bool simple_detection = false;      ///< The PMT is believed without probing.
   bool auto_detect_private = false;   ///< Private and metadata streams of unknown kind get an output.
   std::set<uint16_t> forwarded_pids;  ///< Their packets go out whole.

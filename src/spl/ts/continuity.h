@@ -63,6 +63,7 @@ class ContinuityTracker {
     lent_ = false;
   }
   uint64_t GetGapCount() const { return gaps_; }
+  void SetGapCount(uint64_t gaps) { gaps_ = gaps; }
 
  private:
   void Copy(std::span<const uint8_t> payload) {

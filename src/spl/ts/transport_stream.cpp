@@ -102,6 +102,22 @@ void TSTransportStream::Reset() {
   auto_create_ = false;
 }
 
+TSTransportStream::Counts TSTransportStream::GetCounts() const {
+  Counts counts{lost_packets_, scrambled_packets_, std::vector<uint64_t>(kPidCount)};
+  for (uint32_t pid = 0; pid < kPidCount; ++pid) {
+    if (pids_[pid]) counts.gaps[pid] = pids_[pid]->continuity.GetGapCount();
+  }
+  return counts;
+}
+
+void TSTransportStream::SetCounts(const Counts& counts) {
+  lost_packets_ = counts.lost;
+  scrambled_packets_ = counts.scrambled;
+  for (uint32_t pid = 0; pid < kPidCount && pid < counts.gaps.size(); ++pid) {
+    if (pids_[pid]) pids_[pid]->continuity.SetGapCount(counts.gaps[pid]);
+  }
+}
+
 uint64_t TSTransportStream::GetLostCount(uint16_t pid) const {
   return pid < kPidCount && pids_[pid] ? pids_[pid]->continuity.GetGapCount() : 0;
 }

@@ -74,6 +74,15 @@ class TSTransportStream : public SPL::BaseStream,
   uint64_t GetLostCount(uint16_t pid) const;
   uint64_t GetScrambledCount() const { return scrambled_packets_; }
 
+  /// The loss and scrambling counts, of each PID too: bytes that are parsed a second time must not count again.
+  struct Counts {
+    uint64_t lost = 0;
+    uint64_t scrambled = 0;
+    std::vector<uint64_t> gaps;  ///< By PID.
+  };
+  Counts GetCounts() const;
+  void SetCounts(const Counts& counts);
+
  protected:
   /// `program_number` is 0 when no PMT lists the PID; `pcr` counts 27 MHz.
   virtual void OnPCR(uint16_t /*program_number*/, uint64_t /*pcr*/) {}

@@ -1,6 +1,10 @@
 // When the core looks at what it has gathered, and how much of a block it takes while it does not know the input.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "demux/support/media.h"
 
 namespace test {
@@ -60,6 +64,49 @@ TEST(DetectionBuffer, TheEndOfTheInputIsExaminedHoweverLittleCame) {
   host.Finish();
   EXPECT_EQ(host.init_done_count, 1);
   EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kProgram);
+}
+
+// Detection ends at a block's end, and what it read reaches the outputs: each stream comes out whole, as ffmpeg
+// reads it, whether the input comes in one block or in many.
+TEST(DetectionBuffer, WhatDetectionReadReachesTheOutputsHoweverTheInputIsCut) {
+  const struct {
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> outputs;  // name, ffmpeg's stream
+  } cases[] = {
+      {PlainClip("mpegts"), {{"Audio", "a:0"}, {"Video", "v:0"}}},
+      {Clip("bare.bin", "-map 1 -c:a mp2 -f mp2"), {{"AES", "a:0"}}},
+  };
+  for (const auto& [path, outputs] : cases) {
+    const Bytes input = ReadFile(path);
+    for (const size_t block_size : {input.size(), size_t{1'316}}) {
+      SCOPED_TRACE(path + " in blocks of " + std::to_string(block_size));
+      RecordingHost host;
+      host.Push(input, block_size);
+      host.Finish();
+      ASSERT_EQ(host.pins.size(), outputs.size());
+      for (const auto& [name, stream] : outputs)
+        EXPECT_TRUE(SameBytes(host.Pin(name).bytes, StreamBytes(path, stream)));
+    }
+  }
+}
+
+// What detection read is parsed again for the outputs, but a loss in it counts once.
+TEST(DetectionBuffer, ALossWhileDetectingCountsOnce) {
+  Bytes input = ReadFile(PlainClip("mpegts"));
+  constexpr uint16_t kVideoPid = 256;
+  size_t at = 0;
+  for (int seen = 0; at + 188 <= input.size(); at += 188) {
+    if (((input[at + 1] & 0x1F) << 8 | input[at + 2]) == kVideoPid && ++seen == 4) break;
+  }
+  input.erase(input.begin() + static_cast<ptrdiff_t>(at), input.begin() + static_cast<ptrdiff_t>(at + 188));
+  for (const size_t block_size : {input.size(), size_t{1'316}}) {
+    SCOPED_TRACE(block_size);
+    RecordingHost host;
+    host.Push(input, block_size);
+    host.Finish();
+    EXPECT_EQ(host.core().GetValue(DMX::ValueId::kLostPackets), 1);
+    EXPECT_EQ(host.core().GetPidValue(DMX::ValueId::kPidCounter, kVideoPid), 1);
+  }
 }
 
 TEST(DetectionBuffer, AfterAResetIsEightMillionBytesLarge) {

@@ -55,6 +55,7 @@ TEST_P(BareStreams, GoOnFromAHeaderBehindTheBytesThatDetectionRead) {
   RecordingHost host;
   host.Push(input_);
   host.Finish();
+  host.pins.at(0).Clear();
   const ByteSpan rest = ByteSpan(input_).subspan(input_.size() * 3 / 5);
   host.Push(rest, 1'316);
   host.Finish();

@@ -59,7 +59,7 @@ class RecordingHost final : public DMX::IDemuxerPushCallback {
   void Finish();
   /// Flushes the core and forgets the recorded units; the next byte has position 0.
   void Rewind();
-  /// What detection reads is not delivered, so this detects, rewinds, and pushes all bytes again to the end.
+  /// Pushes all bytes to the end twice and keeps what the second time delivers, when every output is there already.
   void Play(ByteSpan bytes, size_t block_size = kBlockSize);
 
   /// The first output whose name begins so; throws if there is none.
