@@ -303,12 +303,12 @@ double Mebibytes(int64_t bytes) { return static_cast<double>(bytes) / (1 << 20);
 
 void Print(const Measurement& measurement) {
   const ProcessUsage& usage = measurement.usage;
-  std::printf("%8.2f h %7.1f s  heap %8.3f MiB in %6" PRId64
-              " blocks of %8.3f MiB  private %8.3f MiB  working set %8.3f MiB  %3" PRId64 " handles %3" PRId64
-              " threads %zu pins\n",
+  std::printf("%8.2f h %7.1f s  heap %8.3f MiB in %6" PRId64 " blocks of %8.3f MiB, %7.3f MiB free in %5" PRId64
+              " pieces  private %8.3f MiB  working set %8.3f MiB  %3" PRId64 " handles %3" PRId64 " threads %zu pins\n",
               Hours(measurement.lap * SoakStream::kLapTicks), measurement.wall_seconds, Mebibytes(usage.heap_bytes),
-              usage.heap_blocks, Mebibytes(usage.heap_committed), Mebibytes(usage.private_bytes),
-              Mebibytes(usage.working_set), usage.handles, usage.threads, measurement.pins);
+              usage.heap_blocks, Mebibytes(usage.heap_committed), Mebibytes(usage.heap_free), usage.heap_free_blocks,
+              Mebibytes(usage.private_bytes), Mebibytes(usage.working_set), usage.handles, usage.threads,
+              measurement.pins);
   std::fflush(stdout);
 }
 
