@@ -319,7 +319,7 @@ void Print(const Measurement& measurement) {
 constexpr int64_t kHeapBytesSlack = 1 << 20;
 constexpr int64_t kHeapBlocksSlack = 512;
 /// The commit charge holds the above, blocks too large for the heaps' own lists, and arenas that come from the system
-/// in steps and may be fragmented. Over two days of play it has grown by 1.8 MiB, and then stayed.
+/// in steps and may be fragmented. Over ten days of play it has grown by 0.8 MiB, little more than the bytes in use.
 constexpr int64_t kMemorySlack = 3 << 20;
 /// Wine may open one or two handles of its own on the way.
 constexpr int64_t kHandlesSlack = 2;
