@@ -12,8 +12,12 @@ thread_local bool t_queue_thread = false;
 
 }  // namespace
 
-COutputQueue::COutputQueue(IPin& peer) : peer_(&peer), input_(peer_.As<IMemInputPin>()) {
+COutputQueue::COutputQueue(IPin& peer, Lists* lists) : peer_(&peer), input_(peer_.As<IMemInputPin>()), lists_(lists) {
   if (!input_) throw std::invalid_argument("the pin has no IMemInputPin");
+  if (lists_) {
+    waiting_.swap(lists_->waiting_);
+    batch_.swap(lists_->batch_);
+  }
   thread_ = std::thread(&COutputQueue::ThreadMain, this);
 }
 
@@ -25,6 +29,11 @@ COutputQueue::~COutputQueue() {
   }
   work_arrived_.WakeAll();
   thread_.join();
+  if (!lists_) return;
+  waiting_.clear();
+  batch_.clear();
+  waiting_.swap(lists_->waiting_);
+  batch_.swap(lists_->batch_);
 }
 
 HRESULT COutputQueue::PushAll(auto items) {
@@ -42,10 +51,16 @@ void COutputQueue::Push(Item item) { PushAll(std::span(&item, 1)); }
 HRESULT COutputQueue::ReceiveMultiple(std::span<ComPtr<IMediaSample>> samples) { return PushAll(samples); }
 
 void COutputQueue::DropWaiting() {
-  std::vector<Item> dropped;  // Released after the lock.
+  std::vector<Item> dropped;
+  {
+    std::scoped_lock lock(lock_);
+    status_ = S_FALSE;
+    dropped.swap(waiting_);
+  }
+  // The samples are released outside the lock, and the room goes back unless an `EndFlush` has let items in since.
+  dropped.clear();
   std::scoped_lock lock(lock_);
-  status_ = S_FALSE;
-  dropped.swap(waiting_);
+  if (waiting_.empty() && waiting_.capacity() < dropped.capacity()) waiting_.swap(dropped);
 }
 
 void COutputQueue::BeginFlush() {
@@ -67,13 +82,12 @@ bool COutputQueue::IsQueueThread() { return t_queue_thread; }
 void COutputQueue::ThreadMain() {
   t_queue_thread = true;
   const ComApartment apartment;
-  // The two vectors trade places, so neither allocates once it has grown.
-  for (std::vector<Item> batch; TakeWaiting(batch); batch.clear()) {
-    for (Item& item : batch) Send(std::move(item));
+  for (; TakeWaiting(); batch_.clear()) {
+    for (Item& item : batch_) Send(std::move(item));
   }
 }
 
-bool COutputQueue::TakeWaiting(std::vector<Item>& batch) {
+bool COutputQueue::TakeWaiting() {
   std::scoped_lock lock(lock_);
   sending_ = false;
   if (status_ != S_OK) batch_done_.WakeAll();
@@ -82,7 +96,7 @@ bool COutputQueue::TakeWaiting(std::vector<Item>& batch) {
     work_arrived_.Wait(lock_);
   }
   asleep_ = false;
-  batch.swap(waiting_);
+  batch_.swap(waiting_);
   sending_ = true;
   return !closing_;
 }

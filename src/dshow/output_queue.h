@@ -16,9 +16,27 @@ namespace dshow {
 /// the peer has refused a sample, everything is dropped until the next flush. The queue has no limit of its own:
 /// the samples' allocator bounds it.
 class COutputQueue {
+  struct Segment {
+    REFERENCE_TIME start;
+    REFERENCE_TIME stop;
+    double rate;
+  };
+  struct EndOfStream {};
+  using Item = std::variant<ComPtr<IMediaSample>, Segment, EndOfStream>;
+
  public:
-  /// Throws if `peer` takes no samples or the thread cannot start.
-  explicit COutputQueue(IPin& peer);
+  /// The room of a queue's two lists, as far as its backlog has grown them, for the next queue of the same pin. Grown
+  /// anew after every restart, in doubling steps up to tens of KiB, the lists would leave the heap in pieces that the
+  /// next steps no longer fit, and it would grow with each restart.
+  class Lists {
+    friend COutputQueue;
+    std::vector<Item> waiting_;
+    std::vector<Item> batch_;
+  };
+
+  /// Throws if `peer` takes no samples or the thread cannot start. `lists`, if given, lend their room to the queue
+  /// and get it back, grown, when it ends; they must outlive it.
+  explicit COutputQueue(IPin& peer, Lists* lists = nullptr);
   COutputQueue(const COutputQueue&) = delete;
   COutputQueue& operator=(const COutputQueue&) = delete;
   /// Drops what waits, and waits for the call in progress. Flush first if the peer is not stopped and may block.
@@ -41,19 +59,11 @@ class COutputQueue {
   void EndFlush();
 
  private:
-  struct Segment {
-    REFERENCE_TIME start;
-    REFERENCE_TIME stop;
-    double rate;
-  };
-  struct EndOfStream {};
-  using Item = std::variant<ComPtr<IMediaSample>, Segment, EndOfStream>;
-
   void Push(Item item);
   HRESULT PushAll(auto items);
   void DropWaiting();
   void ThreadMain();
-  bool TakeWaiting(std::vector<Item>& batch);
+  bool TakeWaiting();
   void Send(Item item);
 
   const ComPtr<IPin> peer_;
@@ -61,10 +71,14 @@ class COutputQueue {
   /// Anything but S_OK drops items.
   std::atomic<HRESULT> status_ = S_OK;
 
-  CCritSec lock_;  ///< Guards all but the thread.
+  Lists* const lists_;
+
+  CCritSec lock_;  ///< Guards all but the thread and `batch_`.
   Condition work_arrived_;
   Condition batch_done_;
+  /// Trades places with `batch_`, which only the thread touches, so that neither allocates once they have grown.
   std::vector<Item> waiting_;
+  std::vector<Item> batch_;
   bool sending_ = false;
   bool asleep_ = false;
   bool closing_ = false;

@@ -131,6 +131,32 @@ TEST_F(Graph, FlushDropsWhatWaitsAndWhatIsUnderWay) {
   EXPECT_EQ(sink->pin.segments, (decltype(sink->pin.segments){{1, 77}}));
 }
 
+TEST_F(Graph, QueueThatTakesOverTheListsOfAnEndedOneSendsOnlyItsOwnItems) {
+  ConnectAndRun();
+  std::promise<void> entered, flushing;
+  sink->pin.on_sample = [&](IMediaSample& sample) {
+    if (test::BytesOf(sample)[0] == 2) {
+      entered.set_value();
+      flushing.get_future().wait();
+    }
+    return S_OK;
+  };
+  COutputQueue::Lists lists;
+  {
+    COutputQueue first(sink->pin, &lists);
+    for (const char* bytes : {"01", "02", "03", "04"}) first.Receive(source->pin.SampleOf(Hex(bytes)));
+    entered.get_future().wait();
+    first.BeginFlush();
+    flushing.set_value();
+  }
+  COutputQueue second(sink->pin, &lists);
+  second.EndFlush();
+  second.Receive(source->pin.SampleOf(Hex("05")));
+  second.EOS();
+  ASSERT_TRUE(sink->pin.AwaitEnd());
+  EXPECT_EQ(sink->pin.bytes, Hex("01 05"));
+}
+
 TEST_F(Graph, QueueDropsEverythingAfterARefusalUntilTheNextFlush) {
   ConnectAndRun();
   sink->pin.on_sample = [](IMediaSample& sample) { return test::BytesOf(sample)[0] == 1 ? E_FAIL : S_OK; };

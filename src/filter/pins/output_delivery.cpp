@@ -31,7 +31,7 @@ HRESULT DemuxerPinOutput::Active() {
   pes_output_ = CurrentMediaType().majortype == MEDIATYPE_MPEG2_PES;
   return dshow::Guard([&] {
     std::scoped_lock lock(filter_.GetDeliveryLock());
-    queue_ = std::make_unique<dshow::COutputQueue>(*peer);
+    queue_ = std::make_unique<dshow::COutputQueue>(*peer, &queue_lists_);
     return S_OK;
   });
 }

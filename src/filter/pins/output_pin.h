@@ -96,6 +96,7 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   DemuxerPinOutputSeeking seeking_;
   ModuleConfigSimple module_config_;
 
+  dshow::COutputQueue::Lists queue_lists_;  ///< Lent to each queue in turn, under the filter lock.
   /// Exists while the pin is connected and active. Changes under the filter and the delivery lock.
   std::unique_ptr<dshow::COutputQueue> queue_;
   std::vector<dshow::ComPtr<IMediaSample>> collected_;  ///< Under the delivery lock.

@@ -60,10 +60,15 @@ ProcessUsage MeasureProcess() {
     if (!HeapLock(heap)) continue;
     PROCESS_HEAP_ENTRY entry{};
     while (HeapWalk(heap, &entry)) {
-      if (entry.wFlags & PROCESS_HEAP_REGION) usage.heap_committed += entry.Region.dwCommittedSize;
-      if (!(entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)) continue;
-      usage.heap_bytes += entry.cbData;
-      ++usage.heap_blocks;
+      if (entry.wFlags & PROCESS_HEAP_REGION) {
+        usage.heap_committed += entry.Region.dwCommittedSize;
+      } else if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) {
+        usage.heap_bytes += entry.cbData;
+        ++usage.heap_blocks;
+      } else if (!(entry.wFlags & PROCESS_HEAP_UNCOMMITTED_RANGE)) {
+        usage.heap_free += entry.cbData;
+        ++usage.heap_free_blocks;
+      }
     }
     HeapUnlock(heap);
   }

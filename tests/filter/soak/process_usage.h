@@ -11,6 +11,10 @@ struct ProcessUsage {
   int64_t heap_blocks = 0;
   /// What the heaps hold from the system, in use or free.
   int64_t heap_committed = 0;
+  /// The committed room between the blocks in use: where it grows while the bytes in use stay, the heap is left in
+  /// pieces that the blocks asked for no longer fit.
+  int64_t heap_free = 0;
+  int64_t heap_free_blocks = 0;
   int64_t private_bytes = 0;
   int64_t working_set = 0;
   int64_t handles = 0;

@@ -303,12 +303,12 @@ double Mebibytes(int64_t bytes) { return static_cast<double>(bytes) / (1 << 20);
 
 void Print(const Measurement& measurement) {
   const ProcessUsage& usage = measurement.usage;
-  std::printf("%8.2f h %7.1f s  heap %8.3f MiB in %6" PRId64
-              " blocks of %8.3f MiB  private %8.3f MiB  working set %8.3f MiB  %3" PRId64 " handles %3" PRId64
-              " threads %zu pins\n",
+  std::printf("%8.2f h %7.1f s  heap %8.3f MiB in %6" PRId64 " blocks of %8.3f MiB, %7.3f MiB free in %5" PRId64
+              " pieces  private %8.3f MiB  working set %8.3f MiB  %3" PRId64 " handles %3" PRId64 " threads %zu pins\n",
               Hours(measurement.lap * SoakStream::kLapTicks), measurement.wall_seconds, Mebibytes(usage.heap_bytes),
-              usage.heap_blocks, Mebibytes(usage.heap_committed), Mebibytes(usage.private_bytes),
-              Mebibytes(usage.working_set), usage.handles, usage.threads, measurement.pins);
+              usage.heap_blocks, Mebibytes(usage.heap_committed), Mebibytes(usage.heap_free), usage.heap_free_blocks,
+              Mebibytes(usage.private_bytes), Mebibytes(usage.working_set), usage.handles, usage.threads,
+              measurement.pins);
   std::fflush(stdout);
 }
 
@@ -319,7 +319,7 @@ void Print(const Measurement& measurement) {
 constexpr int64_t kHeapBytesSlack = 1 << 20;
 constexpr int64_t kHeapBlocksSlack = 512;
 /// The commit charge holds the above, blocks too large for the heaps' own lists, and arenas that come from the system
-/// in steps and may be fragmented. Over two days of play it has grown by 1.8 MiB, and then stayed.
+/// in steps and may be fragmented. Over ten days of play it has grown by 0.8 MiB, little more than the bytes in use.
 constexpr int64_t kMemorySlack = 3 << 20;
 /// Wine may open one or two handles of its own on the way.
 constexpr int64_t kHandlesSlack = 2;
