@@ -40,6 +40,21 @@ CSubAllocator::Sample* CSubAllocator::TakeReturned() {
   return returned;
 }
 
+void CSubAllocator::TrimSpares() {
+  Sample* const returned = returned_.exchange(nullptr, std::memory_order_acquire);
+  Sample** end = &spare_;
+  size_t kept = 0;
+  for (; *end && kept < kMostSpares; ++kept) end = &(*end)->next;
+  if (kept == kMostSpares) {
+    Delete(std::exchange(*end, nullptr));
+    Delete(returned);
+    return;
+  }
+  *end = returned;
+  for (; *end && kept < kMostSpares; ++kept) end = &(*end)->next;
+  Delete(std::exchange(*end, nullptr));
+}
+
 dshow::ComPtr<IMediaSample> CSubAllocator::GetSample(std::span<const uint8_t> unit) {
   if (!parent_) return nullptr;
   Sample& sample = NextSpare();

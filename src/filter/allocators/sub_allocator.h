@@ -29,6 +29,10 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   /// from outside the parent's window is copied. Throws `std::bad_alloc` when memory runs out.
   dshow::ComPtr<IMediaSample> GetSample(std::span<const uint8_t> unit);
 
+  /// Keeps no more than `kMostSpares` spare samples, however many came back since the last `GetSample` that looked.
+  /// For the thread of `GetSample`, or while that is kept out.
+  void TrimSpares();
+
   /// There are no empty buffers to be had.
   STDMETHODIMP GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) override;
   /// Has nothing to do: a sample finds its own way back when its last reference goes.

@@ -51,6 +51,11 @@ void DemuxerPinOutput::StopDelivery() {
     collected_.clear();
   }
   queue.reset();
+  {
+    // What the queue dropped has come back; while the pin is stopped it keeps no more spares than while it runs.
+    std::scoped_lock lock(filter_.GetDeliveryLock());
+    static_cast<CSubAllocator&>(*allocator()).TrimSpares();
+  }
   std::scoped_lock lock(flush_lock_);
   if (std::exchange(flushing_, false)) CBaseOutputPin::DeliverEndFlush();
 }

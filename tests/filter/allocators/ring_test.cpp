@@ -179,6 +179,20 @@ TEST_F(BlockedRing, KeepsFewSpareUnitsAfterASinkReturnsABacklogAtOnce) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(Copy(test::BytesOf(*Unit(i, 2))), Copy(ring->GetValid().bytes.subspan(i, 2)));
 }
 
+TEST_F(BlockedRing, TrimsSparesThatCameBackWhileOthersWereLeft) {
+  ring->AddData(RandomBytes(kBufferSize));
+  const int before = dshow::CUnknown::ObjectsActive();
+  std::vector<ComPtr<IMediaSample>> backlog;
+  for (size_t i = 0; i < 3 * CSubAllocator::kMostSpares; ++i) backlog.push_back(Unit(i % kBufferSize, 1));
+  // A few come back and are taken as spares; then the rest come back behind them, as when a queue is dropped.
+  backlog.erase(backlog.begin(), backlog.begin() + 10);
+  const auto next = Unit(0, 1);
+  backlog.clear();
+  units->TrimSpares();
+  EXPECT_LE(dshow::CUnknown::ObjectsActive() - before, static_cast<int>(CSubAllocator::kMostSpares) + 1);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Copy(test::BytesOf(*Unit(i, 2))), Copy(ring->GetValid().bytes.subspan(i, 2)));
+}
+
 TEST_F(BlockedRing, HandsOutBuffersThatContinueTheWindow) {
   ring->AddData(test::Hex("01 02 03"));
   Produce(test::Hex("04 05"));
