@@ -18,8 +18,9 @@ bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip) {
   if (header.HasTransportError()) return false;
 
   PIDState& state = StateOf(header.GetPID());
-  const bool gap = CheckContinuity(header, state);
-  if (header.GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(header);
+  bool gap = false;
+  const bool counted = CountPacket(header, state, gap);
+  if (header.GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(*event);
 
   const bool is_section_pid = IsSectionPID(*event);
   if (is_section_pid || !state.streams.empty()) {
@@ -31,6 +32,9 @@ bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip) {
     }
   }
   if (auto_create_ && state.streams.empty()) AutoCreate(*event);
+  if (counted) [[unlikely]] {
+    OnCountsChanged(header.GetPID());
+  }
   return true;
 }
 
@@ -39,17 +43,21 @@ TSTransportStream::PIDState& TSTransportStream::AddState(uint16_t pid) {
   return *pids_[pid];
 }
 
-inline bool TSTransportStream::CheckContinuity(const TSPacketHdr& header, PIDState& state) {
+inline bool TSTransportStream::CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap) {
   if (header.GetPID() == kNullPid) return false;
-  scrambled_packets_ += header.IsScrambled();
-  if (!state.continuity.FindGap(header.GetContinuityCounter())) return false;
+  const bool scrambled = header.IsScrambled();
+  scrambled_packets_ += scrambled;
+  gap = state.continuity.FindGap(header.GetContinuityCounter());
+  if (!gap) return scrambled;
   ++lost_packets_;
-  SPL::BaseEvent gap;
-  Announce(E_TransportStreamState::kContinuityGap, &gap);
+  SPL::BaseEvent lost;
+  Announce(E_TransportStreamState::kContinuityGap, &lost);
   return true;
 }
 
-void TSTransportStream::DistributePCR(const TSPacketHdr& header) {
+void TSTransportStream::DistributePCR(const TSPacketEvent& packet) {
+  const TSPacketHdr& header = *packet.GetHeader();
+  OnPCRPacket(packet);
   const uint64_t pcr = header.GetAdaptationField().PCR;
   const uint16_t program_number = FindProgramOfPID(header.GetPID());
   OnPCR(program_number, pcr);
