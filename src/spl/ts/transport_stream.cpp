@@ -6,11 +6,6 @@
 
 namespace SPL_TS {
 
-bool TSTransportStream::OnEvent(SPL::BaseEvent* event, SPL::SkipInfo* skip) {
-  TSPacketEvent* const packet = event->As<TSPacketHdr>();
-  return packet && OnPacket(packet, skip);
-}
-
 bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip) {
   const TSPacketHdr& header = *event->GetHeader();
   skip->skip = header.GetPacketSize();
@@ -71,9 +66,9 @@ inline void TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState
   const TSPacketHdr& header = *packet.GetHeader();
   if (!header.HasPayload()) return;
   const bool is_null = header.GetPID() == kNullPid;
+  const std::span<const uint8_t> payload = GetPayload(packet);
   if (!is_null) {
     // A packet may be sent twice (ISO/IEC 13818-1, 2.4.3.3); its payload counts once.
-    const std::span<const uint8_t> payload = GetPayload(packet);
     if (state.continuity.IsDuplicate(payload)) return;
     if (state.continuity.Remember(payload, IsInInput(payload))) [[unlikely]] {
       pids_in_input_.push_back(header.GetPID());
@@ -85,7 +80,7 @@ inline void TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState
     ProcessSection(packet, delivery.unit);
     delivery.has_unit = true;
   } else if (!is_null) {
-    delivery.unit = GetPayload(packet);
+    delivery.unit = payload;
     delivery.has_unit = true;
   }
 }

@@ -33,7 +33,10 @@ class TSTransportStream : public SPL::BaseStream,
   /// No stream is created beyond so many, whatever the tables ask for.
   static constexpr size_t kMaxPIDStreams = 8192;
 
-  bool OnEvent(SPL::BaseEvent* event, SPL::SkipInfo* skip) override;
+  bool OnEvent(SPL::BaseEvent* event, SPL::SkipInfo* skip) override {
+    TSPacketEvent* const packet = event->As<TSPacketHdr>();
+    return packet && OnPacket(packet, skip);
+  }
   bool OnData(uint64_t, const uint8_t*, uint32_t, SPL::SkipInfo*, bool) override { return true; }
   /// For input that does not follow the previous one. Tables, PID streams and counts stay; auto-creation ends.
   void Reset() override;
