@@ -24,21 +24,13 @@ constexpr OutputType SectionOutputFor(ESType requested) {
 
 }  // namespace
 
-bool DTSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip) {
-  const TSPacketHdr& header = *event->GetHeader();
-  const TSAdaptationField& adaptation = header.GetAdaptationField();
-  if (adaptation.Has(TSAdaptationField::kPCR) && !forwarded_pids.contains(header.GetPID())) [[unlikely]] {
-    pcr_.Widen(event->GetPosition(), adaptation.PCR / kPcrTicksPerBaseTick);
-  }
-  const bool taken = TSTransportStream::OnPacket(event, skip);
-  if (GetLostCount() + GetScrambledCount() != published_) [[unlikely]] {
-    PublishCounts(header.GetPID());
-  }
-  return taken;
+void DTSTransportStream::OnPCRPacket(const TSPacketEvent& packet) {
+  const TSPacketHdr& header = *packet.GetHeader();
+  if (forwarded_pids.contains(header.GetPID())) return;
+  pcr_.Widen(packet.GetPosition(), header.GetAdaptationField().PCR / kPcrTicksPerBaseTick);
 }
 
-void DTSTransportStream::PublishCounts(uint16_t pid) {
-  published_ = GetLostCount() + GetScrambledCount();
+void DTSTransportStream::OnCountsChanged(uint16_t pid) {
   if (!counters_) return;
   counters_->lost.store(GetLostCount(), std::memory_order_relaxed);
   counters_->scrambled.store(GetScrambledCount(), std::memory_order_relaxed);

@@ -25,7 +25,6 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   /// From a PMT's stream_type to the one that it is treated as.
   void SetStreamTypeMap(std::map<uint16_t, uint8_t> map) { stream_types_ = std::move(map); }
 
-  bool OnPacket(SPL_TS::TSPacketEvent* event, SPL::SkipInfo* skip) override;
   void CreateDetectedStreams() override;
   bool IsSupportedStreamType(uint8_t stream_type, SPL_TS::TSTablePMTDescriptors& descriptors) override;
   uint8_t MapStreamType(uint8_t stream_type, uint16_t pid) override;
@@ -52,7 +51,9 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
  private:
   SPL_TS::TSStreamPIDBase* CreatePIDStreamObject(uint16_t pid, uint16_t program_number, uint8_t stream_type,
                                                  SPL::ESType requested, const SPL_TS::TSTablePMTDescriptors&) override;
-  void PublishCounts(uint16_t pid);
+  void OnPCRPacket(const SPL_TS::TSPacketEvent& packet) override;
+  /// Mirrors the counts.
+  void OnCountsChanged(uint16_t pid) override;
 
   void OnPAT(const SPL_TS::TSTablePAT& pat) override;
   void OnPMT(const SPL_TS::TSTablePMT& pmt) override;
@@ -68,7 +69,6 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   IDataDispatcher* dispatcher_ = nullptr;
   bool creates_streams_ = false;
   TransportCounters* counters_ = nullptr;
-  uint64_t published_ = 0;  // the sum of the counts when they were last mirrored
   std::map<uint16_t, uint8_t> stream_types_;
   ClockExtent pcr_;
 };

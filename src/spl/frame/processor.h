@@ -149,7 +149,8 @@ class ParserProcessor : public ParserProcessorBase {
     parser_.OnEventCreated(&consumer_);
     skip_.skip = 0;
     try {
-      Receiver().OnEvent(event, &skip_);
+      // Through the stream's own type, so that the handler of a final stream is called directly.
+      stream_.OnEvent(event, &skip_);
     } catch (...) {  // NOLINT(bugprone-empty-catch): one unit that fails must not cost the rest of the input
     }
   }

@@ -25,8 +25,10 @@ class ContinuityTracker {
     if (counter != counter_) has_last_ = false;
     started_ = true;
     counter_ = counter;
-    gaps_ += gap;
-    gap_unreported_ |= gap;
+    if (gap) [[unlikely]] {
+      ++gaps_;
+      gap_unreported_ = true;
+    }
     return gap;
   }
 

@@ -60,7 +60,14 @@ bool TSTableSupervisor::ProcessSection(const TSPacketEvent& packet, std::span<co
 
 bool TSTableSupervisor::AdmitSI(uint16_t pid, uint8_t table_id) {
   not_dvb_ = !BelongsOn(pid, table_id);
+  for (const uint16_t si_pid : {kNitPid, kSdtPid, kEitPid, kTimePid}) Reclassify(si_pid);
   return !not_dvb_;
+}
+
+std::bitset<kPidCount> TSTableSupervisor::ReadFromStart() {
+  std::bitset<kPidCount> reads;
+  for (const uint16_t pid : {kPatPid, kNitPid, kSdtPid, kEitPid, kTimePid}) reads[pid] = true;
+  return reads;
 }
 
 template <class Table>
@@ -112,6 +119,8 @@ bool TSTableSupervisor::OnMPEG4Section(uint16_t pid, std::span<const uint8_t> se
 }
 
 void TSTableSupervisor::OnPAT(const TSTablePAT& pat) {
+  // The PIDs listed before the first PAT count from now on.
+  for (const auto& [pid, listed] : section_pids_) Reclassify(pid % kPidCount);
   for (const TSTablePAT::Program& program : pat.programs) {
     AddSectionPID(program.PID, SectionKind::kPMT).kind = SectionKind::kPMT;
   }
@@ -142,6 +151,7 @@ void TSTableSupervisor::AddMPEG4SectionPIDs(const TSTablePMT& pmt) {
 // A PID that is listed already keeps its kind.
 TSTableSupervisor::SectionPID& TSTableSupervisor::AddSectionPID(uint16_t pid, SectionKind kind) {
   listed_[pid % kPidCount] = true;
+  Reclassify(pid % kPidCount);
   return section_pids_.try_emplace(pid, SectionPID{kind}).first->second;
 }
 

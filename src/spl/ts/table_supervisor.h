@@ -33,12 +33,13 @@ class TSTableSupervisor {
 
   bool IsSectionPID(const TSPacketEvent& packet) {
     const uint16_t pid = packet.GetHeader()->GetPID();
-    if (pid == kPatPid || IsSIPID(pid)) return true;
+    if (reads_[pid]) return true;
     if (IsOneSegPMTPID(pid)) [[unlikely]] {
       AddSectionPID(pid, SectionKind::kPMT);
+      reads_[pid] = true;
       return true;
     }
-    return listed_[pid] && pat_.IsValid();
+    return false;
   }
 
   /// Calls the hook of each valid section that ends in the packet; true when there was one. `section` becomes what
@@ -79,6 +80,9 @@ class TSTableSupervisor {
   /// One-segment ISDB-T sends its PMT on these without a PAT (ARIB TR-B14).
   static bool IsOneSegPMTPID(uint16_t pid) { return pid >= 0x1FC8 && pid <= 0x1FCF; }
   bool IsSIPID(uint16_t pid) const { return ((pid >= kNitPid && pid <= kEitPid) || pid == kTimePid) && !not_dvb_; }
+  /// Brings the PID's bit in `reads_` up to date with what it depends on.
+  void Reclassify(uint16_t pid) { reads_[pid] = pid == kPatPid || IsSIPID(pid) || (listed_[pid] && pat_.IsValid()); }
+  static std::bitset<kPidCount> ReadFromStart();
   SectionPID& AddSectionPID(uint16_t pid, SectionKind kind);
   void AddMPEG4SectionPIDs(const TSTablePMT& pmt);
 
@@ -99,7 +103,10 @@ class TSTableSupervisor {
   SPL_MPEG4::MPEG4DescriptorIOD iod_;
   TSSection14496 mpeg4_section_;
   std::map<uint16_t, SectionPID> section_pids_;
-  std::bitset<kPidCount> listed_;  // the keys of section_pids_, for the test that every packet needs
+  std::bitset<kPidCount> listed_;  // the keys of section_pids_
+  // Whether IsSectionPID holds, worked out when the PAT, SI or listed PIDs change rather than for every packet. A
+  // one-segment PMT PID gets its bit when its first packet lists it.
+  std::bitset<kPidCount> reads_ = ReadFromStart();
   std::map<uint16_t, SectionAssembler> assemblers_;
   bool not_dvb_ = false;
 };

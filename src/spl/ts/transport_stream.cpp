@@ -6,11 +6,6 @@
 
 namespace SPL_TS {
 
-bool TSTransportStream::OnEvent(SPL::BaseEvent* event, SPL::SkipInfo* skip) {
-  TSPacketEvent* const packet = event->As<TSPacketHdr>();
-  return packet && OnPacket(packet, skip);
-}
-
 bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip) {
   const TSPacketHdr& header = *event->GetHeader();
   skip->skip = header.GetPacketSize();
@@ -18,8 +13,9 @@ bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip) {
   if (header.HasTransportError()) return false;
 
   PIDState& state = StateOf(header.GetPID());
-  const bool gap = CheckContinuity(header, state);
-  if (header.GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(header);
+  bool gap = false;
+  const bool counted = CountPacket(header, state, gap);
+  if (header.GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(*event);
 
   const bool is_section_pid = IsSectionPID(*event);
   if (is_section_pid || !state.streams.empty()) {
@@ -31,6 +27,9 @@ bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip) {
     }
   }
   if (auto_create_ && state.streams.empty()) AutoCreate(*event);
+  if (counted) [[unlikely]] {
+    OnCountsChanged(header.GetPID());
+  }
   return true;
 }
 
@@ -39,17 +38,21 @@ TSTransportStream::PIDState& TSTransportStream::AddState(uint16_t pid) {
   return *pids_[pid];
 }
 
-inline bool TSTransportStream::CheckContinuity(const TSPacketHdr& header, PIDState& state) {
+inline bool TSTransportStream::CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap) {
   if (header.GetPID() == kNullPid) return false;
-  scrambled_packets_ += header.IsScrambled();
-  if (!state.continuity.FindGap(header.GetContinuityCounter())) return false;
+  const bool scrambled = header.IsScrambled();
+  scrambled_packets_ += scrambled;
+  gap = state.continuity.FindGap(header.GetContinuityCounter());
+  if (!gap) return scrambled;
   ++lost_packets_;
-  SPL::BaseEvent gap;
-  Announce(E_TransportStreamState::kContinuityGap, &gap);
+  SPL::BaseEvent lost;
+  Announce(E_TransportStreamState::kContinuityGap, &lost);
   return true;
 }
 
-void TSTransportStream::DistributePCR(const TSPacketHdr& header) {
+void TSTransportStream::DistributePCR(const TSPacketEvent& packet) {
+  const TSPacketHdr& header = *packet.GetHeader();
+  OnPCRPacket(packet);
   const uint64_t pcr = header.GetAdaptationField().PCR;
   const uint16_t program_number = FindProgramOfPID(header.GetPID());
   OnPCR(program_number, pcr);
@@ -63,9 +66,9 @@ inline void TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState
   const TSPacketHdr& header = *packet.GetHeader();
   if (!header.HasPayload()) return;
   const bool is_null = header.GetPID() == kNullPid;
+  const std::span<const uint8_t> payload = GetPayload(packet);
   if (!is_null) {
     // A packet may be sent twice (ISO/IEC 13818-1, 2.4.3.3); its payload counts once.
-    const std::span<const uint8_t> payload = GetPayload(packet);
     if (state.continuity.IsDuplicate(payload)) return;
     if (state.continuity.Remember(payload, IsInInput(payload))) [[unlikely]] {
       pids_in_input_.push_back(header.GetPID());
@@ -77,7 +80,7 @@ inline void TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState
     ProcessSection(packet, delivery.unit);
     delivery.has_unit = true;
   } else if (!is_null) {
-    delivery.unit = GetPayload(packet);
+    delivery.unit = payload;
     delivery.has_unit = true;
   }
 }

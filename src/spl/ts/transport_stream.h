@@ -33,7 +33,10 @@ class TSTransportStream : public SPL::BaseStream,
   /// No stream is created beyond so many, whatever the tables ask for.
   static constexpr size_t kMaxPIDStreams = 8192;
 
-  bool OnEvent(SPL::BaseEvent* event, SPL::SkipInfo* skip) override;
+  bool OnEvent(SPL::BaseEvent* event, SPL::SkipInfo* skip) override {
+    TSPacketEvent* const packet = event->As<TSPacketHdr>();
+    return packet && OnPacket(packet, skip);
+  }
   bool OnData(uint64_t, const uint8_t*, uint32_t, SPL::SkipInfo*, bool) override { return true; }
   /// For input that does not follow the previous one. Tables, PID streams and counts stay; auto-creation ends.
   void Reset() override;
@@ -84,8 +87,12 @@ class TSTransportStream : public SPL::BaseStream,
   void SetCounts(const Counts& counts);
 
  protected:
+  /// A packet whose adaptation field has a PCR, before `OnPCR` and before its PID's streams get it.
+  virtual void OnPCRPacket(const TSPacketEvent& /*packet*/) {}
   /// `program_number` is 0 when no PMT lists the PID; `pcr` counts 27 MHz.
   virtual void OnPCR(uint16_t /*program_number*/, uint64_t /*pcr*/) {}
+  /// The lost or the scrambled count has grown with a packet of `pid`, which its PID's streams have had.
+  virtual void OnCountsChanged(uint16_t /*pid*/) {}
   /// Makes the stream and adds it as a child; null declines.
   virtual TSStreamPIDBase* CreatePIDStreamObject(uint16_t pid, uint16_t program_number, uint8_t stream_type,
                                                  SPL::ESType requested, const TSTablePMTDescriptors& descriptors);
@@ -114,8 +121,9 @@ class TSTransportStream : public SPL::BaseStream,
   }
   PIDState& AddState(uint16_t pid);
   std::span<TSStreamPIDBase* const> StreamsOf(uint16_t pid) const;
-  bool CheckContinuity(const TSPacketHdr& header, PIDState& state);
-  void DistributePCR(const TSPacketHdr& header);
+  /// Whether the packet counts as lost or scrambled; `gap` tells the first.
+  bool CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap);
+  void DistributePCR(const TSPacketEvent& packet);
   /// Adds what the payload brings, if it is neither missing nor repeated; reads the section of a section PID.
   void TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid, TSPacketDelivery& delivery);
   bool IsInInput(std::span<const uint8_t> bytes) const;
