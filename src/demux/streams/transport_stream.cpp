@@ -39,7 +39,7 @@ void DTSTransportStream::OnCountsChanged(uint16_t pid) {
 
 void DTSTransportStream::RestoreCounts(const Counts& counts) {
   SetCounts(counts);
-  PublishCounts(0);
+  OnCountsChanged(0);
   if (!counters_) return;
   for (uint16_t pid = 1; pid < SPL_TS::kPidCount; ++pid) {
     counters_->lost_by_pid[pid].store(GetLostCount(pid), std::memory_order_relaxed);
