@@ -42,25 +42,26 @@ bool TimeSupervisorClock::ProcessStreamTime(int64_t adjusted_pts, const StreamId
     return false;
   }
 
-  const int64_t clock_time = offset == kNoTime ? elapsed : elapsed + offset;
-  const int64_t delta = adjusted_pts - clock_time;
+  // A latency or a stream far out of line may push the sums to the ends of their range, never past them.
+  const int64_t clock_time = offset == kNoTime ? elapsed : SaturatedAdd(elapsed, offset);
+  const int64_t delta = SaturatedSubtract(adjusted_pts, clock_time);
   if (offset == kNoTime) {
-    offset = delta - target;
+    offset = SaturatedSubtract(delta, target);
     LOG_PUSH(kDebug,
              "time_correction_offset = invalid_time, delta_between_pts_and_clock = %s, latency = %s, new "
              "time_correction_offset = %s",
              TIME_TEXT(delta), TIME_TEXT(target), TIME_TEXT(offset));
   } else if (delta < 0) {
-    offset += delta;
+    offset = SaturatedAdd(offset, delta);
     LOG_PUSH(kDebug,
              "Stream time < clock time, time_correction_offset new value %s (added delta_between_pts_and_clock %s)",
              TIME_TEXT(offset), TIME_TEXT(delta));
   } else if (latency_ != 0) {
     const int64_t previous = std::exchange(last_adjustment_, now);
     if (previous == kNoTime) return true;
-    offset += SlewStep(delta, target, now - previous);
+    offset = SaturatedAdd(offset, SlewStep(delta, target, now - previous));
   } else if (delta > kUnitsPerSecond / 10) {
-    offset += delta;
+    offset = SaturatedAdd(offset, delta);
     LOG_PUSH(kDebug, "delta_between_pts_and_clock %s > UNITS/10, time_correction_offset %s", TIME_TEXT(delta),
              TIME_TEXT(offset));
   }

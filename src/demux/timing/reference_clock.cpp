@@ -22,10 +22,11 @@ int64_t TimeReferenceClock::GetPrivateTime() const {
     LOG_PUSH(kVerbose, "current_time %s, correction time is invalid", TIME_TEXT(now));
     return now;
   }
-  const int64_t corrected = now + offset;
+  const int64_t corrected = SaturatedAdd(now, offset);
   const int64_t start = system_time_at_start_;
   LOG_PUSH(kVerbose, "corrected current_time %s, correction time %s, corrected current_time - system_time_at_start %s",
-           TIME_TEXT(corrected), TIME_TEXT(offset), TIME_TEXT(start == kNoTime ? kNoTime : corrected - start));
+           TIME_TEXT(corrected), TIME_TEXT(offset),
+           TIME_TEXT(start == kNoTime ? kNoTime : SaturatedSubtract(corrected, start)));
   return corrected;
 }
 
@@ -74,7 +75,8 @@ void TimeReferenceClock::OnStreamTime(const StreamIdentifier& id, int64_t adjust
 int64_t TimeReferenceClock::GetClockTimeDelta() const {
   std::scoped_lock lock(mutex_);
   if (time_correction_offset_ == kNoTime) return 0;
-  return last_stream_time_ - (GetSystemTime() - system_time_at_start_ + time_correction_offset_);
+  return SaturatedSubtract(last_stream_time_,
+                           SaturatedAdd(GetSystemTime() - system_time_at_start_, time_correction_offset_));
 }
 
 int64_t TimeReferenceClock::GetStreamTimeDelta() const {

@@ -32,6 +32,15 @@ constexpr int64_t SaturatedAdd(int64_t a, int64_t b) {
   return a + b;
 }
 
+/// a - b, held inside the range of int64_t.
+constexpr int64_t SaturatedSubtract(int64_t a, int64_t b) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  if (b < 0 && a > kMax + b) return kMax;
+  if (b > 0 && a < kMin + b) return kMin;
+  return a - b;
+}
+
 /// What to add to `time` to bring it to the side of the wrap on which `reference` lies: 0, `range` or `-range`.
 constexpr int64_t WrapCorrection(int64_t time, int64_t reference, int64_t range) {
   if (Distance(time, reference) <= range / 2) return 0;

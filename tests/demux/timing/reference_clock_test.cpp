@@ -42,6 +42,18 @@ TEST_F(ReferenceClock, IgnoresTimesBeyondAnyTimeLine) {
   EXPECT_EQ(Offset(), 5 * kSecond - 30 * kSecond);
 }
 
+TEST_F(ReferenceClock, KeepsItsArithmeticInRangeWhateverTheLatency) {
+  clock_.SetLatency(INT64_MAX);
+  clock_.Start();
+  for (const int64_t pts : {int64_t{0}, 40 * kMillisecond, -40 * kMillisecond, 80 * kMillisecond}) {
+    clock_.OnStreamTime(kAudio, pts, StreamCategory::kAudio);
+    clock_.OnStreamTime(kVideo, pts, StreamCategory::kVideo);
+    clock_.GetPrivateTime();
+    clock_.GetClockTimeDelta();
+    now_ += 20ms;
+  }
+}
+
 TEST_F(ReferenceClock, FollowsASourceThatIs100PpmOffWithoutAStep) {
   clock_.SetLatency(50);
   for (const int ppm : {100, -100}) {
