@@ -39,6 +39,17 @@ class Graph : public test::ComTest {
     ASSERT_TRUE(SUCCEEDED(control->Run()));
   }
 
+  /// The sink's `Receive` of the sample that begins with 02 tells `entered`, then waits for `released`.
+  void HoldSampleTwo(std::promise<void>& entered, std::promise<void>& released) {
+    sink->pin.on_sample = [&entered, &released](IMediaSample& sample) {
+      if (test::BytesOf(sample)[0] == 2) {
+        entered.set_value();
+        released.get_future().wait();
+      }
+      return S_OK;
+    };
+  }
+
   LONG NextEvent(LONG wanted) {
     LONG code = 0;
     LONG_PTR first, second;
@@ -108,13 +119,7 @@ TEST_F(Graph, QueueFeedsThePlatformsGrabberAndRendererToCompletion) {
 TEST_F(Graph, FlushDropsWhatWaitsAndWhatIsUnderWay) {
   ConnectAndRun();
   std::promise<void> entered, flushing;
-  sink->pin.on_sample = [&](IMediaSample& sample) {
-    if (test::BytesOf(sample)[0] == 2) {
-      entered.set_value();
-      flushing.get_future().wait();
-    }
-    return S_OK;
-  };
+  HoldSampleTwo(entered, flushing);
   COutputQueue queue(sink->pin);
   for (const char* bytes : {"01", "02", "03"}) queue.Receive(source->pin.SampleOf(Hex(bytes)));
   entered.get_future().wait();
@@ -134,13 +139,7 @@ TEST_F(Graph, FlushDropsWhatWaitsAndWhatIsUnderWay) {
 TEST_F(Graph, QueueThatTakesOverTheListsOfAnEndedOneSendsOnlyItsOwnItems) {
   ConnectAndRun();
   std::promise<void> entered, flushing;
-  sink->pin.on_sample = [&](IMediaSample& sample) {
-    if (test::BytesOf(sample)[0] == 2) {
-      entered.set_value();
-      flushing.get_future().wait();
-    }
-    return S_OK;
-  };
+  HoldSampleTwo(entered, flushing);
   COutputQueue::Lists lists;
   {
     COutputQueue first(sink->pin, &lists);
