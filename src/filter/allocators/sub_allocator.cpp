@@ -15,6 +15,17 @@ struct CSubAllocator::Sample final : dshow::CMediaSample {
   Sample* next = nullptr;
 };
 
+namespace {
+
+/// Asks for the cache lines of `object` ahead of writing them.
+void PrefetchForWriting(const void* object, size_t size) {
+  constexpr size_t kLine = 64;
+  for (size_t offset = 0; offset < size; offset += kLine)
+    __builtin_prefetch(static_cast<const char*>(object) + offset, 1);
+}
+
+}  // namespace
+
 CSubAllocator::CSubAllocator(CAllocatorBase* parent) : parent_(parent) {}
 
 CSubAllocator::~CSubAllocator() {
@@ -23,17 +34,24 @@ CSubAllocator::~CSubAllocator() {
 }
 
 void CSubAllocator::Delete(Sample* list) {
-  while (list) std::unique_ptr<Sample>(std::exchange(list, list->next)).reset();
+  for (; list; --made_) std::unique_ptr<Sample>(std::exchange(list, list->next)).reset();
 }
 
 CSubAllocator::Sample& CSubAllocator::NextSpare() {
   if (!spare_) spare_ = TakeReturned();
-  if (!spare_) spare_ = std::make_unique<Sample>(*this).release();
+  if (!spare_) {
+    spare_ = std::make_unique<Sample>(*this).release();
+    ++made_;
+  }
   return *spare_;
 }
 
 CSubAllocator::Sample* CSubAllocator::TakeReturned() {
   Sample* const returned = returned_.exchange(nullptr, std::memory_order_acquire);
+  // The samples that are not out bound the length of the list, so it need not be walked unless they are too many. Its
+  // nodes were last written by the threads that gave them back: following them one by one waits for each.
+  const int64_t out = lent_ + balance_.load(std::memory_order_relaxed);
+  if (made_ - out <= static_cast<int64_t>(kMostSpares)) return returned;
   Sample* last = returned;
   for (size_t kept = 1; last && last->next && kept < kMostSpares; ++kept) last = last->next;
   if (last) Delete(std::exchange(last->next, nullptr));
@@ -66,6 +84,8 @@ dshow::ComPtr<IMediaSample> CSubAllocator::GetSample(std::span<const uint8_t> un
     sample.hold = parent_->HoldFirst();
   }
   spare_ = sample.next;
+  // The next spare was last written by the thread that gave it back; its lines arrive while this unit goes out.
+  if (spare_) PrefetchForWriting(spare_, sizeof(Sample));
   ++lent_;
   return sample.Lend({const_cast<uint8_t*>(unit.data()), unit.size()});
 }

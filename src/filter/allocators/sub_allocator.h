@@ -44,9 +44,11 @@ class CSubAllocator final : public dshow::CBaseAllocator {
 
   /// The first of the spare samples, of which there is at least one afterwards.
   Sample& NextSpare();
-  /// The samples that have come back, but no more than `kMostSpares`: the others are deleted.
+  /// The samples that have come back, but no more than `kMostSpares` and one for each thread that is giving one back at
+  /// that moment: the others are deleted.
   Sample* TakeReturned();
-  static void Delete(Sample* list);
+  /// Deletes the samples of `list` and counts them off `made_`.
+  void Delete(Sample* list);
   void Recycle(Sample& sample);
   /// Leaves the deletion to the last sample that comes back, if any is out.
   void OnFinalRelease() override;
@@ -56,6 +58,7 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   // whole when `spare_` has run out. They own the samples that are not out; when the allocator goes, none is.
   Sample* spare_ = nullptr;
   int64_t lent_ = 0;  ///< Samples handed out so far.
+  int64_t made_ = 0;  ///< Samples that exist, out or not.
 
   // Written for each sample by the thread that releases it. Were `GetSample` to touch their cache line as often, that
   // would cost more than all the parsing.
