@@ -32,6 +32,7 @@ inline void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentif
   IDemuxerPinOutput* pin = record.GetPin();
   if (unit.size == 0 || !pin || !pin->IsConnected()) return;
   if (!parser_.IsDetected() && !AcceptDuringDetection(unit.position)) return;
+  if (parser_.IsHoldingUnits()) [[unlikely]] return;
 
   const uint8_t* data = unit.data;
   if (record.GetStreamType() == OutputType::kSpliceInfo) [[unlikely]] {
