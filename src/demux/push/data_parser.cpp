@@ -26,6 +26,18 @@ bool CreateIfSettled(auto& container, bool last_pass, bool may_finish) {
   return true;
 }
 
+/// Units of the outputs are held back for as long as it lives.
+class HoldingUnits {
+ public:
+  explicit HoldingUnits(bool& holding) : holding_(holding) { holding_ = true; }
+  HoldingUnits(const HoldingUnits&) = delete;
+  HoldingUnits& operator=(const HoldingUnits&) = delete;
+  ~HoldingUnits() { holding_ = false; }
+
+ private:
+  bool& holding_;
+};
+
 }  // namespace
 
 HRESULT DataParser::InitOnlyTS(int64_t position, const uint8_t* data, uint32_t* size, bool final,
@@ -92,8 +104,17 @@ void DataParser::InitDetect(int64_t position, const uint8_t* data, uint32_t* siz
       As<ProgramProcessor>().GetStream().SetDispatcher(&dispatcher_, true);
       detection_done_ = start_up_open_ = true;
     }
+    {
+      const HoldingUnits holding(holding_units_);
+      processor_->Process(position, data, buffered, final);
+      TryFinishStartUp(position, buffered, final);
+    }
+    // The outputs made in the first pass read the buffer again from its start, each from its first packet, and the
+    // streams that have not settled are not given the same bytes twice: the outputs then get the same, wherever the
+    // input was cut.
+    SetProbedEnd(static_cast<uint64_t>(position) + buffered);
+    processor_->Reset();
     const uint32_t consumed = processor_->Process(position, data, buffered, final);
-    TryFinishStartUp(position, buffered, final);
     // A packet that runs on is continued by the next block, unless some of its bytes are left behind here.
     if (consumed != buffered) processor_->Reset();
   }
@@ -161,6 +182,19 @@ bool DataParser::CreateStreamsIfSettled(int64_t position, bool final) {
       if (!stream.IsDetectionComplete(final)) return false;
       stream.CreateDetectedStreams();
       return true;
+  }
+}
+
+void DataParser::SetProbedEnd(uint64_t position) {
+  switch (GetStreamType()) {
+    case kProgram:
+      return As<ProgramProcessor>().GetStream().SetProbedEnd(position);
+    case kSystem:
+      return As<SystemProcessor>().GetStream().SetProbedEnd(position);
+    case kPva:
+      return As<PvaProcessor>().GetStream().SetProbedEnd(position);
+    default:
+      return;
   }
 }
 

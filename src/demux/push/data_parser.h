@@ -32,6 +32,9 @@ class DataParser final : public CommonDataParser {
   void ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final) override;
   void Reset() override;
 
+  /// True while the first pass over the detection buffer runs: the outputs that it makes read the buffer again.
+  bool IsHoldingUnits() const { return holding_units_; }
+
  private:
   struct StartUp {
     TsInitOptions options;
@@ -53,8 +56,11 @@ class DataParser final : public CommonDataParser {
   /// Counts `parsed` more bytes. If the container's streams have settled, creates them and returns true.
   bool TryFinishStartUp(int64_t position, uint32_t parsed, bool final);
   bool CreateStreamsIfSettled(int64_t position, bool final);
+  /// Of a program, system or PVA stream.
+  void SetProbedEnd(uint64_t position);
 
   StartUp start_up_;
+  bool holding_units_ = false;
 };
 
 }  // namespace DMX::PUSH

@@ -1,6 +1,7 @@
 // The part of a container that keeps a detector for each elementary stream whose codec is not settled yet.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -29,6 +30,8 @@ class StreamDetector : public ES {
   virtual void SetAcceptSignalledType(bool accept) = 0;
   virtual void SetPMTDescriptors(const SPL_TS::TSTablePMTDescriptors& descriptors) = 0;
   virtual DetectStreams& GetDetection() = 0;
+  /// Payload that lies before `position` has been probed already, and is not probed again.
+  virtual void SetProbedEnd(uint64_t position) = 0;
 };
 
 /// The detectors are owned as children of the container, not by this part.
@@ -66,6 +69,11 @@ class BaseDetect {
   /// Adopts a stream and routes its identifier's packets to it. Null is ignored.
   virtual void AddDetectedStream(ES* stream) = 0;
   virtual void AddDetector(Detector* detector) { detectors_[detector->GetId()] = detector; }
+
+  /// The container parses again bytes that lie before `position`; its detectors have probed them.
+  void SetProbedEnd(uint64_t position) {
+    for (const auto& [id, detector] : detectors_) detector->SetProbedEnd(position);
+  }
 
   /// Has the detectors believe the type that the container signals, without probing.
   void SetAcceptSignalledType(bool accept) { accept_signalled_type_ = accept; }

@@ -55,6 +55,7 @@ class CommonStreamDetector : public StreamDetector<ES>, public DetectStreams {
     DetectStreams::SetPMTDescriptors(descriptors);
   }
   DetectStreams& GetDetection() override { return *this; }
+  void SetProbedEnd(uint64_t position) override { probed_end_ = position; }
 
  protected:
   Sys* GetContainer() const { return container_; }
@@ -62,6 +63,7 @@ class CommonStreamDetector : public StreamDetector<ES>, public DetectStreams {
  private:
   void AddPayload(bool unit_start, int64_t time) {
     const BaseEvent& payload = this->GetPayload();
+    if (payload.GetPosition() < probed_end_) return;
     AddData(payload.GetData(), payload.GetSize(), unit_start, time);
   }
 
@@ -88,6 +90,7 @@ class CommonStreamDetector : public StreamDetector<ES>, public DetectStreams {
   }
 
   Sys* container_;
+  uint64_t probed_end_ = 0;
 };
 
 }  // namespace SPL

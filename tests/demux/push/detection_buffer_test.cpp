@@ -66,28 +66,42 @@ TEST(DetectionBuffer, TheEndOfTheInputIsExaminedHoweverLittleCame) {
   EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kProgram);
 }
 
+/// Pushes the input in blocks of each size and expects each output to come out whole, as ffmpeg reads its stream.
+void ExpectStreamsOfFfmpeg(const std::string& path, const std::vector<std::pair<std::string, std::string>>& outputs) {
+  const Bytes input = ReadFile(path);
+  for (const size_t block_size : {input.size(), size_t{65'536}, size_t{4'096}, size_t{1'316}, size_t{188}, size_t{7}}) {
+    SCOPED_TRACE(path + " in blocks of " + std::to_string(block_size));
+    RecordingHost host;
+    host.Push(input, block_size);
+    host.Finish();
+    ASSERT_EQ(host.pins.size(), outputs.size()) << testing::PrintToString(host.PinNames());
+    for (const auto& [name, stream] : outputs) EXPECT_TRUE(SameBytes(host.Pin(name).bytes, StreamBytes(path, stream)));
+  }
+}
+
 // Detection ends at a block's end, and what it read reaches the outputs: each stream comes out whole, as ffmpeg
-// reads it, whether the input comes in one block or in many.
+// reads it, whether the input comes in one block or in many. A program or system stream settles its streams in the
+// first pass over the buffer, or at the end of a short input.
 TEST(DetectionBuffer, WhatDetectionReadReachesTheOutputsHoweverTheInputIsCut) {
+  const std::string four_seconds = "-f lavfi -i testsrc2=d=4 -f lavfi -i sine=d=4 -c:a mp2 ";
   const struct {
     std::string path;
     std::vector<std::pair<std::string, std::string>> outputs;  // name, ffmpeg's stream
   } cases[] = {
       {PlainClip("mpegts"), {{"Audio", "a:0"}, {"Video", "v:0"}}},
       {Clip("bare.bin", "-map 1 -c:a mp2 -f mp2"), {{"AES", "a:0"}}},
+      {PlainClip("vob"), {{"Audio", "a:0"}, {"Video", "v:0"}}},
+      {Ffmpeg("long.vob", four_seconds + "-c:v mpeg2video -f vob"), {{"Audio", "a:0"}, {"Video", "v:0"}}},
+      {Ffmpeg("long.mpg", four_seconds + "-c:v mpeg1video -f mpeg"), {{"Audio", "a:0"}, {"Video", "v:0"}}},
   };
-  for (const auto& [path, outputs] : cases) {
-    const Bytes input = ReadFile(path);
-    for (const size_t block_size : {input.size(), size_t{1'316}}) {
-      SCOPED_TRACE(path + " in blocks of " + std::to_string(block_size));
-      RecordingHost host;
-      host.Push(input, block_size);
-      host.Finish();
-      ASSERT_EQ(host.pins.size(), outputs.size());
-      for (const auto& [name, stream] : outputs)
-        EXPECT_TRUE(SameBytes(host.Pin(name).bytes, StreamBytes(path, stream)));
-    }
-  }
+  for (const auto& [path, outputs] : cases) ExpectStreamsOfFfmpeg(path, outputs);
+}
+
+// A capture shorter than the size that detection waits for is detected at its end only. Its few MPEG audio frames
+// are too few for the audio probe, so the audio gets no output.
+TEST(DetectionBuffer, AShortProgramStreamReachesTheOutputsWhole) {
+  SKIP_WITHOUT_CORPUS();
+  ExpectStreamsOfFfmpeg(CorpusPath("streams/mpeg2-mp2.mpg"), {{"Video", "v:0"}});
 }
 
 // What detection read is parsed again for the outputs, but a loss in it counts once.
