@@ -7,3 +7,6 @@
 #else
 #define VELUNDA_PRINTF(format_index, first_index) __attribute__((format(gnu_printf, format_index, first_index)))
 #endif
+
+/// Inlines a function into every caller, for the few whose call costs more than their work in a per-packet loop.
+#define VELUNDA_INLINE inline __attribute__((always_inline))

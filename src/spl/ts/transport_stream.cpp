@@ -1,53 +1,12 @@
-// The road of a packet. How PID streams come and go is in transport_stream_programs.cpp.
+// The state that outlasts a packet: the input lent, resets and counts. The road of a packet is in the header, where
+// the packet loop can inline it; how PID streams come and go is in transport_stream_programs.cpp.
 #include "spl/ts/transport_stream.h"
 
-#include <algorithm>
-#include <functional>
-
 namespace SPL_TS {
-
-bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip) {
-  const TSPacketHdr& header = *event->GetHeader();
-  skip->skip = header.GetPacketSize();
-  Announce(E_TransportStreamState::kPacket, event);
-  if (header.HasTransportError()) return false;
-
-  PIDState& state = StateOf(header.GetPID());
-  bool gap = false;
-  const bool counted = CountPacket(header, state, gap);
-  if (header.GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(*event);
-
-  const bool is_section_pid = IsSectionPID(*event);
-  if (is_section_pid || !state.streams.empty()) {
-    TSPacketDelivery delivery{.packet = *event, .gap = gap};
-    TakePayload(*event, state, is_section_pid, delivery);
-    // By index, since a stream may add or remove others while it is called.
-    for (size_t i = 0, count = state.streams.size(); i < std::min(count, state.streams.size()); ++i) {
-      state.streams[i]->OnDelivery(delivery);
-    }
-  }
-  if (auto_create_ && state.streams.empty()) AutoCreate(*event);
-  if (counted) [[unlikely]] {
-    OnCountsChanged(header.GetPID());
-  }
-  return true;
-}
 
 TSTransportStream::PIDState& TSTransportStream::AddState(uint16_t pid) {
   pids_[pid] = std::make_unique<PIDState>();
   return *pids_[pid];
-}
-
-inline bool TSTransportStream::CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap) {
-  if (header.GetPID() == kNullPid) return false;
-  const bool scrambled = header.IsScrambled();
-  scrambled_packets_ += scrambled;
-  gap = state.continuity.FindGap(header.GetContinuityCounter());
-  if (!gap) return scrambled;
-  ++lost_packets_;
-  SPL::BaseEvent lost;
-  Announce(E_TransportStreamState::kContinuityGap, &lost);
-  return true;
 }
 
 void TSTransportStream::DistributePCR(const TSPacketEvent& packet) {
@@ -59,36 +18,6 @@ void TSTransportStream::DistributePCR(const TSPacketEvent& packet) {
   for (const Member& member : members_) {
     if (member.stream->GetProgramNumber() == program_number) member.stream->OnPCR(pcr);
   }
-}
-
-inline void TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid,
-                                           TSPacketDelivery& delivery) {
-  const TSPacketHdr& header = *packet.GetHeader();
-  if (!header.HasPayload()) return;
-  const bool is_null = header.GetPID() == kNullPid;
-  const std::span<const uint8_t> payload = GetPayload(packet);
-  if (!is_null) {
-    // A packet may be sent twice (ISO/IEC 13818-1, 2.4.3.3); its payload counts once.
-    if (state.continuity.IsDuplicate(payload)) return;
-    if (state.continuity.Remember(payload, IsInInput(payload))) [[unlikely]] {
-      pids_in_input_.push_back(header.GetPID());
-    }
-  }
-  delivery.has_payload = true;
-  delivery.payload_gap = state.continuity.TakeGap();
-  if (is_section_pid) {
-    ProcessSection(packet, delivery.unit);
-    delivery.has_unit = true;
-  } else if (!is_null) {
-    delivery.unit = payload;
-    delivery.has_unit = true;
-  }
-}
-
-inline bool TSTransportStream::IsInInput(std::span<const uint8_t> bytes) const {
-  const std::less_equal<> not_after;
-  return not_after(input_.data(), bytes.data()) &&
-         not_after(bytes.data() + bytes.size(), input_.data() + input_.size());
 }
 
 void TSTransportStream::ReturnInput() {

@@ -1,11 +1,14 @@
 // The stream object of a transport stream: it checks each packet and routes it to the tables and its PID's streams.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "platform/compiler.h"
 #include "spl/frame/stream.h"
 #include "spl/ts/continuity.h"
 #include "spl/ts/pid_stream_base.h"
@@ -145,5 +148,75 @@ class TSTransportStream : public SPL::BaseStream,
   uint64_t scrambled_packets_ = 0;
   bool auto_create_ = false;
 };
+
+// The road of a packet, where the packet loop can inline it.
+VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip) {
+  const TSPacketHdr& header = *event->GetHeader();
+  skip->skip = header.GetPacketSize();
+  Announce(E_TransportStreamState::kPacket, event);
+  if (header.HasTransportError()) return false;
+
+  PIDState& state = StateOf(header.GetPID());
+  bool gap = false;
+  const bool counted = CountPacket(header, state, gap);
+  if (header.GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(*event);
+
+  const bool is_section_pid = IsSectionPID(*event);
+  if (is_section_pid || !state.streams.empty()) {
+    TSPacketDelivery delivery{.packet = *event, .gap = gap};
+    TakePayload(*event, state, is_section_pid, delivery);
+    // By index, since a stream may add or remove others while it is called. Those added wait for the next packet.
+    const std::vector<TSStreamPIDBase*>& streams = state.streams;
+    const size_t count = streams.size();
+    for (size_t i = 0; i < count && streams.begin() + i < streams.end(); ++i) streams[i]->OnDelivery(delivery);
+  }
+  if (auto_create_ && state.streams.empty()) AutoCreate(*event);
+  if (counted) [[unlikely]] {
+    OnCountsChanged(header.GetPID());
+  }
+  return true;
+}
+
+inline bool TSTransportStream::CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap) {
+  if (header.GetPID() == kNullPid) return false;
+  const bool scrambled = header.IsScrambled();
+  scrambled_packets_ += scrambled;
+  gap = state.continuity.FindGap(header.GetContinuityCounter());
+  if (!gap) return scrambled;
+  ++lost_packets_;
+  SPL::BaseEvent lost;
+  Announce(E_TransportStreamState::kContinuityGap, &lost);
+  return true;
+}
+
+inline void TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid,
+                                           TSPacketDelivery& delivery) {
+  const TSPacketHdr& header = *packet.GetHeader();
+  if (!header.HasPayload()) return;
+  const bool is_null = header.GetPID() == kNullPid;
+  const std::span<const uint8_t> payload = GetPayload(packet);
+  if (!is_null) {
+    // A packet may be sent twice (ISO/IEC 13818-1, 2.4.3.3); its payload counts once.
+    if (state.continuity.IsDuplicate(payload)) return;
+    if (state.continuity.Remember(payload, IsInInput(payload))) [[unlikely]] {
+      pids_in_input_.push_back(header.GetPID());
+    }
+  }
+  delivery.has_payload = true;
+  delivery.payload_gap = state.continuity.TakeGap();
+  if (is_section_pid) {
+    ProcessSection(packet, delivery.unit);
+    delivery.has_unit = true;
+  } else if (!is_null) {
+    delivery.unit = payload;
+    delivery.has_unit = true;
+  }
+}
+
+inline bool TSTransportStream::IsInInput(std::span<const uint8_t> bytes) const {
+  const std::less_equal<> not_after;
+  return not_after(input_.data(), bytes.data()) &&
+         not_after(bytes.data() + bytes.size(), input_.data() + input_.size());
+}
 
 }  // namespace SPL_TS
