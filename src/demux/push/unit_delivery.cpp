@@ -31,7 +31,9 @@ void ElementaryStream::OnData(const StreamIdentifier& id, const Unit& unit) { di
 inline void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentifier& id, const Unit& unit) {
   IDemuxerPinOutput* pin = record.GetPin();
   if (unit.size == 0 || !pin || !pin->IsConnected()) return;
-  if (parser_.IsHoldingUnits()) [[unlikely]] return;
+  if (parser_.IsHoldingUnits()) [[unlikely]] {
+    return;
+  }
   if (!parser_.IsDetected() && !AcceptDuringDetection(unit.position)) return;
 
   const uint8_t* data = unit.data;
