@@ -177,7 +177,7 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
   return true;
 }
 
-inline bool TSTransportStream::CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap) {
+VELUNDA_INLINE bool TSTransportStream::CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap) {
   if (header.GetPID() == kNullPid) return false;
   const bool scrambled = header.IsScrambled();
   scrambled_packets_ += scrambled;
@@ -189,8 +189,8 @@ inline bool TSTransportStream::CountPacket(const TSPacketHdr& header, PIDState& 
   return true;
 }
 
-inline void TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid,
-                                           TSPacketDelivery& delivery) {
+VELUNDA_INLINE void TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid,
+                                                   TSPacketDelivery& delivery) {
   const TSPacketHdr& header = *packet.GetHeader();
   if (!header.HasPayload()) return;
   const bool is_null = header.GetPID() == kNullPid;
