@@ -43,6 +43,13 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
  public:
   TSTransportStreamParser() : BaseParserSimple(1, 1) {}
 
+  /// Takes over what the last packet's stride has beyond the previous input.
+  void SetBuffer(const uint8_t* data, uint32_t size) override {
+    const auto previous_size = static_cast<int32_t>(GetPosition()) + GetBytesLeft();
+    if (stride_end_ > previous_size) trailer_ = static_cast<uint32_t>(stride_end_ - previous_size);
+    stride_end_ = 0;
+    BaseParserSimple::SetBuffer(data, size);
+  }
   void Reset() override;
   bool IsHeaderAt(const uint8_t* p) const override { return TSPacketHdr::IsSyncByte(p); }
 
@@ -55,13 +62,13 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
     return Offer(next);
   }
 
-  /// Takes over the consumer's stride.
+  /// Takes over the consumer's stride. Where it ends matters only once the input does, so it is only noted here.
   void OnEventCreated(SPL::BaseParserConsumer* consumer) override {
     if (consumer != consumer_) [[unlikely]] {
       consumer_ = dynamic_cast<const TSTransportStreamParserConsumer*>(consumer);
     }
     if (consumer_) packet_size_ = consumer_->GetPacketSize();
-    trailer_ = static_cast<uint32_t>(std::max(0, packet_size_ - GetBytesFromHeader()));
+    stride_end_ = static_cast<int32_t>(GetPosition() - GetSyncSize()) + packet_size_;
     packet_due_ = true;
   }
 
@@ -79,7 +86,8 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
   }
 
   const TSTransportStreamParserConsumer* consumer_ = nullptr;
-  uint32_t trailer_ = 0;  // bytes of the last packet's stride that lay beyond its input
+  uint32_t trailer_ = 0;    // bytes of the last packet's stride that lay beyond its input
+  int32_t stride_end_ = 0;  // the offset in this input behind the stride of its last packet, or 0 without one
   uint8_t packet_size_ = kPacketSize;
   bool packet_due_ = true;
 };
