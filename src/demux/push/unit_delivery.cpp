@@ -31,7 +31,8 @@ void ElementaryStream::OnData(const StreamIdentifier& id, const Unit& unit) { di
 inline void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentifier& id, const Unit& unit) {
   IDemuxerPinOutput* pin = record.GetPin();
   if (unit.size == 0 || !pin || !pin->IsConnected()) return;
-  if (parser_.IsHoldingUnits()) [[unlikely]] return;
+  if (parser_.IsHoldingUnits()) [[unlikely]]
+    return;
   if (!parser_.IsDetected() && !AcceptDuringDetection(unit.position)) return;
 
   const uint8_t* data = unit.data;
@@ -41,8 +42,12 @@ inline void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentif
     data = splice_section_.data();
   }
 
-  UnitInfo info{unit.position, unit.pts, unit.raw_pts, unit.dts, unit.discontinuity, unit.sync_point};
-  if (info.pts != kNoTime) AdjustTimestamps(info, record, id, unit.accumulated_pts);
+  if (unit.pts == kNoTime) {
+    pin->OnData(data, unit.size, unit);
+    return;
+  }
+  UnitInfo info = unit;
+  AdjustTimestamps(info, record, id, unit.accumulated_pts);
   pin->OnData(data, unit.size, info);
 }
 
