@@ -13,7 +13,7 @@ class TSTransportStreamParserConsumer final : public SPL::BaseParserConsumer {
  public:
   /// No event for a sync byte whose successor, if `available` reaches it, is not a stride away, unless it lies a
   /// stride behind the last packet.
-  SPL::BaseEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override {
+  TSPacketEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override {
     needs_more_data_ = available < kPacketSize;
     if (needs_more_data_) return nullptr;
     if (available > GetPacketSize() && header[GetPacketSize()] != kSyncByte) [[unlikely]] {
@@ -55,7 +55,7 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
 
   const uint8_t* FindNextHeader() override {
     const auto left = static_cast<uint32_t>(GetBytesLeft());
-    const uint8_t* const next = BufferEnd() - left;
+    const uint8_t* const next = ScanPointer();
     if (trailer_ != 0 || left <= packet_size_ || !IsHeaderAt(next) || !IsHeaderAt(next + packet_size_)) [[unlikely]] {
       return Search();
     }

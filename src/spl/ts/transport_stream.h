@@ -40,6 +40,8 @@ class TSTransportStream : public SPL::BaseStream,
     TSPacketEvent* const packet = event->As<TSPacketHdr>();
     return packet && OnPacket(packet, skip);
   }
+  /// For a processor that knows its events to be packets.
+  bool OnEvent(TSPacketEvent* packet, SPL::SkipInfo* skip) { return OnPacket(packet, skip); }
   bool OnData(uint64_t, const uint8_t*, uint32_t, SPL::SkipInfo*, bool) override { return true; }
   /// For input that does not follow the previous one. Tables, PID streams and counts stay; auto-creation ends.
   void Reset() override;
