@@ -68,16 +68,24 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
       consumer_ = dynamic_cast<const TSTransportStreamParserConsumer*>(consumer);
     }
     if (consumer_) packet_size_ = consumer_->GetPacketSize();
-    stride_end_ = static_cast<int32_t>(GetPosition() - GetSyncSize()) + packet_size_;
-    packet_due_ = true;
+    NoteEvent();
+  }
+  /// The same for a processor that knows its consumer's type.
+  void OnEventCreated(const TSTransportStreamParserConsumer* consumer) {
+    packet_size_ = consumer->GetPacketSize();
+    NoteEvent();
   }
 
-  uint8_t GetPacketSize() const { return packet_size_; }
+  uint8_t GetPacketSize() const { return static_cast<uint8_t>(packet_size_); }
   void SetPacketSize(uint8_t size) { packet_size_ = size; }
 
  private:
   const uint8_t* Search();
   bool CanBeJudged(const uint8_t* candidate, uint32_t available) const;
+  void NoteEvent() {
+    stride_end_ = static_cast<int32_t>(GetPosition() - GetSyncSize()) + packet_size_;
+    packet_due_ = true;
+  }
   /// `candidate` is at the scan position.
   const uint8_t* Offer(const uint8_t* candidate) {
     packet_due_ = false;
@@ -88,7 +96,7 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
   const TSTransportStreamParserConsumer* consumer_ = nullptr;
   uint32_t trailer_ = 0;    // bytes of the last packet's stride that lay beyond its input
   int32_t stride_end_ = 0;  // the offset in this input behind the stride of its last packet, or 0 without one
-  uint8_t packet_size_ = kPacketSize;
+  uint32_t packet_size_ = kPacketSize;  // wider than a byte, so that storing it leaves the bytes read as they are
   bool packet_due_ = true;
 };
 

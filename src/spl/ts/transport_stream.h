@@ -158,12 +158,13 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
   Announce(E_TransportStreamState::kPacket, event);
   if (header.HasTransportError()) return false;
 
-  PIDState& state = StateOf(header.GetPID());
+  const uint16_t pid = header.GetPID();
+  PIDState& state = StateOf(pid);
   bool gap = false;
   const bool counted = CountPacket(header, state, gap);
   if (header.GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(*event);
 
-  const bool is_section_pid = IsSectionPID(*event);
+  const bool is_section_pid = IsSectionPID(pid);
   if (is_section_pid || !state.streams.empty()) {
     TSPacketDelivery delivery{.packet = *event, .gap = gap};
     TakePayload(*event, state, is_section_pid, delivery);
@@ -174,7 +175,7 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
   }
   if (auto_create_ && state.streams.empty()) AutoCreate(*event);
   if (counted) [[unlikely]] {
-    OnCountsChanged(header.GetPID());
+    OnCountsChanged(pid);
   }
   return true;
 }
