@@ -16,17 +16,12 @@ class TSTableSDT;
 
 namespace DMX {
 
-/// A piece of payload as its container gave it. Times are in 100 ns and still wrap with the 33-bit time stamps.
-struct Unit {
-  int64_t position = 0;
+/// A piece of payload as its container gave it. Times are in 100 ns and still wrap with the 33-bit time stamps. Its
+/// output is told the `UnitInfo` as it stands unless there is a PTS to adjust, so it is not copied for every unit.
+struct Unit : UnitInfo {
   const uint8_t* data = nullptr;
   uint32_t size = 0;
-  bool sync_point = false;
-  bool discontinuity = false;
-  int64_t pts = SPL::kNoTime;
-  int64_t dts = SPL::kNoTime;
   int64_t accumulated_pts = SPL::kNoTime;  ///< The sum of the frame durations so far; bridges jumps of the PTS.
-  int64_t raw_pts = SPL::kNoTime;          ///< In 90 kHz ticks.
 };
 
 /// The sink of one stream's units. It outlives the stream object.

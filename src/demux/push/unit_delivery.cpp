@@ -43,8 +43,12 @@ inline void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentif
     data = splice_section_.data();
   }
 
-  UnitInfo info{unit.position, unit.pts, unit.raw_pts, unit.dts, unit.discontinuity, unit.sync_point};
-  if (info.pts != kNoTime) AdjustTimestamps(info, record, id, unit.accumulated_pts);
+  if (unit.pts == kNoTime) {
+    pin->OnData(data, unit.size, unit);
+    return;
+  }
+  UnitInfo info = unit;
+  AdjustTimestamps(info, record, id, unit.accumulated_pts);
   pin->OnData(data, unit.size, info);
 }
 

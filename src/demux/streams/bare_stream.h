@@ -65,7 +65,10 @@ class BareStream : public Codec {
     unit_.size = static_cast<uint32_t>(end - unit_.data);
     if (unit_.size == 0) return;
     if (started_ && sink_) sink_->OnData(this->GetId(), unit_);
-    unit_ = {.position = unit_.position + unit_.size, .data = end};
+    Unit next;
+    next.position = unit_.position + unit_.size;
+    next.data = end;
+    unit_ = next;
   }
 
   IDataDispatcherCallback* sink_ = nullptr;

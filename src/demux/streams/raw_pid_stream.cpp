@@ -42,12 +42,11 @@ bool HoldsOneSection(std::span<const uint8_t> payload) {
 
 void RawPIDStream::Send(uint64_t position, Bytes bytes, bool sync_point, int64_t pts) {
   if (!sink_ || bytes.empty()) return;
-  sink_->OnData(GetIdentifier(), {.position = static_cast<int64_t>(position),
-                                  .data = bytes.data(),
-                                  .size = static_cast<uint32_t>(bytes.size()),
-                                  .sync_point = sync_point,
-                                  .discontinuity = std::exchange(discontinuity_, false),
-                                  .pts = pts});
+  const UnitInfo info{.position = static_cast<int64_t>(position),
+                      .pts = pts,
+                      .discontinuity = std::exchange(discontinuity_, false),
+                      .sync_point = sync_point};
+  sink_->OnData(GetIdentifier(), {info, bytes.data(), static_cast<uint32_t>(bytes.size())});
 }
 
 bool DTSStreamPIDForwarded::Carries(OutputType type) { return FindKind(type) != std::end(kForwardedKinds); }

@@ -37,7 +37,11 @@ class UnitStream : public ES {
   /// The times count 90 kHz, or are missing.
   void BeginUnit(int64_t pts, int64_t dts) {
     const auto convert = [](int64_t time) { return time == SPL::kNoTime ? time : SPL::Convert90kHzTo100ns(time); };
-    unit_ = {.discontinuity = unit_.discontinuity, .pts = convert(pts), .dts = convert(dts)};
+    Unit unit;
+    unit.discontinuity = unit_.discontinuity;
+    unit.pts = convert(pts);
+    unit.dts = convert(dts);
+    unit_ = unit;
     offset_left_ = data_offset_;
     in_packet_ = true;
   }

@@ -77,6 +77,8 @@ class BaseParserSimple : public BaseParser {
     return first;
   }
   const uint8_t* BufferEnd() const { return data_ + size_; }
+  /// Where the scan goes on.
+  const uint8_t* ScanPointer() const { return data_ + position_; }
 
  private:
   int32_t HeaderOffset() const { return std::max(0, position_ - sync_size_); }

@@ -127,7 +127,7 @@ class ParserProcessor : public ParserProcessorBase {
     while (const uint8_t* header = parser_.FindNextHeader()) {
       done = static_cast<uint32_t>(header - data);
       const uint32_t available = size - done;
-      BaseEvent* const event = consumer_.OnSyntaxUnit(position + done, header, available);
+      auto* const event = consumer_.OnSyntaxUnit(position + done, header, available);
       if (!event) [[unlikely]] {
         if (!consumer_.NeedsMoreData() || available >= kLongestAwaitedHeader) continue;
         parser_.SetPosition(done);
@@ -145,7 +145,9 @@ class ParserProcessor : public ParserProcessorBase {
     return parser_.GetPosition();
   }
 
-  void Deliver(BaseEvent* event) {
+  /// `event` has the type that the consumer gives, which a stream may take without testing it.
+  template <class Event>
+  void Deliver(Event* event) {
     parser_.OnEventCreated(&consumer_);
     skip_.skip = 0;
     try {

@@ -29,8 +29,11 @@ class StreamStateHelper {
   }
   virtual void RemoveListener(StreamStateListener* listener) { std::erase(listeners_, listener); }
 
+  /// Most streams have no listener, so that test is inlined where they announce.
   void NotifyListeners() {
-    for (StreamStateListener* listener : listeners_) listener->OnStateChanged(this);
+    if (!listeners_.empty()) [[unlikely]] {
+      NotifyEach();
+    }
   }
   /// The event that the notification is about, or null; valid during the notification only.
   BaseEvent* GetCurrentItem() const { return current_item_; }
@@ -39,6 +42,8 @@ class StreamStateHelper {
   BaseEvent* current_item_ = nullptr;
 
  private:
+  void NotifyEach();
+
   std::vector<StreamStateListener*> listeners_;
 };
 

@@ -34,6 +34,7 @@ bool TSTransportStreamParserConsumer::AdoptStride(uint64_t position, const uint8
 void TSTransportStreamParser::Reset() {
   BaseParserSimple::Reset();
   trailer_ = 0;
+  stride_end_ = 0;
   packet_due_ = true;
 }
 

@@ -13,7 +13,7 @@ class TSTransportStreamParserConsumer final : public SPL::BaseParserConsumer {
  public:
   /// No event for a sync byte whose successor, if `available` reaches it, is not a stride away, unless it lies a
   /// stride behind the last packet.
-  SPL::BaseEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override {
+  TSPacketEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override {
     needs_more_data_ = available < kPacketSize;
     if (needs_more_data_) return nullptr;
     if (available > GetPacketSize() && header[GetPacketSize()] != kSyncByte) [[unlikely]] {
@@ -43,34 +43,49 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
  public:
   TSTransportStreamParser() : BaseParserSimple(1, 1) {}
 
+  /// Takes over what the last packet's stride has beyond the previous input.
+  void SetBuffer(const uint8_t* data, uint32_t size) override {
+    const auto previous_size = static_cast<int32_t>(GetPosition()) + GetBytesLeft();
+    if (stride_end_ > previous_size) trailer_ = static_cast<uint32_t>(stride_end_ - previous_size);
+    stride_end_ = 0;
+    BaseParserSimple::SetBuffer(data, size);
+  }
   void Reset() override;
   bool IsHeaderAt(const uint8_t* p) const override { return TSPacketHdr::IsSyncByte(p); }
 
   const uint8_t* FindNextHeader() override {
     const auto left = static_cast<uint32_t>(GetBytesLeft());
-    const uint8_t* const next = BufferEnd() - left;
+    const uint8_t* const next = ScanPointer();
     if (trailer_ != 0 || left <= packet_size_ || !IsHeaderAt(next) || !IsHeaderAt(next + packet_size_)) [[unlikely]] {
       return Search();
     }
     return Offer(next);
   }
 
-  /// Takes over the consumer's stride.
+  /// Takes over the consumer's stride. Where it ends matters only once the input does, so it is only noted here.
   void OnEventCreated(SPL::BaseParserConsumer* consumer) override {
     if (consumer != consumer_) [[unlikely]] {
       consumer_ = dynamic_cast<const TSTransportStreamParserConsumer*>(consumer);
     }
     if (consumer_) packet_size_ = consumer_->GetPacketSize();
-    trailer_ = static_cast<uint32_t>(std::max(0, packet_size_ - GetBytesFromHeader()));
-    packet_due_ = true;
+    NoteEvent();
+  }
+  /// The same for a processor that knows its consumer's type.
+  void OnEventCreated(const TSTransportStreamParserConsumer* consumer) {
+    packet_size_ = consumer->GetPacketSize();
+    NoteEvent();
   }
 
-  uint8_t GetPacketSize() const { return packet_size_; }
+  uint8_t GetPacketSize() const { return static_cast<uint8_t>(packet_size_); }
   void SetPacketSize(uint8_t size) { packet_size_ = size; }
 
  private:
   const uint8_t* Search();
   bool CanBeJudged(const uint8_t* candidate, uint32_t available) const;
+  void NoteEvent() {
+    stride_end_ = static_cast<int32_t>(GetPosition() - GetSyncSize()) + packet_size_;
+    packet_due_ = true;
+  }
   /// `candidate` is at the scan position.
   const uint8_t* Offer(const uint8_t* candidate) {
     packet_due_ = false;
@@ -79,8 +94,9 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
   }
 
   const TSTransportStreamParserConsumer* consumer_ = nullptr;
-  uint32_t trailer_ = 0;  // bytes of the last packet's stride that lay beyond its input
-  uint8_t packet_size_ = kPacketSize;
+  uint32_t trailer_ = 0;    // bytes of the last packet's stride that lay beyond its input
+  int32_t stride_end_ = 0;  // the offset in this input behind the stride of its last packet, or 0 without one
+  uint32_t packet_size_ = kPacketSize;  // wider than a byte, so that storing it leaves the bytes read as they are
   bool packet_due_ = true;
 };
 

@@ -64,9 +64,12 @@ bool TSTableSupervisor::AdmitSI(uint16_t pid, uint8_t table_id) {
   return !not_dvb_;
 }
 
-std::bitset<kPidCount> TSTableSupervisor::ReadFromStart() {
-  std::bitset<kPidCount> reads;
-  for (const uint16_t pid : {kPatPid, kNitPid, kSdtPid, kEitPid, kTimePid}) reads[pid] = true;
+std::array<TSTableSupervisor::Reading, kPidCount> TSTableSupervisor::ReadFromStart() {
+  std::array<Reading, kPidCount> reads{};
+  for (uint16_t pid = 0; pid < kPidCount; ++pid) {
+    if (IsOneSegPMTPID(pid)) reads[pid] = Reading::kOnFirstPacket;
+  }
+  for (const uint16_t pid : {kPatPid, kNitPid, kSdtPid, kEitPid, kTimePid}) reads[pid] = Reading::kYes;
   return reads;
 }
 

@@ -1,6 +1,7 @@
 // Collects the PSI and SI tables of a transport stream and learns from them which PIDs carry sections.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <map>
@@ -31,15 +32,15 @@ class TSTableSupervisor {
 
   virtual ~TSTableSupervisor() = default;
 
-  bool IsSectionPID(const TSPacketEvent& packet) {
-    const uint16_t pid = packet.GetHeader()->GetPID();
-    if (reads_[pid]) return true;
-    if (IsOneSegPMTPID(pid)) [[unlikely]] {
-      AddSectionPID(pid, SectionKind::kPMT);
-      reads_[pid] = true;
-      return true;
+  bool IsSectionPID(const TSPacketEvent& packet) { return IsSectionPID(packet.GetHeader()->GetPID()); }
+  bool IsSectionPID(uint16_t pid) {
+    const Reading reading = reads_[pid];
+    if (reading != Reading::kOnFirstPacket) [[likely]] {
+      return reading == Reading::kYes;
     }
-    return false;
+    AddSectionPID(pid, SectionKind::kPMT);
+    reads_[pid] = Reading::kYes;
+    return true;
   }
 
   /// Calls the hook of each valid section that ends in the packet; true when there was one. `section` becomes what
@@ -80,9 +81,18 @@ class TSTableSupervisor {
   /// One-segment ISDB-T sends its PMT on these without a PAT (ARIB TR-B14).
   static bool IsOneSegPMTPID(uint16_t pid) { return pid >= 0x1FC8 && pid <= 0x1FCF; }
   bool IsSIPID(uint16_t pid) const { return ((pid >= kNitPid && pid <= kEitPid) || pid == kTimePid) && !not_dvb_; }
-  /// Brings the PID's bit in `reads_` up to date with what it depends on.
-  void Reclassify(uint16_t pid) { reads_[pid] = pid == kPatPid || IsSIPID(pid) || (listed_[pid] && pat_.IsValid()); }
-  static std::bitset<kPidCount> ReadFromStart();
+  /// Whether the sections of a PID are read. A one-segment PMT PID is listed when its first packet comes.
+  enum class Reading : uint8_t { kNo, kYes, kOnFirstPacket };
+
+  /// Brings the PID's entry in `reads_` up to date with what it depends on.
+  void Reclassify(uint16_t pid) {
+    if (pid == kPatPid || IsSIPID(pid) || (listed_[pid] && pat_.IsValid())) {
+      reads_[pid] = Reading::kYes;
+    } else {
+      reads_[pid] = IsOneSegPMTPID(pid) ? Reading::kOnFirstPacket : Reading::kNo;
+    }
+  }
+  static std::array<Reading, kPidCount> ReadFromStart();
   SectionPID& AddSectionPID(uint16_t pid, SectionKind kind);
   void AddMPEG4SectionPIDs(const TSTablePMT& pmt);
 
@@ -105,8 +115,8 @@ class TSTableSupervisor {
   std::map<uint16_t, SectionPID> section_pids_;
   std::bitset<kPidCount> listed_;  // the keys of section_pids_
   // Whether IsSectionPID holds, worked out when the PAT, SI or listed PIDs change rather than for every packet. A
-  // one-segment PMT PID gets its bit when its first packet lists it.
-  std::bitset<kPidCount> reads_ = ReadFromStart();
+  // byte each, since the test is made for every packet.
+  std::array<Reading, kPidCount> reads_ = ReadFromStart();
   std::map<uint16_t, SectionAssembler> assemblers_;
   bool not_dvb_ = false;
 };

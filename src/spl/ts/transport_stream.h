@@ -40,6 +40,8 @@ class TSTransportStream : public SPL::BaseStream,
     TSPacketEvent* const packet = event->As<TSPacketHdr>();
     return packet && OnPacket(packet, skip);
   }
+  /// For a processor that knows its events to be packets.
+  bool OnEvent(TSPacketEvent* packet, SPL::SkipInfo* skip) { return OnPacket(packet, skip); }
   bool OnData(uint64_t, const uint8_t*, uint32_t, SPL::SkipInfo*, bool) override { return true; }
   /// For input that does not follow the previous one. Tables, PID streams and counts stay; auto-creation ends.
   void Reset() override;
@@ -156,12 +158,13 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
   Announce(E_TransportStreamState::kPacket, event);
   if (header.HasTransportError()) return false;
 
-  PIDState& state = StateOf(header.GetPID());
+  const uint16_t pid = header.GetPID();
+  PIDState& state = StateOf(pid);
   bool gap = false;
   const bool counted = CountPacket(header, state, gap);
   if (header.GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(*event);
 
-  const bool is_section_pid = IsSectionPID(*event);
+  const bool is_section_pid = IsSectionPID(pid);
   if (is_section_pid || !state.streams.empty()) {
     TSPacketDelivery delivery{.packet = *event, .gap = gap};
     TakePayload(*event, state, is_section_pid, delivery);
@@ -172,12 +175,12 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
   }
   if (auto_create_ && state.streams.empty()) AutoCreate(*event);
   if (counted) [[unlikely]] {
-    OnCountsChanged(header.GetPID());
+    OnCountsChanged(pid);
   }
   return true;
 }
 
-inline bool TSTransportStream::CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap) {
+VELUNDA_INLINE bool TSTransportStream::CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap) {
   if (header.GetPID() == kNullPid) return false;
   const bool scrambled = header.IsScrambled();
   scrambled_packets_ += scrambled;
@@ -189,8 +192,8 @@ inline bool TSTransportStream::CountPacket(const TSPacketHdr& header, PIDState& 
   return true;
 }
 
-inline void TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid,
-                                           TSPacketDelivery& delivery) {
+VELUNDA_INLINE void TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid,
+                                                   TSPacketDelivery& delivery) {
   const TSPacketHdr& header = *packet.GetHeader();
   if (!header.HasPayload()) return;
   const bool is_null = header.GetPID() == kNullPid;
