@@ -10,6 +10,14 @@ namespace {
 
 thread_local bool t_queue_thread = false;
 
+/// More room than a queue that keeps up ever needs; a list grown past it by a backlog gives its room back.
+constexpr size_t kMostKeptItems = 4096;
+
+template <class List>
+void KeepRoomWithinBound(List& list) {
+  if (list.capacity() > kMostKeptItems) List().swap(list);
+}
+
 }  // namespace
 
 COutputQueue::COutputQueue(IPin& peer, Lists* lists) : peer_(&peer), input_(peer_.As<IMemInputPin>()), lists_(lists) {
@@ -32,6 +40,8 @@ COutputQueue::~COutputQueue() {
   if (!lists_) return;
   waiting_.clear();
   batch_.clear();
+  KeepRoomWithinBound(waiting_);
+  KeepRoomWithinBound(batch_);
   waiting_.swap(lists_->waiting_);
   batch_.swap(lists_->batch_);
 }
@@ -60,7 +70,9 @@ void COutputQueue::DropWaiting() {
   // The samples are released outside the lock, and the room goes back unless an `EndFlush` has let items in since.
   dropped.clear();
   std::scoped_lock lock(lock_);
-  if (waiting_.empty() && waiting_.capacity() < dropped.capacity()) waiting_.swap(dropped);
+  if (waiting_.empty() && waiting_.capacity() < dropped.capacity() && dropped.capacity() <= kMostKeptItems) {
+    waiting_.swap(dropped);
+  }
 }
 
 void COutputQueue::BeginFlush() {
@@ -82,8 +94,9 @@ bool COutputQueue::IsQueueThread() { return t_queue_thread; }
 void COutputQueue::ThreadMain() {
   t_queue_thread = true;
   const ComApartment apartment;
-  for (; TakeWaiting(); batch_.clear()) {
+  for (; TakeWaiting(); KeepRoomWithinBound(batch_)) {
     for (Item& item : batch_) Send(std::move(item));
+    batch_.clear();
   }
 }
 

@@ -27,7 +27,8 @@ class COutputQueue {
  public:
   /// The room of a queue's two lists, as far as its backlog has grown them, for the next queue of the same pin. Grown
   /// anew after every restart, in doubling steps up to tens of KiB, the lists would leave the heap in pieces that the
-  /// next steps no longer fit, and it would grow with each restart.
+  /// next steps no longer fit, and it would grow with each restart. Room that an unusual backlog has added goes back to
+  /// the heap once the backlog is gone.
   class Lists {
     friend COutputQueue;
     std::vector<Item> waiting_;
