@@ -74,6 +74,4 @@ const uint8_t* FindZeroZero(const uint8_t* begin, const uint8_t* end, uint8_t th
   return end;
 }
 
-const uint8_t* FindStartCode(const uint8_t* begin, const uint8_t* end) { return FindZeroZero(begin, end, 1); }
-
 }  // namespace platform

@@ -124,9 +124,11 @@ class BaseEventConsumer {
 };
 
 /// Calls the one of `handlers` that takes the event's header class and returns its result; false if none does.
+/// Inlined into each stream's `OnEvent`, where the handlers are constants: called out of line, every event would pay
+/// for passing the whole table of member pointers.
 template <class Stream, class... Owner, class... Hdr>
-bool DispatchEvent(Stream* stream, BaseEvent* event, SkipInfo* skip,
-                   bool (Owner::*... handlers)(BaseEventParser<Hdr>*, SkipInfo*)) {
+[[gnu::always_inline]] inline bool DispatchEvent(Stream* stream, BaseEvent* event, SkipInfo* skip,
+                                                 bool (Owner::*... handlers)(BaseEventParser<Hdr>*, SkipInfo*)) {
   return ((event->As<Hdr>() != nullptr && (stream->*handlers)(event->As<Hdr>(), skip)) || ...);
 }
 

@@ -1,8 +1,10 @@
 // The parsers of the formats whose headers start with the prefix 00 00 01.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
+#include "platform/start_code.h"
 #include "spl/frame/parser.h"
 
 namespace SPL {
@@ -25,7 +27,14 @@ class StartCodeParser : public BaseParserSimple {
   bool IsHeaderAt(const uint8_t* p) const final { return IsStartCodePrefix(p); }
 
  protected:
-  const uint8_t* Scan(const uint8_t* first, const uint8_t* last) const final;
+  // Inline, so that the loop of a processor that knows its parser runs without a call per header.
+  const uint8_t* Scan(const uint8_t* first, const uint8_t* last) const final {
+    if (IsPrefixAt(first)) return first;
+    return std::min(platform::FindStartCode(first, BufferEnd()), last);
+  }
+
+  /// Callers that found the first header themselves hand it over at the scan position: one look spares the search.
+  bool IsPrefixAt(const uint8_t* p) const { return BufferEnd() - p >= kStartCodePrefixSize && IsStartCodePrefix(p); }
 };
 
 /// Finds 00 00 00 01 at its first zero, as the byte streams of H.264 and H.265 (Annex B) want it.
@@ -38,7 +47,11 @@ class AnnexBParser : public BaseParserSimple {
   }
 
  protected:
-  const uint8_t* Scan(const uint8_t* first, const uint8_t* last) const final;
+  const uint8_t* Scan(const uint8_t* first, const uint8_t* last) const final {
+    const uint8_t* prefix = platform::FindStartCode(first, BufferEnd());
+    if (prefix != BufferEnd() && prefix != first && prefix[-1] == 0) --prefix;
+    return std::min(prefix, last);
+  }
 };
 
 }  // namespace SPL
