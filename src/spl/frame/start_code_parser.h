@@ -29,7 +29,7 @@ class StartCodeParser : public BaseParserSimple {
  protected:
   // Inline, so that the loop of a processor that knows its parser runs without a call per header.
   const uint8_t* Scan(const uint8_t* first, const uint8_t* last) const final {
-    if (IsPrefixAt(first)) return first;
+    if (IsPrefixAt(first)) return std::min(first, last);
     return std::min(platform::FindStartCode(first, BufferEnd()), last);
   }
 
