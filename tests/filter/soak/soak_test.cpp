@@ -27,7 +27,7 @@ constexpr int64_t kHour = 60 * kMinute;
 constexpr size_t kBlockSize = 65536;
 
 /// When each thing happens, in laps of the stream. Usage is measured while the graph is stopped for a restart, when
-/// no sample is on its way, after a warm-up in which the input ring and the heap reach their size, a backlog of a
+/// no sample is on its way, after a warm-up in which the input ring and the heap reach their size, the backlog of a
 /// whole ring included.
 struct Plan {
   static constexpr int64_t kRestartEvery = 40;    // 2 minutes
@@ -36,8 +36,8 @@ struct Plan {
 
   explicit Plan(int64_t ticks)
       : laps(ticks / SoakStream::kLapTicks),
-        // The backlog starts at 4 minutes, once the third pin is connected, and some 3 minutes of play fill the ring.
-        warm_up_laps(std::max(laps / 10, 8 * kMinute / SoakStream::kLapTicks)),
+        // The backlogs start at 4 and 10 minutes, and some 3 minutes of play fill the ring.
+        warm_up_laps(std::max(laps / 10, 14 * kMinute / SoakStream::kLapTicks)),
         first_measure((warm_up_laps + kRestartEvery - 1) / kRestartEvery * kRestartEvery),
         measure_every(std::max<int64_t>(1, (laps - first_measure) / kMeasurements / kRestartEvery) * kRestartEvery) {}
 
@@ -484,9 +484,13 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
   graph.ConnectNewPins();
   graph.Run();
 
-  // Once in the warm-up, every queue falls a whole ring behind; it starts while the extra audio stream is away, so
-  // that the stream comes back and is held for a whole period of the PMT changes.
-  enum class Backlog { kToCome, kHeld, kOver } backlog = Backlog::kToCome;
+  // Twice in the warm-up, once the third pin is connected, every queue falls a whole ring behind. A backlog starts
+  // while the extra audio stream is away, so that the stream comes back and is held for a whole period of its PMT
+  // changes. When the samples of a first backlog go back, the heap returns a varying part of the room they took to the
+  // system, up to 6 MiB in our runs, and a later backlog would take it again; after a second, it keeps nearly all.
+  constexpr int kBacklogs = 2;
+  int backlogs = 0;
+  bool backlog_held = false;
   int64_t extra_since = 0;
   for (; index < plan.laps; ++index) {
     const int64_t start = first + index * SoakStream::kLapTicks;
@@ -501,12 +505,11 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
         }
       }
       graph.Stop();
-      if (backlog == Backlog::kHeld) {
+      if (std::exchange(backlog_held, false)) {
         EXPECT_TRUE(graph.EndBacklog()) << "the input ring did not fill while the sinks were held";
-        backlog = Backlog::kOver;
       }
       if (plan.Measures(index)) {
-        ASSERT_EQ(backlog, Backlog::kOver) << "the warm-up had no backlog by " << Hours(start - first) << " h";
+        ASSERT_EQ(backlogs, kBacklogs) << "the warm-up had not had its backlogs by " << Hours(start - first) << " h";
         measurements.push_back({index, wall(), MeasureProcess(), graph.PinCount()});
         Print(measurements.back());
       }
@@ -514,9 +517,10 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
       graph.Run();
       // The unfinished units are lost.
       faults.Add({Kind::kRestart, start, 3 * SoakStream::kVideoFrameTicks});
-      if (backlog == Backlog::kToCome && graph.sinks().size() == 3 && !stream.extra_audio()) {
+      if (backlogs < kBacklogs && graph.sinks().size() == 3 && !stream.extra_audio()) {
         graph.StartBacklog();
-        backlog = Backlog::kHeld;
+        ++backlogs;
+        backlog_held = true;
       }
     }
     if (index % Plan::kPmtChangeEvery == 0) {
