@@ -307,9 +307,8 @@ class SoakGraph {
   /// started, so that no sample is on its way and the held buffers lie in one run behind the window.
   void StartBacklog() {
     gate_.Close();
-    watcher_ = std::jthread([this] {
+    watcher_ = std::jthread([this, samples_before = Value(param::kSamplesCount)] {
       dshow::ComApartment apartment;
-      const int64_t samples_before = Value(param::kSamplesCount);
       ring_filled_ = AwaitFullRing();
       held_samples_ = Value(param::kSamplesCount) - samples_before;
       gate_.Open();
