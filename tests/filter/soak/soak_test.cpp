@@ -27,7 +27,7 @@ constexpr int64_t kHour = 60 * kMinute;
 constexpr size_t kBlockSize = 65536;
 
 /// When each thing happens, in laps of the stream. Usage is measured while the graph is stopped for a restart, when
-/// no sample is on its way, after a warm-up in which the input ring and the heap reach their size, the backlog of a
+/// no sample is on its way, after a warm-up in which the input ring and the heap reach their size, backlogs of a
 /// whole ring included.
 struct Plan {
   static constexpr int64_t kRestartEvery = 40;    // 2 minutes
@@ -337,7 +337,7 @@ class SoakGraph {
   const std::deque<ComPtr<CountingSink>>& sinks() const { return sinks_; }
 
  private:
-  /// A block goes into the ring only where it finds that many bytes of free buffers in a row after the window. With
+  /// A block goes into the ring only where it finds as many bytes of free buffers in a row after the window. With
   /// the sinks held no buffer comes free, so the push waits with less than a block free there, and the ring's end may
   /// leave one more buffer unused.
   bool AwaitFullRing() {
