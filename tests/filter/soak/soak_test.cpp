@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <thread>
 
 #include "dshow/support/test_filters.h"
 #include "filter/allocators/sub_allocator.h"
@@ -26,7 +27,8 @@ constexpr int64_t kHour = 60 * kMinute;
 constexpr size_t kBlockSize = 65536;
 
 /// When each thing happens, in laps of the stream. Usage is measured while the graph is stopped for a restart, when
-/// no sample is on its way, after a warm-up in which the input ring and the heap reach their size.
+/// no sample is on its way, after a warm-up in which the input ring and the heap reach their size, backlogs of a
+/// whole ring included.
 struct Plan {
   static constexpr int64_t kRestartEvery = 40;    // 2 minutes
   static constexpr int64_t kPmtChangeEvery = 30;  // 1.5 minutes
@@ -34,7 +36,8 @@ struct Plan {
 
   explicit Plan(int64_t ticks)
       : laps(ticks / SoakStream::kLapTicks),
-        warm_up_laps(std::max(laps / 10, 4 * kMinute / SoakStream::kLapTicks)),
+        // The backlogs start at 4 and 10 minutes, and some 3 minutes of play fill the ring.
+        warm_up_laps(std::max(laps / 10, 14 * kMinute / SoakStream::kLapTicks)),
         first_measure((warm_up_laps + kRestartEvery - 1) / kRestartEvery * kRestartEvery),
         measure_every(std::max<int64_t>(1, (laps - first_measure) / kMeasurements / kRestartEvery) * kRestartEvery) {}
 
@@ -81,6 +84,33 @@ const char* NameOf(Anomaly::Kind kind) {
   return kNames[static_cast<int>(kind)];
 }
 
+/// Holds the sinks' `Receive` while it is closed.
+class Gate {
+ public:
+  void Close() {
+    std::scoped_lock lock(lock_);
+    closed_ = true;
+  }
+  void Open() {
+    std::scoped_lock lock(lock_);
+    closed_ = false;
+    opened_.WakeAll();
+  }
+  bool closed() const { return closed_; }
+
+  /// Waits while the gate is closed.
+  void Pass() {
+    if (!closed_) return;
+    std::scoped_lock lock(lock_);
+    while (closed_) opened_.Wait(lock_);
+  }
+
+ private:
+  dshow::CCritSec lock_;
+  dshow::Condition opened_;
+  std::atomic<bool> closed_ = false;
+};
+
 /// Counts what arrives and checks each time stamp against the one before: the sample's time (100 ns) must move
 /// as its own 90 kHz time stamp, which the filter gives as the media time. Runs on the filter's queue thread.
 struct CountingPin : dshow::CBaseInputPin {
@@ -94,6 +124,7 @@ struct CountingPin : dshow::CBaseInputPin {
   }
 
   STDMETHODIMP Receive(IMediaSample* sample) override {
+    if (gate) gate->Pass();
     if (const HRESULT result = CheckStreamingState(); result != S_OK) return result;
     ++samples;
     bytes += sample->GetActualDataLength();
@@ -128,6 +159,7 @@ struct CountingPin : dshow::CBaseInputPin {
     return latest_;
   }
 
+  Gate* gate = nullptr;
   uint16_t pid = 0;
   int64_t period = 0;  ///< Between the stream's units.
   int64_t origin = 0;  ///< One of its time stamps, unwrapped: the others lie a whole number of periods away.
@@ -250,6 +282,7 @@ class SoakGraph {
       if (ComPtr<IPin> peer; pin->ConnectedTo(peer.Put()) == S_OK) continue;
       const auto& sink = sinks_.emplace_back(dshow::MakeCom<CountingSink>());
       sink->pin.origin = origin_;
+      sink->pin.gate = &gate_;
       sink->pin.anomalies = FixedLog<Anomaly>(laps_ + 1000);
       UINT32 pid = 0;
       dshow::Query<IDemuxStreamInfo>(pin.get())->GetPid(&pid);
@@ -268,6 +301,29 @@ class SoakGraph {
     return S_OK;
   }
 
+  /// Holds every sink while the source pushes on, until the input ring is full and the push waits for room: each
+  /// pin's queue then holds the most that the ring allows, and the heap takes what that costs. The pushing thread
+  /// waits in the filter, so a thread of its own watches the ring and releases the sinks. The graph must just have
+  /// started, so that no sample is on its way and the held buffers lie in one run behind the window.
+  void StartBacklog() {
+    gate_.Close();
+    watcher_ = std::jthread([this, samples_before = Value(param::kSamplesCount)] {
+      dshow::ComApartment apartment;
+      ring_filled_ = AwaitFullRing();
+      held_samples_ = Value(param::kSamplesCount) - samples_before;
+      gate_.Open();
+    });
+  }
+  /// The sinks are held.
+  bool Backlogged() const { return gate_.closed(); }
+  /// Whether the ring was full when the sinks were released.
+  bool EndBacklog() {
+    watcher_.join();
+    std::printf("the sinks were held for %" PRId64 " input samples, until the input ring was %s\n", held_samples_,
+                ring_filled_ ? "full" : "not yet full");
+    return ring_filled_;
+  }
+
   int64_t Value(const GUID& id) { return ValueOf(*filter_.As<IModuleConfig>(), id); }
   /// Whether the graph runs on the filter's clock, as with a live source.
   bool OnFiltersClock() {
@@ -281,13 +337,32 @@ class SoakGraph {
   const std::deque<ComPtr<CountingSink>>& sinks() const { return sinks_; }
 
  private:
+  /// A block goes into the ring only where it finds as many bytes of free buffers in a row after the window. With
+  /// the sinks held no buffer comes free, so the push waits with less than a block free there, and the ring's end may
+  /// leave one more buffer unused.
+  bool AwaitFullRing() {
+    const auto config = filter_.As<IModuleConfig>();
+    const int64_t buffers = ValueOf(*config, param::kBuffersCount);
+    if (buffers <= 0) return false;
+    const int64_t buffer_bytes = ValueOf(*config, param::kBufferSize) / buffers;
+    for (const ULONGLONG start = GetTickCount64(); GetTickCount64() - start < kPatienceMilliseconds; Sleep(1)) {
+      // The filter reports its free buffers under this name.
+      if (ValueOf(*config, param::kBuffersUsed) * buffer_bytes <= static_cast<int64_t>(kBlockSize)) return true;
+    }
+    return false;
+  }
+
   const int64_t origin_;
   const int64_t laps_;
   const ComPtr<SourceFilter> source_ = dshow::MakeCom<SourceFilter>();
   const ComPtr<IBaseFilter> filter_ = CreateFilter();
   ComPtr<IGraphBuilder> graph_;
   ComPtr<IMediaControl> control_;
+  Gate gate_;
   std::deque<ComPtr<CountingSink>> sinks_;
+  std::jthread watcher_;
+  bool ring_filled_ = false;
+  int64_t held_samples_ = 0;
 };
 
 struct Measurement {
@@ -408,10 +483,18 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
   graph.ConnectNewPins();
   graph.Run();
 
+  // Twice in the warm-up, once the third pin is connected, every queue falls a whole ring behind. A backlog starts
+  // while the extra audio stream is away, so that the stream comes back and is held for a whole period of its PMT
+  // changes. When the samples of a first backlog go back, the heap returns a varying part of the room they took to the
+  // system, up to 6 MiB in our runs, and a later backlog would take it again; after a second, it keeps nearly all.
+  constexpr int kBacklogs = 2;
+  int backlogs = 0;
+  bool backlog_held = false;
   int64_t extra_since = 0;
   for (; index < plan.laps; ++index) {
     const int64_t start = first + index * SoakStream::kLapTicks;
-    if (index % Plan::kRestartEvery == 0) {
+    // While the sinks are held, the push must go on until the ring is full.
+    if (index % Plan::kRestartEvery == 0 && !graph.Backlogged()) {
       // Whatever the clean lap before has brought is out before the stop, but for the unit that each stream has
       // not yet finished.
       for (const auto& sink : graph.sinks()) {
@@ -421,7 +504,11 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
         }
       }
       graph.Stop();
+      if (std::exchange(backlog_held, false)) {
+        EXPECT_TRUE(graph.EndBacklog()) << "the input ring did not fill while the sinks were held";
+      }
       if (plan.Measures(index)) {
+        ASSERT_EQ(backlogs, kBacklogs) << "the warm-up had not had its backlogs by " << Hours(start - first) << " h";
         measurements.push_back({index, wall(), MeasureProcess(), graph.PinCount()});
         Print(measurements.back());
       }
@@ -429,6 +516,11 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
       graph.Run();
       // The unfinished units are lost.
       faults.Add({Kind::kRestart, start, 3 * SoakStream::kVideoFrameTicks});
+      if (backlogs < kBacklogs && graph.sinks().size() == 3 && !stream.extra_audio()) {
+        graph.StartBacklog();
+        ++backlogs;
+        backlog_held = true;
+      }
     }
     if (index % Plan::kPmtChangeEvery == 0) {
       const bool on = !stream.extra_audio();
