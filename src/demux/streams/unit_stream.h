@@ -67,7 +67,9 @@ class UnitStream : public ES {
 
   void Send() {
     sink_.OnData(this->GetId(), unit_);
-    unit_ = {};
+    // The next unit's place and bytes come with its payload; only the times and marks of this one must not go on.
+    unit_.pts = unit_.raw_pts = unit_.dts = unit_.accumulated_pts = SPL::kNoTime;
+    unit_.discontinuity = unit_.sync_point = false;
   }
 
   /// Nothing is delivered before the next packet, which is marked.
