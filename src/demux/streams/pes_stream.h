@@ -43,10 +43,13 @@ class DPSPESStream : public UnitStream<SPL_PS::PSPESStream> {
   template <class Process>
   void DeliverPayload(Process process) {
     if (!TakePayload()) return;
-    const bool timed = unit_.pts != SPL::kNoTime;
-    if (timed) OnTimestamp();
-    process(static_cast<uint64_t>(unit_.position), unit_.data, unit_.size);
-    if (timed) unit_.accumulated_pts = accumulated_pts_;
+    if (unit_.pts == SPL::kNoTime) [[likely]] {
+      process(static_cast<uint64_t>(unit_.position), unit_.data, unit_.size);
+    } else {
+      OnTimestamp();
+      process(static_cast<uint64_t>(unit_.position), unit_.data, unit_.size);
+      unit_.accumulated_pts = accumulated_pts_;
+    }
     Send();
   }
 };

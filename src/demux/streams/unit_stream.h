@@ -57,8 +57,11 @@ class UnitStream : public ES {
   bool TakePayload() {
     const SPL::BaseEvent& payload = this->GetPayload();
     unit_.discontinuity |= payload.IsDiscontinuity();
-    const uint32_t cut = std::min(offset_left_, payload.GetSize());
-    offset_left_ -= cut;
+    uint32_t cut = 0;
+    if (offset_left_ != 0) [[unlikely]] {  // only at the start of a packet, and only on some streams
+      cut = std::min(offset_left_, payload.GetSize());
+      offset_left_ -= cut;
+    }
     unit_.position = static_cast<int64_t>(payload.GetPosition() + cut);
     unit_.data = payload.GetData() + cut;
     unit_.size = payload.GetSize() - cut;
