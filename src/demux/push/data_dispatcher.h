@@ -68,6 +68,10 @@ class DataDispatcher final : public IDataDispatcher {
   void FinishDetection();
 
   // unit_delivery.cpp
+  /// Whether the unit goes out at all. Asks the pin first, and counts the unit as delivered during detection.
+  bool IsDeliverable(IDemuxerPinOutput& pin, const Unit& unit);
+  /// A unit with a PTS, or a splice section.
+  void DeliverAdjusted(IDemuxerPinOutput& pin, ElementaryStream& record, const StreamIdentifier& id, const Unit& unit);
   bool AcceptDuringDetection(int64_t position);
   /// Leaves the section to deliver in `splice_section_`.
   bool AdjustSpliceSection(const Unit& unit, uint32_t program_number);

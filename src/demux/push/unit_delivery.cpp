@@ -29,13 +29,23 @@ void DataDispatcher::OnPMT(const SPL_TS::TSTablePMT& pmt) {
 void ElementaryStream::OnData(const StreamIdentifier& id, const Unit& unit) { dispatcher_.OnData(*this, id, unit); }
 
 inline void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentifier& id, const Unit& unit) {
-  IDemuxerPinOutput* pin = record.GetPin();
-  if (unit.size == 0 || !pin || !pin->IsConnected()) return;
-  if (parser_.IsHoldingUnits()) [[unlikely]] {
-    return;
+  IDemuxerPinOutput* const pin = record.GetPin();
+  if (unit.size == 0 || !pin) return;
+  // Most units have neither a time to adjust nor a section to rewrite. Apart, they need less kept across the calls.
+  if (unit.pts != kNoTime || record.GetStreamType() == OutputType::kSpliceInfo) [[unlikely]] {
+    return DeliverAdjusted(*pin, record, id, unit);
   }
-  if (!parser_.IsDetected() && !AcceptDuringDetection(unit.position)) return;
+  if (IsDeliverable(*pin, unit)) pin->OnData(unit.data, unit.size, unit);
+}
 
+inline bool DataDispatcher::IsDeliverable(IDemuxerPinOutput& pin, const Unit& unit) {
+  if (!pin.IsConnected() || parser_.IsHoldingUnits()) return false;
+  return parser_.IsDetected() || AcceptDuringDetection(unit.position);
+}
+
+void DataDispatcher::DeliverAdjusted(IDemuxerPinOutput& pin, ElementaryStream& record, const StreamIdentifier& id,
+                                     const Unit& unit) {
+  if (!IsDeliverable(pin, unit)) return;
   const uint8_t* data = unit.data;
   if (record.GetStreamType() == OutputType::kSpliceInfo) [[unlikely]] {
     // A mapped PID learns its programme from the PMT, and only the record is told.
@@ -44,12 +54,12 @@ inline void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentif
   }
 
   if (unit.pts == kNoTime) {
-    pin->OnData(data, unit.size, unit);
+    pin.OnData(data, unit.size, unit);
     return;
   }
   UnitInfo info = unit;
   AdjustTimestamps(info, record, id, unit.accumulated_pts);
-  pin->OnData(data, unit.size, info);
+  pin.OnData(data, unit.size, info);
 }
 
 bool DataDispatcher::AcceptDuringDetection(int64_t position) {

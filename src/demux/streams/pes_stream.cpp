@@ -4,30 +4,17 @@
 
 namespace DMX::STREAMS {
 
-inline void DPSPESStream::DeliverPayload() {
-  if (!TakePayload()) return;
-  const bool timed = unit_.pts != SPL::kNoTime;
-  if (timed) OnTimestamp();
-  ProcessPayload(static_cast<uint64_t>(unit_.position), unit_.data, unit_.size);
-  if (timed) unit_.accumulated_pts = accumulated_pts_;
-  Send();
-}
-
 bool DPSPESStream::OnPacket(PacketEvent* event, SPL::SkipInfo* skip) {
   if (!PSPESStream::OnPacket(event, skip)) return false;
   BeginUnit(*event->GetHeader());
   unit_.sync_point = event->IsUnitStart();
-  DeliverPayload();
+  DeliverPayload(Processing());
   return true;
 }
 
 bool DPSPESStream::OnData(uint64_t position, const uint8_t* data, uint32_t size, SPL::SkipInfo* skip,
                           bool discontinuity) {
-  // Past UnitStream::OnData, which would send the payload before DeliverPayload sees it.
-  // NOLINTNEXTLINE(bugprone-parent-virtual-call)
-  if (!PSPESStream::OnData(position, data, size, skip, discontinuity)) return false;
-  DeliverPayload();
-  return true;
+  return ContinuePacket(position, data, size, skip, discontinuity, Processing());
 }
 
 bool DPSPESStreamSL::OnPacket(PacketEvent* event, SPL::SkipInfo* skip) {

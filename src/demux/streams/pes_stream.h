@@ -22,8 +22,36 @@ class DPSPESStream : public UnitStream<SPL_PS::PSPESStream> {
   /// Shows a codec stream each unit before it goes out.
   virtual void ProcessPayload(uint64_t /*position*/, const uint8_t* /*data*/, uint32_t /*size*/) {}
 
+  /// What `OnData` does, with `process` in the place of `ProcessPayload`: a stream whose own is final passes that, so
+  /// that a packet's payload reaches it without a virtual call.
+  template <class Process>
+  bool ContinuePacket(uint64_t position, const uint8_t* data, uint32_t size, SPL::SkipInfo* skip, bool discontinuity,
+                      Process process) {
+    // Past UnitStream::OnData, which would send the payload before it is processed.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
+    if (!PSPESStream::OnData(position, data, size, skip, discontinuity)) return false;
+    DeliverPayload(process);
+    return true;
+  }
+
  private:
-  void DeliverPayload();
+  /// `ProcessPayload` as a virtual call.
+  auto Processing() {
+    return [this](uint64_t at, const uint8_t* bytes, uint32_t length) { ProcessPayload(at, bytes, length); };
+  }
+
+  template <class Process>
+  void DeliverPayload(Process process) {
+    if (!TakePayload()) return;
+    if (unit_.pts == SPL::kNoTime) [[likely]] {
+      process(static_cast<uint64_t>(unit_.position), unit_.data, unit_.size);
+    } else {
+      OnTimestamp();
+      process(static_cast<uint64_t>(unit_.position), unit_.data, unit_.size);
+      unit_.accumulated_pts = accumulated_pts_;
+    }
+    Send();
+  }
 };
 
 /// Each PES packet holds an MPEG-4 sync layer packet, whose header gives the time and is cut off.

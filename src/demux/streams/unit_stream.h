@@ -57,8 +57,11 @@ class UnitStream : public ES {
   bool TakePayload() {
     const SPL::BaseEvent& payload = this->GetPayload();
     unit_.discontinuity |= payload.IsDiscontinuity();
-    const uint32_t cut = std::min(offset_left_, payload.GetSize());
-    offset_left_ -= cut;
+    uint32_t cut = 0;
+    if (offset_left_ != 0) [[unlikely]] {  // only at the start of a packet, and only on some streams
+      cut = std::min(offset_left_, payload.GetSize());
+      offset_left_ -= cut;
+    }
     unit_.position = static_cast<int64_t>(payload.GetPosition() + cut);
     unit_.data = payload.GetData() + cut;
     unit_.size = payload.GetSize() - cut;
@@ -67,7 +70,9 @@ class UnitStream : public ES {
 
   void Send() {
     sink_.OnData(this->GetId(), unit_);
-    unit_ = {};
+    // The next unit's place and bytes come with its payload; only the times and marks of this one must not go on.
+    unit_.pts = unit_.raw_pts = unit_.dts = unit_.accumulated_pts = SPL::kNoTime;
+    unit_.discontinuity = unit_.sync_point = false;
   }
 
   /// Nothing is delivered before the next packet, which is marked.

@@ -19,6 +19,12 @@ class VideoStream : public DPSPESStream {
  public:
   using DPSPESStream::DPSPESStream;
 
+  bool OnData(uint64_t position, const uint8_t* data, uint32_t size, SPL::SkipInfo* skip, bool discontinuity) final {
+    return ContinuePacket(
+        position, data, size, skip, discontinuity,
+        [this](uint64_t at, const uint8_t* bytes, uint32_t length) { ProcessPayload(at, bytes, length); });
+  }
+
   void Reset() override {
     ResetParsing();
     DPSPESStream::Reset();

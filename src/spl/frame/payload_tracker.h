@@ -40,8 +40,11 @@ class PayloadTracker {
   void Reply(const BaseEvent& event, uint32_t taken, SkipInfo* skip);
 
   void SetPayload(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) {
-    const uint32_t header = header_left_ < size ? header_left_ : size;
-    header_left_ -= header;
+    uint32_t header = 0;
+    if (header_left_ != 0) [[unlikely]] {  // a header that the first bytes did not hold whole
+      header = header_left_ < size ? header_left_ : size;
+      header_left_ -= header;
+    }
     payload_.Set(position + header, data + header, size - header, discontinuity);
   }
 
