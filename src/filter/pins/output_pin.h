@@ -24,8 +24,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
  public:
   DemuxerPinOutput(DemuxerFilter& filter, std::wstring_view name, const StreamIdentifier& id, uint32_t data_offset);
 
-  /// Asking for either map interface puts the host in charge of the filter's pins. Refused on an output queue's
-  /// thread while that would remove the automatic pins.
+  /// Asking for either map interface puts the host in charge of the filter's pins, or, on an output queue's thread,
+  /// where that would remove the automatic pins, leaves it to the first mapping.
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
   HRESULT CheckMediaType(const dshow::CMediaType& type) override;
   HRESULT GetMediaType(int position, dshow::CMediaType& type) override { return types_.GetAt(position, type); }
@@ -52,6 +52,9 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   void UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry);
   /// Keeps a note with the pin, in the ANSI code page.
   void SetText(std::wstring_view text);
+
+  /// Puts the host in charge, for a mapping through `map` (the IID of either map); false where it cannot be done.
+  bool TakeCharge(REFIID map);
 
   /// The pin as the core sees it.
   IDemuxerPinOutput* GetPinOutput() { return &core_side_; }
