@@ -83,6 +83,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   HRESULT OnData(std::span<const uint8_t> data, const UnitInfo& unit);
   void Describe(IMediaSample& sample, const UnitInfo& unit);
   void BeginSegment(IMediaSample& first);
+  /// Tells the application of a sink's failure, on the thread that met it.
+  void ReportRefusal(HRESULT refusal);
   /// Ends the queue, also one whose sink is blocked.
   void StopDelivery();
   bool IsDirect() const { return pid_map_.HasPidZero(); }
@@ -105,6 +107,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   std::vector<dshow::ComPtr<IMediaSample>> collected_;  ///< Under the delivery lock.
   std::atomic<bool> discontinuity_pending_ = false;
   std::atomic<bool> pes_output_ = false;
+  /// The first failure of a sink that is called directly; it stops delivery until the next flush.
+  std::atomic<HRESULT> direct_refusal_ = S_OK;
 
   dshow::CCritSec flush_lock_;  ///< Keeps a flush for a discontinuity from ending one that came from upstream.
   bool flushing_ = false;

@@ -150,6 +150,57 @@ TEST_F(Delivery, MappedStreamIdsGiveEachKindOfContentInOnePass) {
   }
 }
 
+/// The EC_ERRORABORT events that have reached the application, each with the code it names.
+std::vector<LONG_PTR> AbortsOf(FilterGraph& host) {
+  const auto events = host.graph.As<IMediaEvent>();
+  std::vector<LONG_PTR> codes;
+  long code = 0;
+  LONG_PTR first = 0, second = 0;
+  while (events->GetEvent(&code, &first, &second, 0) == S_OK) {
+    if (code == EC_ERRORABORT) codes.push_back(first);
+    events->FreeEventParams(code, first, second);
+  }
+  return codes;
+}
+
+TEST_F(Delivery, ASinksFailureReachesTheApplicationOnceWhileTheOtherPinsGoOn) {
+  const Bytes clip = ReadFile(TransportClip());
+  const Bytes video = StreamBytes(TransportClip(), "v:0");
+  // A sink on PID 0 is called on the streaming thread, the others through their queues.
+  const struct {
+    ULONG pid;
+    MEDIA_SAMPLE_CONTENT content;
+    HRESULT refusal;
+    std::vector<LONG_PTR> aborts;
+  } cases[] = {
+      {kAudioPid, MEDIA_ELEMENTARY_STREAM, E_FAIL, {E_FAIL}},
+      {kAudioPid, MEDIA_ELEMENTARY_STREAM, VFW_E_WRONG_STATE, {VFW_E_WRONG_STATE}},
+      {kAudioPid, MEDIA_ELEMENTARY_STREAM, S_FALSE, {}},
+      {0, MEDIA_MPEG2_PSI, E_UNEXPECTED, {E_UNEXPECTED}},
+  };
+  for (const auto& [pid, content, refusal, aborts] : cases) {
+    SCOPED_TRACE(testing::Message() << pid << " " << std::hex << refusal);
+    FilterGraph host;
+    RendererPin& others = host.MapPid(kVideoPid, MEDIA_ELEMENTARY_STREAM, kVideoType);
+    RendererPin& refusing = host.MapPid(pid, content);
+    std::atomic<int> offered = 0;
+    refusing.on_sample = [&, refusal](IMediaSample&) { return ++offered > 2 ? refusal : S_OK; };
+    // Twice: the next run starts the refusing pin again.
+    for (int run = 0; run < 2; ++run) {
+      offered = 0;
+      others.bytes.clear();
+      host.Run();
+      EXPECT_EQ(host.Push(clip), S_OK);
+      EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
+      EXPECT_TRUE(others.AwaitEnd());
+      host.Stop();
+      EXPECT_TRUE(SameBytes(others.bytes, video));
+      EXPECT_EQ(offered, 3);
+      EXPECT_EQ(AbortsOf(host), aborts);
+    }
+  }
+}
+
 TEST_F(Delivery, MappedPvaStreamGivesItsPayload) {
   const Bytes video = ReadFile(BareMpeg2());
   Bytes stream;
