@@ -36,6 +36,16 @@ std::vector<ByteSpan> PacketsOf(const std::string& path, ByteSpan stream, ULONG 
 
 ByteSpan PayloadOf(ByteSpan packet) { return packet.subspan(packet[3] & 0x20 ? 5 + packet[4] : 4); }
 
+/// PVA packets of MPEG video, as stream id 1.
+Bytes PvaOf(ByteSpan video) {
+  Bytes stream;
+  uint8_t counter = 0;
+  ForEachChunk(video, 6000, [&](ByteSpan chunk) {
+    Append(stream, BitPacker().Raw(Ascii("AV\x01")).Bits(8, counter++).Bits(16, 0x5500).Sized(16, chunk).bytes());
+  });
+  return stream;
+}
+
 TEST_F(Delivery, AutomaticPinsGiveFfmpegsBytes) {
   const struct {
     std::string path;
@@ -122,6 +132,7 @@ TEST_F(Delivery, MappedPidsGiveEachKindOfContentInOnePass) {
   }
 }
 
+// Each stream id is mapped on two pins, which both get all of it.
 TEST_F(Delivery, MappedStreamIdsGiveEachKindOfContentInOnePass) {
   namespace content = vpushflt::content;
   const struct {
@@ -133,6 +144,10 @@ TEST_F(Delivery, MappedStreamIdsGiveEachKindOfContentInOnePass) {
       {ProgramClip(), "a:0", {0xBD, MPEG2_PROGRAM_ELEMENTARY_STREAM, 0x80, 4}},
       {ProgramClip(), "v:0", {0xE0, MPEG2_PROGRAM_PES_STREAM}},
       {SystemClip(), "a:0", {0xC0, content::kSystemElementaryStream}},
+      // The platform's contents serve an MPEG-1 system stream too, and the filter's own a program stream.
+      {SystemClip(), "v:0", {0xE0, MPEG2_PROGRAM_ELEMENTARY_STREAM}},
+      {SystemClip(), "a:0", {0xC0, MPEG2_PROGRAM_PES_STREAM}},
+      {ProgramClip(), "v:0", {0xE0, content::kSystemElementaryStream}},
       {BareMpeg2(), "v:0", {0xE0, content::kBareMpegVideo}},
       {BareH264(), "v:0", {0xE0, content::kBareH264}},
       {BareMpeg4(), "v:0", {0xE0, content::kBareMpeg4Video}},
@@ -140,13 +155,69 @@ TEST_F(Delivery, MappedStreamIdsGiveEachKindOfContentInOnePass) {
   for (const auto& [path, stream, map] : cases) {
     SCOPED_TRACE(path + " as " + std::to_string(map.dwMediaSampleContent));
     FilterGraph host;
-    const auto pin = host.CreatePin(L"Stream");
-    ASSERT_EQ(pin.As<IMPEG2StreamIdMap>()->MapStreamId(map.stream_id, map.dwMediaSampleContent,
-                                                       map.ulSubstreamFilterValue, map.iDataOffset),
-              S_OK);
-    const RendererPin& sink = host.AddSink(*pin);
+    std::vector<const RendererPin*> sinks;
+    for (const wchar_t* name : {L"First", L"Second"}) {
+      const auto pin = host.CreatePin(name);
+      ASSERT_EQ(pin.As<IMPEG2StreamIdMap>()->MapStreamId(map.stream_id, map.dwMediaSampleContent,
+                                                         map.ulSubstreamFilterValue, map.iDataOffset),
+                S_OK);
+      sinks.push_back(&host.AddSink(*pin));
+    }
     host.Play(ReadFile(path));
-    EXPECT_TRUE(SameBytes(sink.bytes, StreamBytes(path, stream)));
+    const Bytes expected = StreamBytes(path, stream);
+    for (const RendererPin* sink : sinks) EXPECT_TRUE(SameBytes(sink->bytes, expected));
+  }
+}
+
+TEST_F(Delivery, AStreamIdMapThatCannotDeliverIsRefused) {
+  namespace content = vpushflt::content;
+  const Bytes mpeg2 = ReadFile(BareMpeg2());
+  const struct {
+    const char* kind;
+    Bytes input;
+    ULONG video_id;
+    Bytes video;  ///< What a mapping of the video's stream id delivers.
+  } kinds[] = {
+      {"transport", ReadFile(TransportClip()), 0xE0, {}},
+      {"program", ReadFile(ProgramClip()), 0xE0, StreamBytes(ProgramClip(), "v:0")},
+      {"system", ReadFile(SystemClip()), 0xE0, StreamBytes(SystemClip(), "v:0")},
+      {"PVA", PvaOf(mpeg2), 1, mpeg2},
+      {"MPEG-2 video", mpeg2, 0xE0, mpeg2},
+      {"H.264", ReadFile(BareH264()), 0xE0, ReadFile(BareH264())},
+      {"MPEG-4 video", ReadFile(BareMpeg4()), 0xE0, ReadFile(BareMpeg4())},
+      {"MPEG audio", ReadFile(Encode("clip.mp2", "-vn -c:a mp2")), 0xC0, {}},
+  };
+  const DWORD contents[] = {MPEG2_PROGRAM_STREAM_MAP,
+                            MPEG2_PROGRAM_ELEMENTARY_STREAM,
+                            MPEG2_PROGRAM_DIRECTORY_PES_PACKET,
+                            MPEG2_PROGRAM_PACK_HEADER,
+                            MPEG2_PROGRAM_PES_STREAM,
+                            MPEG2_PROGRAM_SYSTEM_HEADER,
+                            7,
+                            content::kSystemElementaryStream,
+                            content::kPvaElementaryStream,
+                            content::kBareMpegVideo,
+                            content::kBareH264,
+                            content::kBareMpeg4Video,
+                            21};
+  for (const auto& kind : kinds) {
+    for (const DWORD code : contents) {
+      SCOPED_TRACE(testing::Message() << kind.kind << " as " << code);
+      FilterGraph host;
+      const auto pin = host.CreatePin(L"Stream");
+      // The input's kind is known before the map comes.
+      host.Run();
+      EXPECT_EQ(host.Push(kind.input), S_OK);
+      EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
+      host.Stop();
+      const HRESULT result = pin.As<IMPEG2StreamIdMap>()->MapStreamId(kind.video_id, code, 0, 0);
+      const RendererPin& sink = host.AddSink(*pin);
+      host.Play(kind.input);
+      if (SUCCEEDED(result)) {
+        EXPECT_FALSE(kind.video.empty());
+        EXPECT_TRUE(SameBytes(sink.bytes, kind.video));
+      }
+    }
   }
 }
 
@@ -203,11 +274,7 @@ TEST_F(Delivery, ASinksFailureReachesTheApplicationOnceWhileTheOtherPinsGoOn) {
 
 TEST_F(Delivery, MappedPvaStreamGivesItsPayload) {
   const Bytes video = ReadFile(BareMpeg2());
-  Bytes stream;
-  uint8_t counter = 0;
-  ForEachChunk(video, 6000, [&](ByteSpan chunk) {
-    Append(stream, BitPacker().Raw(Ascii("AV\x01")).Bits(8, counter++).Bits(16, 0x5500).Sized(16, chunk).bytes());
-  });
+  const Bytes stream = PvaOf(video);
   FilterGraph host;
   const auto pin = host.CreatePin(L"Video");
   ASSERT_EQ(pin.As<IMPEG2StreamIdMap>()->MapStreamId(1, vpushflt::content::kPvaElementaryStream, 0, 0), S_OK);
