@@ -245,8 +245,10 @@ TEST_F(Delivery, ASinksFailureReachesTheApplicationOnceWhileTheOtherPinsGoOn) {
     std::vector<LONG_PTR> aborts;
   } cases[] = {
       {kAudioPid, MEDIA_ELEMENTARY_STREAM, E_FAIL, {E_FAIL}},
-      {kAudioPid, MEDIA_ELEMENTARY_STREAM, VFW_E_WRONG_STATE, {VFW_E_WRONG_STATE}},
+      {kAudioPid, MEDIA_ELEMENTARY_STREAM, VFW_E_TYPE_NOT_ACCEPTED, {VFW_E_TYPE_NOT_ACCEPTED}},
+      // Neither is a failure: a sink that is flushing, or that the graph has stopped first.
       {kAudioPid, MEDIA_ELEMENTARY_STREAM, S_FALSE, {}},
+      {kAudioPid, MEDIA_ELEMENTARY_STREAM, VFW_E_WRONG_STATE, {}},
       {0, MEDIA_MPEG2_PSI, E_UNEXPECTED, {E_UNEXPECTED}},
   };
   for (const auto& [pid, content, refusal, aborts] : cases) {
@@ -264,6 +266,8 @@ TEST_F(Delivery, ASinksFailureReachesTheApplicationOnceWhileTheOtherPinsGoOn) {
       EXPECT_EQ(host.Push(clip), S_OK);
       EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
       EXPECT_TRUE(others.AwaitEnd());
+      // The refused pin ends no stream; its own thread may still be on the way to the refusal.
+      EXPECT_TRUE(Eventually([&] { return offered >= 3; }));
       host.Stop();
       EXPECT_TRUE(SameBytes(others.bytes, video));
       EXPECT_EQ(offered, 3);
