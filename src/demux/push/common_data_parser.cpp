@@ -14,9 +14,10 @@ namespace DMX {
 using enum E_STREAM_TYPE;
 
 void CommonDataParser::ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final) {
-  if (settling_packetised_ && data) [[unlikely]] {
-    // Consumes nothing, so that the host offers the bytes again with more behind them, until they show their kind.
-    if (!SettlePacketised(data, *size, final)) {
+  if (settling_ && data) [[unlikely]] {
+    // Consumes nothing, so that the host offers the bytes again: with more behind them, until they show their kind,
+    // or to find their kind anew.
+    if (!SettleMappedKind(data, *size, final)) {
       *size = 0;
       return;
     }
@@ -27,7 +28,7 @@ void CommonDataParser::ProcessData(int64_t position, const uint8_t* data, uint32
 void CommonDataParser::Reset() {
   type_ = kUnknown;
   packetised_.clear();
-  settling_packetised_ = false;
+  settling_ = false;
   mappings_.clear();
   processor_.reset();
   bare_tee_.sinks.clear();

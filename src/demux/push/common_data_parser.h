@@ -110,9 +110,12 @@ class CommonDataParser {
   };
   HRESULT MapPacketised(IDemuxerPinOutput* pin, const PacketisedMapping& request, MappingHandle* mapping);
   std::function<void()> AttachPacketised(const PacketisedMapping& request, IDataDispatcherCallback& sink);
-  /// Makes the parser anew if the input is the other of the two, and moves the mappings to it. False while the
-  /// bytes are too few to tell.
-  bool SettlePacketised(const uint8_t* data, uint32_t size, bool final);
+  /// For a parser that a mapping made before any input: makes it anew if the input is the other of the packetised
+  /// kinds, and moves the mappings to it; ends all mappings, and the parser, if the input cannot serve them. False
+  /// while the bytes are too few to tell, or once the parser has been ended.
+  bool SettleMappedKind(const uint8_t* data, uint32_t size, bool final);
+  /// The container, or else the kind of bare stream, that `data` shows; `kUnknown` for none.
+  static E_STREAM_TYPE ProbeKind(const uint8_t* data, uint32_t size, bool final);
   /// Routes the identifier to a new unit stream into `sink`; returns what ends that.
   template <class Container>
   std::function<void()> AttachPackets(Container& stream_root, const StreamIdentifier& id, uint32_t data_offset,
@@ -127,8 +130,8 @@ class CommonDataParser {
   std::map<MappingHandle, std::function<void()>> mappings_;  // what ends each
   std::map<MappingHandle, PacketisedEntry> packetised_;      // those that move with a new parser
   SinkTee bare_tee_;                                         ///< The sink of a bare stream, once the host maps it.
-  /// A mapping has made the parser before any input: the input may be the other kind of packetised stream.
-  bool settling_packetised_ = false;
+  /// A mapping has made the parser before any input, which may be of another kind.
+  bool settling_ = false;
   MappingHandle last_mapping_ = 0;
   std::mutex stream_types_mutex_;  // a leaf
   std::map<uint16_t, uint8_t> stream_types_;

@@ -9,8 +9,14 @@
 #include "demux/push/processors.h"
 #include "demux/streams/pid_stream.h"
 #include "demux/streams/raw_pid_stream.h"
+#include "spl/aac/stream_descriptor.h"
+#include "spl/ac3/stream_descriptor.h"
+#include "spl/aes/stream_descriptor.h"
+#include "spl/h264/descriptor.h"
 #include "spl/ps/detect_pes.h"
+#include "spl/pva/descriptor.h"
 #include "spl/ss/descriptor.h"
+#include "spl/ts/stream_descriptor.h"
 
 namespace DMX {
 namespace {
@@ -75,6 +81,7 @@ HRESULT CommonDataParser::MapStreamId(IDemuxerPinOutput* pin, uint32_t stream_id
     case StreamIdContent::kSystemElementaryStream:
       return MapPacketised(pin, {content, whole.stream_id, sub_stream.sub_stream_id, offset}, mapping);
     case StreamIdContent::kPvaElementaryStream: {
+      settling_ |= !processor_;
       PvaProcessor* const processor = Require<PvaProcessor>(kPva);
       if (!processor) return E_FAIL;
       IDataDispatcherCallback* const sink =
@@ -113,7 +120,7 @@ HRESULT CommonDataParser::MapPacketised(IDemuxerPinOutput* pin, const Packetised
     } else {
       Create<ProgramProcessor>(kProgram);
     }
-    settling_packetised_ = true;
+    settling_ = true;
   }
   if (type_ != kProgram && type_ != kSystem) return E_FAIL;
   const StreamIdentifier id = request.IdentifierIn(type_);
@@ -134,28 +141,61 @@ std::function<void()> CommonDataParser::AttachPacketised(const PacketisedMapping
   return AttachPackets(As<ProgramProcessor>().GetStream(), id, offset, sink);
 }
 
-bool CommonDataParser::SettlePacketised(const uint8_t* data, uint32_t size, bool final) {
+bool CommonDataParser::SettleMappedKind(const uint8_t* data, uint32_t size, bool final) {
   using enum E_STREAM_TYPE;
-  // Several packs of either kind; with no sign of either, the input is taken to be what the first mapping named.
+  // Several packs of any container, so that no probe for a bare stream finds one in the packets' payloads first.
   constexpr uint32_t kBytesToSettle = 32'768;
-  const bool program =
-      SPL_PS::DetectPES::DetectProgramStream(data, size) || SPL_PS::DetectPES::DetectPESStream(data, size);
-  SPL_SS::SSSystemStreamDescriptor system_probe;
-  const bool system = !program && (system_probe.DetectPack(data, size) || system_probe.DetectPacket(data, size));
-  if (!program && !system && size < kBytesToSettle && !final) return false;
-  settling_packetised_ = false;
-  const E_STREAM_TYPE found = program ? kProgram : system ? kSystem : type_.load();
-  if (found == type_) return true;
-  LOG_COMMON(kInformation, "the mapped stream ids are taken from %s stream",
-             program ? "a program" : "an MPEG-1 system");
-  // The old parser takes its stream objects along; each mapping gets new ones in the new parser.
-  if (program) {
-    Create<ProgramProcessor>(kProgram).GetStream().SetDispatcher(&dispatcher_, false);
-  } else {
-    Create<SystemProcessor>(kSystem).GetStream().SetDispatcher(&dispatcher_, false);
+  if (size < kBytesToSettle && !final) return false;
+  settling_ = false;
+  const E_STREAM_TYPE found = ProbeKind(data, size, final);
+  const auto is_packetised = [](E_STREAM_TYPE type) { return type == kProgram || type == kSystem; };
+  const auto is_mpeg_video = [](E_STREAM_TYPE type) { return type == kMpegVideo || type == kMpeg1Video; };
+  const bool bare = type_ != kProgram && type_ != kSystem && type_ != kPva;
+  if (found == type_ || (is_mpeg_video(found) && is_mpeg_video(type_))) return true;
+  // What no probe knows is believed of a bare stream, and of the last bytes of a short input.
+  if (found == kUnknown && (bare || final)) return true;
+  if (is_packetised(found) && is_packetised(type_)) {
+    LOG_COMMON(kInformation, "the mapped stream ids are taken from %s stream",
+               found == kProgram ? "a program" : "an MPEG-1 system");
+    // The old parser takes its stream objects along; each mapping gets new ones in the new parser.
+    if (found == kProgram) {
+      Create<ProgramProcessor>(kProgram).GetStream().SetDispatcher(&dispatcher_, false);
+    } else {
+      Create<SystemProcessor>(kSystem).GetStream().SetDispatcher(&dispatcher_, false);
+    }
+    for (const auto& [handle, entry] : packetised_) mappings_[handle] = AttachPacketised(entry.request, *entry.sink);
+    return true;
   }
-  for (const auto& [handle, entry] : packetised_) mappings_[handle] = AttachPacketised(entry.request, *entry.sink);
-  return true;
+  LOG_COMMON(kError, "the input is of another kind than the stream ids mapped name: their mappings are ended");
+  mappings_.clear();
+  packetised_.clear();
+  bare_tee_.sinks.clear();
+  processor_.reset();
+  type_ = kUnknown;
+  dispatcher_.OnMappingsUnserved();
+  return false;
+}
+
+E_STREAM_TYPE CommonDataParser::ProbeKind(const uint8_t* data, uint32_t size, bool final) {
+  using enum E_STREAM_TYPE;
+  // In the order in which detection tries them.
+  if (SPL_TS::TSStreamDescriptor().Detect(data, size)) return kTransport;
+  if (SPL_PS::DetectPES::DetectProgramStream(data, size) || SPL_PS::DetectPES::DetectPESStream(data, size)) {
+    return kProgram;
+  }
+  if (SPL_SS::SSSystemStreamDescriptor system; system.DetectPack(data, size) || system.DetectPacket(data, size)) {
+    return kSystem;
+  }
+  if (SPL_PVA::PVAStreamDescriptor().Detect(data, size)) return kPva;
+  if (SPL_AC3::AC3StreamDescriptor().Detect(data, size, true)) return kAc3;
+  if (SPL_AAC::AACStreamDescriptor().Detect(data, size, true)) return kAac;
+  if (SPL_AES::AESStreamDescriptor().Detect(data, size, true)) return kMpegAudio;
+  if (SPL_VES::VESStreamDetector mpeg; mpeg.Detect(data, size, true)) {
+    return mpeg.sequence_extension.IsValid() ? kMpegVideo : kMpeg1Video;
+  }
+  if (SPL_H264::H264StreamDescriptor().Detect(data, size, final, false)) return kH264;
+  if (SPL_MPEG4::MPEG4StreamDescriptor().Detect(data, size, true)) return kMpeg4Video;
+  return kUnknown;
 }
 
 StreamIdentifier CommonDataParser::PacketisedMapping::IdentifierIn(E_STREAM_TYPE type) const {
@@ -196,6 +236,7 @@ std::function<void()> CommonDataParser::AttachPackets(Container& stream_root, co
 
 template <class Processor>
 HRESULT CommonDataParser::MapBareVideo(E_STREAM_TYPE type, IDemuxerPinOutput* pin, MappingHandle* mapping) {
+  settling_ |= !processor_;
   Processor* const processor = Require<Processor>(type);
   if (!processor) return E_FAIL;
   IDataDispatcherCallback* const sink = dispatcher_.AddStream(

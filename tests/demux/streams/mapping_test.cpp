@@ -268,6 +268,40 @@ TEST_F(Mapping, EveryContentOfAPacketisedStreamServesProgramAndSystemStreamsAlik
   }
 }
 
+TEST_F(Mapping, StreamIdsMappedBeforeAnInputThatCannotServeThemAreEndedAndTold) {
+  const Bytes transport = ReadFile(PlainClip("mpegts"));
+  const Bytes program = ReadFile(PlainClip("vob"));
+  const Bytes mpeg2 = ReadFile(Clip("v.m2v", "-map 0"));
+  const struct {
+    StreamIdContent content;
+    const Bytes& input;
+  } kCases[] = {
+      {kProgramElementaryStream, transport},
+      {kSystemElementaryStream, transport},
+      {kPvaElementaryStream, program},
+      {kMpegVideoOnly, program},
+      {kH264Only, mpeg2},
+      {kProgramPes, mpeg2},
+      {kProgramPes, transport},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(&c - kCases);
+    host_.core().ResetParser();
+    host_.unserved_mappings = 0;
+    a_.Clear();
+    ASSERT_EQ(MapId(a_, 0xE0, c.content), S_OK);
+    PushAll(c.input);
+    EXPECT_TRUE(a_.bytes.empty());
+    EXPECT_EQ(host_.unserved_mappings, 1);
+  }
+  // The input's kind is known from then on: what it serves can be mapped, and the rest is refused.
+  EXPECT_EQ(MapId(b_, 0xE0, kProgramPes), E_FAIL);
+  host_.Rewind();
+  MapPid(b_, 256, PidContent::kElementaryStream);
+  PushAll(transport);
+  EXPECT_TRUE(SameBytes(b_.bytes, StreamBytes(PlainClip("mpegts"), "v:0")));
+}
+
 TEST_F(Mapping, RefusesWhatItCannotDo) {
   const auto map_pid = [&](uint32_t pid, PidContent content) {
     return host_.core().MapPID(&a_, pid, 1, content, StreamCategory::kOther, OutputType::kNone, &last_, 0);

@@ -169,6 +169,19 @@ TEST_F(Delivery, MappedStreamIdsGiveEachKindOfContentInOnePass) {
   }
 }
 
+/// The EC_ERRORABORT events that have reached the application, each with the code it names.
+std::vector<LONG_PTR> AbortsOf(FilterGraph& host) {
+  const auto events = host.graph.As<IMediaEvent>();
+  std::vector<LONG_PTR> codes;
+  long code = 0;
+  LONG_PTR first = 0, second = 0;
+  while (events->GetEvent(&code, &first, &second, 0) == S_OK) {
+    if (code == EC_ERRORABORT) codes.push_back(first);
+    events->FreeEventParams(code, first, second);
+  }
+  return codes;
+}
+
 TEST_F(Delivery, AStreamIdMapThatCannotDeliverIsRefused) {
   namespace content = vpushflt::content;
   const Bytes mpeg2 = ReadFile(BareMpeg2());
@@ -200,38 +213,35 @@ TEST_F(Delivery, AStreamIdMapThatCannotDeliverIsRefused) {
                             content::kBareH264,
                             content::kBareMpeg4Video,
                             21};
+  // A map that comes before the input has shown its kind is taken on trust, and ended with an error for the
+  // application if the input cannot serve it; once the kind is known, it is refused.
   for (const auto& kind : kinds) {
     for (const DWORD code : contents) {
-      SCOPED_TRACE(testing::Message() << kind.kind << " as " << code);
-      FilterGraph host;
-      const auto pin = host.CreatePin(L"Stream");
-      // The input's kind is known before the map comes.
-      host.Run();
-      EXPECT_EQ(host.Push(kind.input), S_OK);
-      EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
-      host.Stop();
-      const HRESULT result = pin.As<IMPEG2StreamIdMap>()->MapStreamId(kind.video_id, code, 0, 0);
-      const RendererPin& sink = host.AddSink(*pin);
-      host.Play(kind.input);
-      if (SUCCEEDED(result)) {
-        EXPECT_FALSE(kind.video.empty());
-        EXPECT_TRUE(SameBytes(sink.bytes, kind.video));
+      for (const bool kind_known : {true, false}) {
+        SCOPED_TRACE(testing::Message() << kind.kind << " as " << code << (kind_known ? " after" : " before"));
+        FilterGraph host;
+        const auto pin = host.CreatePin(L"Stream");
+        if (kind_known) {
+          host.Run();
+          EXPECT_EQ(host.Push(kind.input), S_OK);
+          EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
+          host.Stop();
+        }
+        const HRESULT result = pin.As<IMPEG2StreamIdMap>()->MapStreamId(kind.video_id, code, 0, 0);
+        const RendererPin& sink = host.AddSink(*pin);
+        host.Play(kind.input);
+        const std::vector<LONG_PTR> aborts = AbortsOf(host);
+        if (FAILED(result) || !aborts.empty()) {
+          EXPECT_TRUE(sink.bytes.empty());
+          EXPECT_EQ(aborts, std::vector<LONG_PTR>(SUCCEEDED(result), VFW_E_TYPE_NOT_ACCEPTED));
+          EXPECT_TRUE(FAILED(result) || !kind_known);
+        } else {
+          EXPECT_FALSE(kind.video.empty());
+          EXPECT_TRUE(SameBytes(sink.bytes, kind.video));
+        }
       }
     }
   }
-}
-
-/// The EC_ERRORABORT events that have reached the application, each with the code it names.
-std::vector<LONG_PTR> AbortsOf(FilterGraph& host) {
-  const auto events = host.graph.As<IMediaEvent>();
-  std::vector<LONG_PTR> codes;
-  long code = 0;
-  LONG_PTR first = 0, second = 0;
-  while (events->GetEvent(&code, &first, &second, 0) == S_OK) {
-    if (code == EC_ERRORABORT) codes.push_back(first);
-    events->FreeEventParams(code, first, second);
-  }
-  return codes;
 }
 
 TEST_F(Delivery, ASinksFailureReachesTheApplicationOnceWhileTheOtherPinsGoOn) {
