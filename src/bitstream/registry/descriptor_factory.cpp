@@ -133,7 +133,11 @@ std::shared_ptr<Descriptor> CreateRawDescriptor(BitstreamContext& context) {
 }
 
 PrivateTags PrivateTagsAfter(DescriptorScope scope, const Descriptor& descriptor) {
-  if (SpaceOfTable(scope.table_id) != TagSpace::kMain) return scope.private_tags;
+  const uint8_t tag = descriptor.descriptor_tag;
+  if (SpaceOfTable(scope.table_id) != TagSpace::kMain ||
+      (tag != TAG_private_data_specifier_descriptor && tag != TAG_registration_descriptor)) {
+    return scope.private_tags;
+  }
   if (dynamic_cast<const PrivateDataSpecifierDescriptor*>(&descriptor)) return PrivateTags::kOther;
   if (const auto* registration = dynamic_cast<const RegistrationDescriptor*>(&descriptor)) {
     return std::ranges::count(kAtscRegistrations, registration->format_identifier) ? PrivateTags::kAtsc
