@@ -1,6 +1,7 @@
 #include "bitstream/common/dvb_text.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "bitstream/common/character_sets.h"
 #include "bitstream/common/compositions.h"
@@ -136,9 +137,13 @@ int FindByte(const UpperHalf& upper, char32_t character) {
   return position == upper.end() ? -1 : static_cast<int>(kUpperHalfStart + (position - upper.begin()));
 }
 
-/// A letter that the table lacks is sent as its base letter behind its marks, where the table has them all.
+/// A letter that the table lacks is sent as its base letter behind its marks, where the table has them all. The
+/// marks behind a letter go before it, unless the first composes with it: in form C, those were not the letter's but
+/// marks that the bytes left at their end.
 void EncodeSingleBytes(std::string_view utf8, const UpperHalf& upper, std::vector<uint8_t>& bytes) {
   bool after_letter = false;
+  char32_t previous = 0;
+  std::optional<bool> marks_before;  // For the marks behind the last letter, once the first is seen.
   std::vector<uint8_t> marks;
   while (!utf8.empty()) {
     const char32_t character = platform::TakeCodePoint(utf8);
@@ -151,11 +156,16 @@ void EncodeSingleBytes(std::string_view utf8, const UpperHalf& upper, std::vecto
       letter = parts->letter;
     }
     const int byte = FindByte(upper, letter);
+    if (mark && !marks_before) marks_before = after_letter && !Compose(previous, character);
     if (byte >= 0) {
       bytes.insert(bytes.end(), marks.begin(), marks.end());
-      bytes.insert(bytes.end() - (mark && after_letter), static_cast<uint8_t>(byte));
+      bytes.insert(bytes.end() - (mark && *marks_before), static_cast<uint8_t>(byte));
     }
-    if (!mark) after_letter = byte >= 0;
+    if (!mark) {
+      after_letter = byte >= 0;
+      previous = character;
+      marks_before.reset();
+    }
   }
 }
 
