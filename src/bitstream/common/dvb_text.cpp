@@ -1,7 +1,6 @@
 #include "bitstream/common/dvb_text.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "bitstream/common/character_sets.h"
 #include "bitstream/common/compositions.h"
@@ -143,7 +142,7 @@ int FindByte(const UpperHalf& upper, char32_t character) {
 void EncodeSingleBytes(std::string_view utf8, const UpperHalf& upper, std::vector<uint8_t>& bytes) {
   bool after_letter = false;
   char32_t previous = 0;
-  std::optional<bool> marks_before;  // For the marks behind the last letter, once the first is seen.
+  enum class Place { kUndecided, kBefore, kBehind } place = Place::kUndecided;  // Of the marks behind the last letter.
   std::vector<uint8_t> marks;
   while (!utf8.empty()) {
     const char32_t character = platform::TakeCodePoint(utf8);
@@ -156,15 +155,17 @@ void EncodeSingleBytes(std::string_view utf8, const UpperHalf& upper, std::vecto
       letter = parts->letter;
     }
     const int byte = FindByte(upper, letter);
-    if (mark && !marks_before) marks_before = after_letter && !Compose(previous, character);
+    if (mark && place == Place::kUndecided) {
+      place = after_letter && !Compose(previous, character) ? Place::kBefore : Place::kBehind;
+    }
     if (byte >= 0) {
       bytes.insert(bytes.end(), marks.begin(), marks.end());
-      bytes.insert(bytes.end() - (mark && *marks_before), static_cast<uint8_t>(byte));
+      bytes.insert(bytes.end() - (mark && place == Place::kBefore), static_cast<uint8_t>(byte));
     }
     if (!mark) {
       after_letter = byte >= 0;
       previous = character;
-      marks_before.reset();
+      place = Place::kUndecided;
     }
   }
 }
