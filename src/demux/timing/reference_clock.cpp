@@ -1,5 +1,7 @@
 #include "demux/timing/reference_clock.h"
 
+#include <algorithm>
+
 #include "demux/log.h"
 
 namespace DMX::PUSH {
@@ -8,6 +10,9 @@ namespace {
 /// About 14,600 years: farther than any time line runs, and near enough to the clock that no sum of such times, the
 /// offset and the system time overflows.
 constexpr int64_t kFollowableTime = int64_t{1} << 62;
+
+/// How many times slower than the system the clock runs while the steered time lies behind the time told.
+constexpr int64_t kSlowdown = 10;
 
 }  // namespace
 
@@ -18,16 +23,28 @@ int64_t TimeReferenceClock::GetSystemTime() const {
 int64_t TimeReferenceClock::GetPrivateTime() const {
   const int64_t now = GetSystemTime();
   const int64_t offset = time_correction_offset_;
-  if (offset == kNoTime) {
-    LOG_PUSH(kVerbose, "current_time %s, correction time is invalid", TIME_TEXT(now));
-    return now;
+  const int64_t steered = offset == kNoTime ? now : SaturatedAdd(now, offset);
+
+  // A reference clock that ran back would wake its sleepers out of order and make samples seem early that were
+  // late; the steering moves it back at once when the stream falls behind, when the clock locks to a stream and when
+  // streaming starts again, so those steps are taken by slowing down.
+  std::scoped_lock lock(told_mutex_);
+  int64_t told = steered;
+  if (last_told_ != kNoTime) {
+    const int64_t passed = std::max<int64_t>(now - system_time_at_told_, 0);
+    told = std::max(steered, SaturatedAdd(last_told_, passed / kSlowdown));
   }
-  const int64_t corrected = SaturatedAdd(now, offset);
+  last_told_ = told;
+  system_time_at_told_ = now;
+
+  if (offset == kNoTime) {
+    LOG_PUSH(kVerbose, "current_time %s, correction time is invalid", TIME_TEXT(told));
+    return told;
+  }
   const int64_t start = system_time_at_start_;
   LOG_PUSH(kVerbose, "corrected current_time %s, correction time %s, corrected current_time - system_time_at_start %s",
-           TIME_TEXT(corrected), TIME_TEXT(offset),
-           TIME_TEXT(start == kNoTime ? kNoTime : SaturatedSubtract(corrected, start)));
-  return corrected;
+           TIME_TEXT(told), TIME_TEXT(offset), TIME_TEXT(start == kNoTime ? kNoTime : SaturatedSubtract(told, start)));
+  return told;
 }
 
 void TimeReferenceClock::Start() {
