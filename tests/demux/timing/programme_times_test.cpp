@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 #include <utility>
 
 #include "demux/support/recording_host.h"
+#include "support/staggered_programme.h"
 #include "support/tools.h"
 
 namespace test {
@@ -18,48 +17,9 @@ constexpr int64_t kMillisecond = kSecond / 1000;
 constexpr uint16_t kVideoPid = 0x100;
 constexpr uint16_t kAudioPid = 0x101;
 
-/// A programme whose audio starts `audio_start` seconds after its video (before it, if negative) and whose streams
-/// end together, nine seconds after the earlier one starts.
-std::string Programme(double audio_start) {
-  const double late = std::abs(audio_start);
-  const std::string delay = "-itsoffset " + std::to_string(late) + " ";
-  const std::string video = "-f lavfi -i testsrc2=s=352x288:r=25:d=" + std::to_string(audio_start < 0 ? 9 - late : 9);
-  const std::string audio = "-f lavfi -i anoisesrc=r=48000:seed=1:d=" + std::to_string(audio_start > 0 ? 9 - late : 9);
-  return Ffmpeg("audio_at_" + std::to_string(audio_start) + ".ts", (audio_start < 0 ? delay : "") + video + " " +
-                                                                       (audio_start > 0 ? delay : "") + audio +
-                                                                       " -c:v mpeg2video -c:a mp2");
-}
-
-/// The first PTS of each PID and the PID whose first PES packet comes first, in 100 ns; as tshark reads them.
-struct SourceStart {
-  explicit SourceStart(const std::string& path) {
-    std::map<uint16_t, int64_t> first_packet;
-    for (const Record& record :
-         Tshark(path, "mpeg-pes || mp2t.pusi == 1", {"mp2t.pid", "mp2t.pusi", "frame.number", "mpeg-pes.pts"})) {
-      const auto pid = static_cast<uint16_t>(record.Number("mp2t.pid"));
-      if (record.Number("mp2t.pusi") == 1) first_packet.try_emplace(pid, record.Number("frame.number"));
-      // A PES packet is read once it is whole, so its PTS shows at a later packet.
-      if (record.Has("mpeg-pes.pts"))
-        first_pts.try_emplace(pid, std::llround(std::stod(record.Text("mpeg-pes.pts")) * kSecond));
-    }
-    for (const auto& [pid, pts] : first_pts) {
-      if (!first_pid || first_packet.at(pid) < first_packet.at(first_pid)) first_pid = pid;
-    }
-  }
-
-  int64_t Earliest() const {
-    int64_t earliest = INT64_MAX;
-    for (const auto& [pid, pts] : first_pts) earliest = std::min(earliest, pts);
-    return earliest;
-  }
-
-  std::map<uint16_t, int64_t> first_pts;
-  uint16_t first_pid = 0;  ///< Of those with PES packets.
-};
-
 /// Every time stamp that the pin sent is the stream's own less `base`, and the first is that of the stream's first
 /// PES packet when `whole`.
-void ExpectTimes(const RecordingPin& pin, uint16_t pid, const SourceStart& source, int64_t base, bool whole = true) {
+void ExpectTimes(const RecordingPin& pin, uint16_t pid, const ProgrammeStart& source, int64_t base, bool whole = true) {
   ASSERT_FALSE(pin.Times().empty());
   bool first = true;
   for (const RecordingPin::Unit& unit : pin.units) {
@@ -97,8 +57,8 @@ constexpr Start kStarts[] = {{0.04, true},  {0.5, true},  {2, false},  {6, false
 TEST(ProgrammeTimes, BeginAtTheEarliestStreamOfTheProgramme) {
   for (const Start& start : kStarts) {
     SCOPED_TRACE(testing::Message() << "audio at " << start.audio << " s");
-    const std::string path = Programme(start.audio);
-    const SourceStart source(path);
+    const std::string path = StaggeredProgramme(start.audio);
+    const ProgrammeStart source(path);
     RecordingHost host;
     host.Push(ReadFile(path), 1316);
     host.Finish();
@@ -115,8 +75,8 @@ TEST(ProgrammeTimes, BeginAtTheEarliestStreamOfTheProgramme) {
 TEST(ProgrammeTimes, HostMapsGiveALateStreamItsOwnStart) {
   for (const double audio_start : {0.04, 0.5, 2.0, 6.0, -0.04, -0.5, -2.0, -6.0}) {
     SCOPED_TRACE(testing::Message() << "audio at " << audio_start << " s");
-    const std::string path = Programme(audio_start);
-    const SourceStart source(path);
+    const std::string path = StaggeredProgramme(audio_start);
+    const ProgrammeStart source(path);
     RecordingHost host;
     RecordingPin video, audio;
     host.core().ResetParser();
@@ -124,15 +84,15 @@ TEST(ProgrammeTimes, HostMapsGiveALateStreamItsOwnStart) {
     MapPid(host, audio, kAudioPid, DMX::StreamCategory::kAudio, DMX::OutputType::kMpegAudio);
     host.Push(ReadFile(path), 1316);
     host.Finish();
-    const int64_t base = source.first_pts.at(source.first_pid);
+    const int64_t base = source.First();
     ExpectTimes(video, kVideoPid, source, base);
     ExpectTimes(audio, kAudioPid, source, base);
   }
 }
 
 TEST(ProgrammeTimes, GoOnAcrossAFlushAndStartAgainWithStreaming) {
-  const std::string path = Programme(0.04);
-  const SourceStart source(path);
+  const std::string path = StaggeredProgramme(0.04);
+  const ProgrammeStart source(path);
   const Bytes stream = ReadFile(path);
   const size_t half = stream.size() / 2 / 188 * 188;
   RecordingHost host;
