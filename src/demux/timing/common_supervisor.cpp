@@ -60,20 +60,27 @@ int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, 
     return !is_media && &other < &stream;
   };
 
-  // A programme that has a time line keeps it: the stream joins it where its time stamps lie on it, or, if they lie
-  // too far from the programme's, at the programme's present time. A step in audio is the easiest to notice, so its
-  // time line is the one to follow.
+  // A programme that has a time line keeps it: the stream joins it where its time stamps lie on it. A step in audio
+  // is the easiest to notice, so its time line is the one to follow. Time stamps that lie too far from all the
+  // others' start at the programme's present time.
+  const TimeSupervisorStream* latest = nullptr;
   for (const StreamCategory category : kSynchroPreference) {
     for (const TimeSupervisorStream& other : streams_) {
       if (!in_programme(other) || CategoryOf(other) != category || other.base.timebase_offset == kNoTime) continue;
       if (!may_lead(other)) continue;
       const int64_t wrap = WrapCorrection(original_pts, other.base.prev_PTS, kPtsRange);
-      const bool near = Distance(SaturatedAdd(original_pts, wrap), other.base.prev_PTS) <= jump_threshold_;
-      const int64_t offset = near ? other.base.timebase_offset - wrap : original_pts - other.base.adjusted_pts;
-      LOG_COMMON(kDebug, "%s joins the time line of %s: timebase_offset %s", ID_TEXT(IdOf(stream)),
-                 ID_TEXT(IdOf(other)), TIME_TEXT(offset));
-      return offset;
+      if (Distance(SaturatedAdd(original_pts, wrap), other.base.prev_PTS) <= jump_threshold_) {
+        LOG_COMMON(kDebug, "%s joins the time line of %s at timebase_offset %s", ID_TEXT(IdOf(stream)),
+                   ID_TEXT(IdOf(other)), TIME_TEXT(other.base.timebase_offset - wrap));
+        return other.base.timebase_offset - wrap;
+      }
+      if (!latest || other.base.adjusted_pts > latest->base.adjusted_pts) latest = &other;
     }
+  }
+  if (latest) {
+    LOG_COMMON(kDebug, "%s joins the time line of %s at its present time %s", ID_TEXT(IdOf(stream)),
+               ID_TEXT(IdOf(*latest)), TIME_TEXT(latest->base.adjusted_pts));
+    return original_pts - latest->base.adjusted_pts;
   }
 
   // The programme's first unit: its time line starts at the earliest time stamp among those that the units held

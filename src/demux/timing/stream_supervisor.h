@@ -24,7 +24,8 @@ class TimeSupervisorStream {
   TimeSupervisorStream(IStreamInfo& info, int64_t jump_threshold, bool has_gaps, uint32_t log_context);
 
   /// `accumulated_pts` is the sum of the frame durations: missing if the stream has none, 0 before its first frame.
-  /// The first time stamp starts the time line at `initial_offset`, or at 0 when that is missing.
+  /// The first time stamp takes `initial_offset` for the stream's `timebase_offset`, or its own value (so that it is
+  /// adjusted to 0) when that is missing.
   int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts, int64_t initial_offset = kNoTime);
   /// No data arrived for this long; the next time stamp continues that much later.
   void OnGap(int64_t duration);
