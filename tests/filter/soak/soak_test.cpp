@@ -32,7 +32,7 @@ constexpr size_t kBlockSize = 65536;
 struct Plan {
   static constexpr int64_t kRestartEvery = 40;    // 2 minutes
   static constexpr int64_t kPmtChangeEvery = 30;  // 1.5 minutes
-  static constexpr int64_t kFlushAt = 20;         // laps after each restart
+  static constexpr int64_t kFlushAt = 25;         // laps after each restart, 15 s from the nearest PMT change
   static constexpr int64_t kMeasurements = 40;
 
   explicit Plan(int64_t ticks)
@@ -498,18 +498,21 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
   int backlogs = 0;
   bool backlog_held = false;
   int64_t extra_since = 0;
+  // Whatever the clean lap before `start` has brought is out, but for the unit that each stream has not yet finished;
+  // of the extra audio stream, while it is away, what came before it left. A stop or a flush drops what is queued.
+  const auto await_delivery = [&](int64_t start) {
+    for (const auto& sink : graph.sinks()) {
+      const bool away = sink->pin.pid == SoakStream::kExtraAudioPid && !stream.extra_audio();
+      EXPECT_TRUE(sink->pin.AwaitTime(
+          (away ? extra_since : start) + SoakStream::kDecodeDelayTicks - 3 * sink->pin.period, false))
+          << "PID " << sink->pin.pid << " stalled before " << Hours(start - first) << " h";
+    }
+  };
   for (; index < plan.laps; ++index) {
     const int64_t start = first + index * SoakStream::kLapTicks;
     // While the sinks are held, the push must go on until the ring is full.
     if (index % Plan::kRestartEvery == 0 && !graph.Backlogged()) {
-      // Whatever the clean lap before has brought is out before the stop, but for the unit that each stream has
-      // not yet finished.
-      for (const auto& sink : graph.sinks()) {
-        if (sink->pin.pid != SoakStream::kExtraAudioPid || stream.extra_audio()) {
-          EXPECT_TRUE(sink->pin.AwaitTime(start + SoakStream::kDecodeDelayTicks - 3 * sink->pin.period, false))
-              << "PID " << sink->pin.pid << " stalled before " << Hours(start - first) << " h";
-        }
-      }
+      await_delivery(start);
       graph.Stop();
       if (std::exchange(backlog_held, false)) {
         EXPECT_TRUE(graph.EndBacklog()) << "the input ring did not fill while the sinks were held";
@@ -540,10 +543,11 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
         extra_since = start;
       }
     }
-    // A flush drops what the filter holds, and the time lines go on.
+    // A flush drops what the filter holds, the units that it has not finished, and the time lines go on.
     if (index % Plan::kRestartEvery == Plan::kFlushAt && !graph.Backlogged()) {
+      await_delivery(start);
       graph.Flush();
-      faults.Add({Kind::kFlush, start, SoakStream::kLapTicks});
+      faults.Add({Kind::kFlush, start, 3 * SoakStream::kVideoFrameTicks});
     }
     const ByteSpan intact = stream.NextLap();
     lap.assign(intact.begin(), intact.end());
