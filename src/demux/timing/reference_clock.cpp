@@ -11,8 +11,12 @@ namespace {
 /// offset and the system time overflows.
 constexpr int64_t kFollowableTime = int64_t{1} << 62;
 
-/// How many times slower than the system the clock runs while the steered time lies behind the time told.
-constexpr int64_t kSlowdown = 10;
+/// The clock runs slower than the system by this part while the steered time lies behind the time told, as the
+/// supervisor slews: a renderer's playback slows down too little to hear.
+constexpr int64_t kSlewDivisor = 100;
+/// Where the time told would lie ahead of the stream itself, so that samples came late, it runs this many times
+/// slower than the system.
+constexpr int64_t kCatchUpSlowdown = 10;
 
 }  // namespace
 
@@ -32,7 +36,9 @@ int64_t TimeReferenceClock::GetPrivateTime() const {
   int64_t told = steered;
   if (last_told_ != kNoTime) {
     const int64_t passed = std::max<int64_t>(now - system_time_at_told_, 0);
-    told = std::max(steered, SaturatedAdd(last_told_, passed / kSlowdown));
+    const int64_t ahead = SaturatedSubtract(SaturatedAdd(last_told_, passed), steered);
+    const int64_t slowed = ahead > target_ ? passed / kCatchUpSlowdown : passed - passed / kSlewDivisor;
+    told = std::max(steered, SaturatedAdd(last_told_, slowed));
   }
   last_told_ = told;
   system_time_at_told_ = now;
@@ -70,6 +76,7 @@ void TimeReferenceClock::ResetStreams() {
 void TimeReferenceClock::SetLatency(int64_t latency) {
   std::scoped_lock lock(mutex_);
   supervisor_.SetLatency(latency);
+  target_ = supervisor_.GetTarget();
 }
 
 int64_t TimeReferenceClock::GetLatency() const {

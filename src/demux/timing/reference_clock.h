@@ -20,8 +20,9 @@ class TimeReferenceClock {
 
   /// Moves in whole milliseconds.
   int64_t GetSystemTime() const;
-  /// The system time steered by the stream, and never earlier than a time told before: when the steering falls
-  /// behind, the clock runs at a tenth of its rate until the steered time has caught up with it.
+  /// The system time steered by the stream, and never earlier than a time told before. When the steering falls
+  /// behind, the clock slows down until the steered time has caught up with it: by 1% while it still lies behind the
+  /// stream itself, so that samples are on time, and to a tenth of its rate where it would run ahead of the stream.
   int64_t GetPrivateTime() const;
 
   void Start();
@@ -48,6 +49,7 @@ class TimeReferenceClock {
   const SystemClock clock_;
   const uint32_t log_context_;
 
+  std::atomic<int64_t> target_ = 0;  ///< The supervisor's, in 100 ns; written under its lock.
   mutable std::mutex told_mutex_;
   mutable int64_t last_told_ = kNoTime;            ///< The last time that `GetPrivateTime` returned.
   mutable int64_t system_time_at_told_ = kNoTime;  ///< The system time then.

@@ -93,7 +93,8 @@ TEST_F(ReferenceClock, FollowsTheAudioUntilItStalls) {
 }
 
 // A graph that runs on the clock wakes its sleepers in the order of the times asked for, and takes a sample that is
-// told an earlier time than before for one that is early.
+// told an earlier time than before for one that is early. Where the steering sets the clock back, it slows down:
+// gently while the samples are still on time, fast where they would come late.
 TEST_F(ReferenceClock, NeverTellsATimeEarlierThanOneItHasTold) {
   clock_.SetLatency(50);
   int64_t told = clock_.GetPrivateTime();
@@ -109,26 +110,30 @@ TEST_F(ReferenceClock, NeverTellsATimeEarlierThanOneItHasTold) {
       told = time;
     }
   };
-  const auto expect_steered = [&] {
-    EXPECT_EQ(clock_.GetPrivateTime(), clock_.GetSystemTime() + clock_.GetCorrection());
-  };
+  // How far the clock runs ahead of where the steering puts it.
+  const auto ahead = [&] { return clock_.GetPrivateTime() - clock_.GetSystemTime() - clock_.GetCorrection(); };
+  constexpr int64_t kLatency = 1500 * kMillisecond;
 
   play(100ms, 0, false);
   clock_.Start();  // paused
-  play(4s, 0);     // locks to the audio, 1.5 s behind it
-  expect_steered();
+  play(4s, 0);     // locks to the audio, and slews toward 1.5 s behind it
+  EXPECT_GT(ahead(), kLatency - 100 * kMillisecond);
+  EXPECT_LE(ahead(), kLatency);
+  play(200s, 4 * kSecond);
+  EXPECT_LE(ahead(), kMillisecond);
   clock_.SetLatency(100);
-  play(4s, 4 * kSecond);
+  play(4s, 204 * kSecond);
   clock_.SetLatency(0);
-  play(4s, 8 * kSecond);
+  play(4s, 208 * kSecond);
+  EXPECT_LE(ahead(), kMillisecond);
   clock_.Reset();  // stopped
-  play(500ms, 12 * kSecond);
+  play(500ms, 212 * kSecond);
   clock_.Start();  // and running again, on a time line that starts at 0
-  play(4s, 0);
-  expect_steered();
-  play(2s, 4 * kSecond, false);  // the source stalls, and then sends what it has held back
-  play(4s, 4 * kSecond);
-  expect_steered();
+  play(1s, 0);
+  EXPECT_LE(ahead(), kMillisecond);
+  play(2s, kSecond, false);  // the source stalls, and then sends what it has held back
+  play(2500ms, kSecond);
+  EXPECT_LE(ahead(), kMillisecond);
 }
 
 }  // namespace
