@@ -29,6 +29,9 @@ class DataDispatcher final : public IDataDispatcher {
   void ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final);
   void ProcessRemainingData(const uint8_t* data, uint32_t size);
   void Reset();
+  /// Streaming starts: the time lines start again, and the clock runs free until it follows a stream again.
+  void Start();
+  /// The parser drops what it holds; the time lines go on.
   void Flush();
 
   IDataDispatcherCallback* CreateOutputStream(const wchar_t* name, const StreamIdentifier& id,

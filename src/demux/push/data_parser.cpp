@@ -169,9 +169,15 @@ HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t
   // its start, each from its first PES packet: when detection is seen to end depends on where the input was cut, and
   // what they get must not.
   if (!stream.simple_detection) {
-    processor_->Reset();
     // Every whole packet of the buffer has been counted already.
     const SPL_TS::TSTransportStream::Counts counts = stream.GetCounts();
+    {
+      // A first pass shows the outputs' times only, so that each programme's first unit is placed by all of them.
+      const HoldingUnits holding(holding_units_);
+      processor_->Reset();
+      processor_->Process(position, data, buffered, final);
+    }
+    processor_->Reset();
     *size = processor_->Process(position, data, buffered, final);
     stream.RestoreCounts(counts);
   }

@@ -57,7 +57,8 @@ class RecordingHost final : public DMX::IDemuxerPushCallback {
   void Push(ByteSpan bytes, size_t block_size = kBlockSize);
   /// The end of the input.
   void Finish();
-  /// Flushes the core and forgets the recorded units; the next byte has position 0.
+  /// Starts streaming again as the filter does when it runs after a stop: the time lines start again, the core is
+  /// flushed and the recorded units are forgotten. The next byte has position 0.
   void Rewind();
   /// Pushes all bytes to the end twice and keeps what the second time delivers, when every output is there already.
   void Play(ByteSpan bytes, size_t block_size = kBlockSize);
