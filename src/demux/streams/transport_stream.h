@@ -71,6 +71,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   TransportCounters* counters_ = nullptr;
   std::map<uint16_t, uint8_t> stream_types_;
   ClockExtent pcr_;
+  bool started_up_ = false;  // a PID stream made from now on probes its data as they come
 };
 
 }  // namespace DMX::STREAMS

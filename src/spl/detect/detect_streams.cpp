@@ -10,6 +10,10 @@ namespace {
 using enum ESType;
 
 constexpr uint32_t kLargestProbeBuffer = 16 * kProbeBufferSize;
+/// A pass on arrival reads all unread data, so the next waits until they have grown by an eighth, and at least by a
+/// transport packet's payload: the passes then read each byte a bounded number of times.
+constexpr uint32_t kSmallestArrivalStep = 184;
+constexpr uint32_t kArrivalStepFraction = 8;
 
 constexpr bool IsOneOf(ESType type, std::initializer_list<ESType> types) {
   return std::ranges::find(types, type) != types.end();
@@ -45,6 +49,26 @@ void DetectStreams::AddData(const uint8_t* data, uint32_t size, bool unit_start,
   if (requested_ == kPrivateStream1 && IsOneOf(detected_, {kNone, kPrivateStream1})) {
     AddSubStreamData(data, size, unit_start);
   }
+  if (probes_on_arrival_ && !IsSettled() && IsArrivalProbeDue(unit_start)) {
+    Detect(false);
+    const uint32_t unread = buffer_.GetDataSize();
+    next_arrival_probe_ = unread + std::max(kSmallestArrivalStep, unread / kArrivalStepFraction);
+  }
+}
+
+bool DetectStreams::IsArrivalProbeDue(bool unit_start) const {
+  // Sub-streams keep bounded buffers of their own, which a packet's start fills with a packet's worth.
+  if (!sub_streams_.empty()) return unit_start;
+  return buffer_.GetDataSize() >= next_arrival_probe_;
+}
+
+bool DetectStreams::IsSettled() const {
+  if (detected_ == kNone) return false;
+  return std::ranges::all_of(sub_streams_, [](const auto& entry) { return entry.second.IsDetected(); });
+}
+
+void DetectStreams::ReleaseProbeData() {
+  if (IsSettled()) buffer_.Free();
 }
 
 bool DetectStreams::Detect(bool final_pass) {

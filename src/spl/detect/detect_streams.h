@@ -28,6 +28,13 @@ class DetectStreams : public DetectionHooks {
 
   /// Has the requested type believed without its probe. Unsignalled video is still probed.
   void SetAcceptSignalledType(bool accept) { accept_signalled_type_ = accept; }
+  /// For a stream met after its container's start-up, which no pass over all detectors follows: the data are then
+  /// probed as they come, each time they have grown by a step that keeps the cost linear in them.
+  void ProbeOnArrival() { probes_on_arrival_ = true; }
+  /// The stream and all its sub-streams have settled; no more data are probed.
+  bool IsSettled() const;
+  /// Gives back the probe buffer of a settled stream.
+  void ReleaseProbeData();
   void SetPMTDescriptors(const SPL_TS::TSTablePMTDescriptors& descriptors) { pmt_descriptors_ = descriptors; }
   const SPL_TS::TSTablePMTDescriptors& GetPMTDescriptors() const { return pmt_descriptors_; }
 
@@ -48,6 +55,8 @@ class DetectStreams : public DetectionHooks {
   void ProbeChunk(const uint8_t* data, uint32_t size, bool timed_unit_start);
   void Store(const uint8_t* data, uint32_t size);
   bool UsesProbeBuffer() const;
+  /// Whether the data have grown enough since the last pass made on arrival.
+  bool IsArrivalProbeDue(bool unit_start) const;
 
   void DetectStep(bool final_pass);
   /// Settles on the first of the types whose probe succeeds, then drops the bytes that none needs to see again.
@@ -64,6 +73,8 @@ class DetectStreams : public DetectionHooks {
   StreamIdentifier stream_id_;
   BufferSequential buffer_;    // allocated by the first chunk that is stored
   bool has_new_data_ = false;  // since the last pass
+  bool probes_on_arrival_ = false;
+  uint32_t next_arrival_probe_ = 0;  // unread bytes at which the next pass on arrival runs
   ESType detected_ = ESType::kNone;
   ESType requested_;
 
