@@ -18,8 +18,8 @@ class PayloadHistory {
     bool discontinuity;
   };
 
-  /// As much as the probe buffer ever holds, and the PES headers around it.
-  static constexpr size_t kMostBytes = 4 * 1024 * 1024;
+  /// About as much as the probe buffer ever holds.
+  static constexpr size_t kMostBytes = 2 * 1024 * 1024;
 
   void Add(const Payload& payload) {
     if (pieces_.empty() && !payload.starts_packet) return;

@@ -61,6 +61,14 @@ void DTSStreamPID::CreateDefaultStream() {
   if (ProbesNewStreamsOnArrival()) ReleaseSettledDetectors();
 }
 
+void DTSStreamPID::EndInput() {
+  const bool awaiting = IsAwaitingLateStream();
+  DPSProgramStream::EndInput();
+  if (!awaiting) return;
+  if (!GetStreams().empty()) return ReplayToNewStream();
+  history_.Free();
+}
+
 bool DTSStreamPID::Feed(const PayloadHistory::Payload& payload) {
   const auto& [position, data, size, starts_packet, discontinuity] = payload;
   if (starts_packet) return feeder_.Start(*this, position, data, size, discontinuity);

@@ -48,6 +48,8 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase {
   Detector* CreateStreamForId(const StreamIdentifier& id) final;
   /// Starts detection before the first packet, if the PMT says what to look for.
   void CreateDefaultStream() final;
+  /// A stream that settles on what it has is given all that was kept for it.
+  void EndInput() final;
 
   // These four override the operation of both bases.
   bool IsDetected(bool final) override;

@@ -65,6 +65,12 @@ void DTSTransportStream::CreateDetectedStreams() {
   started_up_ = true;
 }
 
+void DTSTransportStream::EndInput() {
+  for (TSStreamPIDBase* stream : GetPIDStreams()) {
+    if (auto* const pes = dynamic_cast<DTSStreamPID*>(stream)) pes->EndInput();
+  }
+}
+
 bool DTSTransportStream::IsSupportedStreamType(uint8_t stream_type, TSTablePMTDescriptors& descriptors) {
   if (TSTransportStream::IsSupportedStreamType(stream_type, descriptors)) return true;
   if (auto_detect_private && (stream_type == StreamType::kPrivatePes || stream_type == StreamType::kMetadataPes)) {

@@ -26,6 +26,8 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void SetStreamTypeMap(std::map<uint16_t, uint8_t> map) { stream_types_ = std::move(map); }
 
   void CreateDetectedStreams() override;
+  /// No more data will come: each PID's streams settle on what they have.
+  void EndInput();
   bool IsSupportedStreamType(uint8_t stream_type, SPL_TS::TSTablePMTDescriptors& descriptors) override;
   uint8_t MapStreamType(uint8_t stream_type, uint16_t pid) override;
 

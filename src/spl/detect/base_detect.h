@@ -28,8 +28,9 @@ class StreamDetector : public ES {
   /// Runs the final pass and hands the container the stream that takes the detector's place.
   virtual bool CreateStream() = 0;
   virtual void SetAcceptSignalledType(bool accept) = 0;
-  /// See `DetectStreams::ProbeOnArrival`, `IsSettled` and `ReleaseProbeData`.
+  /// See `DetectStreams::ProbeOnArrival`, `EndInput`, `IsSettled` and `ReleaseProbeData`.
   virtual void ProbeOnArrival() = 0;
+  virtual void EndInput() = 0;
   virtual bool IsSettled() const = 0;
   virtual void ReleaseProbeData() = 0;
   virtual void SetPMTDescriptors(const SPL_TS::TSTablePMTDescriptors& descriptors) = 0;
@@ -77,6 +78,15 @@ class BaseDetect {
   virtual void AddDetector(Detector* detector) {
     detectors_[detector->GetId()] = detector;
     if (probes_on_arrival_) detector->ProbeOnArrival();
+  }
+
+  /// No more data will come. Each detector settles on what it has, if that is enough: in the start-up's last pass,
+  /// or, once it is over, now.
+  virtual void EndInput() {
+    for (const auto& [id, detector] : detectors_) {
+      detector->EndInput();
+      if (probes_on_arrival_) detector->Detect(true);
+    }
   }
 
   /// For a container whose start-up has ended, or that comes into being after it.

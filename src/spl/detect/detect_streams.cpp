@@ -157,14 +157,14 @@ bool DetectStreams::Probe(ESType type, bool final_pass) {
     case kMpegVideo:
       return mpeg_video_.Detect(data, size, false);
     case kMpegAudio:
-      return mpeg_audio_.Detect(data, size, false);
+      return mpeg_audio_.Detect(data, size, false, input_ended_);
     case kAc3:
-      return ac3_.Detect(data, size, /*strict=*/requested_ == kPrivateStream1);
+      return ac3_.Detect(data, size, /*strict=*/requested_ == kPrivateStream1, input_ended_);
     case kDts:
     case kDtsHd:
-      return dts_.Detect(data, size, /*strict=*/type == kDts);
+      return dts_.Detect(data, size, /*strict=*/type == kDts, input_ended_);
     case kAacAdts:
-      return aac_.Detect(data, size, true);
+      return aac_.Detect(data, size, true, input_ended_);
     case kMpeg4Video:
       return mpeg4_video_.Detect(data, size, true);
     case kH264:
@@ -306,7 +306,7 @@ bool DetectStreams::DetectSubStreams() {
   bool all = true;
   for (auto& [id, sub_stream] : sub_streams_) {
     if (sub_stream.IsDetected()) continue;
-    sub_stream.DetectStep();
+    sub_stream.DetectStep(input_ended_);
     if (sub_stream.IsDetected()) detected_ = kPrivateStream1;
     all &= sub_stream.IsDetected();
   }

@@ -31,6 +31,9 @@ class DetectStreams : public DetectionHooks {
   /// For a stream met after its container's start-up, which no pass over all detectors follows: the data are then
   /// probed as they come, each time they have grown by a step that keeps the cost linear in them.
   void ProbeOnArrival() { probes_on_arrival_ = true; }
+  /// No more data will come: from now on an audio stream settles on what it has, if that is one whole frame and all
+  /// its frames agree.
+  void EndInput() { input_ended_ = true; }
   /// The stream and all its sub-streams have settled; no more data are probed.
   bool IsSettled() const;
   /// Gives back the probe buffer of a settled stream.
@@ -74,6 +77,7 @@ class DetectStreams : public DetectionHooks {
   BufferSequential buffer_;    // allocated by the first chunk that is stored
   bool has_new_data_ = false;  // since the last pass
   bool probes_on_arrival_ = false;
+  bool input_ended_ = false;
   uint32_t next_arrival_probe_ = 0;  // unread bytes at which the next pass on arrival runs
   ESType detected_ = ESType::kNone;
   ESType requested_;

@@ -63,6 +63,11 @@ class PacketContainer : public BaseRelation,
   /// A new detector from `AllocateRegistered`, or null to decline.
   virtual Detector* CreateStreamDetector(const StreamIdentifier& id, ESType requested) = 0;
 
+  void EndInput() override {
+    BaseDetect<ES>::EndInput();
+    if (this->ProbesNewStreamsOnArrival()) ReleaseSettledDetectors();
+  }
+
   /// The created streams, without the detectors.
   const StreamMap& GetStreams() const { return streams_; }
   ES* GetCurrentStream() const { return current_; }

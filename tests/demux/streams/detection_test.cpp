@@ -191,6 +191,32 @@ TEST(Detection, FindsNothingInNoiseAndThenTheStreamBehindIt) {
   EXPECT_EQ(host.pins.size(), 2u);
 }
 
+// As the filter's host does: it pushes until detection ends or the input does, stops, connects, and runs again.
+TEST(EndOfInput, GivesEveryStreamOfAShortCaptureByteForByte) {
+  const char* const codecs[] = {"-c:v mpeg2video -c:a mp2", "-c:v libx264 -c:a aac", "-c:v libx264 -c:a ac3",
+                                "-c:v libx264 -c:a eac3", "-c:v libx264 -c:a dca -strict -2"};
+  for (const char* codec : codecs) {
+    for (const char* duration : {"0.08", "0.2"}) {
+      const std::string path = Ffmpeg("short.ts", std::string("-f lavfi -i testsrc2=s=176x144:r=25 -f lavfi -i "
+                                                              "sine=r=48000 -ac 2 -map 0 -map 1 -t ") +
+                                                      duration + " " + codec + " -f mpegts");
+      for (const size_t block_size : {1'316, 65'536}) {
+        SCOPED_TRACE(std::string(codec) + " for " + duration + " s, in blocks of " + std::to_string(block_size));
+        RecordingHost host;
+        host.Play(ReadFile(path), block_size);
+        const std::vector<Record> streams = Ffprobe(path, "-show_streams");
+        ASSERT_EQ(host.pins.size(), streams.size());
+        for (const Record& stream : streams) {
+          const auto pin = std::ranges::find(host.pins, stream.Number("id"),
+                                             [](const RecordingPin& candidate) { return int64_t{candidate.id.pid}; });
+          ASSERT_NE(pin, host.pins.end()) << stream.Text("codec_name");
+          EXPECT_TRUE(SameBytes(pin->bytes, StreamBytes(path, stream.Text("index")))) << pin->name;
+        }
+      }
+    }
+  }
+}
+
 TEST(Corpus, GivesTheAudioAndVideoThatFfprobeFinds) {
   SKIP_WITHOUT_CORPUS();
   for (const auto& entry : std::filesystem::directory_iterator(CorpusPath("streams"))) {

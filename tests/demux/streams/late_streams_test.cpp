@@ -17,11 +17,13 @@ struct Segment {
   uint16_t video_pid = kVideoPid;
   int start = 0;  ///< Seconds.
   const char* video = "libx264 -preset ultrafast";
+  const char* duration = "3";
 };
 
-/// Three seconds of video and of MPEG audio, its tables with version `version`, starting at `start` seconds.
+/// Video and MPEG audio, its tables with version `version`.
 std::string Make(const Segment& segment, int version) {
-  std::string arguments = "-f lavfi -i testsrc2=s=176x144:r=25:d=3 -f lavfi -i sine=r=48000:d=3 -ac 2 -map 0 ";
+  std::string arguments = std::string("-f lavfi -i testsrc2=s=176x144:r=25 -f lavfi -i sine=r=48000 -ac 2 -t ") +
+                          segment.duration + " -map 0 ";
   if (segment.audio_pid) arguments += "-map 1 -c:a mp2 -streamid 1:" + std::to_string(segment.audio_pid) + " ";
   arguments += std::string("-c:v ") + segment.video + " -g 25 -streamid 0:" + std::to_string(segment.video_pid) +
                " -tables_version " + std::to_string(version) + " -output_ts_offset " + std::to_string(segment.start) +
@@ -114,6 +116,14 @@ TEST(LateStream, LosesOnlyWhatComesBeforeAPmtWhoseFirstPacketIsLost) {
   const Bytes& delivered = host.Pin("Audio (PID 259").bytes;
   EXPECT_GE(delivered.size() + unseen, expected.size());
   EXPECT_TRUE(SameBytes(delivered, ByteSpan(expected).last(std::min(delivered.size(), expected.size()))));
+}
+
+TEST(LateStream, ThatComesJustBeforeTheEndSettlesOnWhatItHas) {
+  const std::string last = Make({.audio_pid = 0x102, .start = 3, .duration = "0.08"}, 1);
+  RecordingHost host;
+  host.Push(Splice({Make({.audio_pid = 0x101}, 0), last}));
+  host.Finish();
+  EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 258").bytes, StreamBytes(last, "a:0")));
 }
 
 // The start-up does not wait for it that long, so it is met as a stream that a PMT change brings.
