@@ -37,7 +37,10 @@ bool AESStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
     AESHdr next;
     const bool parsed = cursor.Parse(next);
     adjoining = adjoining && parsed && cursor.DistanceFrom(frame) == length;
-    if (strict && !adjoining) return false;
+    if (strict && !adjoining) {
+      SetProbeEnd(cursor.GetHeader());  // The frames before lead nowhere, and must not block the next attempt.
+      return false;
+    }
     if (!parsed) continue;
     if (next.IsFormatChanged(header)) {
       header = next;

@@ -64,8 +64,13 @@ class DetectStreams : public DetectionHooks {
   void DetectStep(bool final_pass);
   /// Settles on the first of the types whose probe succeeds, then drops the bytes that none needs to see again.
   void ProbeFor(std::initializer_list<ESType> candidates, bool final_pass);
-  bool Probe(ESType type, bool final_pass);
-  void Trim(std::initializer_list<ESType> candidates);
+  /// `every_frame`: nothing may lie between the frames.
+  bool Probe(ESType type, bool final_pass, bool every_frame = false);
+  /// When the signalled codec's probe refuses the data, another codec of the same kind may take them. True if their
+  /// probes have run in this pass.
+  bool ProbeCarriedCodec(bool final_pass);
+  /// Also by the probe ends of the codecs of the same kind, with `carried_probed`.
+  void Trim(std::initializer_list<ESType> candidates, bool carried_probed = false);
   const BaseStreamDescriptor* DescriptorOf(ESType type) const;
 
   void AddSubStreamData(const uint8_t* data, uint32_t size, bool unit_start);
@@ -78,6 +83,8 @@ class DetectStreams : public DetectionHooks {
   bool has_new_data_ = false;  // since the last pass
   bool probes_on_arrival_ = false;
   bool input_ended_ = false;
+  uint64_t stored_bytes_ = 0;        // since the start
+  ESType carried_ = ESType::kNone;   // the other codec whose probe has accepted the data
   uint32_t next_arrival_probe_ = 0;  // unread bytes at which the next pass on arrival runs
   ESType detected_ = ESType::kNone;
   ESType requested_;

@@ -31,6 +31,7 @@ bool DTSStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
     }
     adjoining = adjoining && cursor.DistanceFrom(start) == frame.GetFrameSize();
     if (strict && !adjoining) {
+      SetProbeEnd(cursor.GetHeader());  // The frames before lead nowhere, and must not block the next attempt.
       matches_.value = 0;
       return false;
     }
