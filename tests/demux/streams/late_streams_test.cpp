@@ -126,6 +126,21 @@ TEST(LateStream, ThatComesJustBeforeTheEndSettlesOnWhatItHas) {
   EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 258").bytes, StreamBytes(last, "a:0")));
 }
 
+// Were the data probed again from their start with each packet, this would take many minutes: AC-3's probe keeps
+// all that it has found no frame in.
+TEST(LateStream, IsProbedAtACostLinearInItsData) {
+  RecordingHost host;
+  host.Push(ReadFile(Make({.audio_pid = 0x101}, 0)));
+  const Bytes pmt = Pmt(1, kVideoPid, {{0x03, 0x101}, {0x06, 0x300, Descriptor(0x6A, Hex("00"))}}, 1);
+  Multiplex mux;
+  ForEachChunk(Bytes(4'000'000, 0x55), 20'000, [&](ByteSpan piece) {
+    mux.AddSection(0, Pat({{1, kPmtPid}})).AddSection(kPmtPid, pmt);
+    mux.AddPes(0x300, Pes(0xBD, piece));
+  });
+  host.Push(mux.bytes(), 188);
+  EXPECT_EQ(host.pins.size(), 2u);
+}
+
 // The start-up does not wait for it that long, so it is met as a stream that a PMT change brings.
 TEST(LateStream, ThatThePmtListsFromTheStartButStartsSixSecondsLateLosesNothing) {
   const std::string path = Ffmpeg("late.ts",
