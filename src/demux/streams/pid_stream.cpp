@@ -109,6 +109,7 @@ bool DTSStreamPID::IsDetected(bool final) {
 
 void DTSStreamPID::Reset() {
   feeder_.Reset();
+  history_.Free();  // what follows does not continue it
   DPSProgramStream::Reset();
 }
 

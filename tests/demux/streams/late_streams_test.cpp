@@ -74,10 +74,13 @@ TEST(LateStream, GetsItsOutputAtOnceAndEveryFrameFromTheFirst) {
     const Bytes input = Splice({Make(before, 0), second});
     const Bytes expected = StreamBytes(second, stream);
     for (const size_t block_size : {1'316, 65'536}) {
-      RecordingHost host;
-      host.Push(input, block_size);
-      host.Finish();
-      EXPECT_TRUE(SameBytes(host.Pin(output).bytes, expected)) << block_size;
+      for (const bool simple : {false, true}) {
+        RecordingHost host;
+        host.settings.m_bSimpleTSDetect = simple;
+        host.Push(input, block_size);
+        host.Finish();
+        EXPECT_TRUE(SameBytes(host.Pin(output).bytes, expected)) << block_size << (simple ? ", believing the PMT" : "");
+      }
     }
   }
 }
