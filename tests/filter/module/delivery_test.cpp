@@ -79,6 +79,34 @@ TEST_F(Delivery, AutomaticPinsGiveFfmpegsBytes) {
   }
 }
 
+// A capture shorter than its audio probe wants: the input ends at the end of the stream, or when the graph stops with
+// the capture still in the ring. As examples/demux_graph.cpp does, the host then connects the pins and runs again.
+TEST_F(Delivery, AShortCaptureGivesEveryStreamThatFfprobeLists) {
+  for (const char* codecs : {"-c:v mpeg2video -c:a mp2", "-c:v libx264 -preset ultrafast -c:a ac3"}) {
+    const std::string path = Encode("short.ts", std::string("-t 0.08 ") + codecs);
+    const Bytes input = ReadFile(path);
+    for (const bool ends : {true, false}) {
+      SCOPED_TRACE(std::string(codecs) + (ends ? ", with its end" : ", stopped"));
+      FilterGraph host;
+      if (ends) {
+        host.Play(input);
+      } else {
+        host.Run();
+        EXPECT_EQ(host.Push(input), S_OK);
+        host.Stop();
+      }
+      const auto pins = host.OutputPins();
+      ASSERT_EQ(pins.size(), Ffprobe(path, "-show_streams").size());
+      for (const auto& pin : pins) host.AddSink(*pin);
+      host.Play(input);
+      for (const auto& sink : host.sinks) {
+        const bool video = sink->pin.CurrentMediaType().majortype == MEDIATYPE_Video;
+        EXPECT_TRUE(SameBytes(sink->pin.bytes, StreamBytes(path, video ? "v:0" : "a:0")));
+      }
+    }
+  }
+}
+
 TEST_F(Delivery, CapturesPassThroughTheSmallestRingAsThroughTheDefaultOne) {
   SKIP_WITHOUT_CORPUS();
   for (const char* folder : {"streams", "damaged"}) {
