@@ -125,6 +125,102 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
   }
 }
 
+/// The packet with its length field set to `length`.
+Bytes WithLength(Bytes pes, uint16_t length) {
+  pes[4] = static_cast<uint8_t>(length >> 8);
+  pes[5] = static_cast<uint8_t>(length);
+  return pes;
+}
+
+/// The packet with `count` stuffing bytes at the end of its header.
+Bytes WithStuffing(Bytes pes, uint8_t count) {
+  pes.insert(pes.begin() + 9 + pes[8], count, 0xFF);
+  pes[8] = static_cast<uint8_t>(pes[8] + count);
+  return WithLength(pes, static_cast<uint16_t>(pes.size() - 6));
+}
+
+TEST(TransportStream, JoinsAPesHeaderThatItsPacketEndCutsOffAtAnyByte) {
+  const Bytes payload = RandomBytes(400);
+  const struct {
+    const char* name;
+    Bytes pes;
+    std::vector<int64_t> pts;
+    std::vector<int64_t> dts;
+  } cases[] = {
+      {"PTS and DTS", Pes(0xE0, payload, 900'000, 896'400), {900'000, 903'600}, {896'400, 903'600}},
+      {"PTS", Pes(0xC0, payload, 900'000), {900'000, 903'600}, {900'000, 903'600}},
+      {"stuffing", WithStuffing(Pes(0xE0, payload, 900'000), 11), {900'000, 903'600}, {900'000, 903'600}},
+      {"no time", Pes(0xE0, payload), {903'600}, {903'600}},
+  };
+  const Bytes next = Pes(0xE0, Ascii("next"), 903'600);
+  for (const auto& c : cases) {
+    const size_t header_size = 9 + c.pes[8];
+    for (size_t cut = 1; cut <= header_size; ++cut) {
+      for (const size_t push_size : {size_t{1}, size_t{188}, size_t{1} << 20}) {
+        SCOPED_TRACE(std::string(c.name) + " cut after " + std::to_string(cut) + " bytes, in pushes of " +
+                     std::to_string(push_size));
+        TransportRig rig;
+        const PidTrack& track =
+            rig.Push(Program().AddPesCut(kPid, c.pes, cut).AddPes(kPid, next).bytes(), push_size).tracks[kPid];
+        EXPECT_EQ(track.payload, Join({payload, Ascii("next")}));
+        EXPECT_EQ(track.pts, c.pts);
+        EXPECT_EQ(track.dts, c.dts);
+        EXPECT_TRUE(track.discontinuities.empty());
+      }
+    }
+  }
+}
+
+TEST(TransportStream, DropsAPesHeaderThatIsNotContinued) {
+  const Bytes pes = Pes(0xE0, RandomBytes(400), 900'000);
+  const Bytes next = Pes(0xE0, Ascii("next"), 903'600);
+  Multiplex new_packet = Program();
+  new_packet.AddPesCut(kPid, ByteSpan(pes).first(10), 10).AddPes(kPid, next);
+  Multiplex lost_packet = Program();
+  const auto lost = static_cast<ptrdiff_t>(lost_packet.bytes().size() + 188);
+  Bytes lost_bytes = lost_packet.AddPesCut(kPid, pes, 10).AddPes(kPid, next).bytes();
+  lost_bytes.erase(lost_bytes.begin() + lost, lost_bytes.begin() + lost + 188);
+  for (const Bytes& bytes : {new_packet.bytes(), lost_bytes}) {
+    TransportRig rig;
+    const PidTrack& track = rig.Push(bytes).tracks[kPid];
+    EXPECT_EQ(track.payload, Ascii("next"));
+    EXPECT_EQ(track.pts, std::vector<int64_t>{903'600});
+    EXPECT_EQ(track.discontinuities, std::vector<size_t>{0});
+  }
+}
+
+TEST(TransportStream, TakesAPesLengthThatCannotBeRightAsUnbounded) {
+  const Bytes payload = RandomBytes(1000);
+  const Bytes pes = Pes(0xE0, payload, 900'000);
+  const Bytes next = Pes(0xE0, Ascii("next"), 903'600);
+  const Bytes short_pes = WithLength(Bytes(pes.begin(), pes.begin() + 100), 94);
+  const Bytes whole = Join({payload, Ascii("next")});
+  const struct {
+    const char* name;
+    Bytes packets;
+    Bytes delivered;
+  } cases[] = {
+      {"right", Program().AddPes(kPid, pes).AddPes(kPid, next).bytes(), whole},
+      {"wrapped below the header", Program().AddPes(kPid, WithLength(pes, 2)).AddPes(kPid, next).bytes(), whole},
+      {"wrapped within the first packet", Program().AddPes(kPid, WithLength(pes, 100)).AddPes(kPid, next).bytes(),
+       whole},
+      {"wrapped beyond the first packet", Program().AddPes(kPid, WithLength(pes, 500)).AddPes(kPid, next).bytes(),
+       whole},
+      {"followed by stuffing", Program().AddPes(kPid, Join({short_pes, Bytes(60, 0xFF)})).AddPes(kPid, next).bytes(),
+       Join({Bytes(payload.begin(), payload.begin() + 86), Ascii("next")})},
+  };
+  for (const auto& c : cases) {
+    for (const size_t push_size : {size_t{1}, size_t{188}, size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.name) + " in pushes of " + std::to_string(push_size));
+      TransportRig rig;
+      const PidTrack& track = rig.Push(c.packets, push_size).tracks[kPid];
+      EXPECT_EQ(track.payload, c.delivered);
+      EXPECT_EQ(track.pts, (std::vector<int64_t>{900'000, 903'600}));
+      EXPECT_TRUE(track.discontinuities.empty());
+    }
+  }
+}
+
 TEST(TransportStream, AnnouncesItsStatesAndForgetsCountersOnReset) {
   struct Listener : SPL::StreamStateListener {
     void OnStateChanged(SPL::StreamStateHelper* source) override {
