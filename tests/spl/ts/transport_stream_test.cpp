@@ -240,15 +240,22 @@ TEST(TransportStream, AnnouncesItsStatesAndForgetsCountersOnReset) {
             "0");
 }
 
+/// A PAT that lists the programmes `first` to `last` on the PMT PID.
+Bytes PatOf(uint16_t first, uint16_t last) {
+  std::map<uint16_t, uint16_t> programs;
+  for (uint16_t program = first; program <= last; ++program) programs[program] = kPmtPid;
+  return Pat(programs);
+}
+
 TEST(TransportStream, CreatesOneStreamPerPidAndProgramUpToALimit) {
   TransportRig<TSTransportStream> rig;
   TSTransportStream& stream = rig.stream();
   auto* mapped = SPL::AllocateRegistered<TSStreamPID>(kPid, 0xFFFF, 0, ESType::kNone);
   stream.AddChild(mapped);
   stream.AddPIDStream(mapped);
-  Multiplex mux = Program();
-  rig.Push(
-      mux.AddSection(kPmtPid, Pmt(1, kPid, {{0x03, kPid}})).AddSection(kPmtPid, Pmt(2, kPid, {{0x03, kPid}})).bytes());
+  Multiplex mux;
+  mux.AddSection(0, PatOf(1, 49)).AddSection(kPmtPid, Pmt(1, kPid, {{0x03, kPid}}));
+  rig.Push(mux.AddSection(kPmtPid, Pmt(2, kPid, {{0x03, kPid}})).bytes());
   EXPECT_EQ(mapped->GetProgramNumber(), 1u);
   EXPECT_EQ(stream.GetPIDStreams().size(), 2u);
   mapped->Release();
@@ -259,6 +266,40 @@ TEST(TransportStream, CreatesOneStreamPerPidAndProgramUpToALimit) {
   Multiplex flood;
   for (uint16_t program = 3; program < 50; ++program) flood.AddSection(kPmtPid, Pmt(program, kPid, many));
   EXPECT_EQ(rig.Push(flood.bytes()).GetPIDStreams().size(), TSTransportStream::kMaxPIDStreams);
+}
+
+TEST(TransportStream, CreatesStreamsOnlyForTheProgrammesThatThePatLists) {
+  const auto pmts = [](uint16_t pid, uint16_t first, uint16_t last) {
+    Multiplex mux;
+    for (uint16_t program = first; program <= last; ++program) {
+      mux.AddSection(pid, Pmt(program, kPid, {{0x03, kPid}, {0x03, static_cast<uint16_t>(kPid + program)}}));
+    }
+    return mux.bytes();
+  };
+  const struct {
+    const char* name;
+    Bytes tables;
+    size_t streams;
+  } cases[] = {
+      {"listed", Join({Multiplex().AddSection(0, PatOf(1, 3)).bytes(), pmts(kPmtPid, 1, 500)}), 6},
+      // The first other number on the PMT PID of a programme whose own PMT has not come.
+      {"renumbered", Join({Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1, 500)}), 2},
+      {"renumbered, then its own",
+       Join({Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1, 1), pmts(kPmtPid, 1000, 1000),
+             pmts(kPmtPid, 2, 500)}),
+       4},
+      {"without a PAT", pmts(0x1FC8, 1, 500), TSTransportStream::kMaxPIDStreamsOfPID + 500},
+      {"one PID in many", Join({Multiplex().AddSection(0, PatOf(1, 500)).bytes(), pmts(kPmtPid, 1, 500)}),
+       TSTransportStream::kMaxPIDStreamsOfPID + 500},
+      {"one PID in many, then in one of a new PAT",
+       Join({Multiplex().AddSection(0, PatOf(1, 500)).bytes(), pmts(kPmtPid, 1, 500),
+             Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1000, 1000)}),
+       TSTransportStream::kMaxPIDStreamsOfPID + 502},
+  };
+  for (const auto& c : cases) {
+    TransportRig<TSTransportStream> rig;
+    EXPECT_EQ(rig.Push(c.tables).GetPIDStreams().size(), c.streams) << c.name;
+  }
 }
 
 TEST(TransportStream, CreatesStreamsForUnlistedPidsOnlyWhenAsked) {
