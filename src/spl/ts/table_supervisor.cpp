@@ -1,6 +1,7 @@
 #include "spl/ts/table_supervisor.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "spl/ts/crc.h"
 #include "spl/ts/descriptor_loop.h"
@@ -130,8 +131,10 @@ bool TSTableSupervisor::OnMPEG4Section(uint16_t pid, std::span<const uint8_t> se
 }
 
 void TSTableSupervisor::OnPAT(const TSTablePAT& pat) {
-  // The PIDs listed before the first PAT count from now on.
-  for (const auto& [pid, listed] : section_pids_) Reclassify(pid % kPidCount);
+  // The PIDs listed before the first PAT count from now on; a PAT, once valid, stays so.
+  if (!std::exchange(pat_seen_, true)) {
+    for (const auto& [pid, listed] : section_pids_) Reclassify(pid % kPidCount);
+  }
   listed_programs_.reset();
   for (const TSTablePAT::Program& program : pat.programs) {
     AddSectionPID(program.PID, SectionKind::kPMT).kind = SectionKind::kPMT;

@@ -146,6 +146,7 @@ class TSTableSupervisor {
   std::array<Reading, kPidCount> reads_ = ReadFromStart();
   std::map<uint16_t, SectionAssembler> assemblers_;
   bool not_dvb_ = false;
+  bool pat_seen_ = false;
 };
 
 }  // namespace SPL_TS
