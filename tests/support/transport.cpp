@@ -91,6 +91,16 @@ Multiplex& Multiplex::AddPes(uint16_t pid, ByteSpan pes, std::optional<uint64_t>
   return *this;
 }
 
+Multiplex& Multiplex::AddPesCut(uint16_t pid, ByteSpan pes, size_t first_size) {
+  first_size = std::min(first_size, pes.size());
+  Append(bytes_, Packet({.pid = pid, .continuity = continuity_[pid]++, .unit_start = true}, pes.first(first_size)));
+  for (pes = pes.subspan(first_size); !pes.empty(); pes = pes.subspan(std::min(pes.size(), kMaxPayload))) {
+    Append(bytes_,
+           Packet({.pid = pid, .continuity = continuity_[pid]++}, pes.first(std::min(pes.size(), kMaxPayload))));
+  }
+  return *this;
+}
+
 std::vector<Bytes> SplitSections(ByteSpan bytes) {
   std::vector<Bytes> sections;
   while (!bytes.empty()) {

@@ -58,6 +58,9 @@ class Multiplex {
   /// Starts the section (or several, back to back) in a new packet and pads the last one with 0xFF.
   Multiplex& AddSection(uint16_t pid, ByteSpan section);
   Multiplex& AddPes(uint16_t pid, ByteSpan pes, std::optional<uint64_t> pcr = {});
+  /// Puts only the first `first_size` bytes into the first packet, as a muxer that starts each PES packet behind a
+  /// long adaptation field would.
+  Multiplex& AddPesCut(uint16_t pid, ByteSpan pes, size_t first_size);
 
   const Bytes& bytes() const { return bytes_; }
 

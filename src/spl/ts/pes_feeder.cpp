@@ -1,22 +1,108 @@
 #include "spl/ts/pes_feeder.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace SPL_TS {
+namespace {
+
+enum class HeaderRead : uint8_t { kWhole, kCutOff, kBroken };
+
+/// Whether the bytes hold the whole header, or stop where one may go on.
+HeaderRead Read(SPL_PS::PSPesPacket& header, std::span<const uint8_t> bytes) {
+  const auto size = static_cast<uint32_t>(bytes.size());
+  if (header.Parse(bytes.data(), size, /*strict=*/false)) {
+    return header.GetHeaderSize() <= size ? HeaderRead::kWhole : HeaderRead::kCutOff;
+  }
+  // Read leniently, a header fails only on its start code or on its end.
+  constexpr uint8_t kPrefix[] = {0, 0, 1};
+  const size_t prefix = std::min(bytes.size(), std::size(kPrefix));
+  const bool cut_off = std::equal(bytes.begin(), bytes.begin() + prefix, kPrefix) &&
+                       (bytes.size() <= prefix || SPL_PS::PSPesPacket::IsPacketStart(bytes.data(), size));
+  return cut_off ? HeaderRead::kCutOff : HeaderRead::kBroken;
+}
+
+}  // namespace
 
 bool PesFeeder::Start(SPL_PS::PSProgramStream& target, uint64_t position, const uint8_t* data, uint32_t size,
                       bool discontinuity) {
-  SPL_PS::PSPesPacket header;
-  const bool parsed = header.Parse(data, size, /*strict=*/false);
-  data_lost_ |= discontinuity || !parsed;
-  // All packets of a PID go to one stream, whatever their stream_id, so padding would end up in its data.
-  dropping_ = !parsed || IsPaddingStreamId(header.stream_id);
-  if (dropping_) return true;
+  // A header that never came whole is a packet lost; bytes behind a stated end that is followed by a new packet
+  // were stuffing.
+  data_lost_ |= discontinuity || state_ == State::kHeldHeader;
+  state_ = State::kFeeding;
+  return Begin(target, position, {data, size});
+}
 
-  SPL_PS::PesEvent event(&header, position, data, size, std::exchange(data_lost_, false));
+bool PesFeeder::Begin(SPL_PS::PSProgramStream& target, uint64_t position, std::span<const uint8_t> bytes) {
+  SPL_PS::PSPesPacket header;
+  switch (Read(header, bytes)) {
+    case HeaderRead::kWhole:
+      break;
+    case HeaderRead::kCutOff:
+      if (bytes.size() < kCapacity) {
+        Hold(State::kHeldHeader, position, bytes);
+        return true;
+      }
+      [[fallthrough]];
+    case HeaderRead::kBroken:
+      data_lost_ = true;
+      state_ = State::kDropping;
+      return true;
+  }
+  // All packets of a PID go to one stream, whatever their stream_id, so padding would end up in its data.
+  if (IsPaddingStreamId(header.stream_id)) {
+    state_ = State::kDropping;
+    return true;
+  }
+
+  if (header.GetPacketSize() != 0 && header.GetPacketSize() < header.GetHeaderSize()) header.PES_packet_length = 0;
+  const uint32_t stated_end = header.GetPacketSize();
+  const bool ends_early = stated_end != 0 && stated_end < bytes.size();
+  SPL_PS::PesEvent event(&header, position, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                         std::exchange(data_lost_, false));
   event.SetUnitStart(true);
   SPL::SkipInfo skip;
-  return target.OnPESPacket(&event, &skip);
+  const bool result = target.OnPESPacket(&event, &skip);
+  if (ends_early) Hold(State::kHeldTail, position + stated_end, bytes.subspan(stated_end));
+  return result;
+}
+
+std::optional<bool> PesFeeder::Resume(SPL_PS::PSProgramStream& target, uint64_t position, std::span<const uint8_t> data,
+                                      bool discontinuity) {
+  switch (std::exchange(state_, State::kFeeding)) {
+    case State::kFeeding:
+      return std::nullopt;
+    case State::kDropping:
+      data_lost_ |= discontinuity;
+      state_ = State::kDropping;
+      return true;
+    case State::kHeldHeader:
+      if (discontinuity || held_size_ + data.size() > kCapacity) {
+        data_lost_ = true;
+        state_ = State::kDropping;
+        return true;
+      }
+      std::ranges::copy(data, held_.begin() + held_size_);
+      held_size_ += static_cast<uint32_t>(data.size());
+      // Placed so that the payload behind the joined header keeps its positions in the input.
+      return Begin(target, position + data.size() - held_size_, std::span(held_).first(held_size_));
+    case State::kHeldTail:
+      // The packet goes on, so its length was wrong; after a gap, the tail is as likely to have been stuffing.
+      if (!discontinuity) {
+        SPL::SkipInfo skip;
+        target.OnData(held_position_, held_.data(), held_size_, &skip, false);
+      }
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void PesFeeder::Hold(State state, uint64_t position, std::span<const uint8_t> bytes) {
+  state_ = state;
+  held_position_ = position;
+  held_size_ = static_cast<uint32_t>(bytes.size());
+  std::memmove(held_.data(), bytes.data(), bytes.size());  // `bytes` may lie in `held_`
 }
 
 }  // namespace SPL_TS

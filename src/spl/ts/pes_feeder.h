@@ -1,14 +1,24 @@
 // Hands the packet payloads of one PID to a program stream as PES packets.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "spl/ps/program_stream.h"
+#include "spl/ts/packet.h"
 
 namespace SPL_TS {
 
 /// A PES packet whose header does not parse is dropped whole, and the next one is marked as a discontinuity.
 /// Padding packets are dropped without a mark. Dropping counts as success.
+///
+/// A header that the end of its transport packet cuts off is joined with the PID's next packet, and its packet goes
+/// on with its times. A PES_packet_length that cannot be right is what an encoder writes when a video packet of
+/// more than 65,535 bytes wraps the field: one shorter than the header, or than the bytes that come before the next
+/// payload_unit_start, counts as unbounded, as 0 does (ISO/IEC 13818-1, 2.4.3.7). Only the packet that follows tells
+/// whether the bytes of the first behind the stated end belong to the PES packet, so those wait for it.
 class PesFeeder {
  public:
   /// The payload of a packet with payload_unit_start_indicator. Its event has the unit-start flag.
@@ -18,9 +28,8 @@ class PesFeeder {
   /// `Target` is a `PSProgramStream`, by its own type, so that a final `OnData` is called directly.
   template <class Target>
   bool Continue(Target& target, uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) {
-    if (dropping_) [[unlikely]] {
-      data_lost_ |= discontinuity;
-      return true;
+    if (state_ != State::kFeeding) [[unlikely]] {
+      if (const std::optional<bool> result = Resume(target, position, {data, size}, discontinuity)) return *result;
     }
     SPL::SkipInfo skip;
     return target.OnData(position, data, size, &skip, discontinuity);
@@ -29,8 +38,28 @@ class PesFeeder {
   void Reset() { *this = {}; }
 
  private:
-  bool dropping_ = false;
+  enum class State : uint8_t {
+    kFeeding,
+    kDropping,
+    kHeldHeader,  ///< `held_` begins a header that is not whole yet.
+    kHeldTail,    ///< `held_` follows the end that PES_packet_length stated, in the same transport packet.
+  };
+
+  // The longest header and the payload that completes it.
+  static constexpr size_t kCapacity = 9 + 255 + kPacketSize - kPacketHeaderSize;
+
+  /// Reads the header at the start of `bytes` and hands on the packet; `bytes` may be `held_`.
+  bool Begin(SPL_PS::PSProgramStream& target, uint64_t position, std::span<const uint8_t> bytes);
+  /// What a state other than feeding makes of a continuation; nothing when it is fed on as usual.
+  std::optional<bool> Resume(SPL_PS::PSProgramStream& target, uint64_t position, std::span<const uint8_t> data,
+                             bool discontinuity);
+  void Hold(State state, uint64_t position, std::span<const uint8_t> bytes);
+
+  State state_ = State::kFeeding;
   bool data_lost_ = false;
+  uint32_t held_size_ = 0;
+  uint64_t held_position_ = 0;  // of the first byte held
+  std::array<uint8_t, kCapacity> held_{};
 };
 
 }  // namespace SPL_TS

@@ -8,9 +8,13 @@
 
 namespace SPL_TS {
 
-/// Keeps its object descriptors across sections: an update merges into them, and nothing removes one.
+/// Keeps its object descriptors across sections: an update merges into them. Beyond a budget, the one updated
+/// longest ago goes.
 class TSSection14496 : public TSTable, private SPL_MPEG4::MPEG4DescriptorParser {
  public:
+  /// Bytes of object descriptors; a real stream has a few.
+  static constexpr size_t kBudget = size_t{1} << 20;
+
   using TSTable::Parse;
   /// `config` is that of the object descriptor stream.
   bool Parse(std::span<const uint8_t> section, const SPL_MPEG4::MPEG4DescriptorSLConfig& config);
@@ -18,11 +22,26 @@ class TSSection14496 : public TSTable, private SPL_MPEG4::MPEG4DescriptorParser 
   /// The first with that ES_ID, or null.
   const SPL_MPEG4::MPEG4DescriptorES* FindESDescriptor(uint16_t ES_ID) const;
   const std::vector<SPL_MPEG4::MPEG4DescriptorOD>& GetObjectDescriptors() const { return objects_; }
+  /// The bytes that they take up.
+  size_t GetHeldBytes() const { return held_bytes_; }
+  /// Object descriptors dropped for the budget.
+  uint64_t GetDroppedCount() const { return dropped_; }
 
  private:
+  struct Age {
+    uint64_t stamp = 0;  // of the last update
+    size_t bytes = 0;
+  };
+
   void OnOD(const SPL_MPEG4::MPEG4DescriptorOD& descriptor) override;
+  /// Keeps the one at `kept`.
+  void DropOld(size_t kept);
 
   std::vector<SPL_MPEG4::MPEG4DescriptorOD> objects_;
+  std::vector<Age> ages_;  // beside each of objects_
+  size_t held_bytes_ = 0;
+  uint64_t stamp_ = 0;
+  uint64_t dropped_ = 0;
 };
 
 }  // namespace SPL_TS

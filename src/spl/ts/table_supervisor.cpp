@@ -1,6 +1,7 @@
 #include "spl/ts/table_supervisor.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "spl/ts/crc.h"
 #include "spl/ts/descriptor_loop.h"
@@ -31,6 +32,14 @@ std::span<const uint8_t> FromIODDescriptor(std::span<const uint8_t> program_info
     return true;
   });
   return program_info;
+}
+
+/// What a stored copy takes up, map nodes included.
+size_t HeldBytes(const TSTablePMT& pmt) {
+  constexpr size_t kNodeSize = 64;
+  size_t bytes = sizeof pmt + 3 * kNodeSize + pmt.GetSection().size() + pmt.program_info.size();
+  for (const TSTablePMT::PMTEntry& entry : pmt.entries) bytes += sizeof entry + entry.ES_info.size();
+  return bytes;
 }
 
 }  // namespace
@@ -122,18 +131,54 @@ bool TSTableSupervisor::OnMPEG4Section(uint16_t pid, std::span<const uint8_t> se
 }
 
 void TSTableSupervisor::OnPAT(const TSTablePAT& pat) {
-  // The PIDs listed before the first PAT count from now on.
-  for (const auto& [pid, listed] : section_pids_) Reclassify(pid % kPidCount);
+  // The PIDs listed before the first PAT count from now on; a PAT, once valid, stays so.
+  if (!std::exchange(pat_seen_, true)) {
+    for (const auto& [pid, listed] : section_pids_) Reclassify(pid % kPidCount);
+  }
+  listed_programs_.reset();
   for (const TSTablePAT::Program& program : pat.programs) {
     AddSectionPID(program.PID, SectionKind::kPMT).kind = SectionKind::kPMT;
+    listed_programs_[program.program_number] = true;
   }
 }
 
 void TSTableSupervisor::OnPMT(const TSTablePMT& pmt) {
-  if (const auto listed = section_pids_.find(pmt.PID); listed != section_pids_.end()) ++listed->second.receive_count;
-  pmts_[pmt.program_number] = pmt;
+  if (const auto listed = section_pids_.find(pmt.PID); listed != section_pids_.end()) {
+    most_pmt_repeats_ = std::max(most_pmt_repeats_, ++listed->second.receive_count);
+  }
+  StorePMT(pmt);
   if (std::ranges::any_of(pmt.entries, StreamType::IsSyncLayer, &TSTablePMT::PMTEntry::stream_type)) {
     AddMPEG4SectionPIDs(pmt);
+  }
+}
+
+void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
+  const uint16_t number = pmt.program_number;
+  const auto [age, fresh] = pmt_ages_.try_emplace(number);
+  if (!fresh) {
+    pmts_by_age_.erase(age->second.stamp);
+    pmt_bytes_ -= age->second.bytes;
+  }
+  age->second = {++pmt_stamp_, HeldBytes(pmt)};
+  pmts_by_age_.emplace(age->second.stamp, number);
+  pmt_bytes_ += age->second.bytes;
+  pmts_[number] = pmt;
+  if (pmt_bytes_ > kPMTBudget) DropOldPMTs(number);
+}
+
+void TSTableSupervisor::DropOldPMTs(uint16_t kept) {
+  // Those that the PAT lists are passed over; they are no more than one section of it names.
+  for (auto oldest = pmts_by_age_.begin(); pmt_bytes_ > kPMTBudget && oldest != pmts_by_age_.end();) {
+    const uint16_t number = oldest->second;
+    if (listed_programs_[number] || number == kept) {
+      ++oldest;
+      continue;
+    }
+    pmt_bytes_ -= pmt_ages_.at(number).bytes;
+    pmt_ages_.erase(number);
+    pmts_.erase(number);
+    oldest = pmts_by_age_.erase(oldest);
+    ++dropped_pmts_;
   }
 }
 
@@ -185,6 +230,7 @@ const SPL_MPEG4::MPEG4DescriptorES* TSTableSupervisor::FindESDescriptorOfPID(uin
 
 void TSTableSupervisor::ResetPMTReceived() {
   for (auto& [pid, listed] : section_pids_) listed.receive_count = 0;
+  most_pmt_repeats_ = 0;
 }
 
 }  // namespace SPL_TS

@@ -21,9 +21,13 @@ inline constexpr uint16_t kSdtPid = 0x11;
 inline constexpr uint16_t kEitPid = 0x12;
 inline constexpr uint16_t kTimePid = 0x14;
 
+/// What it holds has a budget: the PMTs of the programmes that the current PAT lists stay, and beyond the budget
+/// the others go, the one updated longest ago first. So do object descriptors beyond theirs.
 class TSTableSupervisor {
  public:
   enum class SectionKind : uint32_t { kPMT = 1, kISO14496 = 2 };
+  /// Bytes of PMTs, beyond those that the PAT lists; far above what a real multiplex needs.
+  static constexpr size_t kPMTBudget = size_t{1} << 20;
 
   struct SectionPID {
     SectionKind kind = SectionKind::kPMT;
@@ -55,14 +59,23 @@ class TSTableSupervisor {
   /// The ES descriptor that the PID's SL_descriptor names, from an object descriptor update or else from the IOD.
   const SPL_MPEG4::MPEG4DescriptorES* FindESDescriptorOfPID(uint16_t pid) const;
   void ResetPMTReceived();
+  /// The receive count of the section PID that has had most PMTs.
+  int64_t GetMostPMTRepeats() const { return most_pmt_repeats_; }
+  /// Whether the current PAT lists the programme.
+  bool IsListedProgram(uint16_t program_number) const { return listed_programs_[program_number]; }
 
   /// The last section of each kind; not valid before the first.
   const TSTablePAT& GetPAT() const { return pat_; }
   const TSTableNIT& GetLastNIT() const { return nit_; }
   const TSTableSDT& GetLastSDT() const { return sdt_; }
   const TSTableEIT& GetLastEIT() const { return eit_; }
-  /// The last PMT of each program_number.
+  /// The last PMT of each program_number, as far as the budget holds them.
   const std::map<uint16_t, TSTablePMT>& GetPMTs() const { return pmts_; }
+  /// The bytes that the PMTs take up.
+  size_t GetPMTBytes() const { return pmt_bytes_; }
+  /// PMTs and object descriptors dropped for the budget.
+  uint64_t GetDroppedTableCount() const { return dropped_pmts_ + mpeg4_section_.GetDroppedCount(); }
+  const TSSection14496& GetObjectDescriptorUpdates() const { return mpeg4_section_; }
   const std::map<uint16_t, SectionPID>& GetSectionPIDs() const { return section_pids_; }
   const SPL_MPEG4::MPEG4DescriptorIOD& GetIOD() const { return iod_; }
 
@@ -95,6 +108,8 @@ class TSTableSupervisor {
   static std::array<Reading, kPidCount> ReadFromStart();
   SectionPID& AddSectionPID(uint16_t pid, SectionKind kind);
   void AddMPEG4SectionPIDs(const TSTablePMT& pmt);
+  void StorePMT(const TSTablePMT& pmt);
+  void DropOldPMTs(uint16_t kept);
 
   /// False, and the end of all SI, for a table that does not belong on that SI PID.
   bool AdmitSI(uint16_t pid, uint8_t table_id);
@@ -105,8 +120,20 @@ class TSTableSupervisor {
   template <class Table>
   bool Report(std::span<const uint8_t> section, Table& last, void (TSTableSupervisor::*hook)(const Table&));
 
+  struct Age {
+    uint64_t stamp = 0;  // of the last update
+    size_t bytes = 0;
+  };
+
   TSTablePAT pat_;
+  std::bitset<UINT16_MAX + 1> listed_programs_;  // by the current PAT
   std::map<uint16_t, TSTablePMT> pmts_;
+  std::map<uint16_t, Age> pmt_ages_;          // the keys of pmts_
+  std::map<uint64_t, uint16_t> pmts_by_age_;  // the stamps of pmt_ages_
+  size_t pmt_bytes_ = 0;
+  uint64_t pmt_stamp_ = 0;
+  uint64_t dropped_pmts_ = 0;
+  int64_t most_pmt_repeats_ = 0;
   TSTableNIT nit_;
   TSTableSDT sdt_;
   TSTableEIT eit_;
@@ -119,6 +146,7 @@ class TSTableSupervisor {
   std::array<Reading, kPidCount> reads_ = ReadFromStart();
   std::map<uint16_t, SectionAssembler> assemblers_;
   bool not_dvb_ = false;
+  bool pat_seen_ = false;
 };
 
 }  // namespace SPL_TS

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <vector>
@@ -33,8 +34,10 @@ class TSTransportStream : public SPL::BaseStream,
                           public SPL::StreamState<E_TransportStreamState>,
                           public TSTableSupervisor {
  public:
-  /// No stream is created beyond so many, whatever the tables ask for.
-  static constexpr size_t kMaxPIDStreams = 8192;
+  /// No stream is created beyond so many, whatever the tables ask for: in all, and on one PID for the programmes
+  /// of the current PAT.
+  static constexpr size_t kMaxPIDStreams = 2048;
+  static constexpr size_t kMaxPIDStreamsOfPID = 32;
 
   bool OnEvent(SPL::BaseEvent* event, SPL::SkipInfo* skip) override {
     TSPacketEvent* const packet = event->As<TSPacketHdr>();
@@ -114,7 +117,7 @@ class TSTransportStream : public SPL::BaseStream,
     TSStreamPIDBase* stream;
     SPL::BaseRelation* node;  // the same object, known also while it is being destroyed
     uint16_t pid;
-    int64_t repeats_waited = 0;  // of the most frequent PMT, since this was added and any stream had payload
+    int64_t repeats_before = 0;  // the count of repeats_waited_ when this was added
   };
 
   PIDState& StateOf(uint16_t pid) {
@@ -136,15 +139,18 @@ class TSTransportStream : public SPL::BaseStream,
 
   /// Whether the entry's PID has a stream for the program; one whose program was unknown is given to it.
   bool AdoptPIDStream(uint16_t pid, uint16_t program_number);
+  /// Whether a PMT's streams are made.
+  bool IsExpected(const TSTablePMT& pmt);
   bool HasAllStreams(const TSTablePMT& pmt);
   bool IsGivenUp(const Member& member) const;
-  int64_t GetMostPMTRepeats() const;
   void CountRepeatWaited();
 
   std::vector<std::unique_ptr<PIDState>> pids_{kPidCount};  // each made when first needed
   std::vector<Member> members_;                             // by PID
   std::span<const uint8_t> input_;                          // lent while it is processed
   std::vector<uint16_t> pids_in_input_;                     // whose last payload points into `input_`
+  std::map<uint16_t, uint16_t> renumbered_;                 // PMT PID to the program_number that its PMT gives
+  int64_t repeats_waited_ = 0;                              // of the most frequent PMT, while any stream had payload
   TSStreamPIDBase* last_added_ = nullptr;
   uint64_t lost_packets_ = 0;
   uint64_t scrambled_packets_ = 0;

@@ -36,8 +36,10 @@ void TSTransportStream::OnPMT(const TSTablePMT& pmt) {
   const int64_t repeats = GetMostPMTRepeats();
   TSTableSupervisor::OnPMT(pmt);
   if (GetMostPMTRepeats() > repeats) CountRepeatWaited();
-  for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
-    if (!AdoptPIDStream(entry.elementary_PID, pmt.program_number)) CreatePIDStream(pmt, &entry);
+  if (IsExpected(pmt)) {
+    for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
+      if (!AdoptPIDStream(entry.elementary_PID, pmt.program_number)) CreatePIDStream(pmt, &entry);
+    }
   }
   PMTEvent event(&pmt, 0, nullptr, 0, false);
   Announce(E_TransportStreamState::kPMT, &event);
@@ -50,6 +52,16 @@ bool TSTransportStream::AdoptPIDStream(uint16_t pid, uint16_t program_number) {
     found = found || stream->GetProgramNumber() == program_number;
   }
   return found;
+}
+
+bool TSTransportStream::IsExpected(const TSTablePMT& pmt) {
+  // Else a flood of PMTs would make streams for each programme number that it names.
+  if (!GetPAT().IsValid() || IsListedProgram(pmt.program_number)) return true;
+  // Some multiplexers number a programme in its PMT otherwise than in the PAT; one other number on its PID counts.
+  const auto& programs = GetPAT().programs;
+  const auto program = std::ranges::find(programs, pmt.PID, &TSTablePAT::Program::PID);
+  if (program == programs.end() || GetPMTs().contains(program->program_number)) return false;
+  return renumbered_.try_emplace(pmt.PID, pmt.program_number).first->second == pmt.program_number;
 }
 
 void TSTransportStream::AutoCreate(const TSPacketEvent& packet) {
@@ -67,6 +79,12 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const
                                                     ESType requested) {
   if (!entry || members_.size() >= kMaxPIDStreams) return nullptr;
   const uint16_t pid = entry->elementary_PID;
+  // Those of programmes that the PAT no longer lists make no room, but do not count either.
+  const auto streams = StreamsOf(pid);
+  const auto listed = std::ranges::count_if(streams, [this](const TSStreamPIDBase* stream) {
+    return !GetPAT().IsValid() || IsListedProgram(static_cast<uint16_t>(stream->GetProgramNumber()));
+  });
+  if (static_cast<size_t>(listed) >= kMaxPIDStreamsOfPID) return nullptr;
   TSTablePMTDescriptors descriptors;
   descriptors.Parse(entry->ES_info);
   const uint8_t stream_type = MapStreamType(entry->stream_type, pid);
@@ -106,7 +124,7 @@ void TSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
   if (!stream) return;
   const uint16_t pid = stream->GetPID();
   members_.insert(std::ranges::upper_bound(members_, pid, {}, &Member::pid),
-                  {stream, dynamic_cast<SPL::BaseRelation*>(stream), pid});
+                  {stream, dynamic_cast<SPL::BaseRelation*>(stream), pid, repeats_waited_});
   if (pid < kPidCount) StateOf(pid).streams.push_back(stream);
   last_added_ = stream;
   Announce(E_TransportStreamState::kPIDStreamAdded);
@@ -190,22 +208,16 @@ bool TSTransportStream::IsGivenUp(const Member& member) const {
   for (auto other = members_.begin(); !span && other != members_.end(); ++other) span = other->stream->GetPCRSpan();
   if (stream.HasSeenPayload() && stream.IsScrambled() && span.value_or(0) >= kScrambledPatience) return true;
 
-  if (member.repeats_waited < kPMTRepeatsToWait) return false;
-  if (member.repeats_waited >= kMostPMTRepeatsToWait) return true;
+  const int64_t repeats_waited = repeats_waited_ - member.repeats_before;
+  if (repeats_waited < kPMTRepeatsToWait) return false;
+  if (repeats_waited >= kMostPMTRepeatsToWait) return true;
   // Tables may repeat many times a second, so where there is a clock it has a say too.
   return stream.HasSeenPayload() ? span.value_or(0) >= kUnrecognisedPatience : !span || *span >= kSilentPatience;
 }
 
-int64_t TSTransportStream::GetMostPMTRepeats() const {
-  int64_t most = 0;
-  for (const auto& [pid, listed] : GetSectionPIDs()) most = std::max(most, listed.receive_count);
-  return most;
-}
-
 void TSTransportStream::CountRepeatWaited() {
   // A recording may open with a burst of tables, which says nothing about its streams.
-  if (std::ranges::none_of(members_, &TSStreamPIDBase::HasSeenPayload, &Member::stream)) return;
-  for (Member& member : members_) ++member.repeats_waited;
+  if (std::ranges::any_of(members_, &TSStreamPIDBase::HasSeenPayload, &Member::stream)) ++repeats_waited_;
 }
 
 }  // namespace SPL_TS

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bitstream/readers/ts/pmt_budget.h"
 #include "bitstream/ts_reader/ts_client.h"
 
 namespace bitstream {
@@ -119,6 +120,40 @@ TEST(TsTables, ServiceNamesReachThePmtsThatHaveAFirstSection) {
   client.Send(0x1001, LongSection({.table_id = 2, .extension = 2, .version = 1, .number = 1, .last_number = 1},
                                   Hex("e100 f000")));
   EXPECT_EQ(client.pmt(2).service_name, "");
+}
+
+TEST(TsTables, HoldFewPmtsBeyondThoseThatThePatLists) {
+  // A PAT of `sections` sections of 200 programmes each, on PMT PID 0x20.
+  const auto pat = [](uint8_t sections) {
+    Multiplex mux;
+    for (uint8_t number = 0; number < sections; ++number) {
+      BitPacker programs;
+      for (int i = 1; i <= 200; ++i) programs.Bits(16, number * 200 + i).Bits(3, 7).Bits(13, 0x20);
+      mux.AddSection(0, LongSection({.number = number, .last_number = uint8_t(sections - 1)}, programs.bytes()));
+    }
+    return mux.bytes();
+  };
+  const auto pmts = [](uint16_t first, uint16_t last) {
+    Multiplex mux;
+    for (uint16_t program = first; program <= last; ++program) mux.AddSection(0x20, Pmt(program, 0x100, {{2, 0x100}}));
+    return mux.bytes();
+  };
+  using stream_reader::ts::PmtBudget;
+  TsClient client;
+  client.SendPackets(Join({pat(1), pmts(1, 2000)}));
+  const auto& held = client.psi().pmt;
+  EXPECT_EQ(held.size(), 200 + PmtBudget::kMaxUnlisted);
+  for (uint16_t program = 1; program <= 200; ++program) EXPECT_TRUE(held.contains({program})) << program;
+  for (uint16_t program = 2001 - PmtBudget::kMaxUnlisted; program <= 2000; ++program) {
+    EXPECT_TRUE(held.contains({program})) << program;
+  }
+  client.Select(0x100);
+  EXPECT_EQ(client.Object<std::set<uint16_t>>(SR_PARAM_TS_PROGRAMS)->size(), held.size());
+
+  // However many programmes a PAT lists.
+  client.SendPackets(Join({pat(6), pmts(1, 1200)}));
+  EXPECT_EQ(held.size(), PmtBudget::kMax);
+  EXPECT_TRUE(held.contains({1200}));
 }
 
 }  // namespace

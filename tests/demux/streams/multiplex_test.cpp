@@ -258,6 +258,77 @@ TEST(Units, BehindALostPacketAreMarkedAndTheLossIsCounted) {
   EXPECT_EQ(host.core().GetValue(DMX::ValueId::kLostPackets), SPL::kNoTime);
 }
 
+TEST(Units, OfPesPacketsWhoseHeaderTheirPacketEndCutsOffComeWithTheirTimes) {
+  const Bytes audio = ReadFile(Clip("tone.mp2", "-map 1 -c:a mp2 -b:a 384k -f mp2"));
+  const auto multiplex = [&](bool with_dts, std::optional<size_t> cut) {
+    Multiplex mux;
+    mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 256, {{0x03, 256}}));
+    uint64_t pts = 90'000;
+    ForEachChunk(audio, 1152, [&](ByteSpan frame) {
+      const Bytes pes = Pes(0xC0, frame, pts, with_dts ? std::optional(pts - 900) : std::nullopt);
+      if (cut)
+        mux.AddPesCut(256, pes, *cut);
+      else
+        mux.AddPes(256, pes);
+      pts += 2160;
+    });
+    return mux.bytes();
+  };
+  for (const bool with_dts : {false, true}) {
+    RecordingHost whole(WithoutTimeProcessing());
+    whole.Play(multiplex(with_dts, std::nullopt));
+    const RecordingPin& expected = whole.Pin("Audio");
+    ASSERT_TRUE(SameBytes(expected.bytes, audio));
+    ASSERT_EQ(expected.Times().size(), audio.size() / 1152);
+    for (size_t cut = 1; cut <= (with_dts ? 19u : 14u); ++cut) {
+      for (const size_t block_size : {size_t{187}, RecordingHost::kBlockSize}) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes in blocks of " + std::to_string(block_size));
+        RecordingHost host(WithoutTimeProcessing());
+        const Bytes input = multiplex(with_dts, cut);
+        host.Play(input, block_size);
+        const RecordingPin& pin = host.Pin("Audio");
+        EXPECT_TRUE(SameBytes(pin.bytes, audio));
+        for (const RecordingPin::Unit& unit : pin.units) {
+          ASSERT_TRUE(SameBytes(pin.BytesOf(unit), ByteSpan(input).subspan(unit.position, unit.size)));
+        }
+        EXPECT_EQ(pin.Times(), expected.Times());
+        EXPECT_EQ(pin.Times(&DMX::UnitInfo::dts), expected.Times(&DMX::UnitInfo::dts));
+        EXPECT_EQ(std::ranges::count(pin.units, true, &RecordingPin::Unit::discontinuity), 0);
+      }
+    }
+  }
+}
+
+/// From the first start code of a sequence parameter set on.
+ByteSpan FromFirstSps(ByteSpan stream) {
+  constexpr uint8_t kSpsType = 7;
+  for (size_t i = 0; i + 3 < stream.size(); ++i) {
+    if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1 && (stream[i + 3] & 0x1F) == kSpsType) {
+      return stream.subspan(i);
+    }
+  }
+  return {};
+}
+
+TEST(Corpus, GivesAVideoPesPacketWhoseLengthWrappedWholeAsFfmpegDoes) {
+  SKIP_WITHOUT_CORPUS();
+  const std::string path = CorpusPath("streams/h264-aac-long-pes.ts");
+  // ffmpeg's first packets, the wrapped one among them. Later it drops what follows a stated end that falls on the
+  // end of a transport packet, whereas it keeps what follows one within a packet; this takes both.
+  const Bytes stream = StreamBytes(path, "v:0");
+  const auto packets = Ffprobe(path, "-show_packets -select_streams v:0");
+  size_t size = 0;
+  for (size_t i = 0; i < 5; ++i) size += packets.at(i).Number("size");
+  const ByteSpan expected = FromFirstSps(ByteSpan(stream).first(size));
+  ASSERT_FALSE(expected.empty());
+  for (const size_t block_size : {size_t{1'316}, RecordingHost::kBlockSize}) {
+    RecordingHost host;
+    host.Play(ReadFile(path), block_size);
+    const ByteSpan ours = FromFirstSps(host.Pin("H264").bytes);
+    EXPECT_TRUE(SameBytes(ours.first(std::min(ours.size(), expected.size())), expected)) << block_size;
+  }
+}
+
 TEST(ProgramStream, GivesRawDtsWithoutCuttingASubStreamHeader) {
   const Bytes dts = ReadFile(Clip("raw.dts", "-map 1 -c:a dca -b:a 384k"));
   Bytes input;

@@ -166,6 +166,30 @@ TEST(Section14496, MergesUpdatesAndChecksTheCrc) {
   EXPECT_EQ(section.FindESDescriptor(2)->decConfigDescr.objectTypeIndication, 9);
 }
 
+TEST(Section14496, HoldsObjectDescriptorsWithinABudget) {
+  const auto config = Parsed<MPEG4DescriptorSLConfig>(SlConfig(1000));
+  const auto update = [](uint16_t object, uint16_t stream) {
+    const Bytes fields = BitPacker().Bits(10, object).Bits(6, 0x1F).bytes();
+    const Bytes es = EsDescriptor(stream, 1, 4, Bytes(3000, 0x5A));
+    return LongSection({.table_id = 5}, Join({{0}, Framed(1, {Framed(1, {fields, es})})}));
+  };
+  constexpr uint16_t kObjects = 512;
+  TSSection14496 section;
+  for (uint16_t object = 0; object < kObjects; ++object) ASSERT_TRUE(section.Parse(update(object, object), config));
+  // An update of the oldest held makes it the newest.
+  const uint16_t oldest = kObjects - static_cast<uint16_t>(section.GetObjectDescriptors().size());
+  ASSERT_TRUE(section.Parse(update(oldest, kObjects), config));
+  ASSERT_TRUE(section.Parse(update(kObjects - 1, kObjects + 1), config));
+
+  const auto& objects = section.GetObjectDescriptors();
+  EXPECT_LE(section.GetHeldBytes(), TSSection14496::kBudget);
+  EXPECT_GT(objects.size(), 100u);
+  EXPECT_EQ(section.GetDroppedCount(), kObjects - objects.size());
+  EXPECT_TRUE(section.FindESDescriptor(oldest) && section.FindESDescriptor(kObjects));
+  EXPECT_FALSE(section.FindESDescriptor(oldest + 1));
+  EXPECT_TRUE(section.FindESDescriptor(kObjects - 2) && section.FindESDescriptor(kObjects + 1));
+}
+
 TEST(SyncLayerPids, GetTheirStreamsFromTheIodOrAnUpdate) {
   const Bytes iod =
       Iod(Join({EsDescriptor(1, 1, kObjectDescriptorStream), EsDescriptor(3, 0x40, kAudioStream, Hex("1210"), 0)}));

@@ -201,6 +201,39 @@ TEST(ProgramMap, DiffersByItsStreamsInEitherDirection) {
 }
 
 // The values are those of sections/tables.xml.
+TEST(TableSupervisor, HoldsPmtsWithinABudgetButThoseThatThePatLists) {
+  constexpr uint16_t kPmtPid = 0x20;
+  std::map<uint16_t, uint16_t> listed;
+  for (uint16_t program = 1; program <= 100; ++program) listed[program] = kPmtPid;
+  Multiplex mux;
+  mux.AddSection(0, Pat(listed));
+  constexpr uint16_t kLast = 6000;
+  for (uint16_t program = 1; program <= kLast; ++program) {
+    mux.AddSection(kPmtPid, Pmt(program, 0x100, {{0x03, 0x100, Filler(200)}}));
+  }
+  TransportRig rig;
+  const RecordingStream& stream = rig.Push(mux.bytes());
+  const auto& pmts = stream.GetPMTs();
+  EXPECT_LE(stream.GetPMTBytes(), TSTableSupervisor::kPMTBudget);
+  EXPECT_GT(pmts.size(), 1000u);
+  EXPECT_EQ(stream.GetDroppedTableCount(), kLast - pmts.size());
+  // Those listed came first, and stay; the others go oldest first.
+  for (uint16_t program = 1; program <= 100; ++program) EXPECT_TRUE(pmts.contains(program)) << program;
+  const uint16_t oldest_held = kLast - static_cast<uint16_t>(pmts.size()) + 101;
+  EXPECT_FALSE(pmts.contains(oldest_held - 1));
+  for (uint16_t program = oldest_held; program <= kLast; ++program) ASSERT_TRUE(pmts.contains(program)) << program;
+
+  // Those that a new PAT no longer lists go like any other.
+  Multiplex more;
+  more.AddSection(0, Pat({{kLast, kPmtPid}}));
+  for (uint16_t program = kLast + 1; program <= kLast + 200; ++program) {
+    more.AddSection(kPmtPid, Pmt(program, 0x100, {{0x03, 0x100, Filler(200)}}));
+  }
+  rig.Push(more.bytes());
+  EXPECT_TRUE(pmts.contains(kLast));
+  for (uint16_t program = 1; program <= 100; ++program) EXPECT_FALSE(pmts.contains(program)) << program;
+}
+
 TEST(ServiceInformation, ReadsWhatAnotherToolWrote) {
   SKIP_WITHOUT_CORPUS();
   Multiplex mux;

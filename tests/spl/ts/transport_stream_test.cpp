@@ -125,6 +125,102 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
   }
 }
 
+/// The packet with its length field set to `length`.
+Bytes WithLength(Bytes pes, uint16_t length) {
+  pes[4] = static_cast<uint8_t>(length >> 8);
+  pes[5] = static_cast<uint8_t>(length);
+  return pes;
+}
+
+/// The packet with `count` stuffing bytes at the end of its header.
+Bytes WithStuffing(Bytes pes, uint8_t count) {
+  pes.insert(pes.begin() + 9 + pes[8], count, 0xFF);
+  pes[8] = static_cast<uint8_t>(pes[8] + count);
+  return WithLength(pes, static_cast<uint16_t>(pes.size() - 6));
+}
+
+TEST(TransportStream, JoinsAPesHeaderThatItsPacketEndCutsOffAtAnyByte) {
+  const Bytes payload = RandomBytes(400);
+  const struct {
+    const char* name;
+    Bytes pes;
+    std::vector<int64_t> pts;
+    std::vector<int64_t> dts;
+  } cases[] = {
+      {"PTS and DTS", Pes(0xE0, payload, 900'000, 896'400), {900'000, 903'600}, {896'400, 903'600}},
+      {"PTS", Pes(0xC0, payload, 900'000), {900'000, 903'600}, {900'000, 903'600}},
+      {"stuffing", WithStuffing(Pes(0xE0, payload, 900'000), 11), {900'000, 903'600}, {900'000, 903'600}},
+      {"no time", Pes(0xE0, payload), {903'600}, {903'600}},
+  };
+  const Bytes next = Pes(0xE0, Ascii("next"), 903'600);
+  for (const auto& c : cases) {
+    const size_t header_size = 9 + c.pes[8];
+    for (size_t cut = 1; cut <= header_size; ++cut) {
+      for (const size_t push_size : {size_t{1}, size_t{188}, size_t{1} << 20}) {
+        SCOPED_TRACE(std::string(c.name) + " cut after " + std::to_string(cut) + " bytes, in pushes of " +
+                     std::to_string(push_size));
+        TransportRig rig;
+        const PidTrack& track =
+            rig.Push(Program().AddPesCut(kPid, c.pes, cut).AddPes(kPid, next).bytes(), push_size).tracks[kPid];
+        EXPECT_EQ(track.payload, Join({payload, Ascii("next")}));
+        EXPECT_EQ(track.pts, c.pts);
+        EXPECT_EQ(track.dts, c.dts);
+        EXPECT_TRUE(track.discontinuities.empty());
+      }
+    }
+  }
+}
+
+TEST(TransportStream, DropsAPesHeaderThatIsNotContinued) {
+  const Bytes pes = Pes(0xE0, RandomBytes(400), 900'000);
+  const Bytes next = Pes(0xE0, Ascii("next"), 903'600);
+  Multiplex new_packet = Program();
+  new_packet.AddPesCut(kPid, ByteSpan(pes).first(10), 10).AddPes(kPid, next);
+  Multiplex lost_packet = Program();
+  const auto lost = static_cast<ptrdiff_t>(lost_packet.bytes().size() + 188);
+  Bytes lost_bytes = lost_packet.AddPesCut(kPid, pes, 10).AddPes(kPid, next).bytes();
+  lost_bytes.erase(lost_bytes.begin() + lost, lost_bytes.begin() + lost + 188);
+  for (const Bytes& bytes : {new_packet.bytes(), lost_bytes}) {
+    TransportRig rig;
+    const PidTrack& track = rig.Push(bytes).tracks[kPid];
+    EXPECT_EQ(track.payload, Ascii("next"));
+    EXPECT_EQ(track.pts, std::vector<int64_t>{903'600});
+    EXPECT_EQ(track.discontinuities, std::vector<size_t>{0});
+  }
+}
+
+TEST(TransportStream, TakesAPesLengthThatCannotBeRightAsUnbounded) {
+  const Bytes payload = RandomBytes(1000);
+  const Bytes pes = Pes(0xE0, payload, 900'000);
+  const Bytes next = Pes(0xE0, Ascii("next"), 903'600);
+  const Bytes short_pes = WithLength(Bytes(pes.begin(), pes.begin() + 100), 94);
+  const Bytes whole = Join({payload, Ascii("next")});
+  const struct {
+    const char* name;
+    Bytes packets;
+    Bytes delivered;
+  } cases[] = {
+      {"right", Program().AddPes(kPid, pes).AddPes(kPid, next).bytes(), whole},
+      {"wrapped below the header", Program().AddPes(kPid, WithLength(pes, 2)).AddPes(kPid, next).bytes(), whole},
+      {"wrapped within the first packet", Program().AddPes(kPid, WithLength(pes, 100)).AddPes(kPid, next).bytes(),
+       whole},
+      {"wrapped beyond the first packet", Program().AddPes(kPid, WithLength(pes, 500)).AddPes(kPid, next).bytes(),
+       whole},
+      {"followed by stuffing", Program().AddPes(kPid, Join({short_pes, Bytes(60, 0xFF)})).AddPes(kPid, next).bytes(),
+       Join({Bytes(payload.begin(), payload.begin() + 86), Ascii("next")})},
+  };
+  for (const auto& c : cases) {
+    for (const size_t push_size : {size_t{1}, size_t{188}, size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.name) + " in pushes of " + std::to_string(push_size));
+      TransportRig rig;
+      const PidTrack& track = rig.Push(c.packets, push_size).tracks[kPid];
+      EXPECT_EQ(track.payload, c.delivered);
+      EXPECT_EQ(track.pts, (std::vector<int64_t>{900'000, 903'600}));
+      EXPECT_TRUE(track.discontinuities.empty());
+    }
+  }
+}
+
 TEST(TransportStream, AnnouncesItsStatesAndForgetsCountersOnReset) {
   struct Listener : SPL::StreamStateListener {
     void OnStateChanged(SPL::StreamStateHelper* source) override {
@@ -144,15 +240,22 @@ TEST(TransportStream, AnnouncesItsStatesAndForgetsCountersOnReset) {
             "0");
 }
 
+/// A PAT that lists the programmes `first` to `last` on the PMT PID.
+Bytes PatOf(uint16_t first, uint16_t last) {
+  std::map<uint16_t, uint16_t> programs;
+  for (uint16_t program = first; program <= last; ++program) programs[program] = kPmtPid;
+  return Pat(programs);
+}
+
 TEST(TransportStream, CreatesOneStreamPerPidAndProgramUpToALimit) {
   TransportRig<TSTransportStream> rig;
   TSTransportStream& stream = rig.stream();
   auto* mapped = SPL::AllocateRegistered<TSStreamPID>(kPid, 0xFFFF, 0, ESType::kNone);
   stream.AddChild(mapped);
   stream.AddPIDStream(mapped);
-  Multiplex mux = Program();
-  rig.Push(
-      mux.AddSection(kPmtPid, Pmt(1, kPid, {{0x03, kPid}})).AddSection(kPmtPid, Pmt(2, kPid, {{0x03, kPid}})).bytes());
+  Multiplex mux;
+  mux.AddSection(0, PatOf(1, 49)).AddSection(kPmtPid, Pmt(1, kPid, {{0x03, kPid}}));
+  rig.Push(mux.AddSection(kPmtPid, Pmt(2, kPid, {{0x03, kPid}})).bytes());
   EXPECT_EQ(mapped->GetProgramNumber(), 1u);
   EXPECT_EQ(stream.GetPIDStreams().size(), 2u);
   mapped->Release();
@@ -163,6 +266,40 @@ TEST(TransportStream, CreatesOneStreamPerPidAndProgramUpToALimit) {
   Multiplex flood;
   for (uint16_t program = 3; program < 50; ++program) flood.AddSection(kPmtPid, Pmt(program, kPid, many));
   EXPECT_EQ(rig.Push(flood.bytes()).GetPIDStreams().size(), TSTransportStream::kMaxPIDStreams);
+}
+
+TEST(TransportStream, CreatesStreamsOnlyForTheProgrammesThatThePatLists) {
+  const auto pmts = [](uint16_t pid, uint16_t first, uint16_t last) {
+    Multiplex mux;
+    for (uint16_t program = first; program <= last; ++program) {
+      mux.AddSection(pid, Pmt(program, kPid, {{0x03, kPid}, {0x03, static_cast<uint16_t>(kPid + program)}}));
+    }
+    return mux.bytes();
+  };
+  const struct {
+    const char* name;
+    Bytes tables;
+    size_t streams;
+  } cases[] = {
+      {"listed", Join({Multiplex().AddSection(0, PatOf(1, 3)).bytes(), pmts(kPmtPid, 1, 500)}), 6},
+      // The first other number on the PMT PID of a programme whose own PMT has not come.
+      {"renumbered", Join({Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1, 500)}), 2},
+      {"renumbered, then its own",
+       Join({Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1, 1), pmts(kPmtPid, 1000, 1000),
+             pmts(kPmtPid, 2, 500)}),
+       4},
+      {"without a PAT", pmts(0x1FC8, 1, 500), TSTransportStream::kMaxPIDStreamsOfPID + 500},
+      {"one PID in many", Join({Multiplex().AddSection(0, PatOf(1, 500)).bytes(), pmts(kPmtPid, 1, 500)}),
+       TSTransportStream::kMaxPIDStreamsOfPID + 500},
+      {"one PID in many, then in one of a new PAT",
+       Join({Multiplex().AddSection(0, PatOf(1, 500)).bytes(), pmts(kPmtPid, 1, 500),
+             Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1000, 1000)}),
+       TSTransportStream::kMaxPIDStreamsOfPID + 502},
+  };
+  for (const auto& c : cases) {
+    TransportRig<TSTransportStream> rig;
+    EXPECT_EQ(rig.Push(c.tables).GetPIDStreams().size(), c.streams) << c.name;
+  }
 }
 
 TEST(TransportStream, CreatesStreamsForUnlistedPidsOnlyWhenAsked) {

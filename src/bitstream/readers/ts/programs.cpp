@@ -51,6 +51,22 @@ void TsStreamReader::CountProgram(uint16_t program_number) {
   ++ProgramCounter(psi_, counted->second);
 }
 
+void TsStreamReader::DropPmt(uint16_t program_number) {
+  const auto table = psi_.pmt.find({program_number});
+  if (table == psi_.pmt.end()) return;
+  for (const PsiTableVersion* version : {&table->second.current, &table->second.next}) {
+    for (const auto* pmt : version->All<ProgramMapSection>()) {
+      pids_[pmt->PID].programs.erase(program_number);
+      for (const Element& element : pmt->elements) pids_[element.elementary_PID].programs.erase(program_number);
+    }
+  }
+  psi_.pmt.erase(table);
+  if (const auto counted = program_classes_.find(program_number); counted != program_classes_.end()) {
+    --ProgramCounter(psi_, counted->second);
+    program_classes_.erase(counted);
+  }
+}
+
 void TsStreamReader::OfferStream(const Element& element) {
   TsPidState& state = pids_[element.elementary_PID];
   state.format = element.format;

@@ -73,6 +73,10 @@ Result TsStreamReader::OnSection(TsPidState& state, BitstreamContext& context) {
   const bool changed = UpdateSectionTable(*kind);
   if (kind->bit & ~kNotMarkedOnArrival) MarkTableReceived(kind->bit);
   if (changed) OnTableChanged(state, kind->bit);
+  if (kind->bit == kTablePmt) {
+    const auto program_number = static_cast<const ProgramMapSection&>(*section_).program_number;
+    pmt_budget_.Filed(program_number, [this](uint16_t dropped) { DropPmt(dropped); });
+  }
   return kOk;
 }
 
@@ -105,6 +109,11 @@ void TsStreamReader::OnTableChanged(TsPidState& state, uint32_t table_bit) {
 
 void TsStreamReader::OnPatChanged(TsPidState& state, const ProgramAssociationSection& pat) {
   psi_.program_count = CountPrograms(psi_.pat.current);
+  std::bitset<UINT16_MAX + 1> listed;
+  for (const auto* section : psi_.pat.current.All<ProgramAssociationSection>()) {
+    for (const auto& program : section->programs) listed[program.program_number] = true;
+  }
+  pmt_budget_.SetListed(listed);
   for (const auto& program : pat.programs) {
     pids_[program.program_map_PID].kind = PayloadKind::kSection;
     state.programs.insert(program.program_number);

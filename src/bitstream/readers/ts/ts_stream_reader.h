@@ -10,6 +10,7 @@
 #include "bitstream/readers/stream_index.h"
 #include "bitstream/readers/ts/packet_framer.h"
 #include "bitstream/readers/ts/pid_table.h"
+#include "bitstream/readers/ts/pmt_budget.h"
 #include "bitstream/readers/ts/service_names.h"
 #include "bitstream/readers/ts/ts_reader_api.h"
 
@@ -71,6 +72,8 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
   // programs.cpp
   void AnalyzePmt(ProgramMapSection& pmt);
   void CountProgram(uint16_t program_number);
+  /// Forgets the PMT, which the budget no longer keeps.
+  void DropPmt(uint16_t program_number);
   void OfferStream(const ProgramMapSection::Element& element);
   void Attach(TsPidState& state, const ProgramMapSection::Element& element);
   void NotifyStreamAttach(TsPidState& state, uint16_t pid, uint32_t event);
@@ -111,6 +114,7 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
   std::shared_ptr<Section> section_;
   ServiceNames service_names_;
   std::map<uint16_t, MediaClass> program_classes_;  ///< As each program is counted in `psi_`.
+  PmtBudget pmt_budget_;
   uint32_t required_tables_ = 0;
   bool required_tables_raised_ = false;
   uint64_t report_callback_ = 0;
