@@ -114,6 +114,25 @@ constexpr bool ValuesAreListedInTheirOwnType() {
 }
 static_assert(ValuesAreListedInTheirOwnType());
 
+constexpr bool Binds(const Parameter& row, const CoreSetting& setting) {
+  return std::visit(
+      [&]<class T>(T PUSH::QConfig::*member) {
+        const auto* bound = std::get_if<T QConfigExt::*>(&row.field);
+        return bound && *bound == static_cast<T QConfigExt::*>(member);
+      },
+      setting.field);
+}
+
+constexpr const Parameter* Binding(const CoreSetting& setting) {
+  const auto found = std::ranges::find_if(kParameters, [&](const Parameter& row) { return Binds(row, setting); });
+  return found == std::end(kParameters) ? nullptr : found;
+}
+
+constexpr bool EveryCoreSettingIsAParameter() {
+  return std::ranges::all_of(kCoreSettings, [](const CoreSetting& setting) { return Binding(setting) != nullptr; });
+}
+static_assert(EveryCoreSettingIsAParameter());
+
 /// What `ResetToDefaults` sets: the values of a new record, but for one.
 QConfigExt Defaults() {
   QConfigExt defaults;
@@ -128,6 +147,8 @@ const Parameter& ParameterOf(const GUID& id) {
   if (found == std::end(kParameters)) throw std::out_of_range("no such parameter");
   return *found;
 }
+
+const Parameter& ParameterOf(const CoreSetting& setting) { return *Binding(setting); }
 
 void ModuleConfigParam::BuildParameterTable() {
   const QConfigExt defaults = Defaults();
