@@ -26,12 +26,7 @@ struct Sink : IModuleConfigSink {
 };
 
 TEST_F(Parameters, ConvertACopyAndRefuseWhatDoesNotFit) {
-  const struct {
-    GUID id;
-    Variant value;
-    HRESULT result;
-    std::wstring then;
-  } cases[] = {
+  const SetCase cases[] = {
       {kFlag, Number(VT_I4, 2), S_FALSE, L"1"},
       {kFlag, Number(VT_BOOL, 0), S_OK, L"0"},
       {kFlag, Number(VT_BOOL, VARIANT_TRUE), S_OK, L"1"},

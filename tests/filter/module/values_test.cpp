@@ -181,12 +181,7 @@ TEST_F(Values, AnIdThatIsNoParameterIsRefusedAlikeByGetAndSet) {
 TEST_F(Values, AValueThatConvertsIsTakenWithSFalse) {
   FilterGraph host;
   IModuleConfig& config = *host.config;
-  const struct {
-    GUID id;
-    Variant value;
-    HRESULT result;
-    std::wstring then;
-  } cases[] = {
+  const SetCase cases[] = {
       {param::kEncodersNames, Number(VT_I4, 42), S_FALSE, L"42"},
       {param::kEncodersNames, Variant(L"A,B"), S_OK, L"A,B"},
       {param::kEncodersNames, Number(VT_NULL, 0), DISP_E_TYPEMISMATCH, L"A,B"},
