@@ -27,6 +27,11 @@ Content Fetch(IDemuxerPush& core, HRESULT (IDemuxerPush::*getter)(Content&)) {
   return content;
 }
 
+/// A graph that runs on the filter's own clock is live whatever "Force live mode" says.
+void SendToCore(IDemuxerPush& core, ValueId id, int64_t value, bool own_clock) {
+  core.SetValue(id, id == ValueId::kGapHandling ? int64_t{value != 0 || own_clock} : value);
+}
+
 uint32_t StreamKey(uint32_t program, uint32_t id) { return (program << 16) + id; }
 
 Variant TimesArray(const std::vector<DemuxerConfig::StreamTimes>& streams) {
@@ -120,16 +125,19 @@ HRESULT DemuxerFilter::SetStreamTypeMappings(const VARIANT& pairs) {
 }
 
 HRESULT DemuxerFilter::PassToCore(const GUID& id, const VARIANT& value) {
-  const auto pass = [&](auto number, auto set) {
-    const HRESULT result = ModuleConfig::FromVariant(value, number);
-    if (SUCCEEDED(result)) set(number);
+  for (const CoreSetting& setting : kCoreSettings) {
+    if (!(setting.flow & CoreSetting::kAtSet) || ParameterOf(setting).info.id != id) continue;
+    int64_t number = 0;
+    const auto convert = [&]<class T>(T PUSH::QConfig::*) {
+      T typed{};
+      const HRESULT result = ModuleConfig::FromVariant(value, typed);
+      number = static_cast<int64_t>(typed);
+      return result;
+    };
+    const HRESULT result = std::visit(convert, setting.field);
+    if (SUCCEEDED(result)) SendToCore(*core_, setting.id, number, clock() == clock_wrapper_.get());
     return result;
-  };
-  const auto to = [&](ValueId target) { return [this, target](int64_t number) { core_->SetValue(target, number); }; };
-  if (id == kForceLiveMode) return pass(bool{}, [&](bool forced) { SetLiveMode(forced); });
-  if (id == kPtsJumpThreshold) return pass(int64_t{}, to(ValueId::kPtsJumpThreshold));
-  if (id == kPtsDtsProcessing) return pass(bool{}, to(ValueId::kPtsDtsProcessing));
-  if (id == kOverwriteTeletextPts) return pass(bool{}, to(ValueId::kOverwriteTeletextPts));
+  }
   return S_OK;
 }
 
@@ -142,11 +150,10 @@ STDMETHODIMP DemuxerFilter::DiscardChanges() {
 
 HRESULT DemuxerFilter::OnChangesApplied() {
   std::scoped_lock lock(GetConfigLock());
-  core_->SetValue(ValueId::kLatency, settings_.m_dwLatency);
-  core_->SetValue(ValueId::kPtsJumpThreshold, settings_.m_llPtsJumpThreshold);
-  core_->SetValue(ValueId::kPtsDtsProcessing, settings_.m_bPtsDtsProcessingSetting);
-  core_->SetValue(ValueId::kOverwriteTeletextPts, settings_.m_bOverwriteTeletextPts);
-  SetLiveMode(settings_.m_bForceLiveMode);
+  const bool own_clock = clock() == clock_wrapper_.get();
+  for (const CoreSetting& setting : kCoreSettings) {
+    if (setting.flow & CoreSetting::kApplied) SendToCore(*core_, setting.id, setting.ValueIn(settings_), own_clock);
+  }
   return S_OK;
 }
 
@@ -158,7 +165,7 @@ STDMETHODIMP DemuxerFilter::SetSyncSource(IReferenceClock* clock) {
 }
 
 void DemuxerFilter::SetLiveMode(bool forced) {
-  core_->SetValue(ValueId::kGapHandling, forced || clock() == clock_wrapper_.get());
+  SendToCore(*core_, ValueId::kGapHandling, forced, clock() == clock_wrapper_.get());
 }
 
 }  // namespace DMX

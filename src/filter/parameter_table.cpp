@@ -10,30 +10,35 @@ namespace param = vpushflt::param;
 using ModuleConfig::CLimitImpl;
 using ModuleConfig::CParamLimit;
 
+using StreamType = E_STREAM_TYPE;
+using Scte35Mode = PUSH::QConfig::SCTE35PtsAdjustmentMode;
+using TimeAdjustMode = PUSH::QConfig::E_TIME_ADJUST_MODE;
+
+// Each list is of its parameter's own type, so that a value read, listed or found by name travels in one VARIANT type.
 constexpr CParamLimit kStreamTypes[] = {
-    CLimitImpl<uint32_t>(0, L"UNKNOWN"),         CLimitImpl<uint32_t>(1, L"SYSTEM"),
-    CLimitImpl<uint32_t>(2, L"PROGRAM"),         CLimitImpl<uint32_t>(3, L"TRANSPORT"),
-    CLimitImpl<uint32_t>(4, L"MPEG Video only"), CLimitImpl<uint32_t>(5, L"PVA"),
-    CLimitImpl<uint32_t>(6, L"AUDIO"),           CLimitImpl<uint32_t>(7, L"AC3"),
-    CLimitImpl<uint32_t>(8, L"H264 Video only"), CLimitImpl<uint32_t>(9, L"MPEG4 Video only"),
-    CLimitImpl<uint32_t>(10, L"VC1 Video only"),
+    CLimitImpl(StreamType::kUnknown, L"UNKNOWN"),           CLimitImpl(StreamType::kSystem, L"SYSTEM"),
+    CLimitImpl(StreamType::kProgram, L"PROGRAM"),           CLimitImpl(StreamType::kTransport, L"TRANSPORT"),
+    CLimitImpl(StreamType::kMpegVideo, L"MPEG Video only"), CLimitImpl(StreamType::kPva, L"PVA"),
+    CLimitImpl(StreamType::kMpegAudio, L"AUDIO"),           CLimitImpl(StreamType::kAc3, L"AC3"),
+    CLimitImpl(StreamType::kH264, L"H264 Video only"),      CLimitImpl(StreamType::kMpeg4Video, L"MPEG4 Video only"),
+    CLimitImpl(StreamType::kVc1, L"VC1 Video only"),
 };
 constexpr CParamLimit kDetectionStates[] = {
-    CLimitImpl<int32_t>(0, L"Not detected"),
-    CLimitImpl<int32_t>(1, L"Detected"),
+    CLimitImpl(false, L"Not detected"),
+    CLimitImpl(true, L"Detected"),
 };
 constexpr CParamLimit kScte35Modes[] = {
-    CLimitImpl<uint32_t>(0, L"Do not adjust any PTS of SCTE35 messages"),
-    CLimitImpl<uint32_t>(1, L"Adjust only pts_adjustment field of SCTE35 messages"),
-    CLimitImpl<uint32_t>(2, L"Rewrite all PTS values in SCTE35 messages"),
+    CLimitImpl(Scte35Mode::kNone, L"Do not adjust any PTS of SCTE35 messages"),
+    CLimitImpl(Scte35Mode::kPtsAdjustmentOnly, L"Adjust only pts_adjustment field of SCTE35 messages"),
+    CLimitImpl(Scte35Mode::kRewriteAll, L"Rewrite all PTS values in SCTE35 messages"),
 };
 constexpr CParamLimit kTimeAdjustModes[] = {
-    CLimitImpl<uint32_t>(0, L"Adjust generated clock"),
-    CLimitImpl<uint32_t>(1, L"Adjust time stamps"),
+    CLimitImpl(TimeAdjustMode::kAdjustClock, L"Adjust generated clock"),
+    CLimitImpl(TimeAdjustMode::kAdjustTimeStamps, L"Adjust time stamps"),
 };
 constexpr CParamLimit kYesNo[] = {
-    CLimitImpl<bool>(true, L"Yes"),
-    CLimitImpl<bool>(false, L"No"),
+    CLimitImpl(true, L"Yes"),
+    CLimitImpl(false, L"No"),
 };
 
 enum Flags { kEditable = 0, kReadOnly = 1, kHidden = 2 };
@@ -88,6 +93,46 @@ constexpr Parameter kParameters[] = {
     Row(param::kPmtChangesCount, L"PMT changes count", &QConfigExt::m_llPmtChangesCount, kReadOnly),
 };
 
+/// The VARIANT type in which the field of `row` travels.
+constexpr VARTYPE VarTypeOf(const Parameter& row) {
+  return std::visit(
+      []<class T>(T QConfigExt::*) {
+        if constexpr (std::is_scalar_v<T>) {
+          return ModuleConfig::VarTypeOf<T>();
+        } else {
+          return VARTYPE{VT_BSTR};
+        }
+      },
+      row.field);
+}
+
+constexpr bool ValuesAreListedInTheirOwnType() {
+  return std::ranges::all_of(kParameters, [](const Parameter& row) {
+    const auto listed = row.info.valid_values.value_or(ModuleConfig::CValidValues());
+    return std::ranges::all_of(listed, [&](const CParamLimit& limit) { return limit.type == VarTypeOf(row); });
+  });
+}
+static_assert(ValuesAreListedInTheirOwnType());
+
+constexpr bool Binds(const Parameter& row, const CoreSetting& setting) {
+  return std::visit(
+      [&]<class T>(T PUSH::QConfig::*member) {
+        const auto* bound = std::get_if<T QConfigExt::*>(&row.field);
+        return bound && *bound == static_cast<T QConfigExt::*>(member);
+      },
+      setting.field);
+}
+
+constexpr const Parameter* Binding(const CoreSetting& setting) {
+  const auto found = std::ranges::find_if(kParameters, [&](const Parameter& row) { return Binds(row, setting); });
+  return found == std::end(kParameters) ? nullptr : found;
+}
+
+constexpr bool EveryCoreSettingIsAParameter() {
+  return std::ranges::all_of(kCoreSettings, [](const CoreSetting& setting) { return Binding(setting) != nullptr; });
+}
+static_assert(EveryCoreSettingIsAParameter());
+
 /// What `ResetToDefaults` sets: the values of a new record, but for one.
 QConfigExt Defaults() {
   QConfigExt defaults;
@@ -102,6 +147,8 @@ const Parameter& ParameterOf(const GUID& id) {
   if (found == std::end(kParameters)) throw std::out_of_range("no such parameter");
   return *found;
 }
+
+const Parameter& ParameterOf(const CoreSetting& setting) { return *Binding(setting); }
 
 void ModuleConfigParam::BuildParameterTable() {
   const QConfigExt defaults = Defaults();

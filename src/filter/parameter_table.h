@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "demux/config.h"
+#include "demux/core_settings.h"
 #include "modconfig/module_config.h"
 
 namespace DMX {
@@ -24,6 +25,8 @@ struct Parameter {
 
 /// The row of an id; throws `std::out_of_range` for one that is not in the table.
 const Parameter& ParameterOf(const GUID& id);
+/// The row bound to the field of a core setting. Each has one.
+const Parameter& ParameterOf(const CoreSetting& setting);
 
 /// A configuration object that has the filter's parameters.
 class ModuleConfigParam : public ModuleConfig::CModuleConfigImpl<QConfigExt> {

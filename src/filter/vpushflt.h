@@ -29,7 +29,8 @@ IParamConfig : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetDefault(VARIANT * value) = 0;
   virtual HRESULT STDMETHODCALLTYPE Reserved() = 0;
   /// Fills up to `*count` entries of each array given. With neither: S_FALSE, and their number in `*count`.
-  /// Fails for a parameter that takes any value.
+  /// Fails for a parameter that takes any value. The values, like that of `GetValueByName`, are of the type that
+  /// `GetValue` gives.
   virtual HRESULT STDMETHODCALLTYPE GetValidValues(int* count, VARIANT* values, BSTR* names) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetValueName(const VARIANT* value, BSTR* name) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetValueByName(const wchar_t* name, VARIANT* value) = 0;
@@ -45,9 +46,10 @@ struct IModuleConfigSink : public IUnknown {
 /// The filter's settings and statistics, keyed by the ids in `vpushflt::param`.
 MIDL_INTERFACE("486F726E-4D43-49B9-8A0C-C22A2B0524E8")
 IModuleConfig : public IPersistStream {
-  /// The value is pending until `ApplyChanges`. S_FALSE: it had to be converted.
+  /// The value is pending until `ApplyChanges`. S_FALSE: it had to be converted. E_INVALIDARG: no such id.
   virtual HRESULT STDMETHODCALLTYPE SetValue(const GUID* id, const VARIANT* value) = 0;
   /// The value in force; pass an initialised VARIANT. True is a VT_BOOL holding 1, not VARIANT_TRUE.
+  /// E_INVALIDARG: no such id.
   virtual HRESULT STDMETHODCALLTYPE GetValue(const GUID* id, VARIANT* value) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetParamConfig(const GUID* id, IParamConfig** param) = 0;
   /// S_OK or S_FALSE.
@@ -59,7 +61,9 @@ IModuleConfig : public IPersistStream {
   virtual HRESULT STDMETHODCALLTYPE DiscardChanges() = 0;
   /// With `byValue`, one registry value for each parameter; else the `IPersistStream` bytes as the key's only value.
   virtual HRESULT STDMETHODCALLTYPE SaveToRegistry(HKEY root, const wchar_t* subkey, BOOL byValue) = 0;
-  /// Values loaded with `byValue` are pending until `ApplyChanges`.
+  /// Values loaded with `byValue` are pending until `ApplyChanges`. A missing key is created: with `byValue` it loads
+  /// nothing and gives S_OK, as on a host's first run; without, E_UNEXPECTED. A key that can be neither opened nor
+  /// created fails.
   virtual HRESULT STDMETHODCALLTYPE LoadFromRegistry(HKEY root, const wchar_t* subkey, BOOL byValue) = 0;
   virtual HRESULT STDMETHODCALLTYPE AddNotifySink(IModuleConfigSink * sink) = 0;
   virtual HRESULT STDMETHODCALLTYPE RemoveNotifySink(IModuleConfigSink * sink) = 0;

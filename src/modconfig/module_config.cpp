@@ -16,7 +16,8 @@ STDMETHODIMP CModuleConfig::GetClassID(CLSID* class_id) { return dshow::SetOut(c
 STDMETHODIMP CModuleConfig::SetValue(const GUID* id, const VARIANT* value) {
   if (!id || !value) return E_POINTER;
   CBaseParam* const param = Find(*id);
-  return param ? param->SetValue(value, FALSE) : E_UNEXPECTED;
+  // As `GetValue` and `GetParamConfig` answer an id that they do not know.
+  return param ? param->SetValue(value, FALSE) : E_INVALIDARG;
 }
 
 STDMETHODIMP CModuleConfig::GetValue(const GUID* id, VARIANT* value) {

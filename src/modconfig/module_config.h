@@ -41,7 +41,8 @@ class CModuleConfig : public IModuleConfigEx {
 
   /// Writes each persistent, writable parameter as a value of its name. Returns the first failure.
   HRESULT SaveValuesToRegistry(HKEY root, const wchar_t* subkey);
-  /// Makes the values found pending; whatever cannot be read is left alone. Creates a missing key.
+  /// Makes the values found pending; whatever cannot be read is left alone. Creates a missing key, which holds
+  /// nothing: S_OK, as for a host's first run. Fails only for a key that can be neither opened nor created.
   HRESULT LoadValuesFromRegistry(HKEY root, const wchar_t* subkey);
 
   /// Held by every read and write of a parameter, through either interface, but not while sinks are called.

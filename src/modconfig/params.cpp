@@ -72,15 +72,19 @@ size_t CStringParam<Field>::GetPersistSize() const {
 
 template <class Field>
 HRESULT CStringParam<Field>::Set(const VARIANT& value, bool commit) {
-  if (value.vt != VT_BSTR) return E_FAIL;
-  if (!value.bstrVal) return S_OK;
-  pending_ = dshow::Bstr::View(value.bstrVal);
+  if (value.vt == VT_BSTR && !value.bstrVal) return S_OK;
+  // A number is taken as its text, as a number parameter takes text that reads as a number.
+  dshow::Variant text;
+  if (const HRESULT converted = text.ConvertFrom(value, VT_BSTR); FAILED(converted)) return converted;
+  pending_ = dshow::Bstr::View(text.bstrVal);
+  const HRESULT result = value.vt == VT_BSTR ? S_OK : S_FALSE;
   if (!commit) {
     MarkModified();
-    return S_OK;
+    return result;
   }
   field_ = Field(pending_);
-  return ValidateCommit();
+  const HRESULT validated = ValidateCommit();
+  return FAILED(validated) ? validated : result;
 }
 
 template class CStringParam<std::optional<std::wstring>>;

@@ -53,7 +53,8 @@ class CParamImpl final : public CNumberParam {
   const T default_;
 };
 
-/// A string. Its field may hold none, which reads as a null BSTR; setting a null BSTR changes nothing.
+/// A string. Its field may hold none, which reads as a null BSTR; setting a null BSTR changes nothing. Any other value
+/// is taken as its text.
 template <class Field>
 class CStringParam final : public CBaseParam {
  public:

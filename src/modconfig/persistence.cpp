@@ -120,7 +120,7 @@ HRESULT CModuleConfig::SaveValuesToRegistry(HKEY root, const wchar_t* subkey) {
 HRESULT CModuleConfig::LoadValuesFromRegistry(HKEY root, const wchar_t* subkey) {
   return dshow::Guard([&] {
     const RegistryKey key(root, subkey);
-    if (FAILED(key.status())) return S_OK;
+    if (FAILED(key.status())) return key.status();
     for (const auto& param : params_) {
       dshow::Variant like;
       if (!IsKeptInRegistry(*param) || FAILED(param->GetDefault(&like))) continue;
@@ -146,7 +146,9 @@ HRESULT CModuleConfig::SaveStreamToRegistry(HKEY root, const wchar_t* subkey) {
 
 HRESULT CModuleConfig::LoadStreamFromRegistry(HKEY root, const wchar_t* subkey) {
   return dshow::Guard([&] {
-    const auto value = RegistryKey(root, subkey).Read(kStreamValueName);
+    const RegistryKey key(root, subkey);
+    if (FAILED(key.status())) return key.status();
+    const auto value = key.Read(kStreamValueName);
     if (!value) return E_UNEXPECTED;
     return value->type == REG_BINARY ? Load(MemoryStream(value->data).get()) : E_FAIL;
   });

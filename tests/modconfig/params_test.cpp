@@ -26,12 +26,7 @@ struct Sink : IModuleConfigSink {
 };
 
 TEST_F(Parameters, ConvertACopyAndRefuseWhatDoesNotFit) {
-  const struct {
-    GUID id;
-    Variant value;
-    HRESULT result;
-    std::wstring then;
-  } cases[] = {
+  const SetCase cases[] = {
       {kFlag, Number(VT_I4, 2), S_FALSE, L"1"},
       {kFlag, Number(VT_BOOL, 0), S_OK, L"0"},
       {kFlag, Number(VT_BOOL, VARIANT_TRUE), S_OK, L"1"},
@@ -41,7 +36,8 @@ TEST_F(Parameters, ConvertACopyAndRefuseWhatDoesNotFit) {
       {kLong, Number(VT_I4, -3), S_FALSE, L"-3"},
       {kLong, Variant(L"many"), DISP_E_TYPEMISMATCH, L"-3"},
       {kState, Number(VT_BOOL, 0), E_ACCESSDENIED, L"1"},
-      {kText, Number(VT_I4, 1), E_FAIL, L"null"},
+      {kText, Number(VT_I4, 1), S_FALSE, L"1"},
+      {kText, Number(VT_NULL, 0), DISP_E_TYPEMISMATCH, L"1"},
       {kText, Variant(L"one"), S_OK, L"one"},
       {kText, Number(VT_BSTR, 0), S_OK, L"one"},
       {kScratch, Variant(L"two"), S_OK, L"two"},
@@ -112,7 +108,7 @@ TEST_F(Parameters, RefuseNullPointersAndUnknownIds) {
                                config->SaveToRegistry(HKEY_CURRENT_USER, nullptr, FALSE)}) {
     EXPECT_EQ(result, E_POINTER);
   }
-  EXPECT_EQ(Set(*config, kUnknown, value), E_UNEXPECTED);
+  EXPECT_EQ(Set(*config, kUnknown, value), E_INVALIDARG);
   EXPECT_EQ(config->GetValue(&kUnknown, &value), E_INVALIDARG);
   EXPECT_EQ(value.vt, VT_EMPTY);
   EXPECT_EQ(config->HasParam(&kUnknown), S_FALSE);

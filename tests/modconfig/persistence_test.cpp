@@ -120,10 +120,11 @@ TEST_F(Persistence, ReportsWhatCouldNotBeWritten) {
   EXPECT_EQ(BytesOf(*stream), Saved());
   EXPECT_EQ(config->Save(stream.get(), TRUE), STG_E_ACCESSDENIED);
 
+  // A key that can be neither opened nor created is no first run.
   for (const BOOL by_value : {FALSE, TRUE}) {
     EXPECT_EQ(config->SaveToRegistry(nullptr, key.path(), by_value), HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(config->LoadFromRegistry(nullptr, key.path(), by_value), HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE));
   }
-  EXPECT_EQ(config->LoadFromRegistry(nullptr, key.path(), TRUE), S_OK);
 }
 
 TEST_F(Persistence, KeepsEachValueUnderItsName) {

@@ -34,6 +34,14 @@ inline std::wstring Get(IModuleConfig& config, const GUID& id) {
 
 inline HRESULT Set(IModuleConfig& config, const GUID& id, const VARIANT& value) { return config.SetValue(&id, &value); }
 
+/// A value set on a parameter, the answer, and the parameter's text afterwards.
+struct SetCase {
+  GUID id;
+  dshow::Variant value;
+  HRESULT result;
+  std::wstring then;
+};
+
 /// A key under HKEY_CURRENT_USER that is absent when a test begins and after it ends.
 class ScratchKey {
  public:

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "demux/core_settings.h"
 #include "demux/push/data_dispatcher.h"
 
 namespace DMX::PUSH {
@@ -143,17 +144,12 @@ int64_t Demuxer::GetValue(ValueId id) {
       return Parser().GetScrambledCount();
     case ValueId::kPmtChanges:
       return dispatcher_.GetPmtChangeCount();
-    case ValueId::kSimpleTsDetect:
-      return settings_.m_bSimpleTSDetect;
-    case ValueId::kAutoDetectPrivate:
-      return settings_.m_bAutoDetectPrivate;
-    case ValueId::kForwardedPid:
-      return settings_.m_llForwardedPid;
     case ValueId::kPtsDtsProcessing:
       return dispatcher_.IsTimeProcessingOn();
-    case ValueId::kOverwriteTeletextPts:
-      return settings_.m_bOverwriteTeletextPts;
     default:
+      for (const CoreSetting& setting : kCoreSettings) {
+        if (setting.id == id && (setting.flow & CoreSetting::kRead)) return setting.ValueIn(settings_);
+      }
       return kNoTime;
   }
 }

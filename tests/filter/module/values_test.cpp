@@ -123,6 +123,90 @@ TEST_F(Values, WrongTypesAndNullPointersGetAnErrorCode) {
   EXPECT_EQ(Set(config, mappings, ArrayOf<LONG>(VT_I4, {})), S_OK);
 }
 
+ComPtr<IParamConfig> ParamOf(IModuleConfig& config, const GUID& id) {
+  ComPtr<IParamConfig> param;
+  EXPECT_EQ(config.GetParamConfig(&id, param.Put()), S_OK);
+  return param;
+}
+
+TEST_F(Values, EveryParameterAnswersInTheTypeOfItsValue) {
+  FilterGraph host;
+  IModuleConfig& config = *host.config;
+  int listed = 0;
+  for (const GUID& id : IdsOf(config)) {
+    const ComPtr<IParamConfig> param = ParamOf(config, id);
+    dshow::Bstr parameter;
+    param->GetName(parameter.Put());
+    SCOPED_TRACE(testing::PrintToString(std::wstring(parameter.view())));
+    const VARTYPE type = ValueOf(config, id).vt;
+    Variant pending, fallback;
+    EXPECT_EQ(param->GetValue(&pending, FALSE), S_OK);
+    EXPECT_EQ(param->GetDefault(&fallback), S_OK);
+    EXPECT_EQ(pending.vt, type);
+    EXPECT_EQ(fallback.vt, type);
+
+    int count = 0;
+    if (param->GetValidValues(&count, nullptr, nullptr) != S_FALSE) continue;
+    ++listed;
+    std::vector<Variant> values(count);
+    std::vector<BSTR> received(count);
+    ASSERT_EQ(param->GetValidValues(&count, values.data(), received.data()), S_OK);
+    for (int i = 0; i < count; ++i) {
+      dshow::Bstr name;
+      *name.Put() = received[i];
+      Variant found;
+      EXPECT_EQ(param->GetValueByName(name.get(), &found), S_OK);
+      EXPECT_EQ(Raw(values[i].vt, found.vt), Raw(type, type)) << i;
+      EXPECT_EQ(TextOf(found), TextOf(values[i]));
+    }
+  }
+  EXPECT_EQ(listed, 12);
+}
+
+TEST_F(Values, AnIdThatIsNoParameterIsRefusedAlikeByGetAndSet) {
+  FilterGraph host;
+  IModuleConfig& config = *host.config;
+  // The id that the filter sets on encoders is none of its own parameters.
+  for (const GUID& id : {vpushflt::Guid("0BADF00D-0000-4000-8000-000000000000"), param::kEncoderSpliceTime}) {
+    Variant value = Number(VT_I8, 1);
+    EXPECT_EQ(Set(config, id, value), E_INVALIDARG);
+    EXPECT_EQ(config.GetValue(&id, &value), E_INVALIDARG);
+    EXPECT_EQ(value.vt, VT_EMPTY);
+    IParamConfig* none = nullptr;
+    EXPECT_EQ(config.GetParamConfig(&id, &none), E_INVALIDARG);
+    EXPECT_EQ(config.HasParam(&id), S_FALSE);
+  }
+}
+
+TEST_F(Values, AValueThatConvertsIsTakenWithSFalse) {
+  FilterGraph host;
+  IModuleConfig& config = *host.config;
+  const SetCase cases[] = {
+      {param::kEncodersNames, Number(VT_I4, 42), S_FALSE, L"42"},
+      {param::kEncodersNames, Variant(L"A,B"), S_OK, L"A,B"},
+      {param::kEncodersNames, Number(VT_NULL, 0), DISP_E_TYPEMISMATCH, L"A,B"},
+      {param::kLatency, Variant(L"75"), S_FALSE, L"75"},
+      {param::kLatency, Variant(L"soon"), DISP_E_TYPEMISMATCH, L"75"},
+      {param::kPlaybackSpeedAdjustment, Number(VT_I4, 0), S_FALSE, L"0"},
+      {param::kTimeAdjustMode, Number(VT_UI4, 1), S_FALSE, L"1"},
+      {param::kTimeAdjustMode, Number(VT_I4, 2), E_INVALIDARG, L"1"},
+      {param::kScte35PtsAdjustmentMode, Variant(L"2"), S_FALSE, L"2"},
+      {param::kForwardedPid, Number(VT_I4, 256), S_FALSE, L"256"},
+      {param::kPtsJumpThreshold, Number(VT_UI4, 70), S_FALSE, L"70"},
+      {param::kForceLiveMode, Number(VT_I4, 1), S_FALSE, L"1"},
+      {param::kStreamType, Number(VT_I4, 3), E_ACCESSDENIED, L"0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    const VARTYPE type = ValueOf(config, c.id).vt;
+    EXPECT_EQ(Set(config, c.id, c.value), c.result);
+    EXPECT_EQ(config.ApplyChanges(nullptr), S_OK);
+    const Variant now = ValueOf(config, c.id);
+    EXPECT_EQ(now.vt, type);
+    EXPECT_EQ(TextOf(now), c.then);
+  }
+}
+
 TEST_F(Values, ClockIsOfferedOnlyWithSpeedAdjustment) {
   FilterGraph host;
   EXPECT_TRUE(host.filter.As<IReferenceClock>());

@@ -8,7 +8,14 @@
 namespace test {
 namespace {
 
-using Config = dshow::Implements<DMX::DemuxerConfig>;
+/// Can refuse the latency, as a filter may refuse a value.
+struct Config : dshow::Implements<DMX::DemuxerConfig> {
+  STDMETHODIMP SetValue(const GUID* id, const VARIANT* value) override {
+    if (refuse_latency && id && *id == vpushflt::param::kLatency) return E_ACCESSDENIED;
+    return DemuxerConfig::SetValue(id, value);
+  }
+  bool refuse_latency = false;
+};
 
 enum Row { kType, kAdjust, kMethod, kLatency, kClockDelta, kStreamDelta, kLost, kScrambled, kPid, kPmtChanges, kRows };
 
@@ -177,6 +184,24 @@ TEST_F(SettingsPage, ApplyReachesTheSettingsAndTheRegistry) {
   EXPECT_EQ(settings.m_llForwardedPid, 256);
   EXPECT_EQ(key.Read(L"Latency value for time adjustment").second, Raw(100));
   Tick();
+  EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+}
+
+// The frame's Apply is the page's only way to commit: a refusal reaches the frame, and the edit waits in the page.
+TEST_F(SettingsPage, ARefusedApplyCommitsAndSavesNothing) {
+  config->refuse_latency = true;
+  Type(kLatency, L"3");
+  EXPECT_EQ(page->Apply(), E_ACCESSDENIED);
+  EXPECT_EQ(settings.m_dwLatency, 50u);
+  EXPECT_EQ(key.Count(), -1);
+  Tick();
+  EXPECT_EQ(page->IsPageDirty(), S_OK);
+  EXPECT_EQ(Value(kLatency), L"3.000000 sec");
+
+  config->refuse_latency = false;
+  EXPECT_EQ(page->Apply(), S_OK);
+  EXPECT_EQ(settings.m_dwLatency, 100u);
+  EXPECT_EQ(key.Read(L"Latency value for time adjustment").second, Raw(100));
   EXPECT_EQ(page->IsPageDirty(), S_FALSE);
 }
 
