@@ -1,4 +1,4 @@
-// Follows one PID's continuity_counter to find lost and repeated packets (ISO/IEC 13818-1, 2.4.3.3).
+// Follows each PID's continuity_counter to find lost and repeated packets (ISO/IEC 13818-1, 2.4.3.3).
 #pragma once
 
 #include <algorithm>
@@ -12,13 +12,10 @@
 
 namespace SPL_TS {
 
+/// One PID's counter and its gaps. It is small enough to be kept for every PID from the start, so that the PIDs
+/// which bit errors invent cost no memory.
 class ContinuityTracker {
  public:
-  ContinuityTracker() = default;
-  // The last payload may point into the tracker itself.
-  ContinuityTracker(const ContinuityTracker&) = delete;
-  ContinuityTracker& operator=(const ContinuityTracker&) = delete;
-
   /// Takes the next packet's counter. True when packets are missing before it.
   bool FindGap(uint8_t counter) {
     const bool gap = started_ && !IsContinuous(counter_, counter);
@@ -32,15 +29,45 @@ class ContinuityTracker {
     return gap;
   }
 
-  /// Whether the payload of the packet just counted repeats the counter and payload of the last one that was asked
-  /// about. The counter alone would not do: some multiplexers never advance it.
-  bool IsDuplicate(std::span<const uint8_t> payload) const { return has_last_ && std::ranges::equal(payload, last_); }
+  /// Whether a payload was kept (`KeepsLast`) since the counter last changed: only then can a payload repeat it.
+  bool HasLast() const { return has_last_; }
+  void KeepsLast() { has_last_ = true; }
+
+  /// Whether there was a gap since the last call; it may have shown in a packet without payload.
+  bool TakeGap() { return std::exchange(gap_unreported_, false); }
+
+  /// Forgets all but the number of gaps.
+  void Reset() {
+    started_ = false;
+    gap_unreported_ = false;
+    has_last_ = false;
+  }
+  uint64_t GetGapCount() const { return gaps_; }
+  void SetGapCount(uint64_t gaps) { gaps_ = gaps; }
+
+ private:
+  uint64_t gaps_ = 0;
+  uint8_t counter_ = 0;
+  bool started_ = false;
+  bool gap_unreported_ = false;
+  bool has_last_ = false;
+};
+
+/// The last payload of a PID whose payload is used, which a packet sent twice repeats. The counter alone would not
+/// tell: some multiplexers never advance it.
+class LastPayload {
+ public:
+  LastPayload() = default;
+  // The payload may point into the object itself.
+  LastPayload(const LastPayload&) = delete;
+  LastPayload& operator=(const LastPayload&) = delete;
+
+  bool Equals(std::span<const uint8_t> payload) const { return std::ranges::equal(payload, last_); }
 
   /// Makes `payload` the one that the next is compared with. A `lent` payload lies in input that stays valid until
   /// `KeepLent`, and is only pointed at, since most payloads are never compared; any other is copied at once.
-  /// True when the tracker has just begun to point into lent input.
+  /// True when it has just begun to point into lent input.
   bool Remember(std::span<const uint8_t> payload, bool lent) {
-    has_last_ = true;
     if (lent) {
       last_ = payload;
       return !std::exchange(lent_, true);
@@ -54,18 +81,8 @@ class ContinuityTracker {
     if (std::exchange(lent_, false)) Copy(last_);
   }
 
-  /// Whether there was a gap since the last call; it may have shown in a packet without payload.
-  bool TakeGap() { return std::exchange(gap_unreported_, false); }
-
-  /// Forgets all but the number of gaps.
-  void Reset() {
-    started_ = false;
-    gap_unreported_ = false;
-    has_last_ = false;
-    lent_ = false;
-  }
-  uint64_t GetGapCount() const { return gaps_; }
-  void SetGapCount(uint64_t gaps) { gaps_ = gaps; }
+  /// The lent input is gone and nothing is compared with it before the next `Remember`.
+  void Reset() { lent_ = false; }
 
  private:
   void Copy(std::span<const uint8_t> payload) {
@@ -74,12 +91,7 @@ class ContinuityTracker {
     lent_ = false;
   }
 
-  bool started_ = false;
-  bool gap_unreported_ = false;
-  bool has_last_ = false;
   bool lent_ = false;  // `last_` points into lent input
-  uint8_t counter_ = 0;
-  uint64_t gaps_ = 0;
   std::span<const uint8_t> last_;
   std::array<uint8_t, kPacketSize - kPacketHeaderSize> kept_{};
 };

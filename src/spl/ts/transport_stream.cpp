@@ -4,9 +4,9 @@
 
 namespace SPL_TS {
 
-TSTransportStream::PIDState& TSTransportStream::AddState(uint16_t pid) {
-  pids_[pid] = std::make_unique<PIDState>();
-  return *pids_[pid];
+LastPayload& TSTransportStream::AddLast(PIDState& state) {
+  state.last = std::make_unique<LastPayload>();
+  return *state.last;
 }
 
 void TSTransportStream::DistributePCR(const TSPacketEvent& packet) {
@@ -21,24 +21,23 @@ void TSTransportStream::DistributePCR(const TSPacketEvent& packet) {
 }
 
 void TSTransportStream::ReturnInput() {
-  for (const uint16_t pid : pids_in_input_) pids_[pid]->continuity.KeepLent();
+  for (const uint16_t pid : pids_in_input_) pids_[pid].last->KeepLent();
   pids_in_input_.clear();
   input_ = {};
 }
 
 void TSTransportStream::Reset() {
   for (const Member& member : members_) member.stream->Reset();
-  for (const auto& state : pids_) {
-    if (state) state->continuity.Reset();
+  for (PIDState& state : pids_) {
+    state.continuity.Reset();
+    if (state.last) state.last->Reset();
   }
   auto_create_ = false;
 }
 
 TSTransportStream::Counts TSTransportStream::GetCounts() const {
   Counts counts{lost_packets_, scrambled_packets_, std::vector<uint64_t>(kPidCount)};
-  for (uint32_t pid = 0; pid < kPidCount; ++pid) {
-    if (pids_[pid]) counts.gaps[pid] = pids_[pid]->continuity.GetGapCount();
-  }
+  for (uint32_t pid = 0; pid < kPidCount; ++pid) counts.gaps[pid] = pids_[pid].continuity.GetGapCount();
   return counts;
 }
 
@@ -46,12 +45,12 @@ void TSTransportStream::SetCounts(const Counts& counts) {
   lost_packets_ = counts.lost;
   scrambled_packets_ = counts.scrambled;
   for (uint32_t pid = 0; pid < kPidCount && pid < counts.gaps.size(); ++pid) {
-    if (pids_[pid]) pids_[pid]->continuity.SetGapCount(counts.gaps[pid]);
+    pids_[pid].continuity.SetGapCount(counts.gaps[pid]);
   }
 }
 
 uint64_t TSTransportStream::GetLostCount(uint16_t pid) const {
-  return pid < kPidCount && pids_[pid] ? pids_[pid]->continuity.GetGapCount() : 0;
+  return pid < kPidCount ? pids_[pid].continuity.GetGapCount() : 0;
 }
 
 }  // namespace SPL_TS

@@ -108,9 +108,11 @@ class TSTransportStream : public SPL::BaseStream,
   void OnPMT(const TSTablePMT& pmt) override;
 
  private:
+  // Kept for every PID from the start, so that the PIDs which bit errors invent take no memory of their own.
   struct PIDState {
     std::vector<TSStreamPIDBase*> streams;
     ContinuityTracker continuity;
+    std::unique_ptr<LastPayload> last;  // made once the PID's payload is used
   };
 
   struct Member {
@@ -120,14 +122,14 @@ class TSTransportStream : public SPL::BaseStream,
     int64_t repeats_before = 0;  // the count of repeats_waited_ when this was added
   };
 
-  PIDState& StateOf(uint16_t pid) {
-    PIDState* const state = pids_[pid].get();
-    if (!state) [[unlikely]] {
-      return AddState(pid);
+  PIDState& StateOf(uint16_t pid) { return pids_[pid]; }
+  LastPayload& LastOf(PIDState& state) {
+    if (!state.last) [[unlikely]] {
+      return AddLast(state);
     }
-    return *state;
+    return *state.last;
   }
-  PIDState& AddState(uint16_t pid);
+  LastPayload& AddLast(PIDState& state);
   std::span<TSStreamPIDBase* const> StreamsOf(uint16_t pid) const;
   /// Whether the packet counts as lost or scrambled; `gap` tells the first.
   bool CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap);
@@ -145,12 +147,12 @@ class TSTransportStream : public SPL::BaseStream,
   bool IsGivenUp(const Member& member) const;
   void CountRepeatWaited();
 
-  std::vector<std::unique_ptr<PIDState>> pids_{kPidCount};  // each made when first needed
-  std::vector<Member> members_;                             // by PID
-  std::span<const uint8_t> input_;                          // lent while it is processed
-  std::vector<uint16_t> pids_in_input_;                     // whose last payload points into `input_`
-  std::map<uint16_t, uint16_t> renumbered_;                 // PMT PID to the program_number that its PMT gives
-  int64_t repeats_waited_ = 0;                              // of the most frequent PMT, while any stream had payload
+  std::vector<PIDState> pids_{kPidCount};
+  std::vector<Member> members_;              // by PID
+  std::span<const uint8_t> input_;           // lent while it is processed
+  std::vector<uint16_t> pids_in_input_;      // whose last payload points into `input_`
+  std::map<uint16_t, uint16_t> renumbered_;  // PMT PID to the program_number that its PMT gives
+  int64_t repeats_waited_ = 0;               // of the most frequent PMT, while any stream had payload
   TSStreamPIDBase* last_added_ = nullptr;
   uint64_t lost_packets_ = 0;
   uint64_t scrambled_packets_ = 0;
@@ -205,9 +207,11 @@ VELUNDA_INLINE void TSTransportStream::TakePayload(const TSPacketEvent& packet, 
   const bool is_null = header.GetPID() == kNullPid;
   const std::span<const uint8_t> payload = GetPayload(packet);
   if (!is_null) {
+    LastPayload& last = LastOf(state);
     // A packet may be sent twice (ISO/IEC 13818-1, 2.4.3.3); its payload counts once.
-    if (state.continuity.IsDuplicate(payload)) return;
-    if (state.continuity.Remember(payload, IsInInput(payload))) [[unlikely]] {
+    if (state.continuity.HasLast() && last.Equals(payload)) return;
+    state.continuity.KeepsLast();
+    if (last.Remember(payload, IsInInput(payload))) [[unlikely]] {
       pids_in_input_.push_back(header.GetPID());
     }
   }

@@ -141,8 +141,8 @@ void TSTransportStream::RemoveChild(SPL::BaseRelation* child) {
 }
 
 std::span<TSStreamPIDBase* const> TSTransportStream::StreamsOf(uint16_t pid) const {
-  if (pid >= kPidCount || !pids_[pid]) return {};
-  return pids_[pid]->streams;
+  if (pid >= kPidCount) return {};
+  return pids_[pid].streams;
 }
 
 std::vector<TSStreamPIDBase*> TSTransportStream::GetPIDStreams() const {

@@ -394,9 +394,9 @@ void Print(const Measurement& measurement) {
 }
 
 // What usage may grow by after the warm-up. Each output pin keeps up to DMX::CSubAllocator::kMostSpares samples of some
-// 200 bytes, and how close it comes depends on how far its sink has ever fallen behind. The parser keeps a small
-// record for each PID that it has seen, and a corrupted PID field brings a new one now and then. A leak of one block
-// or of 70 bytes for each fault, restart or PMT change exceeds these in the default run.
+// 200 bytes, and how close it comes depends on how far its sink has ever fallen behind. A PID that a corrupted PID
+// field brings takes no memory. A leak of one block or of 70 bytes for each fault, restart or PMT change exceeds these
+// in the default run.
 constexpr int64_t kHeapBytesSlack = 1 << 20;
 constexpr int64_t kHeapBlocksSlack = 512;
 /// The commit charge holds the above, blocks too large for the heaps' own lists, and arenas that come from the system

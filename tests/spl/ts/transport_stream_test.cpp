@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "spl/h264/descriptor.h"
+#include "spl/ts/allocations.h"
 #include "spl/ts/recorder.h"
 #include "spl/ts/si_descriptors.h"
 #include "spl/ts/stream_classification.h"
@@ -219,6 +220,37 @@ TEST(TransportStream, TakesAPesLengthThatCannotBeRightAsUnbounded) {
       EXPECT_TRUE(track.discontinuities.empty());
     }
   }
+}
+
+TEST(TransportStream, TakesNoMemoryForPidsThatCarryNothingYetCountsTheirLosses) {
+  // Bit errors in the PID field bring packets of PIDs that no table lists: over months, of nearly every PID.
+  // Those of one-segment PMTs, above them, are read as sections.
+  constexpr uint16_t kFirstStray = 0x30, kEndOfStrays = 0x1FC0, kOneStray = kEndOfStrays - 1;
+  const auto strays = [](bool distinct, uint8_t counter) {
+    Bytes bytes;
+    for (uint16_t pid = kFirstStray; pid < kEndOfStrays; ++pid) {
+      if (pid != kPid) Append(bytes, Packet({distinct ? pid : kOneStray, counter}, Ascii("stray")));
+    }
+    return bytes;
+  };
+  const auto allocations = [&](bool distinct) {
+    TransportRig rig;
+    rig.Push(Join({Program().bytes(), Start(0, "a")}));
+    const Bytes bytes = strays(distinct, 0);
+    const int64_t before = AllocationCount();
+    rig.Push(bytes, bytes.size());
+    return AllocationCount() - before;
+  };
+  // As many packets on one PID show what the push itself costs.
+  EXPECT_EQ(allocations(true), allocations(false));
+
+  TransportRig rig;
+  rig.Push(Join({Program().bytes(), Start(0, "a"), strays(true, 0), strays(true, 2), More(1, "b")}));
+  const uint64_t count = kEndOfStrays - kFirstStray - 1;
+  EXPECT_EQ(rig.stream().GetLostCount(), count);
+  for (const uint16_t pid : {kFirstStray, uint16_t{0x1234}, kOneStray}) EXPECT_EQ(rig.stream().GetLostCount(pid), 1u);
+  EXPECT_EQ(rig.stream().GetLostCount(kPid), 0u);
+  EXPECT_EQ(rig.stream().tracks[kPid].payload, Ascii("ab"));
 }
 
 TEST(TransportStream, AnnouncesItsStatesAndForgetsCountersOnReset) {

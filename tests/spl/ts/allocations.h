@@ -1,0 +1,11 @@
+// Counts the allocations of this program, so that a test can show that a road allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace test {
+
+/// Calls of operator new so far, on every thread.
+int64_t AllocationCount();
+
+}  // namespace test
