@@ -15,7 +15,8 @@ constexpr uint8_t kObjectDescrUpdateTag = 0x01;
 
 size_t HeldBytes(const SPL_MPEG4::MPEG4ConfigAVCSpecific::ParameterSets& sets) {
   size_t bytes = 0;
-  for (const auto& set : sets) bytes += sizeof set + set.size();
+  for (const auto& set : sets)
+    bytes += sizeof(SPL_MPEG4::MPEG4ConfigAVCSpecific::ParameterSets::value_type) + set.size();
   return bytes;
 }
 
