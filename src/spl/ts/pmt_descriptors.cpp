@@ -58,10 +58,10 @@ bool TSTablePMTDescriptors::HasDescriptor(DescriptorCode code) const {
 }
 
 void TSTablePMTDescriptors::InheritRegistration(const TSTablePMTDescriptors& programme) {
-  const auto is_registration = [](const Descriptor& descriptor) { return descriptor.tag == kRegistrationTag; };
-  if (std::ranges::any_of(descriptors, is_registration)) return;
-  for (const Descriptor& descriptor : programme.descriptors) {
-    if (is_registration(descriptor)) AddRegistration(descriptor.body);
+  if (std::ranges::any_of(descriptors, [](const Descriptor& own) { return own.tag == kRegistrationTag; })) return;
+  for (const DescriptorCode code : programme.codes) {
+    // There "CUEI" says that the programme carries splice information (SCTE 35, 8.1), not what each stream is.
+    if (code <= kRegistrationHDPR && code != kRegistrationCUEI) codes.push_back(code);
   }
 }
 

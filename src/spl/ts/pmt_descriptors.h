@@ -19,7 +19,7 @@ enum class DescriptorCode : uint32_t {
   kRegistrationHDMVLPCM = 6,  ///< Recorded in addition to kRegistrationHDMV.
   kRegistrationCUEI = 7,
   kRegistrationHEVC = 8,
-  kRegistrationHDPR = 9,
+  kRegistrationHDPR = 9,  ///< The last of the registrations.
   kLanguage = 10,
   kMPEG4Audio = 11,
   kVBITeletext = 12,

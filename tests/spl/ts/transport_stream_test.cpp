@@ -262,6 +262,7 @@ TEST(StreamClassification, GoesByStreamTypeThenDescriptorsThenLanguage) {
       {0xA2, "", ESType::kDtsHd, hdmv},
       {0x1B, "", ESType::kH264, hdmv},
       {0x06, "", ESType::kAc3, registration("AC-3")},
+      {0x06, "", {}, registration("CUEI")},
   };
   for (const auto& c : cases) {
     TransportRig<TSTransportStream> rig;
