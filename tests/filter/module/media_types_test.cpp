@@ -1,5 +1,6 @@
 // The media types of the automatic pins, compared with ffprobe's reading of the same files.
 #include "filter/module/module_graph.h"
+#include "support/loas.h"
 #include "support/transport.h"
 
 // These need the DirectShow declarations before them.
@@ -222,22 +223,12 @@ TEST_F(MediaTypes, DvbDtsAgreesWithFfprobe) {
 /// LATM in which the AudioSpecificConfig of AAC LC at 48 kHz has `channel_configuration`, and the payloads are empty.
 std::string LatmWith(uint32_t channel_configuration) {
   const Bytes config = BitPacker().Bits(5, 2).Bits(4, 3).Bits(4, channel_configuration).Bits(3, 0).bytes();
-  // One stream, frameLengthType 0, no other data and no CRC; then a payload of eight bytes.
-  const Bytes element = BitPacker()
-                            .Bits(1, 0)
-                            .Bits(15, 0x2000)
-                            .Raw(config)
-                            .Bits(3, 0)
-                            .Bits(8, 0xFF)
-                            .Bits(2, 0)
-                            .Sized(8, Bytes(8))
-                            .Align()
-                            .bytes();
-  const Bytes frame = Join({BitPacker().Bits(11, 0x2B7).Bits(13, element.size()).bytes(), element});
+  const Bytes frame = LoasFrame(config, Bytes(8));
   Multiplex multiplex;
   for (uint64_t i = 0; i < 60; ++i) {
-    if (i % 10 == 0)
+    if (i % 10 == 0) {
       multiplex.AddSection(0, Pat({{1, kPmtPid}})).AddSection(kPmtPid, Pmt(1, kAudioPid, {{0x11, kAudioPid}}));
+    }
     multiplex.AddPes(kAudioPid, Pes(0xC0, frame, 90'000 + i * 1'920));
   }
   return Store("latm.ts", multiplex.bytes());

@@ -1,6 +1,7 @@
 #include "spl/aac/latm_stream.h"
 #include "spl/aac/stream_descriptor.h"
 #include "spl/support/codecs.h"
+#include "support/loas.h"
 
 namespace SPL_AAC {
 namespace {
@@ -135,20 +136,7 @@ TEST(Latm, DetectionCountsEachChannelConfiguration) {
   // ISO/IEC 14496-3, table 1.19.
   for (const auto& [code, channels] : {std::pair{11, 7}, {12, 8}, {13, 24}, {14, 8}}) {
     const Bytes config = BitPacker().Bits(5, 2).Bits(4, 3).Bits(4, code).Bits(3, 0).bytes();
-    // One stream, frameLengthType 0, no other data and no CRC; then a payload of eight bytes.
-    const Bytes frame = BitPacker()
-                            .Bits(11, 0x2B7)
-                            .Bits(13, 15)
-                            .Bits(1, 0)
-                            .Bits(15, 0x2000)
-                            .Raw(config)
-                            .Bits(3, 0)
-                            .Bits(8, 0xFF)
-                            .Bits(2, 0)
-                            .Bits(8, 8)
-                            .Bits(64, 0)
-                            .Align()
-                            .bytes();
+    const Bytes frame = LoasFrame(config, Bytes(8));
     AACStreamDescriptor descriptor;
     ASSERT_TRUE(descriptor.DetectLATM(frame.data(), frame.size())) << code;
     EXPECT_EQ(descriptor.header.channel_count, channels) << code;
