@@ -276,6 +276,22 @@ TEST_P(Multiplexes, GiveTheBytesAndTimesOfFfmpegInBlocksOfAnySize) {
 
 INSTANTIATE_TEST_SUITE_P(, Multiplexes, testing::ValuesIn(kCases), [](const auto& test) { return test.param.name; });
 
+// Which believes the PMT, and once took a private stream with a language for AC-3.
+TEST(Signalling, OfDtsIsBelievedAsDts) {
+  const std::string path = DvbDts();
+  RecordingHost host;
+  host.settings.m_bSimpleTSDetect = true;
+  host.Play(ReadFile(path), 1'316);
+  ASSERT_EQ(host.pins.size(), 4u);
+  for (const RecordingPin& pin : host.pins) {
+    SCOPED_TRACE(pin.name);
+    EXPECT_TRUE(pin.name.starts_with("DTS"));
+    const SPL::BaseStreamDescriptor& descriptor = *pin.descriptor;
+    EXPECT_TRUE(typeid(descriptor) == typeid(Dts));
+    EXPECT_TRUE(SameBytes(pin.bytes, StreamBytes(path, IndexOf(path, pin.id, kTransport))));
+  }
+}
+
 TEST(Units, TellWhereTheyLieAndHaveARawTimeOnlyWithAPts) {
   for (const char* format : {"mpegts", "vob"}) {
     const Bytes input = ReadFile(PlainClip(format));
