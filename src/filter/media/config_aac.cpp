@@ -12,8 +12,8 @@ bool ConfigAAC::ParseAdts(std::span<const uint8_t> frame) {
 
   const auto block = frame.subspan(std::min<size_t>(header.GetHeaderSize(), frame.size()));
   SPL::BitstreamReader bits(block.data(), block.size());
-  if (bits.ReadBits(3) != SPL_AAC::kProgramConfigElementId || !config_.ga_config.ReadProgramConfigElement(bits))
-    return false;
+  if (bits.ReadBits(3) != SPL_AAC::kProgramConfigElementId) return false;
+  if (!config_.ga_config.ReadProgramConfigElement(bits)) return false;
   config_.channel_count = config_.ga_config.program_config->GetChannelCount();
   return true;
 }

@@ -50,8 +50,8 @@ bool AACStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool check)
     probed_bytes += next.aac_frame_length;
     probed_duration += next.frame_duration;
     if (matches == kConfirmingFrames || cursor.GetBytesLeft() < 2u * next.aac_frame_length) {
-      if (layout.empty())
-        layout = {cursor.GetHeader(), std::min<uint32_t>(next.aac_frame_length, cursor.GetBytesFromHeader())};
+      const uint32_t available = std::min<uint32_t>(next.aac_frame_length, cursor.GetBytesFromHeader());
+      if (layout.empty()) layout = {cursor.GetHeader(), available};
       SetData(layout.data(), static_cast<uint32_t>(layout.size()));
       return SetValid();
     }
