@@ -51,7 +51,7 @@ std::string Vc1InTransport() {
   return Store("vc1.ts", mux.bytes());
 }
 
-/// ffmpeg leaves out the stream's own registration, by which stream_type 0x80 is known to be LPCM.
+/// As a disc has it: ffmpeg writes the programme's registration, not the stream's own that repeats the stream_type.
 std::string BlurayLpcm() {
   const Bytes pmt = Pmt(1, 256, {{0x80, 256, Descriptor(0x05, Join({Ascii("HDMV"), Hex("FF80 317F")}))}}, 0,
                         Descriptor(0x05, Ascii("HDMV")));
@@ -276,8 +276,8 @@ TEST_P(Multiplexes, GiveTheBytesAndTimesOfFfmpegInBlocksOfAnySize) {
 
 INSTANTIATE_TEST_SUITE_P(, Multiplexes, testing::ValuesIn(kCases), [](const auto& test) { return test.param.name; });
 
-// Which believes the PMT, and once took a private stream with a language for AC-3.
-TEST(Signalling, OfDtsIsBelievedAsDts) {
+// It believes the PMT, and once took a private stream with a language for AC-3.
+TEST(SimpleDetection, TakesDvbDtsForDts) {
   const std::string path = DvbDts();
   RecordingHost host;
   host.settings.m_bSimpleTSDetect = true;
