@@ -159,10 +159,4 @@ void DataDispatcher::Reset() {
   last_delivered_position_ = SPL::kNoPosition;
 }
 
-void DataDispatcher::Flush() {
-  parser_.Flush();
-  time_.ResetTime();
-  time_.SetSystemTime(clock_.GetSystemTime());
-}
-
 }  // namespace DMX::PUSH

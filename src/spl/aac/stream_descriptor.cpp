@@ -25,7 +25,7 @@ bool HasProgramConfig(const AACHdr& header, const uint8_t* frame, uint32_t size)
 
 }  // namespace
 
-bool AACStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool check) {
+bool AACStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool check, bool at_end) {
   SetProbeEnd(nullptr);
   SPL::HeaderCursor<AACParser> cursor(data, size);
   if (!cursor.Find(header)) return false;
@@ -34,13 +34,19 @@ bool AACStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool check)
   probed_duration = header.frame_duration;
   // An encoder may describe the channels in the first frame only, so that frame is the one to keep.
   std::span<const uint8_t> layout;
-
+  // The frames so far follow each other in one format, and the last ends the data.
+  const auto settle_at_end = [&](const uint8_t* frame) {
+    if (!at_end || static_cast<uint32_t>(data + size - frame) != header.aac_frame_length) return false;
+    if (layout.empty()) layout = {frame, header.aac_frame_length};
+    SetData(layout.data(), static_cast<uint32_t>(layout.size()));
+    return SetValid();
+  };
   for (int matches = 1; cursor.GetBytesLeft() >= header.aac_frame_length; ++matches) {
     const uint8_t* const frame = cursor.GetHeader();
     if (layout.empty() && HasProgramConfig(header, frame, cursor.GetBytesFromHeader())) {
       layout = {frame, header.aac_frame_length};
     }
-    if (!cursor.NextBehind(header.aac_frame_length)) return false;
+    if (!cursor.NextBehind(header.aac_frame_length)) return check && settle_at_end(frame);
     if (!check) return true;
     AACHdr next;
     if (cursor.DistanceFrom(frame) != header.aac_frame_length || !cursor.Parse(next) || next.IsFormatChanged(header)) {
@@ -57,7 +63,7 @@ bool AACStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool check)
     }
     header = next;
   }
-  return false;
+  return check && settle_at_end(cursor.GetHeader());
 }
 
 bool AACStreamDescriptor::DetectLATM(const uint8_t* data, uint32_t size) {
