@@ -9,7 +9,8 @@ uint32_t aac_sampling_rate(uint32_t index, bool mpeg2) {
 }
 
 uint32_t aac_channel_count(uint32_t channel_configuration) {
-  constexpr uint8_t kCounts[] = {0, 1, 2, 3, 4, 5, 6, 8, 0, 0, 0, 0, 0, 24};
+  // ISO/IEC 14496-3, table 1.19; 8 to 10 and 15 are reserved.
+  constexpr uint8_t kCounts[] = {0, 1, 2, 3, 4, 5, 6, 8, 0, 0, 0, 7, 8, 24, 8};
   return channel_configuration < std::size(kCounts) ? kCounts[channel_configuration] : 0;
 }
 

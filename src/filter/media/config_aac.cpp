@@ -3,11 +3,6 @@
 #include <algorithm>
 
 namespace DMX {
-namespace {
-
-constexpr uint32_t kProgramConfigElementId = 5;  // ID_PCE (ISO/IEC 14496-3, table 4.85)
-
-}  // namespace
 
 bool ConfigAAC::ParseAdts(std::span<const uint8_t> frame) {
   SPL_AAC::AACHdr header;
@@ -17,7 +12,8 @@ bool ConfigAAC::ParseAdts(std::span<const uint8_t> frame) {
 
   const auto block = frame.subspan(std::min<size_t>(header.GetHeaderSize(), frame.size()));
   SPL::BitstreamReader bits(block.data(), block.size());
-  if (bits.ReadBits(3) != kProgramConfigElementId || !config_.ga_config.ReadProgramConfigElement(bits)) return false;
+  if (bits.ReadBits(3) != SPL_AAC::kProgramConfigElementId) return false;
+  if (!config_.ga_config.ReadProgramConfigElement(bits)) return false;
   config_.channel_count = config_.ga_config.program_config->GetChannelCount();
   return true;
 }

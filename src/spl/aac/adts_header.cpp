@@ -52,7 +52,8 @@ void AACHdr::Write(SPL::BitstreamWriter& bits) const {
   bits.PutBits(profile, 2);
   bits.PutBits(sampling_frequency_index, 4);
   bits.PutBits(private_bit, 1);
-  bits.PutBits(ChannelConfigurationOf(channel_configuration), 3);
+  // Three bits hold the configurations of up to eight channels; the member may hold a count.
+  bits.PutBits(channel_configuration > 8 ? 0 : std::min<uint32_t>(channel_configuration, 7), 3);
   bits.PutBits(original_copy, 1);
   bits.PutBits(home, 1);
   bits.PutBits(copyright_identification_bit, 1);

@@ -53,7 +53,8 @@ bool AACAudioSpecificConfig::Read(SPL::BitstreamReader& bits) {
   *this = {};
   audioObjectType = ReadObjectType(bits);
   if (!ReadFrequency(bits, samplingFrequencyIndex, samplingFrequency)) return false;
-  channel_count = ChannelCountOf(bits.ReadBits(4));
+  channelConfiguration = bits.ReadBits(4);
+  channel_count = ChannelCountOf(channelConfiguration);
   const bool hierarchical = audioObjectType == kSbr || audioObjectType == kParametricStereo;
   if (hierarchical) {
     hierarchical_extension_type = kSbr;
@@ -100,7 +101,12 @@ void AACAudioSpecificConfig::Write(SPL::BitstreamWriter& bits) const {
   const uint8_t extension_type = psPresentFlag == 1 ? kParametricStereo : kSbr;
   WriteObjectType(bits, hierarchical ? extension_type : audioObjectType);
   WriteFrequency(bits, FrequencyIndexOf(samplingFrequency), samplingFrequency);
-  const uint32_t channel_configuration = ga_config.program_config ? 0 : ChannelConfigurationOf(channel_count);
+  uint32_t channel_configuration = channelConfiguration;
+  if (ga_config.program_config) {
+    channel_configuration = 0;
+  } else if (channel_count == 0 || ChannelCountOf(channel_configuration) != channel_count) {
+    channel_configuration = ChannelConfigurationOf(channel_count);
+  }
   bits.PutBits(channel_configuration, 4);
   if (hierarchical) {
     WriteFrequency(bits, extensionSamplingFrequencyIndex, extensionSamplingFrequency);

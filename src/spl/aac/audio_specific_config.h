@@ -13,8 +13,8 @@ struct AACAudioSpecificConfig : AACConfig<AACAudioSpecificConfig> {
   static constexpr int8_t kNotSignalled = -1;
 
   bool Read(SPL::BitstreamReader& bits);
-  /// Codes the frequency and the channels from `samplingFrequency` and `channel_count`, or by the
-  /// program_config_element if there is one.
+  /// Codes the frequency from `samplingFrequency` and the channels by the program_config_element if there is one,
+  /// else by `channelConfiguration` if it gives `channel_count`, else by the first configuration that does.
   void Write(SPL::BitstreamWriter& bits) const;
   /// What `Write` gives, filled up with zero bits.
   std::vector<uint8_t> ToBytes() const;
@@ -22,6 +22,7 @@ struct AACAudioSpecificConfig : AACConfig<AACAudioSpecificConfig> {
   uint8_t audioObjectType = kAacLc;
   uint8_t samplingFrequencyIndex{};
   uint32_t samplingFrequency = 48000;  ///< Hz.
+  uint8_t channelConfiguration = 2;    ///< Written back while it gives `channel_count`.
   uint8_t channel_count = 2;
   uint8_t hierarchical_extension_type = kNoObjectType;  ///< kSbr when the first object type announces SBR or PS.
   uint8_t extensionAudioObjectType{};                   ///< Of the sync extension.

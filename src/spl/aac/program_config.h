@@ -9,6 +9,9 @@
 
 namespace SPL_AAC {
 
+/// ID_PCE, the syntactic element that introduces it in a raw data block (table 4.85).
+inline constexpr uint32_t kProgramConfigElementId = 5;
+
 /// The comment is aligned to the start of the reader's or writer's buffer.
 struct ProgramConfigElement {
   struct Element {

@@ -21,9 +21,19 @@ constexpr uint32_t IndexOfSampleRate(uint32_t rate) {
   return static_cast<uint32_t>(std::find(kSampleRates.begin(), kSampleRates.end(), rate) - kSampleRates.begin());
 }
 
-/// 0 leaves the channels to a program_config_element.
-constexpr uint8_t ChannelCountOf(uint32_t configuration) { return configuration == 7 ? 8 : configuration; }
+/// The channels of each channelConfiguration (table 1.19), with the LFE; 0 for the reserved codes.
+inline constexpr std::array<uint8_t, 16> kChannelCounts = {0, 1, 2, 3, 4, 5, 6, 8, 0, 0, 0, 7, 8, 24, 8, 0};
 
-constexpr uint32_t ChannelConfigurationOf(uint32_t count) { return count > 8 ? 0 : std::min(count, 7u); }
+/// 0 leaves the channels to a program_config_element.
+constexpr uint8_t ChannelCountOf(uint32_t configuration) {
+  return configuration < kChannelCounts.size() ? kChannelCounts[configuration] : 0;
+}
+
+/// The first configuration with `count` channels; 0 when none has so many.
+constexpr uint32_t ChannelConfigurationOf(uint32_t count) {
+  if (count == 0) return 0;
+  const auto code = std::find(kChannelCounts.begin(), kChannelCounts.end(), count);
+  return code != kChannelCounts.end() ? static_cast<uint32_t>(code - kChannelCounts.begin()) : 0;
+}
 
 }  // namespace SPL_AAC

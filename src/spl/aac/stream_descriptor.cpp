@@ -15,6 +15,14 @@ constexpr int kConfirmingFrames = 6;
 constexpr size_t kLatmStoreSize = 10'000;
 constexpr size_t kShortestLatmProbe = 16;
 
+/// Whether a frame of `header`, whole in `size` bytes, leaves its channels to a program_config_element and begins with
+/// one.
+bool HasProgramConfig(const AACHdr& header, const uint8_t* frame, uint32_t size) {
+  if (header.channel_configuration != 0 || size < header.aac_frame_length) return false;
+  const uint32_t offset = header.GetHeaderSize();
+  return offset < size && frame[offset] >> 5 == kProgramConfigElementId;
+}
+
 }  // namespace
 
 bool AACStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool check, bool at_end) {
@@ -24,15 +32,20 @@ bool AACStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool check,
   SetProbeEnd(cursor.GetHeader());
   probed_bytes = header.aac_frame_length;
   probed_duration = header.frame_duration;
-
+  // An encoder may describe the channels in the first frame only, so that frame is the one to keep.
+  std::span<const uint8_t> layout;
   // The frames so far follow each other in one format, and the last ends the data.
   const auto settle_at_end = [&](const uint8_t* frame) {
     if (!at_end || static_cast<uint32_t>(data + size - frame) != header.aac_frame_length) return false;
-    SetData(frame, header.aac_frame_length);
+    if (layout.empty()) layout = {frame, header.aac_frame_length};
+    SetData(layout.data(), static_cast<uint32_t>(layout.size()));
     return SetValid();
   };
   for (int matches = 1; cursor.GetBytesLeft() >= header.aac_frame_length; ++matches) {
     const uint8_t* const frame = cursor.GetHeader();
+    if (layout.empty() && HasProgramConfig(header, frame, cursor.GetBytesFromHeader())) {
+      layout = {frame, header.aac_frame_length};
+    }
     if (!cursor.NextBehind(header.aac_frame_length)) return check && settle_at_end(frame);
     if (!check) return true;
     AACHdr next;
@@ -43,7 +56,9 @@ bool AACStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool check,
     probed_bytes += next.aac_frame_length;
     probed_duration += next.frame_duration;
     if (matches == kConfirmingFrames || cursor.GetBytesLeft() < 2u * next.aac_frame_length) {
-      SetData(cursor.GetHeader(), std::min<uint32_t>(next.aac_frame_length, cursor.GetBytesFromHeader()));
+      const uint32_t available = std::min<uint32_t>(next.aac_frame_length, cursor.GetBytesFromHeader());
+      if (layout.empty()) layout = {cursor.GetHeader(), available};
+      SetData(layout.data(), static_cast<uint32_t>(layout.size()));
       return SetValid();
     }
     header = next;

@@ -13,6 +13,7 @@ namespace {
 using enum DescriptorCode;
 
 constexpr uint8_t kRegistrationTag = 0x05;
+constexpr uint8_t kExtensionTag = 0x7F;  // EN 300 468, 6.3
 constexpr size_t kFormatIdentifierSize = 4;
 /// An HDMV registration repeats the stream_type behind the identifier and a stuffing byte.
 constexpr size_t kHdmvStreamTypeOffset = 5;
@@ -28,6 +29,7 @@ constexpr std::pair<uint8_t, DescriptorCode> kCodeByTag[] = {
     {0x6A, kAC3},
     {0x6F, kApplicationSignalling},
     {0x7A, kEnhancedAC3},
+    {0x7B, kDTS},
     {0x7C, kAAC},
     {0x81, kATSCAC3},
     {0xCC, kATSCEAC3},
@@ -37,6 +39,11 @@ constexpr std::pair<std::string_view, DescriptorCode> kCodeByFormat[] = {
     {"AC-3", kRegistrationAC3},  {"EAC3", kRegistrationEAC3}, {"DTS1", kRegistrationDTS},  {"DTS2", kRegistrationDTS},
     {"DTS3", kRegistrationDTS},  {"BSSD", kRegistrationBSSD}, {"VC-1", kRegistrationVC1},  {"HDMV", kRegistrationHDMV},
     {"CUEI", kRegistrationCUEI}, {"QUEI", kRegistrationCUEI}, {"HEVC", kRegistrationHEVC}, {"HDPR", kRegistrationHDPR},
+};
+
+constexpr std::pair<uint8_t, DescriptorCode> kCodeByExtensionTag[] = {
+    {0x0E, kDTSHD},
+    {0x21, kDTSUHD},
 };
 
 }  // namespace
@@ -50,9 +57,18 @@ bool TSTablePMTDescriptors::HasDescriptor(DescriptorCode code) const {
   return std::ranges::find(codes, code) != codes.end();
 }
 
+void TSTablePMTDescriptors::InheritRegistration(const TSTablePMTDescriptors& programme) {
+  if (std::ranges::any_of(descriptors, [](const Descriptor& own) { return own.tag == kRegistrationTag; })) return;
+  for (const DescriptorCode code : programme.codes) {
+    // There "CUEI" says that the programme carries splice information (SCTE 35, 8.1), not what each stream is.
+    if (code <= kRegistrationHDPR && code != kRegistrationCUEI) codes.push_back(code);
+  }
+}
+
 bool TSTablePMTDescriptors::Add(uint8_t tag, std::span<const uint8_t> body) {
   descriptors.push_back({tag, {body.begin(), body.end()}});
   if (tag == kRegistrationTag) return AddRegistration(body);
+  if (tag == kExtensionTag) AddExtension(body);
   for (const auto& [known_tag, code] : kCodeByTag) {
     if (known_tag != tag) continue;
     codes.push_back(code);
@@ -74,6 +90,13 @@ bool TSTablePMTDescriptors::AddRegistration(std::span<const uint8_t> body) {
   return true;
 }
 
+void TSTablePMTDescriptors::AddExtension(std::span<const uint8_t> body) {
+  if (body.empty()) return;
+  for (const auto& [extension_tag, code] : kCodeByExtensionTag) {
+    if (extension_tag == body[0]) codes.push_back(code);
+  }
+}
+
 void TSTablePMTDescriptors::KeepBody(DescriptorCode code, std::span<const uint8_t> body) {
   if (code == kAAC) {  // EN 300 468, H.2.1
     if (!body.empty()) profile_and_level = body[0];
@@ -83,6 +106,15 @@ void TSTablePMTDescriptors::KeepBody(DescriptorCode code, std::span<const uint8_
     if (code == kLanguage) language.assign(body.begin(), body.end());
     if (code == kSubtitling) subtitling.assign(body.begin(), body.end());
   }
+}
+
+TSTablePMTDescriptors StreamDescriptorsOf(std::span<const uint8_t> program_info, std::span<const uint8_t> ES_info) {
+  TSTablePMTDescriptors stream;
+  stream.Parse(ES_info);
+  TSTablePMTDescriptors programme;
+  programme.Parse(program_info);
+  stream.InheritRegistration(programme);
+  return stream;
 }
 
 }  // namespace SPL_TS

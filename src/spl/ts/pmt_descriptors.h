@@ -19,7 +19,7 @@ enum class DescriptorCode : uint32_t {
   kRegistrationHDMVLPCM = 6,  ///< Recorded in addition to kRegistrationHDMV.
   kRegistrationCUEI = 7,
   kRegistrationHEVC = 8,
-  kRegistrationHDPR = 9,
+  kRegistrationHDPR = 9,  ///< The last of the registrations.
   kLanguage = 10,
   kMPEG4Audio = 11,
   kVBITeletext = 12,
@@ -33,6 +33,9 @@ enum class DescriptorCode : uint32_t {
   kPrivateData = 21,  ///< No descriptor yields it: a transport stream adds it to accept a stream as opaque data.
   kATSCAC3 = 22,
   kATSCEAC3 = 23,
+  kDTS = 24,     ///< DTS_descriptor (EN 300 468, G.2).
+  kDTSHD = 25,   ///< DTS-HD_descriptor, an extension descriptor (EN 300 468, G.3).
+  kDTSUHD = 26,  ///< DTS-UHD_descriptor, an extension descriptor (EN 300 468, G.4).
 };
 
 /// The digest of one ES_info or program_info loop.
@@ -46,6 +49,8 @@ class TSTablePMTDescriptors {
   /// Adds to what the digest holds. What was read before a malformed descriptor stays.
   bool Parse(std::span<const uint8_t> loop);
   bool HasDescriptor(DescriptorCode code) const;
+  /// Takes the registrations of the programme's loop when the stream has none of its own (ISO/IEC 13818-1, 2.6.8).
+  void InheritRegistration(const TSTablePMTDescriptors& programme);
 
   std::vector<DescriptorCode> codes;
   std::vector<Descriptor> descriptors;
@@ -59,7 +64,11 @@ class TSTablePMTDescriptors {
  private:
   bool Add(uint8_t tag, std::span<const uint8_t> body);
   bool AddRegistration(std::span<const uint8_t> body);
+  void AddExtension(std::span<const uint8_t> body);
   void KeepBody(DescriptorCode code, std::span<const uint8_t> body);
 };
+
+/// The digest of a stream's ES_info, with what the programme's program_info says of all its streams.
+TSTablePMTDescriptors StreamDescriptorsOf(std::span<const uint8_t> program_info, std::span<const uint8_t> ES_info);
 
 }  // namespace SPL_TS

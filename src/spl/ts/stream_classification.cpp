@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 #include "spl/ts/stream_type.h"
@@ -37,6 +38,13 @@ constexpr std::pair<uint8_t, ESType> kTypeByStreamType[] = {
     {StreamType::kPgs, ESType::kPgs},
 };
 
+/// Where an "HDMV" registration applies, Blu-ray's audio stream_types; its others mean what they mean elsewhere.
+constexpr std::pair<uint8_t, ESType> kTypeByHdmvStreamType[] = {
+    {StreamType::kHdmvLpcm, ESType::kLpcmHdmv},     {StreamType::kLosslessOrLpcm, ESType::kTrueHd},
+    {StreamType::kHdmvEac3, ESType::kAc3},          {StreamType::kHdmvDtsHdMasterAudio, ESType::kDtsHd},
+    {StreamType::kHdmvSecondaryEac3, ESType::kAc3}, {StreamType::kHdmvSecondaryDtsHd, ESType::kDtsHd},
+};
+
 /// The first row that applies holds.
 constexpr std::pair<DescriptorCode, ESType> kTypeByDescriptor[] = {
     {kVBITeletext, ESType::kTeletext},
@@ -49,6 +57,9 @@ constexpr std::pair<DescriptorCode, ESType> kTypeByDescriptor[] = {
     {kEnhancedAC3, ESType::kAc3},
     {kATSCAC3, ESType::kAc3},
     {kATSCEAC3, ESType::kAc3},
+    {kDTSHD, ESType::kDtsHd},
+    {kDTSUHD, ESType::kDtsHd},
+    {kDTS, ESType::kDts},
     {kRegistrationDTS, ESType::kDts},
     {kRegistrationHEVC, ESType::kHevc},
     {kRegistrationVC1, ESType::kVc1},
@@ -61,13 +72,27 @@ bool HasAny(const TSTablePMTDescriptors& descriptors, std::initializer_list<Desc
   return std::ranges::any_of(codes, [&](DescriptorCode code) { return descriptors.HasDescriptor(code); });
 }
 
+/// Any "HDMV" registration, also one that does not repeat the stream_type, makes stream_type 0x80 LPCM.
 bool IsHdmvLpcm(const TSTablePMTDescriptors& descriptors) {
-  return HasAny(descriptors, {kRegistrationHDMVLPCM, kRegistrationHDPR});
+  return HasAny(descriptors, {kRegistrationHDMV, kRegistrationHDMVLPCM, kRegistrationHDPR});
 }
 
-ESType TypeOfStreamType(uint8_t stream_type) {
-  const auto* row = std::ranges::find(kTypeByStreamType, stream_type, &std::pair<uint8_t, ESType>::first);
-  return row != std::end(kTypeByStreamType) ? row->second : ESType::kNone;
+ESType Lookup(std::span<const std::pair<uint8_t, ESType>> table, uint8_t stream_type) {
+  const auto row = std::ranges::find(table, stream_type, &std::pair<uint8_t, ESType>::first);
+  return row != table.end() ? row->second : ESType::kNone;
+}
+
+ESType TypeOfStreamType(uint8_t stream_type, const TSTablePMTDescriptors& descriptors) {
+  if (descriptors.HasDescriptor(kRegistrationHDMV)) {
+    if (const ESType type = Lookup(kTypeByHdmvStreamType, stream_type); type != ESType::kNone) return type;
+  }
+  return Lookup(kTypeByStreamType, stream_type);
+}
+
+/// Those of a private stream's descriptors that name its codec.
+bool NamesCodec(const TSTablePMTDescriptors& descriptors) {
+  return HasAny(descriptors, {kRegistrationAC3, kRegistrationEAC3, kRegistrationDTS, kRegistrationBSSD,
+                              kRegistrationHEVC, kMPEG4Audio, kAC3, kEnhancedAC3, kDTS, kDTSHD, kDTSUHD});
 }
 
 /// These have a usual codec, which a descriptor other than the language may overrule.
@@ -79,23 +104,24 @@ bool HasUsualCodec(uint8_t stream_type) {
 }  // namespace
 
 bool IsKnownStream(uint8_t stream_type, const TSTablePMTDescriptors& descriptors) {
-  if (TypeOfStreamType(stream_type) != ESType::kNone || HasUsualCodec(stream_type)) return true;
+  if (TypeOfStreamType(stream_type, descriptors) != ESType::kNone || HasUsualCodec(stream_type)) return true;
   if (StreamType::IsSyncLayer(stream_type) || stream_type == StreamType::kSpliceInfo) return true;
   if (stream_type == StreamType::kPrivateSections) return descriptors.HasDescriptor(kApplicationSignalling);
   if (stream_type == StreamType::kHdmvLpcm) return IsHdmvLpcm(descriptors);
+  // Outside Blu-ray this one is assigned to nothing, so it is taken by what it is said to carry.
+  if (stream_type == StreamType::kHdmvEac3) return NamesCodec(descriptors);
   if (stream_type != StreamType::kPrivatePes && stream_type < kFirstUnassignedType) return false;
-  return HasAny(descriptors,
-                {kRegistrationAC3, kRegistrationEAC3, kRegistrationBSSD, kRegistrationCUEI, kRegistrationHEVC,
-                 kLanguage, kMPEG4Audio, kVBITeletext, kTeletext, kSubtitling, kAC3, kEnhancedAC3});
+  return NamesCodec(descriptors) ||
+         HasAny(descriptors, {kRegistrationCUEI, kLanguage, kVBITeletext, kTeletext, kSubtitling});
 }
 
 ESType RequestedTypeOf(uint8_t stream_type, const TSTablePMTDescriptors& descriptors) {
   if (stream_type == StreamType::kHdmvLpcm) return IsHdmvLpcm(descriptors) ? ESType::kLpcmHdmv : ESType::kAnyVideo;
+  if (const ESType type = TypeOfStreamType(stream_type, descriptors); type != ESType::kNone) return type;
   if (stream_type == StreamType::kSpliceInfo) {
-    const bool audio = HasAny(descriptors, {kRegistrationHDMV, kRegistrationDTS, kLanguage});
+    const bool audio = HasAny(descriptors, {kRegistrationDTS, kDTS, kDTSHD, kDTSUHD, kLanguage});
     return audio ? ESType::kDtsHd : ESType::kSpliceInfo;
   }
-  if (const ESType type = TypeOfStreamType(stream_type); type != ESType::kNone) return type;
   for (const auto& [code, type] : kTypeByDescriptor) {
     if (descriptors.HasDescriptor(code)) return type;
   }

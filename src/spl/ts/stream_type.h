@@ -36,6 +36,12 @@ inline constexpr uint8_t kEac3 = 0x87;
 inline constexpr uint8_t kPgs = 0x90;
 inline constexpr uint8_t kVc1 = 0xEA;
 
+// Blu-ray's own, where an "HDMV" registration applies.
+inline constexpr uint8_t kHdmvEac3 = 0x84;
+inline constexpr uint8_t kHdmvDtsHdMasterAudio = kSpliceInfo;
+inline constexpr uint8_t kHdmvSecondaryEac3 = 0xA1;
+inline constexpr uint8_t kHdmvSecondaryDtsHd = 0xA2;
+
 /// The stream carries ISO/IEC 14496-1 sync layer packets.
 constexpr bool IsSyncLayer(uint8_t stream_type) { return stream_type == kSlPes || stream_type == kSlSections; }
 

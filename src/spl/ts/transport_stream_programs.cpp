@@ -85,8 +85,7 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const
     return !GetPAT().IsValid() || IsListedProgram(static_cast<uint16_t>(stream->GetProgramNumber()));
   });
   if (static_cast<size_t>(listed) >= kMaxPIDStreamsOfPID) return nullptr;
-  TSTablePMTDescriptors descriptors;
-  descriptors.Parse(entry->ES_info);
+  TSTablePMTDescriptors descriptors = StreamDescriptorsOf(pmt.program_info, entry->ES_info);
   const uint8_t stream_type = MapStreamType(entry->stream_type, pid);
   if (!IsSupportedStreamType(stream_type, descriptors)) return nullptr;
   if (requested == ESType::kNone) requested = RequestedTypeOf(stream_type, descriptors);
@@ -180,10 +179,9 @@ bool TSTransportStream::IsDetected(bool final) {
 }
 
 bool TSTransportStream::HasAllStreams(const TSTablePMT& pmt) {
-  return std::ranges::all_of(pmt.entries, [this](const TSTablePMT::PMTEntry& entry) {
+  return std::ranges::all_of(pmt.entries, [&](const TSTablePMT::PMTEntry& entry) {
     if (GetSectionPIDs().contains(entry.elementary_PID) || !StreamsOf(entry.elementary_PID).empty()) return true;
-    TSTablePMTDescriptors descriptors;
-    descriptors.Parse(entry.ES_info);
+    TSTablePMTDescriptors descriptors = StreamDescriptorsOf(pmt.program_info, entry.ES_info);
     return !IsSupportedStreamType(MapStreamType(entry.stream_type, entry.elementary_PID), descriptors);
   });
 }

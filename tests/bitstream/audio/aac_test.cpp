@@ -124,6 +124,19 @@ TEST(AudioSpecificConfig, RefusesWhatItCannotDescribe) {
   }
 }
 
+TEST(AudioSpecificConfig, CountsEachChannelConfiguration) {
+  // ISO/IEC 14496-3, table 1.19.
+  const auto config = [](uint32_t code) { return BitPacker().Bits(5, 2).Bits(4, 3).Bits(4, code).Bits(3, 0).bytes(); };
+  audio_specific_config asc;
+  for (const auto& [code, channels] : {std::pair{7U, 8U}, {11U, 7U}, {12U, 8U}, {13U, 24U}, {14U, 8U}}) {
+    ASSERT_EQ(Read(audio_specific_config_read, config(code), &asc), kOk) << code;
+    EXPECT_EQ(asc.channel_count, channels) << code;
+    EXPECT_EQ(Emit(audio_specific_config_size, audio_specific_config_write, &asc), config(code));
+  }
+  EXPECT_EQ(Emit(audio_specific_config_size, audio_specific_config_write, audio_specific_config_init(&asc, 48000, 7)),
+            config(11));
+}
+
 TEST(AudioSpecificConfig, SpellsOutARateThatHasNoIndex) {
   audio_specific_config asc;
   const auto write = [&](uint32_t rate, uint32_t channels) {

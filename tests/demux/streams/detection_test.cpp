@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "demux/support/media.h"
+#include "spl/dts/stream_descriptor.h"
 #include "support/transport.h"
 
 namespace test {
@@ -275,6 +276,26 @@ TEST(Corpus, GivesTheAudioAndVideoThatFfprobeFinds) {
       ASSERT_NE(pin, host.pins.end());
       EXPECT_TRUE(SameBytes(pin->bytes, StreamBytes(path, stream.Text("index"))));
     }
+  }
+}
+
+TEST(Corpus, DvbDtsIsDtsAlsoWhenThePmtIsBelieved) {
+  SKIP_WITHOUT_CORPUS();
+  const std::string path = CorpusPath("streams/dvb-dts.ts");
+  const Record probed = Ffprobe(path, "-show_streams").at(0);
+  for (const bool simple : {false, true}) {
+    SCOPED_TRACE(simple ? "simple" : "probed");
+    RecordingHost host;
+    host.settings.m_bSimpleTSDetect = simple;
+    host.Play(ReadFile(path), 1'316);
+    ASSERT_EQ(host.PinNames(), Names{"DTS (PID 257 @ Prog# 1)"});
+    const RecordingPin& pin = host.Pin("DTS");
+    EXPECT_TRUE(SameBytes(pin.bytes, StreamBytes(path, "0")));
+    const auto* dts = dynamic_cast<const SPL_DTS::DTSStreamDescriptor*>(pin.descriptor.get());
+    ASSERT_NE(dts, nullptr);
+    if (simple) continue;
+    EXPECT_EQ(dts->header.channel_count, probed.Number("channels"));
+    EXPECT_EQ(dts->header.sample_rate, probed.Number("sample_rate"));
   }
 }
 

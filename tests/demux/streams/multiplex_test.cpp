@@ -51,7 +51,7 @@ std::string Vc1InTransport() {
   return Store("vc1.ts", mux.bytes());
 }
 
-/// ffmpeg leaves out the stream's own registration, by which stream_type 0x80 is known to be LPCM.
+/// As a disc has it: ffmpeg writes the programme's registration, not the stream's own that repeats the stream_type.
 std::string BlurayLpcm() {
   const Bytes pmt = Pmt(1, 256, {{0x80, 256, Descriptor(0x05, Join({Ascii("HDMV"), Hex("FF80 317F")}))}}, 0,
                         Descriptor(0x05, Ascii("HDMV")));
@@ -61,6 +61,56 @@ std::string BlurayLpcm() {
     mux.AddPes(256, Pes(0xBD, Join({Hex("03C0 3140"), RandomBytes(960, i)}), 90'000 + i * 450));
   }
   return Store("lpcm.ts", mux.bytes());
+}
+
+/// The frames of a tone that ffmpeg encodes as `codec`, one a packet.
+std::vector<Bytes> AudioFrames(const std::string& codec) {
+  const std::string path = Clip("tone.bin", "-map 1 -c:a " + codec + " -f data");
+  const Bytes bytes = ReadFile(path);
+  std::vector<Bytes> frames;
+  size_t offset = 0;
+  for (const Record& packet : Ffprobe(Clip("tone.mka", "-map 1 -c:a " + codec), "-show_packets")) {
+    const size_t size = packet.Number("size");
+    frames.emplace_back(bytes.begin() + offset, bytes.begin() + offset + size);
+    offset += size;
+  }
+  return frames;
+}
+
+/// Each element carries the frames of `codecs` at its place, one a PES packet, with 90 kHz times `step` apart.
+std::string Multiplexed(const std::string& name, const std::vector<PmtElement>& elements,
+                        const std::vector<std::string>& codecs, const std::vector<uint32_t>& steps,
+                        const Bytes& program_info = {}) {
+  const Bytes pmt = Pmt(1, elements.front().pid, elements, 0, program_info);
+  std::vector<std::vector<Bytes>> frames;
+  for (const std::string& codec : codecs) frames.push_back(AudioFrames(codec));
+  Multiplex mux;
+  for (size_t i = 0; std::ranges::any_of(frames, [&](const auto& stream) { return i < stream.size(); }); ++i) {
+    if (i % 10 == 0) mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, pmt);
+    for (size_t k = 0; k < elements.size(); ++k) {
+      if (i < frames[k].size()) mux.AddPes(elements[k].pid, Pes(0xBD, frames[k][i], 90'000 + i * steps[k]));
+    }
+  }
+  return Store(name, mux.bytes());
+}
+
+/// DTS as DVB signals it (EN 300 468, annex G), in each of its ways.
+std::string DvbDts() {
+  const Bytes dts = Hex("7B07 8005 06E4 080C 00");
+  const Bytes language = Descriptor(0x0A, Join({Ascii("eng"), {0}}));
+  return Multiplexed("dvb-dts.ts",
+                     {{0x06, 257, dts},
+                      {0x06, 258, Descriptor(0x05, Ascii("DTS1"))},
+                      {0x06, 259, Hex("7F02 0E07")},
+                      {0x06, 260, Join({language, dts})}},
+                     {"dca -b:a 768k", "dca -b:a 768k", "dca -b:a 768k", "dca -b:a 768k"}, {960, 960, 960, 960});
+}
+
+/// Blu-ray's audio stream_types, known by the "HDMV" registration in program_info alone.
+std::string BlurayAudio() {
+  return Multiplexed("bluray.ts", {{0x86, 0x1100}, {0xA1, 0x1101}, {0xA2, 0x1102}},
+                     {"dca -b:a 768k", "eac3", "dca -b:a 768k"}, {960, 2880, 960},
+                     Join({Descriptor(0x05, Ascii("HDMV")), Hex("8804 0FFF FCFC")}));
 }
 
 /// ffmpeg writes sub-pictures only from sub-pictures, so they join its program stream by hand.
@@ -105,6 +155,30 @@ const Case kCases[] = {
      {{"H264 (PID 4113 @ Prog# 1)", typeid(SPL_H264::H264StreamDescriptor)},
       {"AC3 (PID 4352 @ Prog# 1)", typeid(Ac3)}}},
     {"BlurayLpcm", BlurayLpcm, kTransport, {{"LPCM (PID 256 @ Prog# 1)", typeid(Lpcm), 4}}},
+    {"BlurayFromFfmpeg",
+     [] {
+       return Clip("bd.m2ts",
+                   "-map 0 -map 1 -map 1 -map 1 -c:v libx264 -c:a:0 pcm_bluray -c:a:1 eac3 -c:a:2 dca -b:a:2 768k -f "
+                   "mpegts -mpegts_m2ts_mode 1");
+     },
+     kTransport,
+     {{"H264 (PID 4113 @ Prog# 1)", typeid(SPL_H264::H264StreamDescriptor)},
+      {"LPCM (PID 4352 @ Prog# 1)", typeid(Lpcm), 4},
+      {"EAC3 (PID 4353 @ Prog# 1)", typeid(Ac3)},
+      {"DTS (PID 4354 @ Prog# 1)", typeid(Dts)}}},
+    {"BlurayAudio",
+     BlurayAudio,
+     kTransport,
+     {{"DTS HD (PID 4352 @ Prog# 1)", typeid(Dts)},
+      {"EAC3 (PID 4353 @ Prog# 1)", typeid(Ac3)},
+      {"DTS HD (PID 4354 @ Prog# 1)", typeid(Dts)}}},
+    {"DvbDts",
+     DvbDts,
+     kTransport,
+     {{"DTS (PID 257 @ Prog# 1)", typeid(Dts)},
+      {"DTS (PID 258 @ Prog# 1)", typeid(Dts)},
+      {"DTS HD (PID 259 @ Prog# 1)", typeid(Dts)},
+      {"DTS (PID 260 @ Prog# 1) lang:eng", typeid(Dts)}}},
     {"H264AndAac",
      [] { return Ts("-c:v libx264 -c:a aac -metadata:s:a language=deu"); },
      kTransport,
@@ -201,6 +275,22 @@ TEST_P(Multiplexes, GiveTheBytesAndTimesOfFfmpegInBlocksOfAnySize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, Multiplexes, testing::ValuesIn(kCases), [](const auto& test) { return test.param.name; });
+
+// It believes the PMT, and once took a private stream with a language for AC-3.
+TEST(SimpleDetection, TakesDvbDtsForDts) {
+  const std::string path = DvbDts();
+  RecordingHost host;
+  host.settings.m_bSimpleTSDetect = true;
+  host.Play(ReadFile(path), 1'316);
+  ASSERT_EQ(host.pins.size(), 4u);
+  for (const RecordingPin& pin : host.pins) {
+    SCOPED_TRACE(pin.name);
+    EXPECT_TRUE(pin.name.starts_with("DTS"));
+    const SPL::BaseStreamDescriptor& descriptor = *pin.descriptor;
+    EXPECT_TRUE(typeid(descriptor) == typeid(Dts));
+    EXPECT_TRUE(SameBytes(pin.bytes, StreamBytes(path, IndexOf(path, pin.id, kTransport))));
+  }
+}
 
 TEST(Units, TellWhereTheyLieAndHaveARawTimeOnlyWithAPts) {
   for (const char* format : {"mpegts", "vob"}) {

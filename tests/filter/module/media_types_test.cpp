@@ -1,5 +1,6 @@
 // The media types of the automatic pins, compared with ffprobe's reading of the same files.
 #include "filter/module/module_graph.h"
+#include "support/loas.h"
 #include "support/transport.h"
 
 // These need the DirectShow declarations before them.
@@ -162,31 +163,127 @@ TEST_F(MediaTypes, PlatformsMpegAudioDecoderDecodesEveryFrameOfMpeg2AudioAtALowR
   EXPECT_EQ(pcm.bytes.size(), probe.Number("nb_read_frames") * frame_bytes);
 }
 
-// ffmpeg signals these otherwise than a disc does, so its frames are multiplexed here. TrueHD is known by its AC-3
-// core.
+/// The frames of `path`'s first stream, one a PES packet, under a PMT of that stream alone.
+std::string Repacked(const std::string& path, const PmtElement& element, const Bytes& program_info = {}) {
+  const Bytes pmt = Pmt(1, kAudioPid, {element}, 0, program_info);
+  Multiplex multiplex;
+  ForEachChunk(StreamBytes(path, "0"), Ffprobe(path, "-show_packets").at(0).Number("size"), [&](ByteSpan frame) {
+    multiplex.AddSection(0, Pat({{1, kPmtPid}})).AddSection(kPmtPid, pmt).AddPes(kAudioPid, Pes(0xBD, frame, 0), 0);
+  });
+  return Store("repacked.ts", multiplex.bytes());
+}
+
+void ExpectAudioOf(const Record& probe, const std::vector<CMediaType>& types, bool has_bit_rate = false) {
+  for (const CMediaType& type : types) {
+    const auto& wave = FormatOf<WAVEFORMATEX>(type);
+    EXPECT_EQ(wave.nChannels, probe.Number("channels"));
+    EXPECT_EQ(wave.nSamplesPerSec, probe.Number("sample_rate"));
+    if (has_bit_rate) {
+      EXPECT_EQ(wave.nAvgBytesPerSec * 8, probe.Number("bit_rate"));
+    }
+  }
+}
+
+const std::vector<GUID> kDtsHd = {FourCcSubtype(0x68737464), FourCcSubtype(0x2001)};
+
+// A disc's PMT carries the "HDMV" registration in program_info, and may repeat it in a stream's own descriptors with
+// the stream_type behind it. TrueHD is known by its AC-3 core.
 TEST_F(MediaTypes, BluRayAudioAgreesWithFfprobe) {
   const struct {
     const char* codec;
     uint8_t stream_type;
-    GUID subtype;
-  } cases[] = {{"pcm_bluray", 0x80, MEDIASUBTYPE_DVD_LPCM_AUDIO},
-               {"ac3", 0x83, Guid("EB27CEC4-163E-4CA3-8B74-8E25F91B517E")}};
-  for (const auto& [codec, stream_type, subtype] : cases) {
-    SCOPED_TRACE(codec);
+    std::vector<GUID> subtypes;
+    bool has_bit_rate;
+  } cases[] = {{"pcm_bluray", 0x80, {MEDIASUBTYPE_DVD_LPCM_AUDIO}, true},
+               {"ac3", 0x83, {Guid("EB27CEC4-163E-4CA3-8B74-8E25F91B517E")}, true},
+               {"eac3", 0x84, {Guid("A7FB87AF-2D02-42FB-A4D4-05CD93843BDD")}, true},
+               {"eac3", 0xA1, {Guid("A7FB87AF-2D02-42FB-A4D4-05CD93843BDD")}, true},
+               {"dca -strict -2", 0x85, kDtsHd, false},
+               {"dca -strict -2", 0x86, kDtsHd, false},
+               {"dca -strict -2", 0xA2, kDtsHd, false}};
+  const Bytes hdmv = Descriptor(0x05, Ascii("HDMV"));
+  for (const auto& [codec, stream_type, subtypes, has_bit_rate] : cases) {
     const std::string path = Encode("disc.m2ts", std::string("-vn -ac 6 -c:a ") + codec);
     const Record probe = Ffprobe(path, "-show_streams").at(0);
-    const Bytes registration = Join({Hex("0508"), Ascii("HDMV"), {0xFF, stream_type, 0x61, 0x7F}});
-    const Bytes pmt = Pmt(1, kAudioPid, {{stream_type, kAudioPid, registration}});
-    Multiplex multiplex;
-    ForEachChunk(StreamBytes(path, "0"), Ffprobe(path, "-show_packets").at(0).Number("size"), [&](ByteSpan frame) {
-      multiplex.AddSection(0, Pat({{1, kPmtPid}})).AddSection(kPmtPid, pmt).AddPes(kAudioPid, Pes(0xBD, frame, 0), 0);
-    });
-    const auto types = TypesIn(Store("disc.ts", multiplex.bytes()), MEDIATYPE_Audio);
-    ExpectSubtypes(types, {subtype});
-    const auto& wave = FormatOf<WAVEFORMATEX>(types.at(0));
-    EXPECT_EQ(wave.nChannels, probe.Number("channels"));
-    EXPECT_EQ(wave.nSamplesPerSec, probe.Number("sample_rate"));
-    EXPECT_EQ(wave.nAvgBytesPerSec * 8, probe.Number("bit_rate"));
+    const Bytes own = Join({Hex("0508"), Ascii("HDMV"), {0xFF, stream_type, 0x61, 0x7F}});
+    for (const bool in_program_info : {false, true}) {
+      SCOPED_TRACE(codec + std::string(in_program_info ? " in program_info" : " in ES_info"));
+      const PmtElement element{stream_type, kAudioPid, in_program_info ? Bytes{} : own};
+      const auto types = TypesIn(Repacked(path, element, in_program_info ? hdmv : Bytes{}), MEDIATYPE_Audio);
+      ExpectSubtypes(types, subtypes);
+      ExpectAudioOf(probe, types, has_bit_rate);
+    }
+  }
+}
+
+// EN 300 468, annex G: stream_type 0x06 with a DTS descriptor or a registration.
+TEST_F(MediaTypes, DvbDtsAgreesWithFfprobe) {
+  const std::string path = Encode("dts.ts", "-vn -ac 6 -c:a dca -strict -2");
+  const Record probe = Ffprobe(path, "-show_streams").at(0);
+  const Bytes language = Descriptor(0x0A, Join({Ascii("eng"), {0}}));
+  const std::pair<Bytes, std::vector<GUID>> cases[] = {
+      {Hex("7B07 8005 06E4 080C 00"), {MEDIASUBTYPE_DTS}},
+      {Join({language, Hex("7B07 8005 06E4 080C 00")}), {MEDIASUBTYPE_DTS}},
+      {Descriptor(0x05, Ascii("DTS2")), {MEDIASUBTYPE_DTS}},
+      {Hex("7F02 0E07"), kDtsHd},
+  };
+  for (const auto& [descriptors, subtypes] : cases) {
+    SCOPED_TRACE(ToHex(descriptors));
+    const auto types = TypesIn(Repacked(path, {0x06, kAudioPid, descriptors}), MEDIATYPE_Audio);
+    ExpectSubtypes(types, subtypes);
+    ExpectAudioOf(probe, types);
+  }
+  if (CorpusPath("").empty()) return;
+  const std::string capture = CorpusPath("streams/dvb-dts.ts");
+  const auto types = TypesIn(capture, MEDIATYPE_Audio);
+  ExpectSubtypes(types, {MEDIASUBTYPE_DTS});
+  ExpectAudioOf(Ffprobe(capture, "-show_streams").at(0), types);
+}
+
+/// LATM in which the AudioSpecificConfig of AAC LC at 48 kHz has `channel_configuration`, and the payloads are empty.
+std::string LatmWith(uint32_t channel_configuration) {
+  const Bytes config = BitPacker().Bits(5, 2).Bits(4, 3).Bits(4, channel_configuration).Bits(3, 0).bytes();
+  const Bytes frame = LoasFrame(config, Bytes(8));
+  Multiplex multiplex;
+  for (uint64_t i = 0; i < 60; ++i) {
+    if (i % 10 == 0) {
+      multiplex.AddSection(0, Pat({{1, kPmtPid}})).AddSection(kPmtPid, Pmt(1, kAudioPid, {{0x11, kAudioPid}}));
+    }
+    multiplex.AddPes(kAudioPid, Pes(0xC0, frame, 90'000 + i * 1'920));
+  }
+  return Store("latm.ts", multiplex.bytes());
+}
+
+// ffmpeg gives 6.1 a program_config_element, in the first ADTS frame only; ISO/IEC 14496-3 table 1.19 gives 6.1 and
+// 22.2 configurations of their own.
+TEST_F(MediaTypes, AacChannelLayoutsAgreeWithFfprobe) {
+  const std::string layout = "-vn -c:a aac -ac 7 -af aformat=channel_layouts=6.1 ";
+  const GUID he_aac = FourCcSubtype(0x1610);
+  const std::string adts = Encode("a.ts", layout);
+  const std::string loas = Encode("a.ts", layout + "-mpegts_flags latm");
+  const std::string mp4 = Encode("a.m4a", layout);
+  for (const std::string& path : {adts, loas}) {
+    SCOPED_TRACE(path == adts ? "ADTS" : "LATM");
+    const auto types = TypesIn(path, MEDIATYPE_Audio);
+    ExpectSubtypes(types, {FourCcSubtype(path == adts ? 0x1600 : 0x1FF), he_aac});
+    ExpectAudioOf(Ffprobe(path, "-show_streams").at(0), types);
+    const ByteSpan config = types.back().format().subspan(30);
+    EXPECT_GT(config.size(), 6u);
+    const Bytes ffmpegs = ReadFile(mp4);
+    EXPECT_FALSE(std::ranges::search(ffmpegs, config).empty()) << ToHex(config);
+  }
+  for (const uint32_t channel_configuration : {11, 13}) {
+    SCOPED_TRACE(channel_configuration);
+    const std::string path = LatmWith(channel_configuration);
+    const auto types = TypesIn(path, MEDIATYPE_Audio);
+    ExpectSubtypes(types, {FourCcSubtype(0x1FF), he_aac});
+    for (const CMediaType& type : types) {
+      // ffprobe finds no rate in payloads that do not decode.
+      EXPECT_EQ(FormatOf<WAVEFORMATEX>(type).nChannels, Ffprobe(path, "-show_streams").at(0).Number("channels"));
+      EXPECT_EQ(FormatOf<WAVEFORMATEX>(type).nSamplesPerSec, 48'000u);
+    }
+    EXPECT_EQ(ToHex(types.back().format().subspan(30)),
+              ToHex(BitPacker().Bits(5, 2).Bits(4, 3).Bits(4, channel_configuration).Bits(3, 0).bytes()));
   }
 }
 

@@ -42,6 +42,27 @@ TEST(Adts, AProgramConfigElementInTheFrameGivesTheChannels) {
   EXPECT_EQ(AACGASpecificConfig::GetProgramConfigChannels(bits), 7);
 }
 
+// ffmpeg describes a layout without a channel_configuration of its own in the first frame only.
+TEST(Adts, DetectionKeepsTheFrameThatDescribesTheChannels) {
+  const std::string path = EncodeAudio("pce.aac", "-af aformat=cl=6.1 -aac_coder fast");
+  const Bytes bytes = ReadFile(path);
+  const std::vector<uint64_t> positions = PacketPositions(path);
+  const auto begins_with_element = [&](uint64_t frame) {
+    AACHdr header;
+    return header.Parse(&bytes[frame], bytes.size() - frame) && bytes[frame + header.GetHeaderSize()] >> 5 == 5;
+  };
+  ASSERT_TRUE(begins_with_element(positions.at(0)));
+  ASSERT_FALSE(begins_with_element(positions.at(1)));
+
+  AACStreamDescriptor descriptor;
+  ASSERT_TRUE(Detect(descriptor, bytes, true));
+  EXPECT_EQ(ToHex(descriptor.GetData()), ToHex(Bytes(&bytes[positions[0]], &bytes[positions[1]])));
+  const ByteSpan block = descriptor.GetData().subspan(descriptor.header.GetHeaderSize());
+  SPL::BitstreamReader bits(block.data(), block.size());
+  bits.SkipBits(3);
+  EXPECT_EQ(AACGASpecificConfig::GetProgramConfigChannels(bits), ProbeStream(path).Number("channels"));
+}
+
 Bytes Frame(int length, int index = 3, int id = 0, bool crc = false, int extra_blocks = 0) {
   BitPacker bits;
   bits.Ones(12).Bits(3, id << 2).Flag(!crc).Bits(2, 1).Bits(4, index).Bits(4, 2).Bits(4, 0).Bits(13, length).Ones(11);

@@ -50,6 +50,24 @@ TEST(AudioSpecificConfig, KeepsExtensionsAndEscapes) {
   }
 }
 
+TEST(AudioSpecificConfig, CountsAndKeepsEachChannelConfiguration) {
+  // ISO/IEC 14496-3, table 1.19.
+  const std::pair<int, int> kCounts[] = {{1, 1}, {2, 2}, {6, 6}, {7, 8}, {11, 7}, {12, 8}, {13, 24}, {14, 8}};
+  AACAudioSpecificConfig config;
+  for (const auto& [code, channels] : kCounts) {
+    const Bytes bytes = Start(2, 3, code).Bits(3, 0).bytes();
+    ASSERT_TRUE(Parse(config, bytes)) << code;
+    EXPECT_EQ(config.channel_count, channels) << code;
+    EXPECT_EQ(ToHex(config.ToBytes()), ToHex(bytes));
+  }
+  // Set by its count alone, as for a stream whose container gives it.
+  for (const auto& [channels, code] : {std::pair{7, 11}, {8, 7}, {24, 13}}) {
+    config = {};
+    config.channel_count = channels;
+    EXPECT_EQ(ToHex(config.ToBytes()), ToHex(Start(2, 3, code).Bits(3, 0).bytes()));
+  }
+}
+
 TEST(AudioSpecificConfig, RefusesReservedRatesAndMissingChannels) {
   AACAudioSpecificConfig config;
   EXPECT_EQ(config.ToBytes(), Hex("1190"));

@@ -1,6 +1,7 @@
 #include "spl/aac/latm_stream.h"
 #include "spl/aac/stream_descriptor.h"
 #include "spl/support/codecs.h"
+#include "support/loas.h"
 
 namespace SPL_AAC {
 namespace {
@@ -129,6 +130,18 @@ TEST(Latm, LaterStreamsHaveTheirOwnConfigurationOrThePreviousOne) {
   EXPECT_TRUE(Parse(mux, one_stream(0, 0)));
   EXPECT_FALSE(Parse(mux, one_stream(1, 0)));
   EXPECT_FALSE(Parse(mux, one_stream(0, 2)));
+}
+
+TEST(Latm, DetectionCountsEachChannelConfiguration) {
+  // ISO/IEC 14496-3, table 1.19.
+  for (const auto& [code, channels] : {std::pair{11, 7}, {12, 8}, {13, 24}, {14, 8}}) {
+    const Bytes config = BitPacker().Bits(5, 2).Bits(4, 3).Bits(4, code).Bits(3, 0).bytes();
+    const Bytes frame = LoasFrame(config, Bytes(8));
+    AACStreamDescriptor descriptor;
+    ASSERT_TRUE(descriptor.DetectLATM(frame.data(), frame.size())) << code;
+    EXPECT_EQ(descriptor.header.channel_count, channels) << code;
+    EXPECT_EQ(ToHex(descriptor.GetData()), ToHex(config));
+  }
 }
 
 TEST(Latm, PayloadLengthsComeByStreamOrByChunk) {

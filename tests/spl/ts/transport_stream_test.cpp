@@ -374,10 +374,13 @@ TEST(TransportStream, GivesUpOnAScrambledPidAfterASecond) {
 TEST(StreamClassification, GoesByStreamTypeThenDescriptorsThenLanguage) {
   const std::string language = "0A04 656E6700";
   const auto registration = [](const std::string& body) { return ToHex(Descriptor(0x05, Ascii(body))); };
+  const std::string hdmv = registration("HDMV");
+  const std::string dts = "7B07 8005 06E4 080C 00";  // EN 300 468, G.2: 48 kHz, 512 samples, 3/2 with LFE
   const struct {
     uint8_t stream_type;
     std::string descriptors;
     std::optional<ESType> requested;
+    std::string program_info;
   } cases[] = {
       {0x04, "6A00", ESType::kMpegAudio},
       {0x05, "", {}},
@@ -395,7 +398,7 @@ TEST(StreamClassification, GoesByStreamTypeThenDescriptorsThenLanguage) {
       {0x10, language, ESType::kNone},
       {0x1C, language, ESType::kNone},
       {0xEA, language, ESType::kNone},
-      {0x80, registration("HDMV"), {}},
+      {0x80, hdmv, ESType::kLpcmHdmv},
       {0x80, registration("HDMV\xFF\x80\x31\x7F"), ESType::kLpcmHdmv},
       {0x84, language, {}},
       {0x85, "", ESType::kDtsHd},
@@ -403,12 +406,41 @@ TEST(StreamClassification, GoesByStreamTypeThenDescriptorsThenLanguage) {
       {0x86, registration("HDMV"), ESType::kDtsHd},
       {0x90, "", ESType::kPgs},
       {0xA1, "7A00", ESType::kAc3},
+      // DVB's DTS signalling (EN 300 468, annex G), also beside a language.
+      {0x06, dts, ESType::kDts},
+      {0x06, language + dts, ESType::kDts},
+      {0x06, "7F02 0E07" + language, ESType::kDtsHd},
+      {0x06, dts + "7F03 2100 00", ESType::kDtsHd},
+      {0x06, "7F02 0607", {}},  // a supplementary_audio_descriptor says nothing of the codec
+      {0x06, registration("DTS1"), ESType::kDts},
+      // A registration in program_info holds for each stream without one of its own.
+      {0x80, "", ESType::kLpcmHdmv, hdmv},
+      {0x80, "", ESType::kLpcmHdmv, registration("HDMV\xFF\x1B\x61\x3F") + "8804 0FFF FCFC"},
+      {0x81, "", ESType::kAc3, hdmv},
+      {0x82, "", ESType::kDts, hdmv},
+      {0x83, "", ESType::kLpcmDvd},
+      {0x83, "", ESType::kTrueHd, hdmv},
+      {0x84, "", ESType::kAc3, hdmv},
+      {0x84, registration("EAC3"), ESType::kAc3},
+      {0x84, registration("EAC3"), ESType::kAc3, hdmv},
+      {0x85, "", ESType::kDtsHd, hdmv},
+      {0x86, "", ESType::kDtsHd, hdmv},
+      {0x86, registration("CUEI"), ESType::kSpliceInfo, hdmv},
+      {0xA1, "", ESType::kAc3, hdmv},
+      {0xA2, "", {}},
+      {0xA2, "", ESType::kDtsHd, hdmv},
+      {0x1B, "", ESType::kH264, hdmv},
+      {0x06, "", ESType::kAc3, registration("AC-3")},
+      {0x06, "", {}, registration("CUEI")},
   };
   for (const auto& c : cases) {
     TransportRig<TSTransportStream> rig;
-    const auto streams = rig.Push(Program({{c.stream_type, kPid, Hex(c.descriptors)}}).bytes()).GetPIDStreams();
+    Multiplex mux;
+    mux.AddSection(0, Pat({{1, kPmtPid}}))
+        .AddSection(kPmtPid, Pmt(1, kPid, {{c.stream_type, kPid, Hex(c.descriptors)}}, 0, Hex(c.program_info)));
+    const auto streams = rig.Push(mux.bytes()).GetPIDStreams();
     const auto requested = streams.empty() ? std::nullopt : std::optional(streams[0]->GetRequestedType());
-    EXPECT_EQ(requested, c.requested) << +c.stream_type << " " << c.descriptors;
+    EXPECT_EQ(requested, c.requested) << +c.stream_type << " " << c.descriptors << " in " << c.program_info;
   }
 
   TSTablePMTDescriptors digest;
