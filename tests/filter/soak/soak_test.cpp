@@ -551,7 +551,9 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
     }
     const ByteSpan intact = stream.NextLap();
     lap.assign(intact.begin(), intact.end());
-    if ((index + 1) % Plan::kRestartEvery != 0) {
+    // The lap before a restart or a flush comes intact, so that what it brings can be awaited: a loss at its end
+    // would take out units that the wait asks for.
+    if (const int64_t next = (index + 1) % Plan::kRestartEvery; next != 0 && next != Plan::kFlushAt) {
       const auto kind = static_cast<Kind>(index % Fault::kDamages);
       faults.Add(Damage(lap, stream, kind, static_cast<uint32_t>(index)));
     }
