@@ -43,7 +43,11 @@ void CommonDataParser::Reset() {
 }
 
 void CommonDataParser::Flush() {
-  if (processor_) processor_->Reset();
+  if (!processor_) return;
+  // A transport stream without tables goes on finding its PIDs by their PES headers.
+  const bool auto_create = type_ == kTransport && As<TransportProcessor>().GetStream().IsAutoCreateEnabled();
+  processor_->Reset();
+  if (auto_create) As<TransportProcessor>().GetStream().EnableAutoCreate();
 }
 
 HRESULT CommonDataParser::DetectContainer(const uint8_t* data, uint32_t size) {

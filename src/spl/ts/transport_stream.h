@@ -64,6 +64,7 @@ class TSTransportStream : public SPL::BaseStream,
   virtual void CreateDetectedStreams();
   /// PIDs that no PMT lists then get a stream when they show a video or audio PES header.
   virtual void EnableAutoCreate() { auto_create_ = true; }
+  bool IsAutoCreateEnabled() const { return auto_create_; }
 
   /// Routes the stream's PID to it. It is not owned: make it a child as well, and it leaves when it is released.
   virtual void AddPIDStream(TSStreamPIDBase* stream);

@@ -1,5 +1,7 @@
 // When start-up ends, and which outputs it leaves.
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "demux/support/media.h"
 #include "support/transport.h"
@@ -144,6 +146,57 @@ TEST(TransportStartUp, TakesPrivateAndRemappedStreamTypesOnRequest) {
   EXPECT_EQ(host.PinNames(), (Names{"AC3 (PID 301 @ Prog# 1)", kAudioName, "Private (PID 300 @ Prog# 1)"}));
 }
 
+// A recording filtered to a few PIDs holds no PAT and no PMT, so its PIDs are known by their PES headers alone.
+TEST(TransportStartUp, FindsTheStreamsOfARecordingWithoutTables) {
+  using Outputs = std::map<std::string, std::string>;  // each output's name, and the stream that ffmpeg reads
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::set<uint16_t> pids;  // ffmpeg's first stream is on 256, its second on 257
+    Outputs outputs;
+  } cases[] = {
+      {"H.264", "-map 0 -c:v libx264", {256}, {{"H264 (PID 256 @ Prog# 0)", "v:0"}}},
+      {"HEVC", "-map 0 -c:v libx265 -x265-params log-level=none", {256}, {{"HEVC (PID 256 @ Prog# 0)", "v:0"}}},
+      {"MPEG-2 video", "-map 0 -c:v mpeg2video", {256}, {{"Video (PID 256 @ Prog# 0)", "v:0"}}},
+      {"MPEG-4 video", "-map 0 -c:v mpeg4", {256}, {{"MPEG4 (PID 256 @ Prog# 0)", "v:0"}}},
+      {"MPEG audio", "-map 1 -c:a mp2", {256}, {{"Audio (PID 256 @ Prog# 0)", "a:0"}}},
+      {"AAC", "-map 1 -c:a aac", {256}, {{"AAC (PID 256 @ Prog# 0)", "a:0"}}},
+      {"H.264 and MPEG audio",
+       "-map 0 -map 1 -c:v libx264 -c:a mp2",
+       {256, 257},
+       {{"Audio (PID 257 @ Prog# 0)", "a:0"}, {"H264 (PID 256 @ Prog# 0)", "v:0"}}},
+  };
+  for (const auto& [name, arguments, pids, outputs] : cases) {
+    const std::string path = Clip("untabled.ts", arguments);
+    const Bytes recording = PacketsOf(ReadFile(path), pids);
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(testing::Message() << name << ", blocks of " << block_size);
+      RecordingHost host;
+      host.Play(recording, block_size);
+      EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kTransport);
+      ASSERT_EQ(host.PinNames().size(), outputs.size());
+      for (const auto& [output, stream] : outputs) {
+        EXPECT_TRUE(SameBytes(host.Pin(output).bytes, StreamBytes(path, stream))) << output;
+      }
+    }
+  }
+}
+
+// Live, the end of the input does not come: a clock that has run for longer than the tables' interval ends the wait.
+TEST(TransportStartUp, StartsARecordingWithoutTablesBeforeItsEnd) {
+  const std::string path =
+      Ffmpeg("untabled_long.ts", "-f lavfi -i testsrc2=s=176x144:r=25:d=3 -c:v libx264 -preset ultrafast -g 25");
+  const Bytes recording = PacketsOf(ReadFile(path), {256});
+  RecordingHost host;
+  host.Push(recording, 1'316);
+  EXPECT_EQ(host.init_done_count, 1);
+  ASSERT_EQ(host.PinNames(), Names{"H264 (PID 256 @ Prog# 0)"});
+  const Bytes& delivered = host.pins.front().bytes;
+  const Bytes video = StreamBytes(path, "v:0");
+  ASSERT_GT(delivered.size(), video.size() / 2);
+  EXPECT_TRUE(SameBytes(delivered, ByteSpan(video).first(delivered.size())));
+}
+
 TEST(ContainerStartUp, GoesOnForStreamsThatTheFirstBlockDoesNotSettle) {
   for (const char* format : {"vob", "vcd"}) {
     const Bytes input = ReadFile(PlainClip(format));
@@ -207,9 +260,24 @@ TEST(Corpus, GivesTheAudioAndVideoThatFfprobeFinds) {
       const auto pin = std::ranges::find(host.pins, stream.Number("id"), [](const RecordingPin& candidate) {
         return int64_t{candidate.id.is_ts ? candidate.id.pid : 0x100 + candidate.id.stream_id};
       });
-      ASSERT_NE(pin, host.pins.end());
+      if (pin == host.pins.end()) {
+        ADD_FAILURE() << "no pin";
+        continue;
+      }
       EXPECT_TRUE(SameBytes(pin->bytes, StreamBytes(path, stream.Text("index"))));
     }
+  }
+}
+
+TEST(Corpus, ARecordingOfOnePidIsATransportStream) {
+  SKIP_WITHOUT_CORPUS();
+  const std::string path = CorpusPath("streams/hevc-no-psi.ts");
+  for (const size_t block_size : {size_t{188}, size_t{65'536}}) {
+    RecordingHost host;
+    host.Play(ReadFile(path), block_size);
+    EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kTransport);
+    ASSERT_EQ(host.PinNames(), Names{"HEVC (PID 257 @ Prog# 0)"});
+    EXPECT_TRUE(SameBytes(host.pins.front().bytes, StreamBytes(path, "v:0")));
   }
 }
 

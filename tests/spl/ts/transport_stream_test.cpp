@@ -175,7 +175,7 @@ TEST(TransportStream, CreatesStreamsForUnlistedPidsOnlyWhenAsked) {
   const auto streams = rig.Push(bytes).GetPIDStreams();
   ASSERT_EQ(streams.size(), 2u);
   EXPECT_EQ(streams[0]->GetRequestedType(), ESType::kAnyVideo);
-  EXPECT_EQ(streams[1]->GetRequestedType(), ESType::kMpegAudio);
+  EXPECT_EQ(streams[1]->GetRequestedType(), ESType::kAnyAudio);
 }
 
 TEST(TransportStream, WaitsElevenRepeatsForAMissingPmt) {
