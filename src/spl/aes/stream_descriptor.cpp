@@ -24,15 +24,19 @@ bool AESStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
 
   const uint8_t* run_start = data;
   uint32_t length = header.frame_length;
+  bool behind_false_sync = false;
   for (int matches = 0; cursor.GetBytesLeft() >= length;) {
     const uint8_t* const frame = cursor.GetHeader();
-    if (!cursor.NextBehind(length)) {
+    // A sync word that does not parse begins no frame, so the next is looked for right behind it: a frame length
+    // further on, a damaged stream may show the same false sync again and again.
+    if (!(behind_false_sync ? cursor.Next() : cursor.NextBehind(length))) {
       SetProbeEnd(run_start);
       return false;
     }
     AESHdr next;
     const bool parsed = cursor.Parse(next);
     if (strict && (!parsed || cursor.DistanceFrom(frame) != length)) return false;
+    behind_false_sync = !parsed;
     if (!parsed) continue;
     if (next.IsFormatChanged(header)) {
       header = next;

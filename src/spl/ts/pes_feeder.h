@@ -8,7 +8,8 @@
 namespace SPL_TS {
 
 /// A PES packet whose header does not parse is dropped whole, and the next one is marked as a discontinuity.
-/// Padding packets are dropped without a mark. Dropping counts as success.
+/// Padding packets are dropped without a mark. Dropping counts as success. A unit start without a start code
+/// continues the PES packet under way.
 class PesFeeder {
  public:
   /// The payload of a packet with payload_unit_start_indicator. Its event has the unit-start flag.
@@ -30,6 +31,7 @@ class PesFeeder {
 
  private:
   bool dropping_ = false;
+  bool open_ = false;  // a PES packet is under way
   bool data_lost_ = false;
 };
 
