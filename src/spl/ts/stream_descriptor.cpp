@@ -39,7 +39,8 @@ class Census {
     ++run_packets_;
     ++packets_;
     pids_.set(pid);
-    return ++pid_run.packets > kLongRun && (run_.size() > 1 || stride_errors_ == 0);
+    // One PID alone convinces where sync is lost seldom: a bit error in one sync byte must not spoil the rest.
+    return ++pid_run.packets > kLongRun && (run_.size() > 1 || HasRareStrideErrors());
   }
 
   /// The last run has many PIDs, or fills the buffer: as a small multiplex with a PAT does, or a recording of one PID,
@@ -53,15 +54,15 @@ class Census {
   }
 
   /// A damaged multiplex: no long run, but very many packets for each loss of sync.
-  bool HasConvincingTotal() const {
-    return packets_ > 1000 && pids_.count() >= 5 && (stride_errors_ == 0 || packets_ / stride_errors_ > 50);
-  }
+  bool HasConvincingTotal() const { return packets_ > 1000 && pids_.count() >= 5 && HasRareStrideErrors(); }
 
  private:
   struct PidRun {
     uint8_t counter = 0;
     uint32_t packets = 0;
   };
+
+  bool HasRareStrideErrors() const { return stride_errors_ == 0 || packets_ / stride_errors_ > 50; }
 
   std::map<uint16_t, PidRun> run_;  // since the last fault
   uint32_t run_packets_ = 0;

@@ -109,6 +109,7 @@ class TSTransportStream : public SPL::BaseStream,
   struct PIDState {
     std::vector<TSStreamPIDBase*> streams;
     ContinuityTracker continuity;
+    int unlisted_run = 0;  // packets in a row while auto-creation waits for a PES header, counted up to 2
   };
 
   struct Member {
@@ -174,7 +175,11 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
     const size_t count = streams.size();
     for (size_t i = 0; i < count && streams.begin() + i < streams.end(); ++i) streams[i]->OnDelivery(delivery);
   }
-  if (auto_create_ && state.streams.empty()) AutoCreate(*event);
+  if (auto_create_ && state.streams.empty()) [[unlikely]] {
+    // A bit error in a PID sends a packet to a PID of its own, which no later packet continues.
+    state.unlisted_run = gap ? 1 : std::min(state.unlisted_run + 1, 2);
+    if (state.unlisted_run > 1) AutoCreate(*event);
+  }
   if (counted) [[unlikely]] {
     OnCountsChanged(pid);
   }

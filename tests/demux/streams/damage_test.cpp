@@ -2,6 +2,7 @@
 // and the outputs go on behind the damage.
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "demux/support/media.h"
 #include "support/damage.h"
@@ -143,6 +144,51 @@ TEST(DamagedStreams, AStrayUnitStartLosesNothing) {
     RecordingHost host;
     host.Play(input, block_size);
     EXPECT_TRUE(SameBytes(host.Pin("Video").bytes, StreamBytes(path, "v:0"))) << block_size;
+  }
+}
+
+/// The bytes of the PES packets of `pid` that start behind `offset`, without their headers.
+size_t PesBytesBehind(ByteSpan stream, uint16_t pid, size_t offset) {
+  size_t bytes = 0;
+  bool started = false;
+  for (offset = offset / kPacketSize * kPacketSize; offset + kPacketSize <= stream.size(); offset += kPacketSize) {
+    const ByteSpan packet = stream.subspan(offset, kPacketSize);
+    if (((packet[1] & 0x1F) << 8 | packet[2]) != pid || !(packet[3] & 0x10)) continue;
+    size_t start = packet[3] & 0x20 ? 5 + packet[4] : 4;
+    if (packet[1] & 0x40) {
+      started = true;
+      start += 9 + packet[start + 8];
+    }
+    if (started) bytes += kPacketSize - start;
+  }
+  return bytes;
+}
+
+TEST(DamagedStreams, ResumeAtTheNextUnitBehindABurst) {
+  const std::string path = PlainClip("mpegts");
+  const Bytes clean = ReadFile(path);
+  const size_t burst = clean.size() / 2 / kPacketSize * kPacketSize;
+  constexpr size_t kBurstSize = 40 * kPacketSize;
+  Bytes flipped = clean;
+  const Bytes hit = Damaged(ByteSpan(clean).subspan(burst, kBurstSize), {1, 7});
+  std::ranges::copy(hit, flipped.begin() + static_cast<ptrdiff_t>(burst));
+  Bytes noise = clean;
+  std::ranges::copy(RandomBytes(kBurstSize - 100), noise.begin() + static_cast<ptrdiff_t>(burst));
+  for (const Bytes& damaged : {flipped, noise}) {
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(testing::Message() << (&damaged == &flipped ? "bits flipped" : "noise") << ", blocks of "
+                                      << block_size);
+      RecordingHost host;
+      host.Play(damaged, block_size);
+      for (const auto& [pid, name, stream] : {std::tuple{256, "Video", "v:0"}, std::tuple{257, "Audio", "a:0"}}) {
+        const Bytes expected = StreamBytes(path, stream);
+        const size_t behind = PesBytesBehind(clean, static_cast<uint16_t>(pid), burst + kBurstSize);
+        ASSERT_GT(behind, 0u);
+        const Bytes& delivered = host.Pin(name).bytes;
+        ASSERT_GE(delivered.size(), behind) << name;
+        EXPECT_TRUE(SameBytes(ByteSpan(delivered).last(behind), ByteSpan(expected).last(behind))) << name;
+      }
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "demux/support/media.h"
+#include "spl/ts/packet.h"
 #include "support/transport.h"
 
 namespace test {
@@ -169,14 +170,26 @@ TEST(TransportStartUp, FindsTheStreamsOfARecordingWithoutTables) {
   for (const auto& [name, arguments, pids, outputs] : cases) {
     const std::string path = Clip("untabled.ts", arguments);
     const Bytes recording = PacketsOf(ReadFile(path), pids);
+    // A bit error that moves a packet with a PES header to a PID of its own makes it a lost packet, not a stream.
+    Bytes damaged = recording;
+    size_t moved = 20 * 188;
+    while ((damaged.at(moved + 1) & 0x40) == 0) moved += 188;
+    damaged[moved + 1] ^= 0x02;
     for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
-      SCOPED_TRACE(testing::Message() << name << ", blocks of " << block_size);
-      RecordingHost host;
-      host.Play(recording, block_size);
-      EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kTransport);
-      ASSERT_EQ(host.PinNames().size(), outputs.size());
-      for (const auto& [output, stream] : outputs) {
-        EXPECT_TRUE(SameBytes(host.Pin(output).bytes, StreamBytes(path, stream))) << output;
+      for (const bool is_damaged : {false, true}) {
+        SCOPED_TRACE(testing::Message() << name << ", blocks of " << block_size << (is_damaged ? ", damaged" : ""));
+        RecordingHost host;
+        host.Play(is_damaged ? damaged : recording, block_size);
+        EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kTransport);
+        ASSERT_EQ(host.PinNames().size(), outputs.size());
+        for (const auto& [output, stream] : outputs) {
+          const Bytes& delivered = host.Pin(output).bytes;
+          const Bytes expected = StreamBytes(path, stream);
+          if (!is_damaged) {
+            EXPECT_TRUE(SameBytes(delivered, expected)) << output;
+          }
+          EXPECT_GE(delivered.size() + SPL_TS::kPacketSize, expected.size()) << output;
+        }
       }
     }
   }
@@ -195,6 +208,41 @@ TEST(TransportStartUp, StartsARecordingWithoutTablesBeforeItsEnd) {
   const Bytes video = StreamBytes(path, "v:0");
   ASSERT_GT(delivered.size(), video.size() / 2);
   EXPECT_TRUE(SameBytes(delivered, ByteSpan(video).first(delivered.size())));
+}
+
+TEST(TransportStartUp, TakesNoTableThatABitErrorHasSpoilt) {
+  const Bytes pmt = Pmt(1, 256, {{0x03, 256}});
+  const auto spoilt = [](Bytes section, size_t byte, uint8_t bit) {
+    section.at(byte) ^= bit;
+    return section;
+  };
+  const struct {
+    const char* name;
+    uint16_t pid;
+    Bytes section;
+  } cases[] = {
+      {"PAT with another PMT PID", 0, spoilt(Pat({{1, 0x20}}), 11, 0x01)},
+      {"PAT with a longer section_length", 0, spoilt(Pat({{1, 0x20}}), 2, 0x04)},
+      {"PAT with a shorter section_length", 0, spoilt(Pat({{1, 0x20}}), 2, 0x04 | 0x01)},
+      {"PMT with another stream_type", 0x20, spoilt(pmt, 12, 0x0C)},
+      {"PMT with another PID", 0x20, spoilt(pmt, 14, 0x01)},
+      {"PMT with a longer section_length", 0x20, spoilt(pmt, 2, 0x08)},
+  };
+  for (const auto& [name, pid, section] : cases) {
+    SCOPED_TRACE(name);
+    // The spoilt table comes first and then again and again, each time before the good one.
+    Multiplex mux;
+    uint64_t pts = 0;
+    ForEachChunk(MpegAudio(), 1152, [&](ByteSpan frame) {
+      mux.AddSection(pid, section).AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, pmt);
+      mux.AddPes(256, Pes(0xC0, frame, pts += 2160));
+    });
+    RecordingHost host;
+    host.Push(mux.bytes(), 1'316);
+    EXPECT_EQ(host.init_done_count, 1);
+    EXPECT_EQ(host.PinNames(), Names{kAudioName});
+    EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, MpegAudio()));
+  }
 }
 
 TEST(ContainerStartUp, GoesOnForStreamsThatTheFirstBlockDoesNotSettle) {

@@ -210,6 +210,10 @@ TEST(TransportProbe, NeedsALongRunManyPidsOrAPatOrPacketsOnly) {
   EXPECT_TRUE(Probe(Cycle({0x100}, 7)));
   EXPECT_FALSE(Probe(Cycle({0x100}, 6)));
   EXPECT_FALSE(Probe(Join({junk, Cycle({0x100}, 20)})));
+  // A lost sync byte breaks a run but leaves the next one to convince.
+  Bytes lost_sync = Cycle({0x100}, 120);
+  lost_sync[30 * 188] ^= 0x10;
+  EXPECT_TRUE(Probe(lost_sync));
 
   // Counters that jump every 50 packets leave only the total to go by.
   const Bytes stretch = Cycle({1, 2, 3, 4, 5}, 50);
