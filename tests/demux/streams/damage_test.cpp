@@ -63,13 +63,14 @@ Outcome PushOnce(ByteSpan input, size_t block_size) {
 
 /// Each of `media`, the audio and video PIDs that ffprobe finds, gets its output and nearly all of its bytes whatever
 /// one packet in 50 or 20 suffers, and detection ends at most a second later than without damage.
-void ExpectToWeatherDamage(const std::string& path, const std::vector<uint16_t>& media, int64_t duration) {
+void ExpectToWeatherDamage(const std::string& path, const std::vector<uint16_t>& media, int64_t duration,
+                           const std::vector<uint32_t>& seeds = {1, 2, 3}) {
   const Bytes clean = ReadFile(path);
   const StreamClock clock(clean, duration);
   for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
     const Outcome expected = PushOnce(clean, block_size);
     for (const size_t period : {size_t{50}, size_t{20}}) {
-      for (const uint32_t seed : {1u, 2u, 3u}) {
+      for (const uint32_t seed : seeds) {
         SCOPED_TRACE(testing::Message() << path << ", one packet in " << period << " hit with seed " << seed
                                         << ", blocks of " << block_size);
         const Outcome damaged = PushOnce(Damaged(clean, {period, seed}), block_size);
@@ -114,7 +115,7 @@ TEST(DamagedStreams, GiveTheirStreamsAsTheCleanOnesDo) {
   const std::string path = Ffmpeg("service.ts", arguments + maps +
                                                     " -c:v libx264 -preset ultrafast -g 25 -b:v 2M -c:a mp2 -b:a 192k "
                                                     "-pat_period 0.1");
-  ExpectToWeatherDamage(path, MediaPids(path), Duration(path));
+  ExpectToWeatherDamage(path, MediaPids(path), Duration(path), {1, 2, 3, 4, 5, 6, 7, 8});
 }
 
 TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
