@@ -81,8 +81,9 @@ bool DataDispatcher::PassLeadingTags(const uint8_t* data, uint32_t size, bool fi
     const std::optional<uint64_t> tag = Id3TagSize(std::span(data + passed, size - passed));
     if (!tag && !final) return false;  // the caller offers the bytes again with more behind them
     tags_passed_ = !tag || *tag == 0;
-    if (!tags_passed_)
+    if (!tags_passed_) {
       LOG_PUSH(kInformation, "Passing an ID3 tag of %llu bytes", static_cast<unsigned long long>(*tag));
+    }
     tag_bytes_left_ = tag.value_or(0);
   }
   return true;
@@ -159,8 +160,12 @@ bool DataDispatcher::IsDetectionDue(uint32_t previous_size, bool final) const {
   return IsDetectionBufferFull() || buffered - previous_size > std::max(kMinGrowth, 2 * previous_size);
 }
 
+// While the input is unknown, the probes look at a window that slides on. Once it is known to be a transport stream,
+// whose streams may be slowed by damage, the buffered packets are what the outputs get, so they are kept while there
+// is room.
 bool DataDispatcher::IsDetectionBufferFull() const {
-  return detection_buffer_.GetFreeSpace() < detection_buffer_.GetCapacity() / 2;
+  const uint32_t kept_share = parser_.GetStreamType() == E_STREAM_TYPE::kTransport ? 8 : 2;
+  return detection_buffer_.GetFreeSpace() < detection_buffer_.GetCapacity() / kept_share;
 }
 
 TsInitOptions DataDispatcher::BuildTsInitOptions() const {
