@@ -114,6 +114,14 @@ uint32_t DataDispatcher::Detect(const uint8_t* data, uint32_t size, bool final) 
     return kept - previous;
   }
   if (result == S_FALSE && IsDetectionBufferFull()) {
+    if (parser_.GetStreamType() == E_STREAM_TYPE::kTransport) {
+      // The outputs will read what is left from its start, so the later packets are kept.
+      const uint32_t dropped = kept / 2;
+      detection_buffer_.Consume(static_cast<int32_t>(dropped));
+      detection_buffer_.Compact();
+      buffer_position_ += dropped;
+      return size;
+    }
     detection_buffer_.Clear();
     buffer_position_ += kept;
     return kept - previous;

@@ -6,6 +6,7 @@
 
 #include "demux/support/media.h"
 #include "support/damage.h"
+#include "support/transport.h"
 
 namespace test {
 namespace {
@@ -121,7 +122,7 @@ TEST(DamagedStreams, GiveTheirStreamsAsTheCleanOnesDo) {
 TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
   SKIP_WITHOUT_CORPUS();
   for (const auto& entry : std::filesystem::directory_iterator(CorpusPath("streams"))) {
-    const std::string path = entry.path().string();
+    const std::string path = CorpusPath("streams/" + entry.path().filename().string());
     if (!path.ends_with(".ts") || path.ends_with("carousel.ts")) continue;  // the carousel has no PAT for ffprobe
     // A short capture may carry its only parameter sets in a packet that one hit spoils.
     const int64_t duration = Duration(path);
@@ -190,6 +191,36 @@ TEST(DamagedStreams, ResumeAtTheNextUnitBehindABurst) {
         EXPECT_TRUE(SameBytes(ByteSpan(delivered).last(behind), ByteSpan(expected).last(behind))) << name;
       }
     }
+  }
+}
+
+// A bit error in transport_scrambling_control marks one packet as scrambled; its stream is waited for as a clear one.
+TEST(DamagedStreams, APacketMarkedScrambledDoesNotMakeItsStreamScrambled) {
+  const Bytes audio = ReadFile(Clip("tone.mp2", "-map 1"));
+  const Bytes video = ReadFile(Clip("late.h264", "-map 0 -c:v libx264"));
+  const Bytes pmt = Pmt(1, 256, {{0x03, 256}, {0x1B, 300}});
+  for (const bool marked : {false, true}) {
+    Multiplex mux;
+    uint64_t pts = 0;
+    for (size_t frame = 0; frame < 150; ++frame) {
+      if (frame % 10 == 0) mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, pmt);
+      pts += 2160;
+      mux.AddPes(256, Pes(0xC0, ByteSpan(audio).subspan(frame % 40 * 1152, 1152), pts), pts * 300);
+      // The video's parameter sets come after two seconds.
+      if (frame < 80) mux.AddPes(300, Pes(0xE0, Bytes(100, 0x11)));
+      if (frame >= 80 && frame % 20 == 0) mux.AddPes(300, Pes(0xE0, video));
+    }
+    Bytes input = mux.bytes();
+    size_t packet = 20 * kPacketSize;
+    while (((input[packet + 1] & 0x1F) << 8 | input[packet + 2]) != 300) packet += kPacketSize;
+    if (marked) input[packet + 3] |= 0x80;
+    RecordingHost host;
+    size_t pins_at_start = 0;
+    for (size_t offset = 0; offset < input.size() && host.init_done_count == 0; offset += 1'316) {
+      host.Push(ByteSpan(input).subspan(offset, std::min<size_t>(1'316, input.size() - offset)), 1'316);
+      pins_at_start = host.pins.size();
+    }
+    EXPECT_EQ(pins_at_start, 2u) << (marked ? "marked" : "clear");
   }
 }
 

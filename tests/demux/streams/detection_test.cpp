@@ -300,9 +300,10 @@ TEST(Corpus, GivesTheAudioAndVideoThatFfprobeFinds) {
     RecordingHost host;
     host.Play(ReadFile(path));
     for (const Record& stream : Ffprobe(path, "-show_streams -count_packets")) {
-      SCOPED_TRACE(path + " " + stream.Text("id"));
       const bool is_media = stream.Text("codec_type") == "video" || stream.Text("codec_type") == "audio";
-      if (!is_media || !stream.Has("nb_read_packets")) continue;
+      // A bare stream has no id, and is tested with the other bare streams.
+      if (!is_media || !stream.Has("nb_read_packets") || !stream.Has("id")) continue;
+      SCOPED_TRACE(path + " " + stream.Text("id"));
       // MPEG audio has so weak a sync word that its probe wants nine frames.
       if (stream.Text("codec_name") == "mp2" && stream.Number("nb_read_packets") < 9) continue;
       const auto pin = std::ranges::find(host.pins, stream.Number("id"), [](const RecordingPin& candidate) {
