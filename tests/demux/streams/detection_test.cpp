@@ -195,6 +195,23 @@ TEST(TransportStartUp, FindsTheStreamsOfARecordingWithoutTables) {
   }
 }
 
+// Tables that come only after a while, later than a multiplex should leave between two, adopt the streams that
+// were found without them.
+TEST(TransportStartUp, GivesTheStreamsFoundWithoutTablesToTheProgrammeThatListsThem) {
+  const std::string path = Ffmpeg("late_tables.ts",
+                                  "-f lavfi -i testsrc2=s=176x144:r=25:d=4 -f lavfi -i sine=r=48000:d=4 -c:v libx264 "
+                                  "-preset ultrafast -g 25 -c:a mp2");
+  const Bytes full = ReadFile(path);
+  const size_t untabled = full.size() / 2 / 188 * 188;
+  const Bytes input =
+      Join({PacketsOf(ByteSpan(full).first(untabled), {256, 257}), Bytes(full.begin() + untabled, full.end())});
+  RecordingHost host;
+  host.Play(input, 1'316);
+  ASSERT_EQ(host.PinNames(), (Names{"Audio (PID 257 @ Prog# 0)", "H264 (PID 256 @ Prog# 0)"}));
+  EXPECT_TRUE(SameBytes(host.Pin("H264").bytes, StreamBytes(path, "v:0")));
+  EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, StreamBytes(path, "a:0")));
+}
+
 // Live, the end of the input does not come: a clock that has run for longer than the tables' interval ends the wait.
 TEST(TransportStartUp, StartsARecordingWithoutTablesBeforeItsEnd) {
   const std::string path =
