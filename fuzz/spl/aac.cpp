@@ -8,7 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace SPL_AAC;
   fuzz::Process<AACParser, AACParserConsumer, AACStream>({data, size});
   AACStreamDescriptor descriptor;
-  for (bool flag : {false, true}) fuzz::Probe(descriptor, {data, size}, flag);
+  for (bool flag : {false, true}) {
+    for (bool at_end : {false, true}) fuzz::Probe(descriptor, {data, size}, flag, at_end);
+  }
   if (AACAudioSpecificConfig config; config.Parse(data, size)) config.ToBytes();
   return 0;
 }

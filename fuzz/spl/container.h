@@ -9,7 +9,8 @@
 
 namespace fuzz {
 
-/// Pushes the bytes through twice. The detectors are replaced midway, as a rule inside a packet.
+/// Pushes the bytes through twice. The detectors are replaced midway, as a rule inside a packet; those of the second
+/// time probe on arrival and, at the end of the input, settle on what they have.
 template <class Processor>
 void RunContainer(Processor& processor, const uint8_t* data, size_t size) {
   constexpr size_t kMostBytesKept = 512;
@@ -29,6 +30,7 @@ void RunContainer(Processor& processor, const uint8_t* data, size_t size) {
     }
     processor.GetStream().CreateDetectedStreams();
   }
+  processor.GetStream().EndInput();
 }
 
 }  // namespace fuzz

@@ -56,6 +56,8 @@ class IDataDispatcher {
   virtual void OnNIT(const SPL_TS::TSTableNIT& nit) = 0;
   virtual void OnTOT(const SPL_TS::TSTable& tot) = 0;
   virtual void OnTDT(const SPL_TS::TSTable& tdt) = 0;
+  /// Tells the host of mappings that the input cannot serve, which have been ended.
+  virtual void OnMappingsUnserved() {}
 
  protected:
   ~IDataDispatcher() = default;

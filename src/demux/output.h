@@ -67,6 +67,9 @@ class IDemuxerPinOutput {
 
 /// The id of the JSON event for an EIT section that is new or has a new version.
 inline constexpr uint32_t DMX_NEW_EIT_DETECTED = 0x20003001;
+/// The id of the event, without JSON text, for stream-id mappings that were made before the input showed its kind,
+/// and that the input has turned out unable to serve: they are ended.
+inline constexpr uint32_t DMX_MAPPINGS_UNSERVED = 0x20003002;
 
 class IDemuxerPushCallback {
  public:

@@ -1,6 +1,7 @@
 #include "dshow/output_queue.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "dshow/apartment.h"
 #include "dshow/guard.h"
@@ -20,7 +21,8 @@ void KeepRoomWithinBound(List& list) {
 
 }  // namespace
 
-COutputQueue::COutputQueue(IPin& peer, Lists* lists) : peer_(&peer), input_(peer_.As<IMemInputPin>()), lists_(lists) {
+COutputQueue::COutputQueue(IPin& peer, Lists* lists, RefusalHandler on_refusal)
+    : peer_(&peer), input_(peer_.As<IMemInputPin>()), lists_(lists), on_refusal_(std::move(on_refusal)) {
   if (!input_) throw std::invalid_argument("the pin has no IMemInputPin");
   if (lists_) {
     waiting_.swap(lists_->waiting_);
@@ -125,7 +127,10 @@ void COutputQueue::Send(Item item) {
     }
     return S_OK;
   });
-  if (HRESULT expected = S_OK; result != S_OK) status_.compare_exchange_strong(expected, result);
+  if (HRESULT expected = S_OK; result != S_OK && status_.compare_exchange_strong(expected, result)) {
+    // Told once: the refusal that stops the queue, unless a flush has stopped it first.
+    if (FAILED(result) && on_refusal_) on_refusal_(result);
+  }
 }
 
 }  // namespace dshow

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <span>
 #include <thread>
 #include <variant>
@@ -13,7 +14,8 @@
 namespace dshow {
 
 /// Samples, new segments and the end of the stream reach the peer one by one, in order and without delay. Once
-/// the peer has refused a sample, everything is dropped until the next flush. The queue has no limit of its own:
+/// the peer has refused a sample, everything is dropped until the next flush; a refusal with a failure code is also
+/// told to the owner, once for each such stop. The queue has no limit of its own:
 /// the samples' allocator bounds it.
 class COutputQueue {
   struct Segment {
@@ -35,9 +37,12 @@ class COutputQueue {
     std::vector<Item> batch_;
   };
 
+  /// Called on the queue's thread with the peer's failure code (not S_FALSE) when a refusal stops the queue.
+  using RefusalHandler = std::function<void(HRESULT)>;
+
   /// Throws if `peer` takes no samples or the thread cannot start. `lists`, if given, lend their room to the queue
   /// and get it back, grown, when it ends; they must outlive it.
-  explicit COutputQueue(IPin& peer, Lists* lists = nullptr);
+  explicit COutputQueue(IPin& peer, Lists* lists = nullptr, RefusalHandler on_refusal = {});
   COutputQueue(const COutputQueue&) = delete;
   COutputQueue& operator=(const COutputQueue&) = delete;
   /// Drops what waits, and waits for the call in progress. Flush first if the peer is not stopped and may block.
@@ -73,6 +78,7 @@ class COutputQueue {
   std::atomic<HRESULT> status_ = S_OK;
 
   Lists* const lists_;
+  const RefusalHandler on_refusal_;
 
   CCritSec lock_;  ///< Guards all but the thread and `batch_`.
   Condition work_arrived_;

@@ -115,7 +115,10 @@ class DemuxerFilter final
   void OnEncoderValues(std::vector<int64_t> splice_times, uint32_t) override {
     for (const int64_t time : splice_times) encoder_notifier_.Post(time);
   }
-  void OnEvent(uint32_t, const char*) override {}
+  /// Mappings that the input cannot serve have been ended: the application hears of it as of any other failure.
+  void OnEvent(uint32_t id, const char*) override {
+    if (id == DMX_MAPPINGS_UNSERVED) NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
+  }
 
   void RemoveAllOutputPins();
 

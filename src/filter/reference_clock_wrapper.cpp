@@ -1,5 +1,7 @@
 #include "filter/reference_clock_wrapper.h"
 
+#include <algorithm>
+
 #include "dshow/guard.h"
 
 namespace DMX {
@@ -11,7 +13,8 @@ void ReferenceClockWrapper::SetSource(Source source) {
 
 REFERENCE_TIME ReferenceClockWrapper::GetPrivateTime() {
   std::scoped_lock lock(source_lock_);
-  return source_ ? source_() : CBaseReferenceClock::GetPrivateTime();
+  last_time_ = std::max(last_time_, source_ ? source_() : CBaseReferenceClock::GetPrivateTime());
+  return last_time_;
 }
 
 STDMETHODIMP ReferenceClockWrapper::GetTime(REFERENCE_TIME* time) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "dshow/reference_clock.h"
 
@@ -17,13 +18,16 @@ class ReferenceClockWrapper final : public dshow::CBaseReferenceClock {
   /// Once this returns, the previous source is no longer called. Without one, the system's time is reported.
   void SetSource(Source source);
 
+  /// The source's time, held where it would go back: a source that is replaced may lie behind the one before, and
+  /// the advise thread goes by this time too.
   REFERENCE_TIME GetPrivateTime() override;
-  /// Follows every correction of the source, backwards too.
+  /// Follows every correction of the source that does not set it back.
   STDMETHODIMP GetTime(REFERENCE_TIME* time) override;
 
  private:
-  dshow::CCritSec source_lock_;
+  dshow::CCritSec source_lock_;  ///< Guards the rest.
   Source source_;
+  REFERENCE_TIME last_time_ = std::numeric_limits<REFERENCE_TIME>::min();
 };
 
 }  // namespace DMX

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bitstream/common/character_sets.h"
+#include "bitstream/common/compositions.h"
 #include "bitstream/common/utf8.h"
 #include "platform/big_endian.h"
 #include "platform/text.h"
@@ -76,20 +77,43 @@ size_t SelectorSize(uint8_t first_byte) {
 /// ISO/IEC 6937 puts these before their letter, Unicode after it.
 bool IsCombiningMark(char32_t character) { return character >= 0x300 && character < 0x370; }
 
+/// The one character that Unicode has for `letter` with `mark`, or 0.
+char32_t Compose(char32_t letter, char32_t mark) {
+  const Composition key{letter, mark, 0};
+  const auto less = [](const Composition& a, const Composition& b) {
+    return a.letter != b.letter ? a.letter < b.letter : a.mark < b.mark;
+  };
+  const auto* found = std::lower_bound(std::begin(kCompositions), std::end(kCompositions), key, less);
+  return found != std::end(kCompositions) && found->letter == letter && found->mark == mark ? found->composed : 0;
+}
+
+/// The letter and mark that `character` is composed of, or null.
+const Composition* Decompose(char32_t character) {
+  const auto* found = std::ranges::find(kCompositions, character, &Composition::composed);
+  return found == std::end(kCompositions) ? nullptr : found;
+}
+
+/// A mark comes behind its letter, composed with it where Unicode has one character for both (form C).
 std::string DecodeSingleBytes(std::span<const uint8_t> bytes, const UpperHalf& upper) {
   std::string text;
-  std::string marks;
+  std::u32string marks;
   for (const uint8_t byte : bytes) {
     const char32_t character = byte < kUpperHalfStart ? byte : upper[byte - kUpperHalfStart];
     if (IsCombiningMark(character)) {
-      platform::AppendUtf8(marks, character);
+      marks += character;
     } else if (character != 0 || byte == 0) {
-      platform::AppendUtf8(text, character);
-      text += marks;
+      char32_t letter = character;
+      size_t used = 0;
+      for (char32_t composed = 0; used < marks.size() && (composed = Compose(letter, marks[used])); ++used) {
+        letter = composed;
+      }
+      platform::AppendUtf8(text, letter);
+      for (size_t i = used; i < marks.size(); ++i) platform::AppendUtf8(text, marks[i]);
       marks.clear();
     }
   }
-  return text + marks;
+  for (const char32_t mark : marks) platform::AppendUtf8(text, mark);
+  return text;
 }
 
 /// Each unit on its own: the tables cover the Basic Multilingual Plane only, so surrogates are not paired.
@@ -105,18 +129,44 @@ std::string DecodeTwoBytes(std::span<const uint8_t> bytes) {
   return text;
 }
 
+/// The byte of `character` in the table, or -1.
+int FindByte(const UpperHalf& upper, char32_t character) {
+  if (character < kUpperHalfStart) return static_cast<int>(character);
+  const auto position = std::ranges::find(upper, character);
+  return position == upper.end() ? -1 : static_cast<int>(kUpperHalfStart + (position - upper.begin()));
+}
+
+/// A letter that the table lacks is sent as its base letter behind its marks, where the table has them all. The
+/// marks behind a letter go before it, unless the first composes with it: in form C, those were not the letter's but
+/// marks that the bytes left at their end.
 void EncodeSingleBytes(std::string_view utf8, const UpperHalf& upper, std::vector<uint8_t>& bytes) {
   bool after_letter = false;
+  char32_t previous = 0;
+  enum class Place { kUndecided, kBefore, kBehind } place = Place::kUndecided;  // Of the marks behind the last letter.
+  std::vector<uint8_t> marks;
   while (!utf8.empty()) {
     const char32_t character = platform::TakeCodePoint(utf8);
-    const auto position = std::ranges::find(upper, character);
     const bool mark = IsCombiningMark(character);
-    const bool known = character < kUpperHalfStart || position != upper.end();
-    if (known) {
-      const auto byte = character < kUpperHalfStart ? character : kUpperHalfStart + (position - upper.begin());
-      bytes.insert(bytes.end() - (mark && after_letter), static_cast<uint8_t>(byte));
+    char32_t letter = character;
+    marks.clear();
+    for (const Composition* parts = nullptr; FindByte(upper, letter) < 0 && (parts = Decompose(letter));) {
+      if (FindByte(upper, parts->mark) < 0) break;
+      marks.insert(marks.begin(), static_cast<uint8_t>(FindByte(upper, parts->mark)));
+      letter = parts->letter;
     }
-    if (!mark) after_letter = known;
+    const int byte = FindByte(upper, letter);
+    if (mark && place == Place::kUndecided) {
+      place = after_letter && !Compose(previous, character) ? Place::kBefore : Place::kBehind;
+    }
+    if (byte >= 0) {
+      bytes.insert(bytes.end(), marks.begin(), marks.end());
+      bytes.insert(bytes.end() - (mark && place == Place::kBefore), static_cast<uint8_t>(byte));
+    }
+    if (!mark) {
+      after_letter = byte >= 0;
+      previous = character;
+      place = Place::kUndecided;
+    }
   }
 }
 

@@ -10,6 +10,9 @@ namespace {
 /// A count up to this is believed even where the bits left are fewer, since elements may be empty.
 constexpr uint64_t kHarmlessCount = 256;
 
+/// The member of a DVB text's JSON object that holds its bytes, where its text does not.
+constexpr char kDvbTextBytes[] = "bytes";
+
 }  // namespace
 
 Extent Pass::CountField(unsigned bits, const char* name, IntegerRef count, size_t size, unsigned bias) {
@@ -73,7 +76,13 @@ void Pass::Text(const char* name, std::vector<uint8_t>& text, Extent extent) {
     const uint32_t table = GetCharacterTable(text);
     JsonWriteField(context_, "character_table", static_cast<int32_t>(table));
     Note("character_table_name", GetCharacterTableName(table));
-    JsonWriteField(context_, "text", DecodeDvbText(text));
+    const std::string utf8 = DecodeDvbText(text);
+    JsonWriteField(context_, "text", utf8);
+    // What the text cannot carry (a table that we do not convert, a byte without a character, a mark without a
+    // letter, a NUL, which ends a JSON string here) comes beside it as the bytes.
+    if (EncodeDvbText(utf8.c_str(), table) != text) Bytes(kDvbTextBytes, text, extent);
+  } else if (reading_json() && JsonHasMember(context_, kDvbTextBytes)) {
+    Bytes(kDvbTextBytes, text, extent);
   } else if (reading_json()) {
     int32_t table = 0;
     std::string utf8;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
+#include <unordered_map>
 
 #include "logging/log.h"
 
@@ -347,76 +349,153 @@ void dvb_sub_place_regions(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
   }
 }
 
-void dvb_sub_write_line(dvb_sub_decoder& d, dvb_sub_region& region, std::span<const DvbSubColour> table,
-                        bool non_modifying, uint32_t x, uint64_t row) {
-  if (row >= region.height) return;
-  const size_t base = static_cast<size_t>(row) * region.width + x;
-  for (size_t i = 0; i < d.line_pixels && x + i < region.width; ++i) {
-    const uint8_t entry = d.line[i];
-    if ((non_modifying && entry == kNonModifyingEntry) || entry >= table.size()) continue;
-    for (size_t k = 0; k < 4; ++k) region.planes[k][base + i] = table[entry][k];
-  }
-}
+/// An object's lines, decoded once for the regions of one depth that place it: CLUT entries of that depth.
+struct DecodedObject {
+  struct Line {
+    uint64_t row;  ///< Below the object's top.
+    size_t begin;  ///< In `entries`.
+    size_t size;
+  };
+  std::vector<Line> lines;
+  std::vector<uint8_t> entries;
+};
 
-/// Draws one field's lines on every other row from `row`; on every row when the bottom field repeats the top.
-Result DrawField(dvb_sub_decoder& d, dvb_sub_region& region, std::span<const DvbSubColour> table,
-                 const dvb_sub_object_data& object, std::span<const uint8_t> bytes, uint32_t x, uint64_t row,
-                 bool repeated) {
+/// How far the placements of an object at one depth reach into their regions: the lines that can be seen.
+struct Extent {
+  uint32_t columns = 0;
+  uint64_t rows = 0;
+};
+
+/// Where the regions place one object_id, in the order that they are drawn.
+struct Placements {
+  struct Placement {
+    dvb_sub_region* region;
+    const dvb_sub_region_composition::object* reference;
+  };
+  std::vector<Placement> list;
+  std::array<Extent, kDepth8Bit + 1> extent;  ///< By region_depth.
+};
+
+/// Decodes one field's lines, for every other row from `row`; for every row when the bottom field repeats the top.
+/// Lines are cut to `extent`, and decoding stops below it.
+Result DecodeField(dvb_sub_decoder& d, std::span<const uint8_t> bytes, uint64_t row, bool repeated,
+                   const Extent& extent, DecodedObject& decoded) {
   d.map_tables = {};
   d.line_pixels = 0;
-  // Pixels right of the region are dropped as they are decoded.
-  d.line.resize(x < region.width ? region.width - x : 0);
-  const auto write = [&] {
-    dvb_sub_write_line(d, region, table, object.non_modifying_colour_flag, x, row);
-    if (repeated) dvb_sub_write_line(d, region, table, object.non_modifying_colour_flag, x, row + 1);
+  d.line.resize(extent.columns);
+  const auto keep = [&] {
+    if (d.line_pixels) {
+      const size_t begin = decoded.entries.size();
+      decoded.entries.insert(decoded.entries.end(), d.line.begin(),
+                             d.line.begin() + static_cast<ptrdiff_t>(d.line_pixels));
+      decoded.lines.push_back({row, begin, d.line_pixels});
+      if (repeated) decoded.lines.push_back({row + 1, begin, d.line_pixels});
+    }
     d.line_pixels = 0;
     row += 2;
   };
   BitstreamContext context = ReadContext(bytes);
   Result result = kOk;
-  while (result == kOk && BitsLeft(context) > 0) {
+  while (result == kOk && BitsLeft(context) > 0 && row < extent.rows) {
     result = decode_pixel_data_sub_block(context, &d);
-    if (result == kOk && d.last_data_type == DataType::kEndOfObjectLine) write();
+    if (result == kOk && d.last_data_type == DataType::kEndOfObjectLine) keep();
   }
-  if (result == kOk && d.line_pixels) write();  // A last line without its end code; a broken one is not drawn.
+  if (result == kOk && d.line_pixels) keep();  // A last line without its end code; a broken one is not drawn.
   return result;
 }
 
-Result dvb_sub_render_object(dvb_sub_decoder& d, dvb_sub_region& region, const dvb_sub_object_data& object,
-                             const dvb_sub_region_composition::object& reference) {
-  if (object.object_coding_method == DvbSubCoding::kCharacters ||
-      object.object_coding_method == DvbSubCoding::kProgressivePixels) {
-    return kNotImplemented;
-  }
-  if (object.object_coding_method != DvbSubCoding::kPixels) return kBadData;
-  const dvb_sub_region_composition& rcs = *region.composition;
-  const std::span<const DvbSubColour> table = Table(dvb_sub_clut_get(d, rcs.CLUT_id, 0), rcs.region_depth);
-  if (table.empty()) return kBadData;
-  d.line_depth = rcs.region_depth;
+DecodedObject dvb_sub_decode_object(dvb_sub_decoder& d, const dvb_sub_object_data& object, uint8_t depth,
+                                    const Extent& extent) {
+  DecodedObject decoded;
+  d.line_depth = depth;
   const std::span<const uint8_t> data = object.data;
   const size_t top = std::min<size_t>(object.top_field_data_block_length, data.size());
   const bool repeated = object.bottom_field_data_block_length == 0;
-  const uint32_t x = reference.object_horizontal_position;
-  const uint64_t y = reference.object_vertical_position;
-  const Result top_result = DrawField(d, region, table, object, data.first(top), x, y, repeated);
-  if (repeated) return top_result;
-  const Result bottom_result = DrawField(d, region, table, object, data.subspan(top), x, y + 1, false);
-  return top_result ? top_result : bottom_result;
+  // A failed field spoils only itself, from the line that fails.
+  DecodeField(d, data.first(top), 0, repeated, extent, decoded);
+  if (!repeated) DecodeField(d, data.subspan(top), 1, false, extent, decoded);
+  return decoded;
 }
 
-/// Every object of the display set, wherever a region refers to it.
-void dvb_sub_render_objects(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
+/// Draws a line at `row` of the region, from column `x`, as far as `budget` goes; false when it is spent.
+bool dvb_sub_write_line(dvb_sub_region& region, std::span<const DvbSubColour> table, bool non_modifying,
+                        std::span<const uint8_t> line, uint32_t x, uint64_t row, uint64_t& budget) {
+  if (row >= region.height || x >= region.width) return true;
+  const size_t count = std::min<size_t>(line.size(), region.width - x);
+  if (count > budget) return false;
+  budget -= count;
+  const size_t base = static_cast<size_t>(row) * region.width + x;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t entry = line[i];
+    if ((non_modifying && entry == kNonModifyingEntry) || entry >= table.size()) continue;
+    for (size_t k = 0; k < 4; ++k) region.planes[k][base + i] = table[entry][k];
+  }
+  return true;
+}
+
+/// Draws an object where one of its placements puts it. Each placement costs one pixel of `budget` besides those
+/// that it draws; false when it is spent.
+bool dvb_sub_render_object(dvb_sub_decoder& d, const Placements::Placement& placement,
+                           const dvb_sub_object_data& object, const DecodedObject& decoded, uint64_t& budget) {
+  if (budget == 0) return false;
+  --budget;
+  const dvb_sub_region_composition& rcs = *placement.region->composition;
+  const std::span<const DvbSubColour> table = Table(dvb_sub_clut_get(d, rcs.CLUT_id, 0), rcs.region_depth);
+  const uint32_t x = placement.reference->object_horizontal_position;
+  const uint64_t y = placement.reference->object_vertical_position;
+  for (const DecodedObject::Line& line : decoded.lines) {
+    const std::span<const uint8_t> entries(decoded.entries.data() + line.begin, line.size);
+    if (!dvb_sub_write_line(*placement.region, table, object.non_modifying_colour_flag, entries, x, y + line.row,
+                            budget)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/// Every object of the display set, wherever a region places it. Each object is decoded once for each depth of the
+/// regions that place it. `kBadData` when the objects would draw more than `kDvbSubDrawingLimit` allows; what was
+/// drawn before stays.
+Result dvb_sub_render_objects(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
+  std::unordered_map<uint16_t, Placements> placements;
+  uint64_t allowed = 0;
+  for (dvb_sub_region& region : d.regions) {
+    allowed += uint64_t{region.width} * region.height;
+    if (!region.composition) continue;
+    // A region of a reserved depth shows no object.
+    const uint8_t depth = region.composition->region_depth;
+    if (depth < kDepth2Bit || depth > kDepth8Bit) continue;
+    for (const auto& reference : region.composition->objects) {
+      Placements& placed = placements[reference.object_id];
+      placed.list.push_back({&region, &reference});
+      ++allowed;
+      Extent& extent = placed.extent[depth];
+      const uint32_t x = reference.object_horizontal_position, y = reference.object_vertical_position;
+      extent.columns = std::max<uint32_t>(extent.columns, x < region.width ? region.width - x : 0);
+      extent.rows = std::max<uint64_t>(extent.rows, y < region.height ? region.height - y : 0);
+    }
+  }
+  uint64_t budget = allowed * kDvbSubDrawingLimit;
   for (const dvb_sub_page_segments* page : {&set.composition_page, &set.ancillary_page}) {
     for (const dvb_sub_object_data& object : page->objects) {
-      for (dvb_sub_region& region : d.regions) {
-        if (!region.composition) continue;
-        for (const auto& reference : region.composition->objects) {
-          // A failed object spoils only itself.
-          if (reference.object_id == object.object_id) dvb_sub_render_object(d, region, object, reference);
+      // Objects coded otherwise are not drawn; a failed object spoils only itself.
+      if (object.object_coding_method != DvbSubCoding::kPixels) continue;
+      const auto found = placements.find(object.object_id);
+      if (found == placements.end()) continue;
+      std::array<std::optional<DecodedObject>, kDepth8Bit + 1> decoded;
+      for (const Placements::Placement& placement : found->second.list) {
+        const uint8_t depth = placement.region->composition->region_depth;
+        if (!decoded[depth]) decoded[depth] = dvb_sub_decode_object(d, object, depth, found->second.extent[depth]);
+        if (!dvb_sub_render_object(d, placement, object, *decoded[depth], budget)) {
+          QLOG_AT(logging::kError, 0, "", kProcessSource, "dvb_sub_render_objects",
+                  "objects draw more than %u times the %llu pixels and placements of the page", kDvbSubDrawingLimit,
+                  static_cast<unsigned long long>(allowed));
+          return kBadData;
         }
       }
     }
   }
+  return kOk;
 }
 
 Result Process(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
@@ -450,7 +529,11 @@ Result Process(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
     if (const dvb_sub_region_composition* rcs = FindComposition(set, region.region_id)) region.composition = *rcs;
   }
   dvb_sub_place_regions(d, set);
-  dvb_sub_render_objects(d, set);
+  if (const Result result = dvb_sub_render_objects(d, set)) {
+    // A page drawn in part shows nothing until the next one is set up.
+    d.page_ready = 0;
+    return result;
+  }
   return kOk;
 }
 

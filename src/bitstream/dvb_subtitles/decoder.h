@@ -16,6 +16,11 @@ namespace bitstream {
 /// The largest display of EN 300 743 (display_width and display_height are 12-bit in effect); larger ones are refused.
 inline constexpr uint32_t kDvbSubMaxDisplaySize = 4096;
 
+/// A display set may draw its objects over this many times the pixels of the page's regions, and as often again as
+/// it places objects, so that placing one object over and over costs no more than a few pages' worth. The rest is
+/// refused.
+inline constexpr uint32_t kDvbSubDrawingLimit = 8;
+
 /// One colour: Y, Cb, Cr, T, or R, G, B, T under RGB output. T is transparency: 0 opaque, 255 invisible.
 using DvbSubColour = std::array<uint8_t, 4>;
 
@@ -70,7 +75,8 @@ void dvb_sub_decoder_destroy(std::unique_ptr<dvb_sub_decoder>& decoder);
 
 /// Brings the regions up to date with a display set: 0 once a page has been set up by an acquisition point or mode
 /// change, also when no region is visible; `kNotEnoughData` before, or without a page composition; `kBadData` for a
-/// display or regions too large (see the limits); `kNullArgument` for a bad CLUT entry; `kOutOfMemory`.
+/// display or regions too large, or objects that would draw beyond `kDvbSubDrawingLimit`, after which the page shows
+/// nothing until the next one is set up; `kNullArgument` for a bad CLUT entry; `kOutOfMemory`.
 Result dvb_sub_decoder_process(dvb_sub_decoder* decoder, const dvb_sub_display_set* set);
 
 /// One pixel-data sub-block (EN 300 743, 7.2.5.1): a code string adds to `line` at `line_depth`, a map table replaces

@@ -119,7 +119,10 @@ Result DvbTeletextParser::SetParamPair(uint32_t id, uint64_t first, uint64_t sec
   return CatchOutOfMemory([&] {
     BitstreamContext context = ReadContext(BytesFromParam(first, second));
     std::shared_ptr<Descriptor> descriptor = ReadDescriptor(context, 0);
-    if (!descriptor) return kBadData;
+    // One that its class refuses comes back as its bytes.
+    const bool refused =
+        dynamic_cast<const UserPrivateDescriptor*>(descriptor.get()) && descriptor->descriptor_tag < kFirstPrivateTag;
+    if (!descriptor || refused) return kBadData;
     // The VBI data descriptor that comes beside them must not push out the descriptor that names the pages.
     if (!DvbTeletextDecoder::ChoosesPages(*descriptor)) return kOk;
     descriptor_ = std::move(descriptor);

@@ -21,9 +21,12 @@ AudioFramer::AudioFramer(const Client& client, const AudioFraming& framing)
 
 Result AudioFramer::PutData(std::span<const uint8_t> bytes, int64_t time) {
   if (!bytes.data()) return kNullArgument;
+  reset_by_client_ = false;
   if (time != no_time()) pending_time_ = time;
   while (!bytes.empty()) {
-    if (buffer_.size() == framing_.buffer_size) Reset();
+    if (buffer_.size() == framing_.buffer_size) Drop();
+    // A client that resets the reader from inside an event drops the rest of the chunk too.
+    if (reset_by_client_) break;
     bytes = bytes.subspan(Consume(bytes));
     if (IsSyncWord(last_word_)) OnSyncWord(last_word_);
   }
@@ -31,17 +34,24 @@ Result AudioFramer::PutData(std::span<const uint8_t> bytes, int64_t time) {
 }
 
 Result AudioFramer::Flush() {
+  reset_by_client_ = false;
   TestBuffer(buffer_.size());
   synced_ = false;
-  return Reset();
+  Drop();
+  return kOk;
 }
 
 Result AudioFramer::Reset() {
+  reset_by_client_ = true;
+  Drop();
+  return kOk;
+}
+
+void AudioFramer::Drop() {
   buffer_.clear();
   last_word_ = 0;
   frame_time_ = pending_time_ = no_time();
   if (std::exchange(synced_, false)) Raise(SR_EVENT_SYNC_LOST);
-  return kOk;
 }
 
 size_t AudioFramer::Consume(std::span<const uint8_t> bytes) {
@@ -67,12 +77,14 @@ void AudioFramer::OnSyncWord(uint16_t word) {
     if (pending_time_ == no_time()) pending_time_ = frame_time_;
   } else if (synced_) {
     const Verdict verdict = TestBuffer(buffer_.size() - kSyncWordSize);
-    if (verdict == Verdict::kIncomplete) return;
+    // A reset from inside the frame's events has dropped the word with the frame.
+    if (verdict == Verdict::kIncomplete || reset_by_client_) return;
     // The word that shows the damage is most likely the start of a good frame, so the search goes on with it, and
     // that frame keeps the time of the chunk that it starts in.
     if (verdict == Verdict::kOutOfSync) {
       const int64_t pending_time = pending_time_;
-      Reset();
+      Drop();
+      if (reset_by_client_) return;
       pending_time_ = pending_time;
     }
   }
@@ -91,7 +103,7 @@ AudioFramer::Verdict AudioFramer::Judge(Result result, size_t candidate_size, si
 }
 
 void AudioFramer::Announce(uint32_t sample_rate, uint32_t channels, uint32_t frame_samples) {
-  if (!FormatDiffers(sample_rate, channels)) return;
+  if (reset_by_client_ || !FormatDiffers(sample_rate, channels)) return;
   sample_rate_ = sample_rate;
   channels_ = channels;
   frame_samples_ = frame_samples;

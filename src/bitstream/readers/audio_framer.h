@@ -38,6 +38,7 @@ class AudioFramer : public WithClientValues<StreamReader> {
   Result PutData(std::span<const uint8_t> bytes, int64_t time) final;
   /// Delivers the last frame if it is whole, and resets without an event.
   Result Flush() final;
+  /// From inside an event, the rest of the chunk being pushed goes too.
   Result Reset() final;
 
   Result SetParamI64(uint32_t id, uint64_t value) override;
@@ -67,7 +68,10 @@ class AudioFramer : public WithClientValues<StreamReader> {
   }
   /// Raises `SR_EVENT_FORMAT_CHANGED` if the rate or the channels differ from those last announced.
   void Announce(uint32_t sample_rate, uint32_t channels, uint32_t frame_samples);
-  void DeliverUnit(std::span<const uint8_t> unit) { Deliver(unit, frame_time_); }
+  /// Delivers nothing more of a frame after the client reset the reader from inside one of its events.
+  void DeliverUnit(std::span<const uint8_t> unit) {
+    if (!reset_by_client_) Deliver(unit, frame_time_);
+  }
 
   uint32_t channels() const { return channels_; }
 
@@ -79,11 +83,14 @@ class AudioFramer : public WithClientValues<StreamReader> {
   size_t Consume(std::span<const uint8_t> bytes);
   Verdict TestBuffer(size_t size);
   void OnSyncWord(uint16_t word);
+  /// Loses sync and drops what is buffered.
+  void Drop();
 
   const AudioFraming framing_;
   std::vector<uint8_t> buffer_;  ///< The frame being collected, from its sync word. It never grows.
   bool synced_ = false;
-  uint16_t last_word_ = 0;  ///< The last two bytes of the input.
+  bool reset_by_client_ = false;  ///< The client's `Reset` since `PutData` or `Flush` began.
+  uint16_t last_word_ = 0;        ///< The last two bytes of the input.
   int64_t frame_time_ = no_time();
   int64_t pending_time_ = no_time();
   uint64_t frame_position_ = 0;

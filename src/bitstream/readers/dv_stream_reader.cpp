@@ -76,7 +76,7 @@ StreamReaderDv::StreamReaderDv(const Client& client) : FrameReader(client, FORMA
 
 InputProgress StreamReaderDv::Step(std::span<const uint8_t> bytes) {
   size_t position = 0;
-  for (;;) {
+  while (!ResetByClient()) {
     if (!synced()) {
       position += FindFrameStart(bytes.subspan(position));
       if (bytes.size() - position < kFrameStartSize) return {position, kFrameStartSize};
@@ -102,6 +102,7 @@ InputProgress StreamReaderDv::Step(std::span<const uint8_t> bytes) {
     Present(format_, picture_, rest.first(frame_size_), UseTime());
     position += frame_size_;
   }
+  return {};
 }
 
 bool StreamReaderDv::Synchronise(std::span<const uint8_t> bytes) {

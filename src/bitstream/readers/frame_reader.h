@@ -17,7 +17,7 @@ class FrameReader : public WithStoredVideoSettings<VideoReader> {
  public:
   Result PutData(std::span<const uint8_t> bytes, int64_t time) final;
   Result Flush() final { return kOk; }
-  /// Loses synchronisation without an event.
+  /// Loses synchronisation without an event. From inside an event, the rest of the chunk being pushed goes too.
   Result Reset() final;
 
   Result GetParamI32(uint32_t id, uint32_t& value) override;
@@ -33,6 +33,9 @@ class FrameReader : public WithStoredVideoSettings<VideoReader> {
   virtual void Forget() {}
 
   bool synced() const { return synced_; }
+  /// Whether the client reset the reader from inside an event of this `PutData`: the step returns at once, since
+  /// what it reads is gone.
+  bool ResetByClient() const final { return input_.cleared(); }
   void FindSync();
   /// The bytes not yet read go on to be searched.
   void LoseSync();

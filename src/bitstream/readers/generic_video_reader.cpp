@@ -45,6 +45,12 @@ Result StreamReaderVideo::Flush() {
 }
 
 Result StreamReaderVideo::Reset() {
+  if (walking_) {
+    // From inside a forwarded event: the candidates are reset where they stand, and the walk that raised it stops.
+    for (Candidate& candidate : candidates_) candidate.reader->Reset();
+    reset_in_walk_ = true;
+    return kOk;
+  }
   Walk([](StreamReader& reader) { reader.Reset(); });
   return kOk;
 }
@@ -105,7 +111,14 @@ StreamReaderPtr StreamReaderVideo::CreateNested(MediaFormat format) {
 }
 
 void StreamReaderVideo::Walk(auto&& call) {
-  for (Candidate& candidate : candidates_) call(*candidate.reader);
+  reset_in_walk_ = false;
+  {
+    const ScopedValue walking(walking_, true);
+    for (Candidate& candidate : candidates_) {
+      call(*candidate.reader);
+      if (reset_in_walk_) break;
+    }
+  }
   if (!std::exchange(switched_, false)) return;
   for (Candidate& candidate : candidates_) {
     if (candidate.reader.get() == active_) continue;
@@ -150,6 +163,8 @@ void StreamReaderVideo::OnNestedEvent(StreamReader& nested, uint32_t event) {
 }
 
 void StreamReaderVideo::Forward(StreamReader& nested, uint32_t event) {
+  // After a reset from inside an event, nothing more of that walk reaches the client.
+  if (reset_in_walk_) return;
   const ScopedValue delegate(delegate_, &nested);
   const ScopedValue forwarded(forwarded_, event);
   Raise(event);

@@ -55,7 +55,7 @@ class StreamReaderVideo final : public WithStoredVideoSettings<StreamReader> {
   /// A reader for `format` with the settings given so far; null if there is none.
   StreamReaderPtr CreateNested(MediaFormat format);
   /// Calls every candidate, then starts afresh those that a switch of the active reader left behind: they are not
-  /// replaced while they are being called.
+  /// replaced while they are being called. A reset from inside an event ends the walk.
   void Walk(auto&& call);
 
   static int32_t OnNestedReaderEventVideo(void* user, const StreamReaderApi* api, StreamReader* nested, uint32_t event);
@@ -70,6 +70,8 @@ class StreamReaderVideo final : public WithStoredVideoSettings<StreamReader> {
   uint32_t forwarded_ = 0;            ///< That event.
   PictureInfo picture_;               ///< Of the active reader's last unit.
   bool switched_ = false;             ///< During a walk: the active reader changed, so the others are to be replaced.
+  bool walking_ = false;
+  bool reset_in_walk_ = false;  ///< The client reset the reader from inside an event of the walk.
 };
 
 }  // namespace bitstream

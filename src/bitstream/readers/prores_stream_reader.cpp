@@ -58,7 +58,7 @@ StreamReaderProRes::StreamReaderProRes(const Client& client) : FrameReader(clien
 
 InputProgress StreamReaderProRes::Step(std::span<const uint8_t> bytes) {
   size_t position = 0;
-  for (;;) {
+  while (!ResetByClient()) {
     const std::span<const uint8_t> rest = bytes.subspan(position);
     const Prefix prefix = CheckPrefix(rest);
     // Each further byte may show that it is no frame header, which loses synchronisation at once.
@@ -69,11 +69,13 @@ InputProgress StreamReaderProRes::Step(std::span<const uint8_t> bytes) {
       continue;
     }
     if (!synced()) FindSync();
+    if (ResetByClient()) break;
     const uint32_t frame_size = platform::LoadBe32(rest.data());
     if (rest.size() < frame_size) return {position, frame_size};
     ReadFrame(rest.first(frame_size));
     position += frame_size;
   }
+  return {};
 }
 
 void StreamReaderProRes::ReadFrame(std::span<const uint8_t> frame) {

@@ -121,6 +121,7 @@ int32_t VideoReader::Present(const VideoFormatInfo& format, PictureInfo picture,
   const auto raise = [&](uint32_t event) {
     last_event_ = event;
     answer = Raise(event);
+    if (ResetByClient()) return true;
     switch (traits_.refusal) {
       case Traits::Refusal::kNone:
         return false;

@@ -113,6 +113,9 @@ class VideoReader : public WithClientValues<StreamReader> {
   int32_t Present(const VideoFormatInfo& format, PictureInfo picture, std::span<const uint8_t> unit, int64_t time,
                   bool interlaced_frame_may_pass = true, bool format_changed = false);
 
+  /// Whether the client reset the reader from inside an event of the unit being presented; `Present` then raises
+  /// nothing more for it.
+  virtual bool ResetByClient() const { return false; }
   /// The event that `Present` raised last.
   uint32_t last_event() const { return last_event_; }
 

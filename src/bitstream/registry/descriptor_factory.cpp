@@ -1,11 +1,20 @@
 #include "bitstream/registry/descriptor_factory.h"
 
+#include <algorithm>
+
+#include "bitstream/common/visit.h"
+#include "bitstream/mpeg2s/descriptors/basic_descriptors.h"
+#include "bitstream/mpeg2s/dvb/multiplex_descriptors.h"
 #include "bitstream/registry/row.h"
 
 namespace bitstream {
 namespace {
 
 constexpr size_t kDescriptorHeaderSize = 2;
+
+// The registrations under which tags 0x80 to 0xFE are those of ATSC and SCTE: "GA94" (ATSC A/53), "SCTE",
+// "CUEI" (SCTE 35) and "AC-3" (ATSC A/52).
+constexpr uint32_t kAtscRegistrations[] = {0x47413934, 0x53435445, 0x43554549, 0x41432D33};
 
 bool ReadsJson(const BitstreamContext& context) { return context.mode == VisitMode::kJsonRead; }
 
@@ -17,31 +26,48 @@ size_t DescriptorSize(const BitstreamContext& context) {
   return kDescriptorHeaderSize + (PeekBits(context, 16) & 0xFF);
 }
 
-void SkipDescriptor(BitstreamContext& context) {
-  if (!ReadsJson(context)) SkipBits(context, DescriptorSize(context) * 8);
-}
-
 std::shared_ptr<Descriptor> NewDescriptor(TagSpace space, uint8_t tag) {
   return std::static_pointer_cast<Descriptor>(CreateObject(space, tag));
 }
 
-/// Reads into `descriptor` and drops it on failure; without one, only steps over the bytes.
-Result Fill(BitstreamContext& context, std::shared_ptr<Descriptor>& descriptor) {
-  if (!descriptor) {
-    SkipDescriptor(context);
-    return kUnknownTag;
+/// The raw class that a loop of `space` can hold.
+std::shared_ptr<Descriptor> NewRaw(TagSpace space) {
+  switch (space) {
+    case TagSpace::kSplice:
+      return std::make_shared<RawSpliceDescriptor>();
+    case TagSpace::kBiop:
+      return std::make_shared<RawBiopDescriptor>();
+    default:
+      return std::make_shared<UserPrivateDescriptor>();
   }
-  const Result result = ReadsJson(context) ? kOk : ReadWithin(context, DescriptorSize(context), *descriptor);
-  if (result != kOk) descriptor.reset();
-  return result;
 }
 
-std::shared_ptr<Descriptor> Create(BitstreamContext& context, TagSpace space, uint8_t tag, ReportCategory category) {
-  std::shared_ptr<Descriptor> descriptor = NewDescriptor(space, tag);
-  const bool raw = !descriptor && space == TagSpace::kMain && tag >= kFirstUserPrivateTag;
-  if (raw) descriptor = std::make_shared<UserPrivateDescriptor>();
-  const Result result = Fill(context, descriptor);
-  if (!descriptor || !ReadsJson(context)) Report(context, category, tag, raw && descriptor ? kUnknownTag : result);
+/// Reads into `descriptor`; if there is none or it fails, keeps the bytes in a raw one, and gives null only if
+/// even they are not there. Gives the class's result: `kUnknownTag` without one. In JSON read, a node that holds
+/// the raw bytes makes a raw object, and one without a class none, unless `raw_without_class`.
+Result Fill(BitstreamContext& context, TagSpace space, std::shared_ptr<Descriptor>& descriptor,
+            bool raw_without_class = false) {
+  if (ReadsJson(context)) {
+    if (JsonHasMember(context, kRawDescriptorMember) || (!descriptor && raw_without_class)) descriptor = NewRaw(space);
+    return descriptor ? kOk : kUnknownTag;
+  }
+  const BitstreamContext start = context;
+  Result result = kUnknownTag;
+  if (descriptor) result = ReadWithin(context, DescriptorSize(start), *descriptor);
+  if (result == kOk) return result;
+  descriptor = NewRaw(space);
+  context = start;
+  const Result raw = ReadWithin(context, DescriptorSize(start), *descriptor);
+  if (raw != kOk) descriptor.reset();
+  return result == kUnknownTag && raw != kOk ? raw : result;
+}
+
+std::shared_ptr<Descriptor> Create(BitstreamContext& context, TagSpace space, uint8_t tag, ReportCategory category,
+                                   bool has_class = true) {
+  std::shared_ptr<Descriptor> descriptor = has_class ? NewDescriptor(space, tag) : nullptr;
+  const bool raw_without_class = space == TagSpace::kMain && tag >= kFirstUserPrivateTag;
+  const Result result = Fill(context, space, descriptor, raw_without_class);
+  if (!descriptor || !ReadsJson(context)) Report(context, category, tag, result);
   return descriptor;
 }
 
@@ -50,33 +76,38 @@ std::shared_ptr<Descriptor> CreateExtension(BitstreamContext& context, TagSpace 
   if (ReadsJson(context) || (tag && DescriptorSize(context) > kDescriptorHeaderSize)) {
     return Create(context, space, static_cast<uint8_t>(tag.value_or(0)), category);
   }
-  SkipDescriptor(context);
+  // No extension tag: only the bytes can be kept.
+  std::shared_ptr<Descriptor> descriptor;
+  Fill(context, space, descriptor);
   Report(context, category, 0, kNotEnoughData);
-  return nullptr;
+  return descriptor;
 }
 
 }  // namespace
 
-std::shared_ptr<Descriptor> ReadDescriptor(BitstreamContext& context, uint8_t scope) {
+std::shared_ptr<Descriptor> ReadDescriptor(BitstreamContext& context, DescriptorScope scope) {
   const uint8_t tag = PeekDescriptorTag(context);
-  switch (SpaceOfTable(scope)) {
+  switch (SpaceOfTable(scope.table_id)) {
     case TagSpace::kAit:
       return CreateAitDescriptor(context, tag);
     case TagSpace::kSplice:
       return CreateSpliceDescriptor(context, tag);
     default:
-      return CreateDescriptor(context, tag);
+      return CreateDescriptor(context, tag, scope.private_tags);
   }
 }
 
-std::shared_ptr<Descriptor> CreateDescriptor(BitstreamContext& context, uint8_t tag) {
+std::shared_ptr<Descriptor> CreateDescriptor(BitstreamContext& context, uint8_t tag, PrivateTags private_tags) {
   switch (tag) {
     case TAG_extension_descriptor:
       return CreateExtension(context, TagSpace::kMpegExtension, ReportCategory::kExtensionDescriptor);
     case TAG_DVB_extension_descriptor:
       return CreateExtension(context, TagSpace::kDvbExtension, ReportCategory::kDvbExtensionDescriptor);
-    default:
-      return Create(context, TagSpace::kMain, tag, ReportCategory::kDescriptor);
+    default: {
+      // In JSON, a descriptor says itself whether it is raw.
+      const bool owned = tag < kFirstPrivateTag || private_tags == PrivateTags::kAtsc || ReadsJson(context);
+      return Create(context, TagSpace::kMain, tag, ReportCategory::kDescriptor, owned);
+    }
   }
 }
 
@@ -91,14 +122,37 @@ std::shared_ptr<Descriptor> CreateSpliceDescriptor(BitstreamContext& context, ui
 
 std::shared_ptr<Descriptor> CreateDsmccDescriptor(BitstreamContext& context) {
   std::shared_ptr<Descriptor> descriptor = NewDescriptor(TagSpace::kBiop, PeekDescriptorTag(context));
-  Fill(context, descriptor);
+  Fill(context, TagSpace::kBiop, descriptor);
   return descriptor;
 }
 
 std::shared_ptr<Descriptor> CreateRawDescriptor(BitstreamContext& context) {
   std::shared_ptr<Descriptor> descriptor = std::make_shared<UserPrivateDescriptor>();
-  Fill(context, descriptor);
+  Fill(context, TagSpace::kMain, descriptor);
   return descriptor;
+}
+
+PrivateTags PrivateTagsAfter(DescriptorScope scope, const Descriptor& descriptor) {
+  const uint8_t tag = descriptor.descriptor_tag;
+  if (SpaceOfTable(scope.table_id) != TagSpace::kMain ||
+      (tag != TAG_private_data_specifier_descriptor && tag != TAG_registration_descriptor)) {
+    return scope.private_tags;
+  }
+  if (dynamic_cast<const PrivateDataSpecifierDescriptor*>(&descriptor)) return PrivateTags::kOther;
+  if (const auto* registration = dynamic_cast<const RegistrationDescriptor*>(&descriptor)) {
+    return std::ranges::count(kAtscRegistrations, registration->format_identifier) ? PrivateTags::kAtsc
+                                                                                   : PrivateTags::kOther;
+  }
+  return scope.private_tags;
+}
+
+PrivateTags PrivateTagsOfProgramme(DescriptorScope scope, const DescriptorList& programme_descriptors) {
+  for (const Shared<Descriptor>& descriptor : programme_descriptors) {
+    if (dynamic_cast<const RegistrationDescriptor*>(descriptor.get())) {
+      scope.private_tags = PrivateTagsAfter(scope, *descriptor);
+    }
+  }
+  return scope.private_tags;
 }
 
 }  // namespace bitstream

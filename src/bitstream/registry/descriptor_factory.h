@@ -9,11 +9,13 @@
 
 namespace bitstream {
 
-/// `scope` is the table_id of the section that holds the loop, or 0 outside a section.
-std::shared_ptr<Descriptor> ReadDescriptor(BitstreamContext& context, uint8_t scope);
+/// `scope.table_id` is the table_id of the section that holds the loop, or 0 outside a section.
+std::shared_ptr<Descriptor> ReadDescriptor(BitstreamContext& context, DescriptorScope scope);
 
-/// The main table with its extension tables. A tag from 0x40 on without a class gives a `UserPrivateDescriptor`.
-std::shared_ptr<Descriptor> CreateDescriptor(BitstreamContext& context, uint8_t tag);
+/// The main table with its extension tables. A descriptor that has no class, or that its class refuses, gives a
+/// `UserPrivateDescriptor`; so does a tag from 0x80 to 0xFE that `private_tags` does not give to ATSC or SCTE.
+std::shared_ptr<Descriptor> CreateDescriptor(BitstreamContext& context, uint8_t tag,
+                                             PrivateTags private_tags = PrivateTags::kAtsc);
 std::shared_ptr<Descriptor> CreateAitDescriptor(BitstreamContext& context, uint8_t tag);
 std::shared_ptr<Descriptor> CreateSpliceDescriptor(BitstreamContext& context, uint8_t tag);
 
@@ -22,5 +24,12 @@ std::shared_ptr<Descriptor> CreateDsmccDescriptor(BitstreamContext& context);
 
 /// For loops whose tags have no classes: always a `UserPrivateDescriptor`. Reports nothing.
 std::shared_ptr<Descriptor> CreateRawDescriptor(BitstreamContext& context);
+
+/// Whose private tags the descriptors after `descriptor` have: a private_data_specifier gives them to its owner,
+/// a registration (ISO/IEC 13818-1, 2.6.8) to ATSC and SCTE or to another.
+PrivateTags PrivateTagsAfter(DescriptorScope scope, const Descriptor& descriptor);
+
+/// Whose they are for the streams of a programme: those of its registration, if it has one.
+PrivateTags PrivateTagsOfProgramme(DescriptorScope scope, const DescriptorList& programme_descriptors);
 
 }  // namespace bitstream

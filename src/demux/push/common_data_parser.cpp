@@ -31,13 +31,24 @@ bool DetectAnyRun(Descriptor& descriptor, const uint8_t* data, uint32_t size, bo
 }  // namespace
 
 void CommonDataParser::ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final) {
+  if (settling_ && data) [[unlikely]] {
+    // Consumes nothing, so that the host offers the bytes again: with more behind them, until they show their kind,
+    // or to find their kind anew.
+    if (!SettleMappedKind(data, *size, final)) {
+      *size = 0;
+      return;
+    }
+  }
   if (processor_) *size = processor_->Process(position, data, *size, final);
 }
 
 void CommonDataParser::Reset() {
   type_ = kUnknown;
+  packetised_.clear();
+  settling_ = false;
   mappings_.clear();
   processor_.reset();
+  bare_tee_.sinks.clear();
   counters_.Clear();
   detection_done_ = start_up_open_ = false;
 }

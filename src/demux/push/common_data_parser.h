@@ -11,6 +11,7 @@
 #include "demux/config.h"
 #include "demux/dispatch.h"
 #include "demux/push/input_processor.h"
+#include "demux/push/mapped_group.h"
 #include "demux/stream_map.h"
 #include "demux/streams/transport_counters.h"
 
@@ -92,9 +93,33 @@ class CommonDataParser {
   /// The parser for that kind of input, made if there is none yet; null if the input is of another kind.
   template <class Processor>
   Processor* Require(E_STREAM_TYPE type);
-  template <class Processor>
-  HRESULT MapPackets(E_STREAM_TYPE type, IDemuxerPinOutput* pin, const StreamIdentifier& id, uint32_t data_offset,
-                     MappingHandle* mapping);
+  /// A mapping of a stream of a program or MPEG-1 system stream, which serves either.
+  struct PacketisedMapping {
+    StreamIdContent content;
+    uint8_t stream_id;
+    uint8_t sub_stream_id;
+    uint32_t data_offset;
+
+    StreamIdentifier IdentifierIn(E_STREAM_TYPE type) const;
+    /// Nothing is cut from the payloads of a PES stream.
+    uint32_t DataOffset() const;
+  };
+  struct PacketisedEntry {
+    PacketisedMapping request;
+    IDataDispatcherCallback* sink;
+  };
+  HRESULT MapPacketised(IDemuxerPinOutput* pin, const PacketisedMapping& request, MappingHandle* mapping);
+  std::function<void()> AttachPacketised(const PacketisedMapping& request, IDataDispatcherCallback& sink);
+  /// For a parser that a mapping made before any input: makes it anew if the input is the other of the packetised
+  /// kinds, and moves the mappings to it; ends all mappings, and the parser, if the input cannot serve them. False
+  /// while the bytes are too few to tell, or once the parser has been ended.
+  bool SettleMappedKind(const uint8_t* data, uint32_t size, bool final);
+  /// The container, or else the kind of bare stream, that `data` shows; `kUnknown` for none.
+  static E_STREAM_TYPE ProbeKind(const uint8_t* data, uint32_t size, bool final);
+  /// Routes the identifier to a new unit stream into `sink`; returns what ends that.
+  template <class Container>
+  std::function<void()> AttachPackets(Container& stream_root, const StreamIdentifier& id, uint32_t data_offset,
+                                      IDataDispatcherCallback& sink);
   template <class Processor>
   HRESULT MapBareVideo(E_STREAM_TYPE type, IDemuxerPinOutput* pin, MappingHandle* mapping);
   HRESULT Register(MappingHandle* mapping, std::function<void()> undo);
@@ -103,6 +128,10 @@ class CommonDataParser {
   std::atomic<E_STREAM_TYPE> type_ = E_STREAM_TYPE::kUnknown;
   STREAMS::TransportCounters counters_;
   std::map<MappingHandle, std::function<void()>> mappings_;  // what ends each
+  std::map<MappingHandle, PacketisedEntry> packetised_;      // those that move with a new parser
+  SinkTee bare_tee_;                                         ///< The sink of a bare stream, once the host maps it.
+  /// A mapping has made the parser before any input, which may be of another kind.
+  bool settling_ = false;
   MappingHandle last_mapping_ = 0;
   std::mutex stream_types_mutex_;  // a leaf
   std::map<uint16_t, uint8_t> stream_types_;

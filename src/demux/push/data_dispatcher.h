@@ -29,6 +29,9 @@ class DataDispatcher final : public IDataDispatcher {
   void ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final);
   void ProcessRemainingData(const uint8_t* data, uint32_t size);
   void Reset();
+  /// Streaming starts: the time lines start again, and the clock runs free until it follows a stream again.
+  void Start();
+  /// The parser drops what it holds; the time lines go on.
   void Flush();
 
   IDataDispatcherCallback* CreateOutputStream(const wchar_t* name, const StreamIdentifier& id,
@@ -45,6 +48,7 @@ class DataDispatcher final : public IDataDispatcher {
   void OnNIT(const SPL_TS::TSTableNIT& nit) override { service_information_.OnNIT(nit); }
   void OnTOT(const SPL_TS::TSTable& tot) override { service_information_.OnTOT(tot); }
   void OnTDT(const SPL_TS::TSTable& tdt) override { service_information_.OnTDT(tdt); }
+  void OnMappingsUnserved() override { callback_.OnEvent(DMX_MAPPINGS_UNSERVED, ""); }
 
   /// The one setting that the core writes as well as reads. Any thread may call.
   bool IsTimeProcessingOn() const;

@@ -202,15 +202,4 @@ void DataDispatcher::Reset() {
   last_delivered_position_ = SPL::kNoPosition;
 }
 
-void DataDispatcher::Flush() {
-  parser_.Flush();
-  // The input starts again, as after a seek to its start; while detecting, what is buffered goes on.
-  if (parser_.IsDetected()) {
-    tag_bytes_left_ = 0;
-    tags_passed_ = false;
-  }
-  time_.ResetTime();
-  time_.SetSystemTime(clock_.GetSystemTime());
-}
-
 }  // namespace DMX::PUSH

@@ -66,7 +66,8 @@ bool DataParser::IsTransportProbeDue(int64_t position, uint32_t size) {
 }
 
 HRESULT DataParser::Init(int64_t position, const uint8_t* data, uint32_t* size, bool final) try {
-  if (detection_done_) return S_OK;
+  if (detection_done_ && processor_) return S_OK;
+  if (detection_done_) return InitConfigured(position, data, size, final);
   const bool starting = !processor_;
   if (const HRESULT result = starting ? InitDetectType(data, *size, final) : S_OK; FAILED(result)) {
     LOG_FAILURE(result);
@@ -81,6 +82,30 @@ HRESULT DataParser::Init(int64_t position, const uint8_t* data, uint32_t* size, 
 } catch (const std::bad_alloc&) {
   LOG_FAILURE(E_OUTOFMEMORY);
   return E_OUTOFMEMORY;
+}
+
+HRESULT DataParser::InitConfigured(int64_t position, const uint8_t* data, uint32_t* size, bool final) {
+  const HRESULT result = InitDetectType(data, *size, final);
+  if (result != S_OK) return FAILED(result) ? result : S_FALSE;
+  switch (GetStreamType()) {
+    case kTransport:
+      ConnectTransportStream(false);
+      break;
+    case kProgram:
+      As<ProgramProcessor>().GetStream().SetDispatcher(&dispatcher_, false);
+      break;
+    case kSystem:
+      As<SystemProcessor>().GetStream().SetDispatcher(&dispatcher_, false);
+      break;
+    case kPva:
+      As<PvaProcessor>().GetStream().SetDispatcher(&dispatcher_, false);
+      break;
+    default:
+      break;
+  }
+  start_up_open_ = false;
+  *size = processor_->Process(position, data, *size, final);
+  return S_OK;
 }
 
 HRESULT DataParser::InitDetectType(const uint8_t* data, uint32_t size, bool final) {
@@ -159,6 +184,13 @@ HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t
     // Every whole packet of the buffer has been counted already.
     const SPL_TS::TSTransportStream::Counts counts = stream.GetCounts();
     const bool auto_create = stream.IsAutoCreateEnabled();
+    {
+      // A first pass shows the outputs' times only, so that each programme's first unit is placed by all of them.
+      const HoldingUnits holding(holding_units_);
+      processor_->Reset();
+      if (auto_create) stream.EnableAutoCreate();
+      processor_->Process(position, data, buffered, final);
+    }
     processor_->Reset();
     if (auto_create) stream.EnableAutoCreate();
     *size = processor_->Process(position, data, buffered, final);

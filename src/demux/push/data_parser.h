@@ -26,7 +26,7 @@ class DataParser final : public CommonDataParser {
   /// Any other container counts as started at once; `ProcessData` goes on testing the streams that have not settled.
   /// May lower `*size` to the bytes that a bare stream's parser has consumed.
   HRESULT Init(int64_t position, const uint8_t* data, uint32_t* size, bool final);
-  /// Ends detection without a parser; the first mapping makes one.
+  /// Ends detection without a parser; the first mapping, or the kind of the input, makes one.
   void ResetParser();
 
   void ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final) override;
@@ -45,6 +45,9 @@ class DataParser final : public CommonDataParser {
     RetrySchedule tests;
   };
 
+  /// Where the host maps streams itself, only the kind of input is found, so that mappings that it cannot serve are
+  /// refused; no output is made.
+  HRESULT InitConfigured(int64_t position, const uint8_t* data, uint32_t* size, bool final);
   HRESULT InitDetectType(const uint8_t* data, uint32_t size, bool final);
   /// A bare stream is known from its first bytes, which are its first units as well.
   bool IsBare() const;

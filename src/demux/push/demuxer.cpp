@@ -78,8 +78,8 @@ class Demuxer final : public IDemuxerPush {
   }
 
   void Start() override {
-    Clock().Start();
-    Supervisor().SetSystemTime(Clock().GetSystemTime());
+    std::scoped_lock lock(parser_mutex_);
+    dispatcher_.Start();
   }
   void ResetClock() override { Clock().Reset(); }
   int64_t GetTime() override { return Clock().GetPrivateTime(); }

@@ -57,12 +57,16 @@ class ContainerProcessor : public InputProcessor, public SPL::ParserProcessor<Pa
   uint32_t Process(int64_t position, const uint8_t* data, uint32_t size, bool final) override {
     const uint32_t skipped = std::min(to_skip_, size);
     to_skip_ -= skipped;
-    if (skipped == size) return size;
-    if constexpr (requires { this->parser_.SetFinal(final); }) this->parser_.SetFinal(final);
-    Base::Process(static_cast<uint64_t>(position) + skipped, data + skipped, static_cast<int32_t>(size - skipped),
-                  false, false);
-    to_skip_ = this->GetPendingSkip();
-    return skipped + this->GetOffset();
+    uint32_t consumed = size;
+    if (skipped < size) {
+      if constexpr (requires { this->parser_.SetFinal(final); }) this->parser_.SetFinal(final);
+      Base::Process(static_cast<uint64_t>(position) + skipped, data + skipped, static_cast<int32_t>(size - skipped),
+                    false, false);
+      to_skip_ = this->GetPendingSkip();
+      consumed = skipped + this->GetOffset();
+    }
+    if (final) this->GetStream().EndInput();
+    return consumed;
   }
 
   void Reset() override {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "demux/dispatch.h"
@@ -27,6 +28,8 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
   OutputType GetStreamType() const override { return info_.stream_type; }
   bool IsMediaStream() const override;
   void SetFlag() override { discontinuity_mark_ = true; }
+  /// Whether the time line has been moved or interrupted since the last unit with a time; clears the mark.
+  bool TakeDiscontinuityMark() { return std::exchange(discontinuity_mark_, false); }
 
   /// Null once detached.
   IDemuxerPinOutput* GetPin() const { return pin_; }
@@ -37,7 +40,7 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
   StreamIdentifier id_;
   IDemuxerPinOutput* pin_;
   const DispatcherInfo info_;
-  bool discontinuity_mark_ = true;
+  bool discontinuity_mark_ = false;
 };
 
 /// Used under the parser lock. Stream objects and time supervisors point at the records, so those go first.

@@ -5,9 +5,18 @@
 
 #include "demux/log.h"
 #include "demux/push/common_data_parser.h"
+#include "demux/push/mapped_group.h"
 #include "demux/push/processors.h"
 #include "demux/streams/pid_stream.h"
 #include "demux/streams/raw_pid_stream.h"
+#include "spl/aac/stream_descriptor.h"
+#include "spl/ac3/stream_descriptor.h"
+#include "spl/aes/stream_descriptor.h"
+#include "spl/h264/descriptor.h"
+#include "spl/ps/detect_pes.h"
+#include "spl/pva/descriptor.h"
+#include "spl/ss/descriptor.h"
+#include "spl/ts/stream_descriptor.h"
 
 namespace DMX {
 namespace {
@@ -68,16 +77,20 @@ HRESULT CommonDataParser::MapStreamId(IDemuxerPinOutput* pin, uint32_t stream_id
 
   switch (content) {
     case StreamIdContent::kProgramElementaryStream:
-      return MapPackets<ProgramProcessor>(kProgram, pin, sub_stream, offset, mapping);
     case StreamIdContent::kProgramPes:
-      return MapPackets<ProgramProcessor>(kProgram, pin, whole, 0, mapping);
     case StreamIdContent::kSystemElementaryStream:
-      // Its packet headers tell no sub-streams apart.
-      return MapPackets<SystemProcessor>(kSystem, pin, whole, offset, mapping);
-    case StreamIdContent::kPvaElementaryStream:
-      return MapPackets<PvaProcessor>(kPva, pin, whole, offset, mapping);
+      return MapPacketised(pin, {content, whole.stream_id, sub_stream.sub_stream_id, offset}, mapping);
+    case StreamIdContent::kPvaElementaryStream: {
+      settling_ |= !processor_;
+      PvaProcessor* const processor = Require<PvaProcessor>(kPva);
+      if (!processor) return E_FAIL;
+      IDataDispatcherCallback* const sink =
+          dispatcher_.AddStream(whole, pin, {.stream_type = static_cast<OutputType>(kPva)});
+      if (!sink) return E_OUTOFMEMORY;
+      return Register(mapping, AttachPackets(processor->GetStream(), whole, offset, *sink));
+    }
     case StreamIdContent::kMpegVideoOnly:
-      return MapBareVideo<MpegVideoProcessor>(kMpegVideo, pin, mapping);
+      return MapBareVideo<MpegVideoProcessor>(type_ == kMpeg1Video ? kMpeg1Video : kMpegVideo, pin, mapping);
     case StreamIdContent::kH264Only:
       return MapBareVideo<H264Processor>(kH264, pin, mapping);
     case StreamIdContent::kMpeg4VideoOnly:
@@ -96,32 +109,145 @@ HRESULT CommonDataParser::MapStreamId(IDemuxerPinOutput* pin, uint32_t stream_id
   return E_OUTOFMEMORY;
 }
 
-template <class Processor>
-HRESULT CommonDataParser::MapPackets(E_STREAM_TYPE type, IDemuxerPinOutput* pin, const StreamIdentifier& id,
-                                     uint32_t data_offset, MappingHandle* mapping) {
-  Processor* const processor = Require<Processor>(type);
-  if (!processor) return E_FAIL;
-  IDataDispatcherCallback* const sink = dispatcher_.AddStream(id, pin, {.stream_type = static_cast<OutputType>(type)});
+HRESULT CommonDataParser::MapPacketised(IDemuxerPinOutput* pin, const PacketisedMapping& request,
+                                        MappingHandle* mapping) {
+  using enum E_STREAM_TYPE;
+  if (!processor_) {
+    // The host may know the input no better than the platform's names for its contents say: the first bytes settle
+    // whether it is a program or an MPEG-1 system stream.
+    if (request.content == StreamIdContent::kSystemElementaryStream) {
+      Create<SystemProcessor>(kSystem);
+    } else {
+      Create<ProgramProcessor>(kProgram);
+    }
+    settling_ = true;
+  }
+  if (type_ != kProgram && type_ != kSystem) return E_FAIL;
+  const StreamIdentifier id = request.IdentifierIn(type_);
+  IDataDispatcherCallback* const sink =
+      dispatcher_.AddStream(id, pin, {.stream_type = static_cast<OutputType>(type_.load())});
   if (!sink) return E_OUTOFMEMORY;
-  auto* const container = &processor->GetStream();
-  using Stream = typename std::remove_pointer_t<decltype(container)>::UnitStreamType;
-  Stream* const stream = AllocateRegistered<Stream>(id, nullptr, *sink, data_offset);
+  const HRESULT result = Register(mapping, AttachPacketised(request, *sink));
+  packetised_.emplace(last_mapping_, PacketisedEntry{request, sink});
+  return result;
+}
+
+std::function<void()> CommonDataParser::AttachPacketised(const PacketisedMapping& request,
+                                                         IDataDispatcherCallback& sink) {
+  using enum E_STREAM_TYPE;
+  const StreamIdentifier id = request.IdentifierIn(type_);
+  const uint32_t offset = request.DataOffset();
+  if (type_ == kSystem) return AttachPackets(As<SystemProcessor>().GetStream(), id, offset, sink);
+  return AttachPackets(As<ProgramProcessor>().GetStream(), id, offset, sink);
+}
+
+bool CommonDataParser::SettleMappedKind(const uint8_t* data, uint32_t size, bool final) {
+  using enum E_STREAM_TYPE;
+  // Several packs of any container, so that no probe for a bare stream finds one in the packets' payloads first.
+  constexpr uint32_t kBytesToSettle = 32'768;
+  if (size < kBytesToSettle && !final) return false;
+  settling_ = false;
+  const E_STREAM_TYPE found = ProbeKind(data, size, final);
+  const auto is_packetised = [](E_STREAM_TYPE type) { return type == kProgram || type == kSystem; };
+  const auto is_mpeg_video = [](E_STREAM_TYPE type) { return type == kMpegVideo || type == kMpeg1Video; };
+  const bool bare = type_ != kProgram && type_ != kSystem && type_ != kPva;
+  if (found == type_ || (is_mpeg_video(found) && is_mpeg_video(type_))) return true;
+  // What no probe knows is believed of a bare stream, and of the last bytes of a short input.
+  if (found == kUnknown && (bare || final)) return true;
+  if (is_packetised(found) && is_packetised(type_)) {
+    LOG_COMMON(kInformation, "the mapped stream ids are taken from %s stream",
+               found == kProgram ? "a program" : "an MPEG-1 system");
+    // The old parser takes its stream objects along; each mapping gets new ones in the new parser.
+    if (found == kProgram) {
+      Create<ProgramProcessor>(kProgram).GetStream().SetDispatcher(&dispatcher_, false);
+    } else {
+      Create<SystemProcessor>(kSystem).GetStream().SetDispatcher(&dispatcher_, false);
+    }
+    for (const auto& [handle, entry] : packetised_) mappings_[handle] = AttachPacketised(entry.request, *entry.sink);
+    return true;
+  }
+  LOG_COMMON(kError, "the input is of another kind than the stream ids mapped name: their mappings are ended");
+  mappings_.clear();
+  packetised_.clear();
+  bare_tee_.sinks.clear();
+  processor_.reset();
+  type_ = kUnknown;
+  dispatcher_.OnMappingsUnserved();
+  return false;
+}
+
+E_STREAM_TYPE CommonDataParser::ProbeKind(const uint8_t* data, uint32_t size, bool final) {
+  using enum E_STREAM_TYPE;
+  // In the order in which detection tries them.
+  if (SPL_TS::TSStreamDescriptor().Detect(data, size)) return kTransport;
+  if (SPL_PS::DetectPES::DetectProgramStream(data, size) || SPL_PS::DetectPES::DetectPESStream(data, size)) {
+    return kProgram;
+  }
+  if (SPL_SS::SSSystemStreamDescriptor system; system.DetectPack(data, size) || system.DetectPacket(data, size)) {
+    return kSystem;
+  }
+  if (SPL_PVA::PVAStreamDescriptor().Detect(data, size)) return kPva;
+  if (SPL_AC3::AC3StreamDescriptor().Detect(data, size, true)) return kAc3;
+  if (SPL_AAC::AACStreamDescriptor().Detect(data, size, true)) return kAac;
+  if (SPL_AES::AESStreamDescriptor().Detect(data, size, true)) return kMpegAudio;
+  if (SPL_VES::VESStreamDetector mpeg; mpeg.Detect(data, size, true)) {
+    return mpeg.sequence_extension.IsValid() ? kMpegVideo : kMpeg1Video;
+  }
+  if (SPL_H264::H264StreamDescriptor().Detect(data, size, final, false)) return kH264;
+  if (SPL_MPEG4::MPEG4StreamDescriptor().Detect(data, size, true)) return kMpeg4Video;
+  return kUnknown;
+}
+
+StreamIdentifier CommonDataParser::PacketisedMapping::IdentifierIn(E_STREAM_TYPE type) const {
+  // An MPEG-1 system stream's packet headers tell no sub-streams apart.
+  const bool sub_stream =
+      type == E_STREAM_TYPE::kProgram && content == StreamIdContent::kProgramElementaryStream && data_offset != 0;
+  return {0, stream_id, sub_stream ? sub_stream_id : uint8_t{0}, 0, false};
+}
+
+uint32_t CommonDataParser::PacketisedMapping::DataOffset() const {
+  return content == StreamIdContent::kProgramPes ? 0 : data_offset;
+}
+
+template <class Container>
+std::function<void()> CommonDataParser::AttachPackets(Container& stream_root, const StreamIdentifier& id,
+                                                      uint32_t data_offset, IDataDispatcherCallback& sink) {
+  auto* const container = &stream_root;
+  using Group = MappedGroup<std::remove_pointer_t<typename Container::StreamMap::mapped_type>>;
   container->SetDispatcher(&dispatcher_, false);
-  container->AddMappedStream(stream);
-  return Register(mapping, [container, stream] { container->RemoveMappedStream(stream); });
+  const auto known = container->GetStreams().find(id);
+  auto* group = known != container->GetStreams().end() ? dynamic_cast<Group*>(known->second) : nullptr;
+  auto* const stream = AllocateRegistered<typename Container::UnitStreamType>(id, nullptr, sink, data_offset);
+  if (!group) {
+    try {
+      group = AllocateRegistered<Group>(id);
+    } catch (...) {
+      stream->Release();
+      throw;
+    }
+    container->AddMappedStream(group);
+  }
+  group->Add(stream);
+  return [container, group, stream] {
+    stream->Release();
+    if (group->IsEmpty()) container->RemoveMappedStream(group);
+  };
 }
 
 template <class Processor>
 HRESULT CommonDataParser::MapBareVideo(E_STREAM_TYPE type, IDemuxerPinOutput* pin, MappingHandle* mapping) {
+  settling_ |= !processor_;
   Processor* const processor = Require<Processor>(type);
   if (!processor) return E_FAIL;
   IDataDispatcherCallback* const sink = dispatcher_.AddStream(
       {0, kFirstVideoStreamId, 0, 0, false}, pin, {0, StreamCategory::kVideo, static_cast<OutputType>(type)});
   if (!sink) return E_OUTOFMEMORY;
   auto* const stream = &processor->GetStream();
-  stream->SetSink(sink);
-  return Register(mapping, [stream, sink] {
-    if (stream->GetSink() == sink) stream->SetSink(nullptr);
+  bare_tee_.sinks.push_back(sink);
+  stream->SetSink(&bare_tee_);
+  return Register(mapping, [this, stream, sink] {
+    std::erase(bare_tee_.sinks, sink);
+    if (bare_tee_.sinks.empty() && stream->GetSink() == &bare_tee_) stream->SetSink(nullptr);
   });
 }
 
@@ -134,6 +260,7 @@ HRESULT CommonDataParser::Register(MappingHandle* mapping, std::function<void()>
 }
 
 void CommonDataParser::Unmap(MappingHandle mapping) {
+  packetised_.erase(mapping);
   if (const auto entry = mappings_.extract(mapping)) entry.mapped()();
 }
 

@@ -45,6 +45,10 @@ inline bool DataDispatcher::IsDeliverable(IDemuxerPinOutput& pin, const Unit& un
 
 void DataDispatcher::DeliverAdjusted(IDemuxerPinOutput& pin, ElementaryStream& record, const StreamIdentifier& id,
                                      const Unit& unit) {
+  if (parser_.IsHoldingUnits() && IsTimeProcessingOn()) [[unlikely]] {
+    time_.NoteHeldTime(unit.pts, record);
+    return;
+  }
   if (!IsDeliverable(pin, unit)) return;
   const uint8_t* data = unit.data;
   if (record.GetStreamType() == OutputType::kSpliceInfo) [[unlikely]] {
@@ -90,6 +94,8 @@ void DataDispatcher::AdjustTimestamps(UnitInfo& info, ElementaryStream& record, 
 
   if (IsTimeProcessingOn()) {
     info.pts = time_.ProcessTime(received_pts, accumulated_pts, record, clock_.GetSystemTime());
+    // The stream's time line has been moved, or goes on after a flush.
+    if (record.TakeDiscontinuityMark()) info.discontinuity = true;
     if (info.pts == kNoTime) return;
     // The DTS keeps its distance, also when the PTS has wrapped and the DTS has not yet.
     int64_t distance = received_pts - info.dts;
@@ -99,6 +105,23 @@ void DataDispatcher::AdjustTimestamps(UnitInfo& info, ElementaryStream& record, 
   }
   clock_.OnStreamTime(id, info.pts, record.GetTag());
   callback_.OnStreamTime(id, info.pts, received_pts);
+}
+
+void DataDispatcher::Start() {
+  clock_.Start();
+  time_.ResetTime();
+  time_.SetSystemTime(clock_.GetSystemTime());
+}
+
+void DataDispatcher::Flush() {
+  parser_.Flush();
+  // The input starts again, as after a seek to its start; while detecting, what is buffered goes on.
+  if (parser_.IsDetected()) {
+    tag_bytes_left_ = 0;
+    tags_passed_ = false;
+  }
+  time_.Flush();
+  time_.SetSystemTime(clock_.GetSystemTime());
 }
 
 bool DataDispatcher::IsTimeProcessingOn() const {

@@ -1,5 +1,6 @@
 #include "demux/streams/pid_stream.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "spl/aac/sampling.h"
@@ -53,7 +54,51 @@ DTSStreamPID::Detector* DTSStreamPID::CreateStreamForId(const StreamIdentifier& 
 }
 
 void DTSStreamPID::CreateDefaultStream() {
-  if (Detector* const detector = CreateStreamForId(GetIdentifier())) AddDetector(detector);
+  Detector* const detector = CreateStreamForId(GetIdentifier());
+  if (!detector) return;
+  AddDetector(detector);
+  // One that believes the PMT has made its stream already.
+  if (ProbesNewStreamsOnArrival()) ReleaseSettledDetectors();
+}
+
+void DTSStreamPID::EndInput() {
+  const bool awaiting = IsAwaitingLateStream();
+  DPSProgramStream::EndInput();
+  if (!awaiting) return;
+  if (!GetStreams().empty()) return ReplayToNewStream();
+  history_.Free();
+}
+
+bool DTSStreamPID::Feed(const PayloadHistory::Payload& payload) {
+  const auto& [position, data, size, starts_packet, discontinuity] = payload;
+  if (starts_packet) return feeder_.Start(*this, position, data, size, discontinuity);
+  return feeder_.Continue(*this, position, data, size, discontinuity);
+}
+
+bool DTSStreamPID::IsAwaitingLateStream() const {
+  if (!ProbesNewStreamsOnArrival() || !GetStreams().empty()) return false;
+  // Without a detector, the next PES packet makes one.
+  return std::ranges::none_of(detectors_, [](const auto& entry) { return entry.second->IsSettled(); });
+}
+
+bool DTSStreamPID::FeedWhileProbing(const PayloadHistory::Payload& payload) {
+  if (!IsAwaitingLateStream()) return Feed(payload);
+  history_.Add(payload);
+  const bool taken = Feed(payload);
+  if (!GetStreams().empty()) {
+    ReplayToNewStream();
+  } else if (!IsAwaitingLateStream()) {
+    history_.Free();  // the host has refused the stream
+  }
+  return taken;
+}
+
+void DTSStreamPID::ReplayToNewStream() {
+  const PayloadHistory history = std::exchange(history_, {});
+  // As if the stream had been there from the first kept PES packet on.
+  feeder_.Reset();
+  DPSProgramStream::Reset();
+  history.ForEach([this](const PayloadHistory::Payload& payload) { Feed(payload); });
 }
 
 bool DTSStreamPID::IsDetected(bool final) {
@@ -64,6 +109,7 @@ bool DTSStreamPID::IsDetected(bool final) {
 
 void DTSStreamPID::Reset() {
   feeder_.Reset();
+  history_.Free();  // what follows does not continue it
   DPSProgramStream::Reset();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "demux/streams/containers.h"
+#include "demux/streams/payload_history.h"
 #include "spl/mpeg4/object_descriptors.h"
 #include "spl/ts/pes_feeder.h"
 #include "spl/ts/pid_stream_base.h"
@@ -27,9 +28,15 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase {
     return TSStreamPIDBase::OnPacketPayload(position, data, size, discontinuity, unit_start, pid);
   }
   bool OnPESStart(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) final {
+    if (GetStreams().empty()) [[unlikely]] {
+      return FeedWhileProbing({position, data, size, true, discontinuity});
+    }
     return feeder_.Start(*this, position, data, size, discontinuity);
   }
   bool OnPESData(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) final {
+    if (GetStreams().empty()) [[unlikely]] {
+      return FeedWhileProbing({position, data, size, false, discontinuity});
+    }
     return feeder_.Continue(*this, position, data, size, discontinuity);
   }
   bool OnData(uint64_t position, const uint8_t* data, uint32_t size, SPL::SkipInfo* skip, bool discontinuity) final {
@@ -41,6 +48,8 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase {
   Detector* CreateStreamForId(const StreamIdentifier& id) final;
   /// Starts detection before the first packet, if the PMT says what to look for.
   void CreateDefaultStream() final;
+  /// A stream that settles on what it has is given all that was kept for it.
+  void EndInput() final;
 
   // These four override the operation of both bases.
   bool IsDetected(bool final) override;
@@ -50,8 +59,16 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase {
 
  private:
   SPL::ESType TypeToDetect(const StreamIdentifier& id) const;
+  bool Feed(const PayloadHistory::Payload& payload);
+  /// Once the start-up is over, a stream that settles is given every payload from the PID's first PES packet on,
+  /// not only those that follow: the payloads are kept while the stream is probed, and handed to it once it has
+  /// taken the detector's place.
+  bool FeedWhileProbing(const PayloadHistory::Payload& payload);
+  bool IsAwaitingLateStream() const;
+  void ReplayToNewStream();
 
   SPL_TS::PesFeeder feeder_;
+  PayloadHistory history_;
 };
 
 /// A PID of MPEG-4 sync layer packets. Its ES descriptor names the codec, so nothing is probed.

@@ -62,6 +62,13 @@ void DTSTransportStream::CreateDetectedStreams() {
     Adopt(AllocateRegistered<DTSStreamPIDForwarded>(*dispatcher_, pid, 0U, OutputType::kTransportStream));
   }
   TSTransportStream::CreateDetectedStreams();
+  started_up_ = true;
+}
+
+void DTSTransportStream::EndInput() {
+  for (TSStreamPIDBase* stream : GetPIDStreams()) {
+    if (auto* const pes = dynamic_cast<DTSStreamPID*>(stream)) pes->EndInput();
+  }
 }
 
 bool DTSTransportStream::IsSupportedStreamType(uint8_t stream_type, TSTablePMTDescriptors& descriptors) {
@@ -97,6 +104,7 @@ TSStreamPIDBase* DTSTransportStream::CreatePIDStreamObject(uint16_t pid, uint16_
   DTSStreamPID* const stream = as_child(AllocateRegistered<DTSStreamPID>(pid, program_number, stream_type, requested));
   stream->SetAcceptSignalledType(simple_detection);
   stream->SetDispatcher(dispatcher_, true);
+  if (started_up_) stream->ProbeNewStreamsOnArrival();
   return stream;
 }
 

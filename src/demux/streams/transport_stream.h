@@ -26,6 +26,8 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void SetStreamTypeMap(std::map<uint16_t, uint8_t> map) { stream_types_ = std::move(map); }
 
   void CreateDetectedStreams() override;
+  /// No more data will come: each PID's streams settle on what they have.
+  void EndInput();
   bool IsSupportedStreamType(uint8_t stream_type, SPL_TS::TSTablePMTDescriptors& descriptors) override;
   uint8_t MapStreamType(uint8_t stream_type, uint16_t pid) override;
 
@@ -71,6 +73,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   TransportCounters* counters_ = nullptr;
   std::map<uint16_t, uint8_t> stream_types_;
   ClockExtent pcr_;
+  bool started_up_ = false;  // a PID stream made from now on probes its data as they come
 };
 
 }  // namespace DMX::STREAMS

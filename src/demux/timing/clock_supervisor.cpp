@@ -34,7 +34,7 @@ bool TimeSupervisorClock::ProcessStreamTime(int64_t adjusted_pts, const StreamId
                                             int64_t now, int64_t& time_correction_offset, StreamCategory category) {
   int64_t& offset = time_correction_offset;
   streams_[id] = {adjusted_pts, category};
-  const int64_t target = SPL::MulDiv64(latency_, kLatencyUnit, 1);
+  const int64_t target = GetTarget();
 
   if (const StreamIdentifier synchro = ChooseSynchroStream(); synchro != id) {
     LOG_PUSH(kVerbose, "Not a synchrostream: current_stream %s != synchro_stream %s", ID_TEXT(id), ID_TEXT(synchro));
@@ -69,6 +69,8 @@ bool TimeSupervisorClock::ProcessStreamTime(int64_t adjusted_pts, const StreamId
            TIME_TEXT(adjusted_pts), TIME_TEXT(clock_time), TIME_TEXT(delta), TIME_TEXT(offset));
   return true;
 }
+
+int64_t TimeSupervisorClock::GetTarget() const { return SPL::MulDiv64(latency_, kLatencyUnit, 1); }
 
 int64_t TimeSupervisorClock::SlewStep(int64_t delta, int64_t target, int64_t since_adjustment) const {
   int64_t step = std::min(since_adjustment, kUnitsPerSecond) / 100;

@@ -26,6 +26,8 @@ class TimeSupervisorClock {
   /// In units of 30 ms.
   void SetLatency(int64_t latency) { latency_ = latency; }
   int64_t GetLatency() const { return latency_; }
+  /// How far the clock is to run behind the synchro stream, in 100 ns.
+  int64_t GetTarget() const;
   void ResetAdjustTime() { last_adjustment_ = kNoTime; }
   void Clear();
 

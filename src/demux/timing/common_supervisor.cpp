@@ -33,10 +33,66 @@ int64_t TimeSupervisorCommon::ProcessTime(int64_t original_pts, int64_t accumula
   if (stream.HasGaps()) {
     ProcessTimeForStreamWithGaps(stream, original_pts);
   } else {
-    stream.ProcessTime(original_pts, accumulated_pts);
+    const int64_t initial_offset = stream.HasTimeLine() ? kNoTime : InitialOffset(stream, original_pts);
+    stream.ProcessTime(original_pts, accumulated_pts, initial_offset);
     SynchronizeTimes(info.GetId().program_number);
   }
   return stream.base.adjusted_pts;
+}
+
+void TimeSupervisorCommon::NoteHeldTime(int64_t original_pts, IStreamInfo& info) {
+  if (original_pts == kNoTime) return;
+  std::scoped_lock lock(mutex_);
+  TimeSupervisorStream& stream = FindOrAdd(info);
+  if (stream.first_held_pts == kNoTime) stream.first_held_pts = original_pts;
+}
+
+int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, int64_t original_pts) const {
+  const uint32_t program_number = IdOf(stream).program_number;
+  const auto in_programme = [&](const TimeSupervisorStream& other) {
+    return &other != &stream && !other.HasGaps() && IdOf(other).program_number == program_number;
+  };
+  // Audio and video lead the others. Among the others, as when the streams are aligned, the first registered leads:
+  // a stream of sections or packets has time stamps of its own making.
+  const bool is_media = CategoryOf(stream) != StreamCategory::kOther;
+  const auto may_lead = [&](const TimeSupervisorStream& other) {
+    if (CategoryOf(other) != StreamCategory::kOther) return true;
+    return !is_media && &other < &stream;
+  };
+
+  // A programme that has a time line keeps it: the stream joins it where its time stamps lie on it. A step in audio
+  // is the easiest to notice, so its time line is the one to follow. Time stamps that lie too far from all the
+  // others' start at the programme's present time.
+  const TimeSupervisorStream* latest = nullptr;
+  for (const StreamCategory category : kSynchroPreference) {
+    for (const TimeSupervisorStream& other : streams_) {
+      if (!in_programme(other) || CategoryOf(other) != category || other.base.timebase_offset == kNoTime) continue;
+      if (!may_lead(other)) continue;
+      const int64_t wrap = WrapCorrection(original_pts, other.base.prev_PTS, kPtsRange);
+      if (Distance(SaturatedAdd(original_pts, wrap), other.base.prev_PTS) <= jump_threshold_) {
+        LOG_COMMON(kDebug, "%s joins the time line of %s at timebase_offset %s", ID_TEXT(IdOf(stream)),
+                   ID_TEXT(IdOf(other)), TIME_TEXT(other.base.timebase_offset - wrap));
+        return other.base.timebase_offset - wrap;
+      }
+      if (!latest || other.base.adjusted_pts > latest->base.adjusted_pts) latest = &other;
+    }
+  }
+  if (latest) {
+    LOG_COMMON(kDebug, "%s joins the time line of %s at its present time %s", ID_TEXT(IdOf(stream)),
+               ID_TEXT(IdOf(*latest)), TIME_TEXT(latest->base.adjusted_pts));
+    return original_pts - latest->base.adjusted_pts;
+  }
+
+  // The programme's first unit: its time line starts at the earliest time stamp among those that the units held
+  // back before it showed, so that audio and video lie apart from the first unit on as the source has them.
+  int64_t origin = original_pts;
+  for (const TimeSupervisorStream& other : streams_) {
+    if (other.first_held_pts == kNoTime || (&other != &stream && !(in_programme(other) && may_lead(other)))) continue;
+    const int64_t wrap = WrapCorrection(other.first_held_pts, original_pts, kPtsRange);
+    const int64_t held = SaturatedAdd(other.first_held_pts, wrap);
+    if (held < origin && Distance(held, original_pts) <= jump_threshold_) origin = held;
+  }
+  return origin;
 }
 
 void TimeSupervisorCommon::HandleSystemTime(int64_t now) {
@@ -109,6 +165,7 @@ void TimeSupervisorCommon::SynchronizeTimes(uint32_t program_number) {
     }
     base.timebase_offset = target.timebase_offset;
     base.adjusted_pts = base.prev_PTS - base.timebase_offset;
+    stream->GetStreamInfo()->SetFlag();
     LOG_COMMON(kVerbose,
                "Current stream %s; setting timebase_offset to synchro stream's timebase_offset %s, recalculating "
                "adjusted_pts %s = last_original_pts %s - timebase_offset %s",
@@ -174,6 +231,13 @@ void TimeSupervisorCommon::ResetTime() {
   for (TimeSupervisorStream& stream : streams_) stream.Reset();
   last_system_time_ = kNoTime;
   LOG_COMMON(kVerbose, "Timestamp processing reset");
+}
+
+void TimeSupervisorCommon::Flush() {
+  std::scoped_lock lock(mutex_);
+  for (TimeSupervisorStream& stream : streams_) stream.ContinueAfterFlush();
+  last_system_time_ = kNoTime;
+  LOG_COMMON(kVerbose, "Timestamp processing continues after a flush");
 }
 
 void TimeSupervisorCommon::SetGapHandling(bool on) {

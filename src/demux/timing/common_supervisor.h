@@ -21,8 +21,12 @@ class TimeSupervisorCommon {
 
   /// `info` must live until `Clear`.
   void AddStream(IStreamInfo& info);
-  /// The adjusted time; missing for a stream with gaps whose programme has no time base yet.
+  /// The adjusted time; missing for a stream with gaps whose programme has no time base yet. A programme's time line
+  /// starts at the earliest of the time stamps that the first unit out and the units held before it showed; a
+  /// stream that starts later joins it at its own time stamp.
   int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts, IStreamInfo& info, int64_t now);
+  /// A unit that is held back before any goes out, so that the first can be placed by the streams that come with it.
+  void NoteHeldTime(int64_t original_pts, IStreamInfo& info);
 
   /// Both are those of the programme's first video stream, or missing.
   int64_t GetAdjustedTime(uint32_t program_number) const;
@@ -33,6 +37,9 @@ class TimeSupervisorCommon {
   void Clear();
   /// Keeps the streams; their times start at 0 again.
   void ResetTime();
+  /// Keeps the streams and their time lines, which go on from where they were; each stream's next unit is marked as a
+  /// discontinuity.
+  void Flush();
 
   /// Whether a pause in the input of at least the jump threshold is added to the time line, as a live source needs.
   void SetGapHandling(bool on);
@@ -47,6 +54,8 @@ class TimeSupervisorCommon {
   TimeSupervisorStream& FindOrAdd(IStreamInfo& info);
   void HandleSystemTime(int64_t now);
   void ProcessTimeForStreamWithGaps(TimeSupervisorStream& stream, int64_t original_pts);
+  /// The offset with which a stream that has no time line yet starts one.
+  int64_t InitialOffset(const TimeSupervisorStream& stream, int64_t original_pts) const;
   void SynchronizeTimes(uint32_t program_number);
   const TimeSupervisorStream* ChooseSynchroStream() const;
   /// Gives a teletext stream the times of `source`, if that is switched on.

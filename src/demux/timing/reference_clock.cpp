@@ -1,5 +1,7 @@
 #include "demux/timing/reference_clock.h"
 
+#include <algorithm>
+
 #include "demux/log.h"
 
 namespace DMX::PUSH {
@@ -8,6 +10,13 @@ namespace {
 /// About 14,600 years: farther than any time line runs, and near enough to the clock that no sum of such times, the
 /// offset and the system time overflows.
 constexpr int64_t kFollowableTime = int64_t{1} << 62;
+
+/// The clock runs slower than the system by this part while the steered time lies behind the time told, as the
+/// supervisor slews: a renderer's playback slows down too little to hear.
+constexpr int64_t kSlewDivisor = 100;
+/// Where the time told would lie ahead of the stream itself, so that samples came late, it runs this many times
+/// slower than the system.
+constexpr int64_t kCatchUpSlowdown = 10;
 
 }  // namespace
 
@@ -18,16 +27,30 @@ int64_t TimeReferenceClock::GetSystemTime() const {
 int64_t TimeReferenceClock::GetPrivateTime() const {
   const int64_t now = GetSystemTime();
   const int64_t offset = time_correction_offset_;
-  if (offset == kNoTime) {
-    LOG_PUSH(kVerbose, "current_time %s, correction time is invalid", TIME_TEXT(now));
-    return now;
+  const int64_t steered = offset == kNoTime ? now : SaturatedAdd(now, offset);
+
+  // A reference clock that ran back would wake its sleepers out of order and make samples seem early that were
+  // late; the steering moves it back at once when the stream falls behind, when the clock locks to a stream and when
+  // streaming starts again, so those steps are taken by slowing down.
+  std::scoped_lock lock(told_mutex_);
+  int64_t told = steered;
+  if (last_told_ != kNoTime) {
+    const int64_t passed = std::max<int64_t>(now - system_time_at_told_, 0);
+    const int64_t ahead = SaturatedSubtract(SaturatedAdd(last_told_, passed), steered);
+    const int64_t slowed = ahead > target_ ? passed / kCatchUpSlowdown : passed - passed / kSlewDivisor;
+    told = std::max(steered, SaturatedAdd(last_told_, slowed));
   }
-  const int64_t corrected = SaturatedAdd(now, offset);
+  last_told_ = told;
+  system_time_at_told_ = now;
+
+  if (offset == kNoTime) {
+    LOG_PUSH(kVerbose, "current_time %s, correction time is invalid", TIME_TEXT(told));
+    return told;
+  }
   const int64_t start = system_time_at_start_;
   LOG_PUSH(kVerbose, "corrected current_time %s, correction time %s, corrected current_time - system_time_at_start %s",
-           TIME_TEXT(corrected), TIME_TEXT(offset),
-           TIME_TEXT(start == kNoTime ? kNoTime : SaturatedSubtract(corrected, start)));
-  return corrected;
+           TIME_TEXT(told), TIME_TEXT(offset), TIME_TEXT(start == kNoTime ? kNoTime : SaturatedSubtract(told, start)));
+  return told;
 }
 
 void TimeReferenceClock::Start() {
@@ -53,6 +76,7 @@ void TimeReferenceClock::ResetStreams() {
 void TimeReferenceClock::SetLatency(int64_t latency) {
   std::scoped_lock lock(mutex_);
   supervisor_.SetLatency(latency);
+  target_ = supervisor_.GetTarget();
 }
 
 int64_t TimeReferenceClock::GetLatency() const {

@@ -11,7 +11,8 @@
 
 namespace DMX::PUSH {
 
-/// Times are in 100 ns. Any thread may call; the lock is a leaf, and reading the time does not take it.
+/// Times are in 100 ns. Any thread may call. The supervisor's lock is taken before the lock of the time told, and
+/// reading the time takes only the second.
 class TimeReferenceClock {
  public:
   TimeReferenceClock(SystemClock clock, uint32_t log_context)
@@ -19,6 +20,9 @@ class TimeReferenceClock {
 
   /// Moves in whole milliseconds.
   int64_t GetSystemTime() const;
+  /// The system time steered by the stream, and never earlier than a time told before. When the steering falls
+  /// behind, the clock slows down until the steered time has caught up with it: by 1% while it still lies behind the
+  /// stream itself, so that samples are on time, and to a tenth of its rate where it would run ahead of the stream.
   int64_t GetPrivateTime() const;
 
   void Start();
@@ -34,11 +38,21 @@ class TimeReferenceClock {
 
   /// How far the last time stamp lay ahead of the clock; 0 until the clock follows a stream.
   int64_t GetClockTimeDelta() const;
+  /// What the steering adds to the system time; 0 until the clock follows a stream.
+  int64_t GetCorrection() const {
+    const int64_t offset = time_correction_offset_;
+    return offset == kNoTime ? 0 : offset;
+  }
   int64_t GetStreamTimeDelta() const;
 
  private:
   const SystemClock clock_;
   const uint32_t log_context_;
+
+  std::atomic<int64_t> target_ = 0;  ///< The supervisor's, in 100 ns; written under its lock.
+  mutable std::mutex told_mutex_;
+  mutable int64_t last_told_ = kNoTime;            ///< The last time that `GetPrivateTime` returned.
+  mutable int64_t system_time_at_told_ = kNoTime;  ///< The system time then.
 
   mutable std::mutex mutex_;
   TimeSupervisorClock supervisor_;

@@ -19,14 +19,22 @@ TimeSupervisorStream::TimeSupervisorStream(IStreamInfo& info, int64_t jump_thres
 
 void TimeSupervisorStream::Reset() {
   base = {};
+  first_held_pts = kNoTime;
   state_ = {};
   if (has_gaps_) LOG_COMMON(kDebug, "PID %u potentially has timestamp gaps", info_->GetId().pid);
 }
 
-int64_t TimeSupervisorStream::ProcessTime(int64_t original_pts, int64_t accumulated_pts) {
+void TimeSupervisorStream::ContinueAfterFlush() {
+  if (!state_.initialized) return;
+  // The parser starts its frame durations afresh.
+  state_.accumulated_base = kNoTime;
+  info_->SetFlag();
+}
+
+int64_t TimeSupervisorStream::ProcessTime(int64_t original_pts, int64_t accumulated_pts, int64_t initial_offset) {
   const Prediction prediction = Predict(accumulated_pts);
   const bool wrapped = DetectWrapOrJump(original_pts);
-  UpdateOffset(original_pts, prediction, wrapped);
+  UpdateOffset(original_pts, prediction, wrapped, initial_offset);
   ApplyAnchor(original_pts);
 
   base.adjusted_pts = original_pts - base.timebase_offset;
@@ -70,7 +78,8 @@ bool TimeSupervisorStream::DetectWrapOrJump(int64_t original_pts) {
   return false;
 }
 
-void TimeSupervisorStream::UpdateOffset(int64_t original_pts, const Prediction& prediction, bool wrapped) {
+void TimeSupervisorStream::UpdateOffset(int64_t original_pts, const Prediction& prediction, bool wrapped,
+                                        int64_t initial_offset) {
   int64_t& offset = base.timebase_offset;
   const auto continue_from_last = [&](const char* reason) {
     const int64_t old = std::exchange(offset, original_pts - base.adjusted_pts);
@@ -79,7 +88,7 @@ void TimeSupervisorStream::UpdateOffset(int64_t original_pts, const Prediction& 
   };
 
   if (!std::exchange(state_.initialized, true)) {
-    offset = original_pts;
+    offset = initial_offset == kNoTime ? original_pts : initial_offset;
     state_.discontinuity = false;
     LOG_STEP(kDebug, "%s, initialize timebase_offset %s", ID_TEXT(info_->GetId()), TIME_TEXT(offset));
   } else if (prediction.adjusted != kNoTime) {

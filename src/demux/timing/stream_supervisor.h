@@ -24,21 +24,29 @@ class TimeSupervisorStream {
   TimeSupervisorStream(IStreamInfo& info, int64_t jump_threshold, bool has_gaps, uint32_t log_context);
 
   /// `accumulated_pts` is the sum of the frame durations: missing if the stream has none, 0 before its first frame.
-  int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts);
+  /// The first time stamp takes `initial_offset` for the stream's `timebase_offset`, or its own value (so that it is
+  /// adjusted to 0) when that is missing.
+  int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts, int64_t initial_offset = kNoTime);
   /// No data arrived for this long; the next time stamp continues that much later.
   void OnGap(int64_t duration);
   /// Pins the next time stamp, if it lies within a second of `base_original_pts`, to the given time line.
   void SetSynchroBase(int64_t base_original_pts, int64_t base_adjusted_pts);
   void SetJumpThreshold(int64_t threshold) { jump_threshold_ = threshold; }
+  /// The time line starts again with the next time stamp.
   void Reset();
+  /// The time line goes on from where it was, and the stream's next unit is marked as a discontinuity.
+  void ContinueAfterFlush();
 
   IStreamInfo* GetStreamInfo() const { return info_; }
   bool HasGaps() const { return has_gaps_; }
   /// The last time stamp was a jump.
   bool HasJumped() const { return state_.discontinuity; }
   bool IsNavigationSynced() const { return state_.navigation_sync; }
+  bool HasTimeLine() const { return state_.initialized; }
 
   TimeBase base;
+  /// The first time stamp of the units that were held back before any went out; cleared by `Reset`.
+  int64_t first_held_pts = kNoTime;
 
  private:
   /// Where the frame durations say that the next time stamp lies.
@@ -63,7 +71,7 @@ class TimeSupervisorStream {
   Prediction Predict(int64_t accumulated_pts);
   /// Returns whether the time stamp has wrapped; a jump that is no wrap sets the discontinuity.
   bool DetectWrapOrJump(int64_t original_pts);
-  void UpdateOffset(int64_t original_pts, const Prediction& prediction, bool wrapped);
+  void UpdateOffset(int64_t original_pts, const Prediction& prediction, bool wrapped, int64_t initial_offset);
   void ApplyAnchor(int64_t original_pts);
 
   IStreamInfo* info_;

@@ -58,8 +58,13 @@ void BuildMpegAudio(IMediaTypeHandler& pin, const SPL_AES::AESStreamDescriptor& 
       .fwHeadMode = static_cast<WORD>(ACM_MPEG_STEREO << static_cast<int>(header.mode)),
       .fwHeadModeExt = header.mode_extension,
       .fwHeadFlags = MpegHeadFlags(header)};
-  const bool mpeg2 = header.version == SPL_AES::Version::kMpeg2;
-  pin.AddMediaType(WaveType(mpeg2 ? MEDIASUBTYPE_MPEG2_AUDIO : MEDIASUBTYPE_MPEG1AudioPayload, format));
+  const CMediaType type = WaveType(GUID_NULL, format);
+  // The low sampling rates of ISO/IEC 13818-3 keep the frame syntax of ISO/IEC 11172-3, and the MPEG audio
+  // decoders take them under its type: that is offered second.
+  if (header.version == SPL_AES::Version::kMpeg2) {
+    return AddAs(pin, type, {MEDIASUBTYPE_MPEG2_AUDIO, MEDIASUBTYPE_MPEG1AudioPayload});
+  }
+  AddAs(pin, type, {MEDIASUBTYPE_MPEG1AudioPayload});
 }
 
 void BuildAac(IMediaTypeHandler& pin, const SPL_AAC::AACStreamDescriptor& stream) {

@@ -31,7 +31,9 @@ HRESULT DemuxerPinOutput::Active() {
   pes_output_ = CurrentMediaType().majortype == MEDIATYPE_MPEG2_PES;
   return dshow::Guard([&] {
     std::scoped_lock lock(filter_.GetDeliveryLock());
-    queue_ = std::make_unique<dshow::COutputQueue>(*peer, &queue_lists_);
+    queue_ = std::make_unique<dshow::COutputQueue>(*peer, &queue_lists_,
+                                                   [this](HRESULT refusal) { ReportRefusal(refusal); });
+    direct_refusal_ = S_OK;
     return S_OK;
   });
 }
@@ -100,8 +102,14 @@ void DemuxerPinOutput::SendAnyway() {
   try {
     if (!collected_.empty() && discontinuity_pending_.exchange(false)) BeginSegment(*collected_.front());
     if (IsDirect()) {
-      // By index, since the sink may end the connection from within its `Receive`.
-      for (size_t i = 0; i < collected_.size(); ++i) Deliver(std::exchange(collected_[i], nullptr).get());
+      // By index, since the sink may end the connection from within its `Receive`. As the queue does, the pin
+      // stops at a failure until the next flush.
+      for (size_t i = 0; i < collected_.size() && direct_refusal_ == S_OK; ++i) {
+        const HRESULT result = Deliver(std::exchange(collected_[i], nullptr).get());
+        if (SUCCEEDED(result)) continue;
+        direct_refusal_ = result;
+        ReportRefusal(result);
+      }
     } else if (queue_) {
       queue_->ReceiveMultiple(collected_);
     }
@@ -109,6 +117,13 @@ void DemuxerPinOutput::SendAnyway() {
     LOG_DSHOW_AT(kError, kLogFile, "OnData", "exception m_pOutputQueue->Receive");
   }
   collected_.clear();
+}
+
+void DemuxerPinOutput::ReportRefusal(HRESULT refusal) {
+  LOG_DSHOW_AT(kError, kLogFile, "OnData", "%s: the sink refused a sample, hr = 0x%X", platform::ToAnsi(Name()).c_str(),
+               static_cast<unsigned>(refusal));
+  // A sink says so when it has been stopped before this filter, as the graph manager stops the renderers first.
+  if (refusal != VFW_E_WRONG_STATE) filter_.NotifyEvent(EC_ERRORABORT, refusal, 0);
 }
 
 void DemuxerPinOutput::BeginSegment(IMediaSample& first) {
@@ -146,6 +161,7 @@ HRESULT DemuxerPinOutput::DeliverEndFlush() {
   const bool was_flushing = std::exchange(flushing_, false);
   if (!IsConnected()) return S_FALSE;
   discontinuity_pending_ = true;
+  direct_refusal_ = S_OK;
   if (was_flushing && queue_) {
     queue_->EndFlush();
   } else if (was_flushing) {

@@ -43,14 +43,14 @@ DemuxerPinOutput::DemuxerPinOutput(DemuxerFilter& filter, std::wstring_view name
       module_config_(GetOwner()) {}
 
 HRESULT DemuxerPinOutput::NonDelegatingQueryInterface(REFIID iid, void** out) {
-  using Configuration = DemuxerFilter::Configuration;
-  const Configuration configuration = filter_.GetStreamTypeConfiguration();
-  if (iid == IID_IMPEG2PIDMap && configuration != Configuration::kStreamIdMap) {
-    if (!filter_.SetStreamTypeConfigured(Configuration::kPidMap)) return E_NOINTERFACE;
+  // Both maps answer on every pin for its whole life. The first mapping settles the kind of input, and the core
+  // refuses a mapping of the other kind from then on.
+  if (iid == IID_IMPEG2PIDMap) {
+    TakeCharge(iid);
     return dshow::GetInterface<IMPEG2PIDMap>(&pid_map_, out);
   }
-  if (iid == IID_IMPEG2StreamIdMap && configuration != Configuration::kPidMap) {
-    if (!filter_.SetStreamTypeConfigured(Configuration::kStreamIdMap)) return E_NOINTERFACE;
+  if (iid == IID_IMPEG2StreamIdMap) {
+    TakeCharge(iid);
     return dshow::GetInterface<IMPEG2StreamIdMap>(&stream_id_map_, out);
   }
   if (iid == IID_IDemuxStreamInfo) return dshow::GetInterface<IDemuxStreamInfo>(&stream_info_, out);
@@ -58,6 +58,12 @@ HRESULT DemuxerPinOutput::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (iid == IID_IMediaPosition) return filter_.QueryMediaPosition(out);
   if (iid == IID_IModuleConfig) return dshow::GetInterface<IModuleConfig>(&module_config_, out);
   return CDynamicOutputPin::NonDelegatingQueryInterface(iid, out);
+}
+
+bool DemuxerPinOutput::TakeCharge(REFIID map) {
+  using Configuration = DemuxerFilter::Configuration;
+  return filter_.SetStreamTypeConfigured(map == IID_IMPEG2PIDMap ? Configuration::kPidMap
+                                                                 : Configuration::kStreamIdMap);
 }
 
 HRESULT DemuxerPinOutput::CheckMediaType(const dshow::CMediaType& type) {

@@ -24,8 +24,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
  public:
   DemuxerPinOutput(DemuxerFilter& filter, std::wstring_view name, const StreamIdentifier& id, uint32_t data_offset);
 
-  /// Asking for either map interface puts the host in charge of the filter's pins. Refused on an output queue's
-  /// thread while that would remove the automatic pins.
+  /// Asking for either map interface puts the host in charge of the filter's pins, or, on an output queue's thread,
+  /// where that would remove the automatic pins, leaves it to the first mapping.
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
   HRESULT CheckMediaType(const dshow::CMediaType& type) override;
   HRESULT GetMediaType(int position, dshow::CMediaType& type) override { return types_.GetAt(position, type); }
@@ -52,6 +52,9 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   void UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry);
   /// Keeps a note with the pin, in the ANSI code page.
   void SetText(std::wstring_view text);
+
+  /// Puts the host in charge, for a mapping through `map` (the IID of either map); false where it cannot be done.
+  bool TakeCharge(REFIID map);
 
   /// The pin as the core sees it.
   IDemuxerPinOutput* GetPinOutput() { return &core_side_; }
@@ -80,6 +83,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   HRESULT OnData(std::span<const uint8_t> data, const UnitInfo& unit);
   void Describe(IMediaSample& sample, const UnitInfo& unit);
   void BeginSegment(IMediaSample& first);
+  /// Tells the application of a sink's failure, on the thread that met it.
+  void ReportRefusal(HRESULT refusal);
   /// Ends the queue, also one whose sink is blocked.
   void StopDelivery();
   bool IsDirect() const { return pid_map_.HasPidZero(); }
@@ -102,6 +107,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   std::vector<dshow::ComPtr<IMediaSample>> collected_;  ///< Under the delivery lock.
   std::atomic<bool> discontinuity_pending_ = false;
   std::atomic<bool> pes_output_ = false;
+  /// The first failure of a sink that is called directly; it stops delivery until the next flush.
+  std::atomic<HRESULT> direct_refusal_ = S_OK;
 
   dshow::CCritSec flush_lock_;  ///< Keeps a flush for a discontinuity from ending one that came from upstream.
   bool flushing_ = false;

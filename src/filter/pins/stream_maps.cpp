@@ -99,6 +99,8 @@ STDMETHODIMP MSMPEG2PIDMap::MapPID(ULONG count, ULONG* pids, MEDIA_SAMPLE_CONTEN
 
 HRESULT MSMPEG2PIDMap::MapPIDEx(ULONG count, const ULONG* pids, MEDIA_SAMPLE_CONTENT content, uint32_t data_offset) {
   if (count > 0 && !pids) return E_POINTER;
+  // Before the lock: taking charge may retire this very pin.
+  if (!pin_.TakeCharge(IID_IMPEG2PIDMap)) return VFW_E_WRONG_STATE;
   std::scoped_lock lock(lock_);
   if (closed_) return VFW_E_WRONG_STATE;
   const auto [category, type] = pin_.media_types().GetClassification();
@@ -139,6 +141,7 @@ STDMETHODIMP MSMPEG2PIDMap::EnumPIDMap(IEnumPIDMap** out) { return Enumerate(out
 
 STDMETHODIMP MSMPEG2StreamIdMap::MapStreamId(ULONG stream_id, DWORD content, ULONG sub_stream_id, int data_offset) {
   return dshow::Guard([&] {
+    if (!pin_.TakeCharge(IID_IMPEG2StreamIdMap)) return VFW_E_WRONG_STATE;
     std::scoped_lock lock(lock_);
     if (closed_) return VFW_E_WRONG_STATE;
     entries_.reserve(entries_.size() + 1);  // No mapping may go unrecorded.

@@ -17,7 +17,7 @@ constexpr size_t kShortestLatmProbe = 16;
 
 }  // namespace
 
-bool AACStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool check) {
+bool AACStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool check, bool at_end) {
   SetProbeEnd(nullptr);
   SPL::HeaderCursor<AACParser> cursor(data, size);
   if (!cursor.Find(header)) return false;
@@ -25,9 +25,15 @@ bool AACStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool check)
   probed_bytes = header.aac_frame_length;
   probed_duration = header.frame_duration;
 
+  // The frames so far follow each other in one format, and the last ends the data.
+  const auto settle_at_end = [&](const uint8_t* frame) {
+    if (!at_end || static_cast<uint32_t>(data + size - frame) != header.aac_frame_length) return false;
+    SetData(frame, header.aac_frame_length);
+    return SetValid();
+  };
   for (int matches = 1; cursor.GetBytesLeft() >= header.aac_frame_length; ++matches) {
     const uint8_t* const frame = cursor.GetHeader();
-    if (!cursor.NextBehind(header.aac_frame_length)) return false;
+    if (!cursor.NextBehind(header.aac_frame_length)) return check && settle_at_end(frame);
     if (!check) return true;
     AACHdr next;
     if (cursor.DistanceFrom(frame) != header.aac_frame_length || !cursor.Parse(next) || next.IsFormatChanged(header)) {
@@ -42,7 +48,7 @@ bool AACStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool check)
     }
     header = next;
   }
-  return false;
+  return check && settle_at_end(cursor.GetHeader());
 }
 
 bool AACStreamDescriptor::DetectLATM(const uint8_t* data, uint32_t size) {

@@ -17,8 +17,9 @@ struct AACLATMStreamMuxConfig;
 class AACStreamDescriptor : public SPL::StreamDescriptorOf<AACStreamDescriptor> {
  public:
   /// Looks for seven ADTS frames of one format with nothing between them, or as few as two when the data end.
-  /// Without `check`, a frame and a later sync word give true, and the descriptor stays as it was.
-  bool Detect(const uint8_t* data, uint32_t size, bool check);
+  /// Without `check`, a frame and a later sync word give true, and the descriptor stays as it was. With `at_end` no
+  /// more data will come, and one whole frame does.
+  bool Detect(const uint8_t* data, uint32_t size, bool check, bool at_end = false);
 
   /// Looks for a LOAS frame with a configuration, in the last 10,000 bytes of this call and earlier ones.
   bool DetectLATM(const uint8_t* data, uint32_t size);

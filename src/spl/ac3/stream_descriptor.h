@@ -13,8 +13,8 @@ enum class Variant : uint32_t { kAc3, kEac3, kTrueHd };
 class AC3StreamDescriptor : public SPL::StreamDescriptorOf<AC3StreamDescriptor> {
  public:
   /// Looks for seven frames of one sample rate, or as few as two when the data end. With `strict` nothing may lie
-  /// between them and the rate must not change.
-  bool Detect(const uint8_t* data, uint32_t size, bool strict);
+  /// between them and the rate must not change. With `at_end` no more data will come, and one whole frame does.
+  bool Detect(const uint8_t* data, uint32_t size, bool strict, bool at_end = false);
 
   AC3Hdr header;
   Variant variant{};  ///< Set by the caller of `Detect`, who knows what the container signals.

@@ -28,6 +28,11 @@ class StreamDetector : public ES {
   /// Runs the final pass and hands the container the stream that takes the detector's place.
   virtual bool CreateStream() = 0;
   virtual void SetAcceptSignalledType(bool accept) = 0;
+  /// See `DetectStreams::ProbeOnArrival`, `EndInput`, `IsSettled` and `ReleaseProbeData`.
+  virtual void ProbeOnArrival() = 0;
+  virtual void EndInput() = 0;
+  virtual bool IsSettled() const = 0;
+  virtual void ReleaseProbeData() = 0;
   virtual void SetPMTDescriptors(const SPL_TS::TSTablePMTDescriptors& descriptors) = 0;
   virtual DetectStreams& GetDetection() = 0;
   /// Payload that lies before `position` has been probed already, and is not probed again.
@@ -55,10 +60,12 @@ class BaseDetect {
     return any && (all || final_pass);
   }
 
-  /// Replaces every detector, settled or not, by its stream.
+  /// Replaces every detector, settled or not, by its stream. This ends the start-up: streams met later have their
+  /// data probed as they come.
   virtual void CreateDetectedStreams() {
     for (const auto& [id, detector] : detectors_) detector->CreateStream();
     for (const auto& [id, detector] : std::exchange(detectors_, {})) detector->Release();
+    ProbeNewStreamsOnArrival();
   }
 
   virtual ES* FindStream(const StreamIdentifier& id) {
@@ -68,7 +75,23 @@ class BaseDetect {
 
   /// Adopts a stream and routes its identifier's packets to it. Null is ignored.
   virtual void AddDetectedStream(ES* stream) = 0;
-  virtual void AddDetector(Detector* detector) { detectors_[detector->GetId()] = detector; }
+  virtual void AddDetector(Detector* detector) {
+    detectors_[detector->GetId()] = detector;
+    if (probes_on_arrival_) detector->ProbeOnArrival();
+  }
+
+  /// No more data will come. Each detector settles on what it has, if that is enough: in the start-up's last pass,
+  /// or, once it is over, now.
+  virtual void EndInput() {
+    for (const auto& [id, detector] : detectors_) {
+      detector->EndInput();
+      if (probes_on_arrival_) detector->Detect(true);
+    }
+  }
+
+  /// For a container whose start-up has ended, or that comes into being after it.
+  void ProbeNewStreamsOnArrival() { probes_on_arrival_ = true; }
+  bool ProbesNewStreamsOnArrival() const { return probes_on_arrival_; }
 
   /// The container parses again bytes that lie before `position`; its detectors have probed them.
   void SetProbedEnd(uint64_t position) {
@@ -84,6 +107,7 @@ class BaseDetect {
 
  private:
   bool accept_signalled_type_ = false;
+  bool probes_on_arrival_ = false;
 };
 
 }  // namespace SPL

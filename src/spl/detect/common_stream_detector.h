@@ -51,6 +51,10 @@ class CommonStreamDetector : public StreamDetector<ES>, public DetectStreams {
   }
 
   void SetAcceptSignalledType(bool accept) override { DetectStreams::SetAcceptSignalledType(accept); }
+  void ProbeOnArrival() override { DetectStreams::ProbeOnArrival(); }
+  void EndInput() override { DetectStreams::EndInput(); }
+  bool IsSettled() const override { return DetectStreams::IsSettled(); }
+  void ReleaseProbeData() override { DetectStreams::ReleaseProbeData(); }
   void SetPMTDescriptors(const SPL_TS::TSTablePMTDescriptors& descriptors) override {
     DetectStreams::SetPMTDescriptors(descriptors);
   }

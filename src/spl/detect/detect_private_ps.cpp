@@ -46,15 +46,15 @@ void DetectPrivatePS::Store(const uint8_t* data, uint32_t size, bool unit_start)
   buffer_.Write(data + header, size);
 }
 
-void DetectPrivatePS::DetectStep() {
+void DetectPrivatePS::DetectStep(bool at_end) {
   const uint8_t* const data = buffer_.GetReadPointer();
   const uint32_t size = buffer_.GetDataSize();
   if (IsDetected() || size == 0) return;
-  if (probed_ == SubStreamKind::kAc3 && ac3_.Detect(data, size, true)) {
+  if (probed_ == SubStreamKind::kAc3 && ac3_.Detect(data, size, true, at_end)) {
     detected_ = probed_;
     ac3_.variant = VariantOf(ac3_.header);
     owner_->OnDetectedAC3SubStream(ac3_, id_);
-  } else if (probed_ == SubStreamKind::kDts && dts_.Detect(data, size, true)) {
+  } else if (probed_ == SubStreamKind::kDts && dts_.Detect(data, size, true, at_end)) {
     detected_ = probed_;
     owner_->OnDetectedDTSSubStream(dts_, id_);
   }

@@ -27,8 +27,8 @@ class DetectPrivatePS {
 
   /// At a unit start, `data` begins with the sub-stream id.
   void AddData(const uint8_t* data, uint32_t size, bool unit_start);
-  /// Probes the AC-3 or DTS data gathered so far; the other kinds settle in `AddData`.
-  void DetectStep();
+  /// Probes the AC-3 or DTS data gathered so far; the other kinds settle in `AddData`. `at_end`: no more will come.
+  void DetectStep(bool at_end = false);
 
   const StreamIdentifier& GetId() const { return id_; }
   SubStreamKind GetDetectedKind() const { return detected_; }

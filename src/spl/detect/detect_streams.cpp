@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <utility>
 
 namespace SPL {
@@ -10,9 +11,24 @@ namespace {
 using enum ESType;
 
 constexpr uint32_t kLargestProbeBuffer = 16 * kProbeBufferSize;
+/// A pass on arrival reads all unread data, so the next waits until they have grown by an eighth, and at least by a
+/// transport packet's payload: the passes then read each byte a bounded number of times.
+constexpr uint32_t kSmallestArrivalStep = 184;
+constexpr uint32_t kArrivalStepFraction = 8;
 
 constexpr bool IsOneOf(ESType type, std::initializer_list<ESType> types) {
   return std::ranges::find(types, type) != types.end();
+}
+
+// Streams are mislabelled: ADTS under stream_type 0x04, MPEG audio under 0x0F. One of these may carry another.
+constexpr ESType kAudioCodecs[] = {kMpegAudio, kAacAdts, kAc3, kDts};
+constexpr ESType kVideoCodecs[] = {kMpegVideo, kH264, kHevc};
+
+/// The codecs that a stream signalled as `type` may turn out to carry instead.
+constexpr std::span<const ESType> CodecsOfKind(ESType type) {
+  if (IsOneOf(type, {kMpegAudio, kAacAdts, kAc3, kDts, kDtsHd})) return kAudioCodecs;
+  if (IsOneOf(type, {kMpegVideo, kH264, kHevc, kMpeg4Video, kVc1})) return kVideoCodecs;
+  return {};
 }
 
 /// Believed at the first chunk or the first pass, whichever comes first.
@@ -45,6 +61,26 @@ void DetectStreams::AddData(const uint8_t* data, uint32_t size, bool unit_start,
   if (requested_ == kPrivateStream1 && IsOneOf(detected_, {kNone, kPrivateStream1})) {
     AddSubStreamData(data, size, unit_start);
   }
+  if (probes_on_arrival_ && !IsSettled() && IsArrivalProbeDue(unit_start)) {
+    Detect(false);
+    const uint32_t unread = buffer_.GetDataSize();
+    next_arrival_probe_ = unread + std::max(kSmallestArrivalStep, unread / kArrivalStepFraction);
+  }
+}
+
+bool DetectStreams::IsArrivalProbeDue(bool unit_start) const {
+  // Sub-streams keep bounded buffers of their own, which a packet's start fills with a packet's worth.
+  if (!sub_streams_.empty()) return unit_start;
+  return buffer_.GetDataSize() >= next_arrival_probe_;
+}
+
+bool DetectStreams::IsSettled() const {
+  if (detected_ == kNone) return false;
+  return std::ranges::all_of(sub_streams_, [](const auto& entry) { return entry.second.IsDetected(); });
+}
+
+void DetectStreams::ReleaseProbeData() {
+  if (IsSettled()) buffer_.Free();
 }
 
 bool DetectStreams::Detect(bool final_pass) {
@@ -80,6 +116,7 @@ void DetectStreams::Store(const uint8_t* data, uint32_t size) {
     buffer_.Write(data, size);
   }
   has_new_data_ = true;
+  stored_bytes_ += size;
 }
 
 void DetectStreams::DetectStep(bool final_pass) {
@@ -122,24 +159,40 @@ void DetectStreams::ProbeFor(std::initializer_list<ESType> candidates, bool fina
   for (const ESType type : candidates) {
     if (believed || Probe(type, final_pass)) return Settle(type);
   }
-  Trim(candidates);
+  const bool carried_probed = candidates.size() == 1 && ProbeCarriedCodec(final_pass);  // on the same data
+  if (detected_ == kNone) Trim(candidates, carried_probed);
 }
 
-bool DetectStreams::Probe(ESType type, bool final_pass) {
+// Never instead of a signalled codec whose probe accepts the data: only once it has refused a probe buffer's worth,
+// or in the last pass.
+bool DetectStreams::ProbeCarriedCodec(bool final_pass) {
+  const bool probes = carried_ == kNone;
+  for (const ESType type : CodecsOfKind(requested_)) {
+    if (carried_ != kNone) break;
+    const bool is_signalled = type == requested_ || (type == kDts && requested_ == kDtsHd);
+    if (!is_signalled && Probe(type, /*final_pass=*/false, /*every_frame=*/true)) carried_ = type;
+  }
+  if (carried_ != kNone && (final_pass || stored_bytes_ >= kProbeBufferSize)) Settle(carried_);
+  return probes;
+}
+
+bool DetectStreams::Probe(ESType type, bool final_pass, bool every_frame) {
   const uint8_t* const data = buffer_.GetReadPointer();
   const uint32_t size = buffer_.GetDataSize();
+  // A codec that is not signalled must show as many frames as its probe wants, also at the end.
+  const bool at_end = input_ended_ && !every_frame;
   switch (type) {
     case kMpegVideo:
       return mpeg_video_.Detect(data, size, false);
     case kMpegAudio:
-      return mpeg_audio_.Detect(data, size, false);
+      return mpeg_audio_.Detect(data, size, every_frame, at_end);
     case kAc3:
-      return ac3_.Detect(data, size, /*strict=*/requested_ == kPrivateStream1);
+      return ac3_.Detect(data, size, /*strict=*/every_frame || requested_ == kPrivateStream1, at_end);
     case kDts:
     case kDtsHd:
-      return dts_.Detect(data, size, /*strict=*/type == kDts);
+      return dts_.Detect(data, size, /*strict=*/every_frame || type == kDts, at_end);
     case kAacAdts:
-      return aac_.Detect(data, size, true);
+      return aac_.Detect(data, size, true, at_end);
     case kMpeg4Video:
       return mpeg4_video_.Detect(data, size, true);
     case kH264:
@@ -155,12 +208,16 @@ bool DetectStreams::Probe(ESType type, bool final_pass) {
   }
 }
 
-void DetectStreams::Trim(std::initializer_list<ESType> candidates) {
+void DetectStreams::Trim(std::initializer_list<ESType> candidates, bool carried_probed) {
   const uint8_t* end = buffer_.GetWritePointer();
   bool trims = false;
   for (const ESType type : candidates) {
     // HEVC alone keeps everything, as its probe also counts slices; beside others it still keeps its parameter sets.
     trims |= IsOneOf(type, {kMpegVideo, kMpegAudio, kAacAdts, kMpeg4Video, kH264, kVc1});
+    if (const uint8_t* probe_end = DescriptorOf(type)->GetProbeEnd()) end = std::min(end, probe_end);
+  }
+  // What another codec's probe has still to look at stays.
+  for (const ESType type : carried_probed ? CodecsOfKind(requested_) : std::span<const ESType>()) {
     if (const uint8_t* probe_end = DescriptorOf(type)->GetProbeEnd()) end = std::min(end, probe_end);
   }
   if (trims && end > buffer_.GetReadPointer()) buffer_.Consume(static_cast<int32_t>(end - buffer_.GetReadPointer()));
@@ -281,7 +338,7 @@ bool DetectStreams::DetectSubStreams() {
   bool all = true;
   for (auto& [id, sub_stream] : sub_streams_) {
     if (sub_stream.IsDetected()) continue;
-    sub_stream.DetectStep();
+    sub_stream.DetectStep(input_ended_);
     if (sub_stream.IsDetected()) detected_ = kPrivateStream1;
     all &= sub_stream.IsDetected();
   }

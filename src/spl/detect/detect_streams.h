@@ -28,6 +28,16 @@ class DetectStreams : public DetectionHooks {
 
   /// Has the requested type believed without its probe. Unsignalled video is still probed.
   void SetAcceptSignalledType(bool accept) { accept_signalled_type_ = accept; }
+  /// For a stream met after its container's start-up, which no pass over all detectors follows: the data are then
+  /// probed as they come, each time they have grown by a step that keeps the cost linear in them.
+  void ProbeOnArrival() { probes_on_arrival_ = true; }
+  /// No more data will come: from now on an audio stream settles on what it has, if that is one whole frame and all
+  /// its frames agree.
+  void EndInput() { input_ended_ = true; }
+  /// The stream and all its sub-streams have settled; no more data are probed.
+  bool IsSettled() const;
+  /// Gives back the probe buffer of a settled stream.
+  void ReleaseProbeData();
   void SetPMTDescriptors(const SPL_TS::TSTablePMTDescriptors& descriptors) { pmt_descriptors_ = descriptors; }
   const SPL_TS::TSTablePMTDescriptors& GetPMTDescriptors() const { return pmt_descriptors_; }
 
@@ -48,12 +58,19 @@ class DetectStreams : public DetectionHooks {
   void ProbeChunk(const uint8_t* data, uint32_t size, bool timed_unit_start);
   void Store(const uint8_t* data, uint32_t size);
   bool UsesProbeBuffer() const;
+  /// Whether the data have grown enough since the last pass made on arrival.
+  bool IsArrivalProbeDue(bool unit_start) const;
 
   void DetectStep(bool final_pass);
   /// Settles on the first of the types whose probe succeeds, then drops the bytes that none needs to see again.
   void ProbeFor(std::initializer_list<ESType> candidates, bool final_pass);
-  bool Probe(ESType type, bool final_pass);
-  void Trim(std::initializer_list<ESType> candidates);
+  /// `every_frame`: nothing may lie between the frames.
+  bool Probe(ESType type, bool final_pass, bool every_frame = false);
+  /// When the signalled codec's probe refuses the data, another codec of the same kind may take them. True if their
+  /// probes have run in this pass.
+  bool ProbeCarriedCodec(bool final_pass);
+  /// Also by the probe ends of the codecs of the same kind, with `carried_probed`.
+  void Trim(std::initializer_list<ESType> candidates, bool carried_probed = false);
   const BaseStreamDescriptor* DescriptorOf(ESType type) const;
 
   void AddSubStreamData(const uint8_t* data, uint32_t size, bool unit_start);
@@ -64,6 +81,11 @@ class DetectStreams : public DetectionHooks {
   StreamIdentifier stream_id_;
   BufferSequential buffer_;    // allocated by the first chunk that is stored
   bool has_new_data_ = false;  // since the last pass
+  bool probes_on_arrival_ = false;
+  bool input_ended_ = false;
+  uint64_t stored_bytes_ = 0;        // since the start
+  ESType carried_ = ESType::kNone;   // the other codec whose probe has accepted the data
+  uint32_t next_arrival_probe_ = 0;  // unread bytes at which the next pass on arrival runs
   ESType detected_ = ESType::kNone;
   ESType requested_;
 

@@ -63,6 +63,11 @@ class PacketContainer : public BaseRelation,
   /// A new detector from `AllocateRegistered`, or null to decline.
   virtual Detector* CreateStreamDetector(const StreamIdentifier& id, ESType requested) = 0;
 
+  void EndInput() override {
+    BaseDetect<ES>::EndInput();
+    if (this->ProbesNewStreamsOnArrival()) ReleaseSettledDetectors();
+  }
+
   /// The created streams, without the detectors.
   const StreamMap& GetStreams() const { return streams_; }
   ES* GetCurrentStream() const { return current_; }
@@ -89,9 +94,29 @@ class PacketContainer : public BaseRelation,
 
   /// Hands the packet to `stream`, or passes over it if that is null.
   bool Route(ES* stream, typename ES::PacketEvent* event, SkipInfo* skip) {
-    if (stream) return open_packet_.Open(stream, event, skip);
+    if (stream) {
+      const bool taken = open_packet_.Open(stream, event, skip);
+      if (!this->detectors_.empty() && this->ProbesNewStreamsOnArrival()) [[unlikely]] {
+        ReleaseSettledDetectors();
+      }
+      return taken;
+    }
     open_packet_.Discard(*event, event->GetHeader()->GetPacketSize(), skip);
     return true;
+  }
+
+  /// After the start-up nothing else ends a detector: one whose stream has taken its place goes, and one whose
+  /// stream the host has refused stays, settled, so that the stream is not offered again with each packet.
+  void ReleaseSettledDetectors() {
+    for (auto entry = this->detectors_.begin(); entry != this->detectors_.end();) {
+      Detector* const detector = (entry++)->second;  // releasing erases its own entry only
+      if (!detector->IsSettled()) continue;
+      if (streams_.contains(detector->GetId())) {
+        detector->Release();
+      } else {
+        detector->ReleaseProbeData();
+      }
+    }
   }
 
   /// Clears the sub-stream id if the first stream of that stream_id was made without one, and so takes them all.

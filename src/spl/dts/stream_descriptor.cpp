@@ -10,7 +10,7 @@ constexpr uint32_t kConfirmingFrames = 6;
 
 }  // namespace
 
-bool DTSStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict) {
+bool DTSStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict, bool at_end) {
   SPL::HeaderCursor<DTSParser> cursor(data, size);
   SetProbeEnd(nullptr);
   DTSHdr frame;
@@ -18,14 +18,20 @@ bool DTSStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
   SetProbeEnd(cursor.GetHeader());
   if (frame.IsFormatChanged(header)) matches_.value = 0;
   if (matches_.value == 0) header = frame;
+  const uint8_t* const first = cursor.GetHeader();
+  bool adjoining = true;  // every frame of this call follows the one before
+  bool agreeing = true;   // and has its format
 
   while (cursor.GetBytesLeft() >= frame.GetFrameSize()) {
     const uint8_t* const start = cursor.GetHeader();
     if (!cursor.NextBehind(frame.GetFrameSize())) {
+      if (at_end && adjoining && agreeing && start + frame.GetFrameSize() == data + size) return SetValid();
       SetProbeEnd(data);
       return false;
     }
-    if (strict && cursor.DistanceFrom(start) != frame.GetFrameSize()) {
+    adjoining = adjoining && cursor.DistanceFrom(start) == frame.GetFrameSize();
+    if (strict && !adjoining) {
+      SetProbeEnd(cursor.GetHeader());  // The frames before lead nowhere, and must not block the next attempt.
       matches_.value = 0;
       return false;
     }
@@ -33,11 +39,14 @@ bool DTSStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
     if (frame.IsFormatChanged(header)) {
       header = frame;
       matches_.value = 0;
+      agreeing = false;
     } else if (++matches_.value >= kConfirmingFrames) {
       return SetValid();
     }
   }
-  return false;
+  // The last frame ends the data or is cut off by their end: with what came before it, that is all there is.
+  const bool whole = cursor.GetHeader() != first || cursor.GetBytesFromHeader() == frame.GetFrameSize();
+  return at_end && adjoining && agreeing && whole && SetValid();
 }
 
 void DTSStreamDescriptor::Reset() {

@@ -13,7 +13,8 @@ class DTSStreamDescriptor : public SPL::StreamDescriptorOf<DTSStreamDescriptor> 
  public:
   /// True once six pairs of frames with one format have been counted, in this call and earlier ones. With `strict`
   /// nothing may lie between the frames.
-  bool Detect(const uint8_t* data, uint32_t size, bool strict);
+  /// With `at_end` no more data will come, and one whole frame does, if all that follow agree with it.
+  bool Detect(const uint8_t* data, uint32_t size, bool strict, bool at_end = false);
 
   /// Starts the count again; what was found stays.
   void Reset() override;

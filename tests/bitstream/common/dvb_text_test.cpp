@@ -56,7 +56,10 @@ TEST(DvbText, ConvertsBothWays) {
     const char* text;
   } kCases[] = {
       {"41 A4 8A", 0x20, "A€\u008A"},
-      {"43 C2 65 C8 C2 75 21", 0x20, "Ce\u0301u\u0308\u0301!"},
+      // ISO/IEC 6937 sends a mark before its letter; Unicode composes the two (normalisation form C).
+      {"43 C2 65 C8 C2 75 21", 0x20, "C\u00E9\u01D8!"},
+      {"CB C2 63 C2 41 CF 5A", 0x20, "\u1E09\u00C1\u017D"},
+      {"C1 51", 0x20, "Q\u0300"},
       {"C2", 0x20, "\u0301"},
       {"05", 0x05, ""},
       {"11 0041 0410 20AC FFFD", 0x11, "AА€\uFFFD"},
@@ -85,7 +88,8 @@ TEST(DvbText, WhatCannotBeConvertedIsLeftOut) {
   }
   EXPECT_EQ(DecodeDvbText(Hex("11 0041 00")), "A");
   EXPECT_EQ(DecodeDvbText(Hex("41 A6 42")), "AB");
-  EXPECT_EQ(EncodeDvbText("aéb", kDefaultCharacterTable), Hex("61 62"));
+  // A letter with marks goes as its marks and its base letter; one with a mark that the table lacks (dot below) not.
+  EXPECT_EQ(EncodeDvbText("a\u0101\u01D5\u1EA0b", kDefaultCharacterTable), Hex("61 C5 61 C8 C5 55 62"));
   EXPECT_EQ(EncodeDvbText("a\U0001F600", 0x11), Bytes{});
   for (const char* malformed : {"a\xC3", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"}) {
     EXPECT_EQ(EncodeDvbText(malformed, 0x05), Bytes{});

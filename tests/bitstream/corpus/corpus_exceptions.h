@@ -48,7 +48,8 @@ inline bool IsConverted(const std::string& field) {
 /// Each is a table or descriptor, and either a field of the tool's or the way in which it is not rewritten identically.
 inline std::set<std::string> KnownDifferences() {
   return {
-      // Reserved bits and bytes, which we neither keep nor write as the tool does.
+      // Reserved bits and bytes, which we neither keep nor write as the tool does, and the tool's reserved bytes
+      // that we read as compatible profile sets (MPEG-H).
       "T2MI_descriptor:reserved",
       "T2MI_descriptor:rewrite",
       "S2X_satellite_delivery_system_descriptor:reserved_future_use",
@@ -60,7 +61,6 @@ inline std::set<std::string> KnownDifferences() {
       "SAT:rewrite",
       "J2K_video_descriptor:rewrite",
       "MPEGH_3D_audio_descriptor:reserved",
-      "MPEGH_3D_audio_descriptor:rewrite",
       "MPEGH_3D_audio_multi_stream_descriptor:reserved",
       "MPEGH_3D_audio_multi_stream_descriptor:rewrite",
       "content_labelling_descriptor:time_base_association_data",

@@ -31,23 +31,25 @@ std::string Lower(std::string name) {
   return name;
 }
 
-/// Descriptors are left out and listed instead.
+/// Descriptors are left out and listed instead, but for those kept as bytes, which are only counted.
 void Collect(const rapidjson::Value& json, const std::string& name, Values& values,
-             std::vector<const rapidjson::Value*>& descriptors) {
+             std::vector<const rapidjson::Value*>& descriptors, size_t* raw = nullptr) {
   if (json.IsUint64()) values.emplace(name, std::to_string(json.GetUint64()));
   if (json.IsString()) values.emplace(name, json.GetString());
   if (json.IsObject()) {
     for (const auto& member : json.GetObject())
-      Collect(member.value, Lower(member.name.GetString()), values, descriptors);
+      Collect(member.value, Lower(member.name.GetString()), values, descriptors, raw);
   }
   if (!json.IsArray()) return;
   Bytes bytes;
   for (const rapidjson::Value& element : json.GetArray()) {
     if (element.IsUint()) bytes.push_back(static_cast<uint8_t>(element.GetUint()));
     if (!element.IsObject() || !element.HasMember("descriptor_tag")) {
-      Collect(element, name, values, descriptors);
+      Collect(element, name, values, descriptors, raw);
     } else if (!element.HasMember("descriptor_data")) {
       descriptors.push_back(&element);
+    } else if (raw) {
+      ++*raw;
     }
   }
   values.emplace(name, test::ToHex(bytes));
@@ -74,15 +76,17 @@ class Comparison {
     std::vector<rapidjson::Document> documents(wires.size());
     Values values;
     std::vector<const rapidjson::Value*> ours;
+    size_t raw = 0;
     for (size_t i = 0; i < wires.size(); ++i) {
       BitstreamContext context = ReadContext(wires[i]);
       ASSERT_TRUE(sections.emplace_back(CreateSection(context))) << table.name;
-      Collect(documents[i].Parse(to_string(sections[i].get(), VisitMode::kJsonWrite)), "", values, ours);
+      Collect(documents[i].Parse(to_string(sections[i].get(), VisitMode::kJsonWrite)), "", values, ours, &raw);
     }
     std::vector<const XmlElement*> theirs;
     Find(table.name, table, values, theirs);
 
-    bool whole = theirs.size() == ours.size();
+    // Whole if we have each of its descriptors, by class or as bytes.
+    bool whole = theirs.size() == ours.size() + raw;
     std::erase_if(theirs, [](const XmlElement* d) { return test::HasNoClass(*d) || test::IsRefused(*d); });
     ASSERT_EQ(theirs.size(), ours.size()) << table.name;
     for (size_t i = 0; i < ours.size(); ++i) whole &= OneDescriptor(*theirs[i], *ours[i], test::Join(wires));

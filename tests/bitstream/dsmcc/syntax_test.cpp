@@ -216,12 +216,12 @@ TEST(DsmccCorpus, SectionsShowTheValuesOfTheirXml) {
                                   "taps.0.use=0x17 descriptors.0.original_size=0xB8991");
   test::ExpectFields(*ReadAll<DataSection>(CorpusSections("messages")).at(0).message, "moduleId=3 module_version=0x7D");
 
-  // Eleven of its fourteen descriptors have no class, so this module's info is not rewritten identically.
+  // Eleven of its fourteen descriptors have no class and are kept as their bytes.
   const auto other = ReadAll<UnSection>(CorpusSections("module-descriptors")).at(0).message;
-  test::ExpectFields(
-      ReadAs<HbbtvBiopModuleInfo>(dynamic_cast<DownloadInfoIndication&>(*other).modules.at(0).module_info),
-      "descriptors.#=3 descriptors.0.original_size=0x87654321 descriptors.1.transparency_level=0x45 "
-      "descriptors.2.content_type_data.#=7");
+  ExpectWire<HbbtvBiopModuleInfo>(dynamic_cast<DownloadInfoIndication&>(*other).modules.at(0).module_info,
+                                  "descriptors.#=14 descriptors.0.descriptor_data=[0x66,0x6F,0x6F] "
+                                  "descriptors.8.original_size=0x87654321 descriptors.12.transparency_level=0x45 "
+                                  "descriptors.13.content_type_data.#=7");
 }
 
 TEST(DsmccCorpus, DatagramsHaveTsharksAddresses) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
+
+#include "bitstream/readers/dvb_sub_reader.h"
+#include "bitstream/support/reader_client.h"
 #include "subtitles.h"
 #include "support/log_capture.h"
 
@@ -186,6 +191,62 @@ TEST(DvbSubDecoder, DrawsAnObjectWhereverItIsPlaced) {
   EXPECT_EQ(shared.Luma(2), (std::vector<std::string>{".b", ".b"}));
 }
 
+TEST(DvbSubDecoder, DrawsAnObjectAtTheDepthOfEachRegionThatPlacesIt) {
+  // One object decoded for two depths: the 4-bit region maps its 2-bit codes (EN 300 743, 10.4), the 2-bit one
+  // takes them as they are, whichever comes first.
+  for (const bool deep_first : {false, true}) {
+    Page page;
+    const RegionComposition shallow{.id = 1, .width = 3, .height = 2, .depth = 1, .objects = {{9, 0, 0}, {9, 1, 0}}};
+    const RegionComposition deep{.id = 2, .width = 3, .height = 2, .depth = 2, .objects = {{9, 0, 1}}};
+    const Bytes clut =
+        ClutDefinition(0, {{1, 4, 200, 128, 128, 0}, {2, 4, 201, 128, 128, 0}, {7, 2, 202, 128, 128, 0}});
+    ASSERT_EQ(page.Show({PageComposition(2, {{1, 0, 0}, {2, 0, 10}}), (deep_first ? deep : shallow).Pack(),
+                         (deep_first ? shallow : deep).Pack(), clut, ObjectData(9, CodeLine(2, {1, 2}), {})}),
+              kOk);
+    EXPECT_EQ(page.Luma(1), (std::vector<std::string>{"aab", "aab"})) << deep_first;
+    EXPECT_EQ(page.Luma(2), (std::vector<std::string>{"...", "c.."})) << deep_first;
+  }
+}
+
+TEST(DvbSubDecoder, RefusesToDrawMoreThanAFewPagesWorthOfObjects) {
+  // A placement costs the pixels that it draws and one more; a display set may spend kDvbSubDrawingLimit times
+  // those of its regions and placements. Here a placement draws 2 x 16 pixels into a region of as many: ten of them
+  // fit into 8 x (32 + 10) pixels, eleven do not.
+  const auto placed = [](size_t count) {
+    RegionComposition region{.id = 1, .width = 16, .height = 2, .depth = 2};
+    region.objects.assign(count, {9, 0, 0});
+    return region.Pack();
+  };
+  const Bytes object = ObjectData(9, CodeLine(4, std::vector<uint8_t>(16, 1)), {});
+  static_assert(kDvbSubDrawingLimit == 8);
+  Page page;
+  EXPECT_EQ(page.Show({PageComposition(2, {{1, 0, 0}}), placed(10), kClut, object}), kOk);
+  EXPECT_EQ(page.Luma(1), (std::vector<std::string>{"aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaa"}));
+  {
+    const LogCapture log;
+    EXPECT_EQ(page.Show({PageComposition(1, {{1, 0, 0}}), placed(11), kClut, object}), kBadData);
+    EXPECT_TRUE(log.Contains("objects draw more than 8 times the 43 pixels and placements of the page"));
+  }
+  // The page drawn in part is not shown until the next one is set up.
+  EXPECT_EQ(page.Show({PageComposition(0, {{1, 0, 0}})}), kNotEnoughData);
+  EXPECT_EQ(page.Show({PageComposition(1, {{1, 0, 0}}), placed(1), kClut, object}), kOk);
+
+  // One object of 30,000 bytes placed 5,000 times, and one of 65,000 placed 10,000 times, are refused at once rather
+  // than drawn for seconds; the same regions set up again show at once.
+  const LogCapture quiet;
+  for (const auto& [references, size] : {std::pair{5000, 30000}, std::pair{10000, 65000}}) {
+    ReaderClient client(FORMAT_DVB_SUB);
+    ASSERT_EQ(client.api->SetParamI32(client.reader, SR_PARAM_OUTPUT_FORMAT, FORMAT_RGBA), kOk);
+    const Bytes shown =
+        DataField({PageComposition(1, {{1, 0, 0}}),
+                   RegionComposition{.id = 1, .width = 720, .height = 576, .depth = 2, .objects = {{9, 0, 0}}}.Pack(),
+                   kClut, object, EndOfDisplaySet()});
+    EXPECT_EQ(client.Put(CraftedDisplaySet(references, size), 1000), kOk);
+    EXPECT_EQ(client.Put(shown, 2000), kOk);
+    EXPECT_EQ(client.Count(SR_EVENT_HAVE_DATA), 1U) << references;
+  }
+}
+
 TEST(DvbSubDecoder, LoadsClutsOverTheDefaults) {
   Page page;
   const auto entry = [&](uint8_t clut, uint8_t depth, uint8_t code) {
@@ -346,6 +407,25 @@ TEST(DvbSubDecoder, RefusesDisplaysAndRegionsTooLarge) {
                        RegionComposition{.id = 3, .width = 720, .height = 576}.Pack(),
                        RegionComposition{.id = 4, .width = 720, .height = 576}.Pack()}),
             kOk);
+}
+
+// A benchmark rather than a test, run with --gtest_also_run_disabled_tests: the CPU time of crafted display sets,
+// which should grow with their bytes alone.
+TEST(DvbSubDecoderBenchmark, DISABLED_CraftedDisplaySets) {
+  const LogCapture quiet;
+  const struct { size_t references, object_size; } cases[] = {{5000, 30000}, {10000, 65000}};
+  for (const auto& c : cases) {
+    const Bytes field = CraftedDisplaySet(c.references, c.object_size);
+    dvb_sub_display_set set;
+    BitstreamContext context = ReadContext(field);
+    ASSERT_EQ(dvb_sub_display_set_read(context, &set), kOk);
+    const auto decoder = dvb_sub_decoder_create();
+    const std::clock_t start = std::clock();
+    const Result result = dvb_sub_decoder_process(decoder.get(), &set);
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    std::printf("%zu bytes, %zu references to an object of %zu bytes: %.3f s of CPU, result 0x%X\n", field.size(),
+                c.references, set.composition_page.objects.at(0).data.size(), seconds, result);
+  }
 }
 
 }  // namespace

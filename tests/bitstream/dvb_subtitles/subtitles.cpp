@@ -116,4 +116,21 @@ Fields CodeBitmap(unsigned bits, const std::vector<std::vector<uint8_t>>& rows) 
   return fields;
 }
 
+Bytes CraftedDisplaySet(size_t references, size_t object_size) {
+  constexpr uint16_t kWidth = 720, kHeight = 576;
+  const Bytes noise = RandomBytes(size_t{kWidth} * (object_size / (kWidth / 2) + 1));
+  std::vector<std::vector<uint8_t>> rows;
+  for (size_t at = 0; rows.size() * (kWidth / 2 + 2) < object_size; at += kWidth) {
+    std::vector<uint8_t>& row = rows.emplace_back(noise.begin() + at, noise.begin() + at + kWidth);
+    for (uint8_t& pixel : row) pixel = pixel % 15 + 1;  // No runs: every pixel takes its own code.
+  }
+  RegionComposition region{.id = 1, .width = kWidth, .height = kHeight, .depth = 2};
+  for (size_t k = 0; k < references; ++k) {
+    region.objects.push_back({1, static_cast<uint16_t>(k * 7 % kWidth), static_cast<uint16_t>(k * 13 % kHeight)});
+  }
+  const Fields fields = CodeBitmap(4, rows);
+  return DataField(
+      {PageComposition(1, {{1, 0, 0}}), region.Pack(), ObjectData(1, fields.top, fields.bottom), EndOfDisplaySet()});
+}
+
 }  // namespace test

@@ -108,4 +108,8 @@ struct Fields {
 };
 Fields CodeBitmap(unsigned bits, const std::vector<std::vector<uint8_t>>& rows);
 
+/// A data field whose work is out of all proportion to its size: one 4-bit object of noise, about `object_size`
+/// bytes of pixel data as wide as a 720 x 576 region, which that region places `references` times over itself.
+Bytes CraftedDisplaySet(size_t references, size_t object_size);
+
 }  // namespace test

@@ -154,6 +154,7 @@ TEST(DvbTeletextParser, TheTeletextDescriptorChoosesThePageAndOutlastsTheOtherDe
     if (!before) client.api->SetParamI32(client.reader, SR_PARAM_OUTPUT_FORMAT, FORMAT_UTF8);
     EXPECT_EQ(give(Descriptor(0x56, Hex("656E67 10 77"))), kOk);  // "eng", subtitles on page 877
     EXPECT_EQ(give(Descriptor(0x45, Hex("01 02 F5 D5"))), kOk);
+    EXPECT_EQ(give(Descriptor(0x45, Hex("01 05 F5"))), kBadData);
     EXPECT_EQ(give({}), kNullArgument);
     if (before) client.api->SetParamI32(client.reader, SR_PARAM_OUTPUT_FORMAT, FORMAT_UTF8);
     client.Put(page, 0);

@@ -17,36 +17,53 @@ using test::Bytes;
 using test::Hex;
 using Strings = std::vector<std::string>;
 
-TEST(DescriptorFactory, ReportsEachOutcomeAndAlwaysMovesOn) {
+/// The name of the object's class, "raw" for kept bytes, null for none.
+const char* Made(const std::shared_ptr<Descriptor>& descriptor) {
+  if (!descriptor) return nullptr;
+  if (dynamic_cast<const UserPrivateDescriptor*>(descriptor.get()) ||
+      dynamic_cast<const RawSpliceDescriptor*>(descriptor.get()) ||
+      dynamic_cast<const RawBiopDescriptor*>(descriptor.get())) {
+    return "raw";
+  }
+  return descriptor->GetName();
+}
+
+TEST(DescriptorFactory, ReportsEachOutcomeKeepsWhatItCannotReadAndAlwaysMovesOn) {
   const struct {
     const char* bytes;
     uint8_t scope;
     const char* report;
-    bool made = false;
+    const char* made = nullptr;
     size_t left = 0;
   } kCases[] = {
-      {"06 01 02 EE", 0, "2:6:0", true, 1},
-      {"06 03 02 0600 EE", 0, "2:6:0", true, 1},
-      {"06 00 EE", 0, "2:6:80000006", false, 1},
+      {"06 01 02 EE", 0, "2:6:0", "data_stream_alignment_descriptor", 1},
+      {"06 03 02 0600 EE", 0, "2:6:0", "data_stream_alignment_descriptor", 1},
+      {"06 00 EE", 0, "2:6:80000006", "raw", 1},
       {"06 09 02", 0, "2:6:2"},
       {"06", 0, "2:6:2"},
-      {"16 01 00 EE", 0, "2:16:80000005", false, 1},
-      {"80 01 00", 0, "2:80:80000005", true},
+      {"16 01 00 EE", 0, "2:16:80000005", "raw", 1},
+      {"39 02 0102", 0, "2:39:80000005", "raw"},
+      {"80 01 00", 0, "2:80:80000005", "raw"},
       {"80 02 00", 0, "2:80:2"},
-      {"3F 01 04", 0, "3:4:0", true},
-      {"3F 01 11", 0, "3:11:80000005"},
-      {"3F 00 04", 0, "3:0:2", false, 1},
+      {"3F 01 04", 0, "3:4:0", "af_extensions_descriptor"},
+      {"3F 01 11", 0, "3:11:80000005", "raw"},
+      {"3F 00 04", 0, "3:0:2", "raw", 1},
       {"7F 01", 0, "4:0:2"},
-      {"7F 01 12", 0, "4:12:80000005"},
-      {"06 01 02", TABLE_ID_application_information_section, "6:6:80000005"},
-      {"80 01 02", TABLE_ID_splice_info_section, "5:80:80000005"},
+      {"7F 01 12", 0, "4:12:80000005", "raw"},
+      {"06 01 02", TABLE_ID_application_information_section, "6:6:80000005", "raw"},
+      {"80 01 02", TABLE_ID_splice_info_section, "5:80:80000005", "raw"},
+      {"86 01 F1", 0, "2:86:80000006", "raw"},
+      {"86 07 E1 656E67 C5 BFFF", 0, "2:86:0", "caption_service_descriptor"},
+      {"86 07 E1 656E67 C5 BFFF", TABLE_ID_network_information_section_actual, "2:86:80000005", "raw"},
+      {"86 07 E1 656E67 C5 BFFF", TABLE_ID_TS_program_map_section, "2:86:80000005", "raw"},
+      {"86 07 E1 656E67 C5 BFFF", 0xC7, "2:86:0", "caption_service_descriptor"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.bytes);
     const Bytes bytes = Hex(c.bytes);
     test::ReportLog log;
     BitstreamContext context = log.Attach(ReadContext(bytes));
-    EXPECT_EQ(ReadDescriptor(context, c.scope) != nullptr, c.made);
+    EXPECT_STREQ(Made(ReadDescriptor(context, c.scope)), c.made);
     EXPECT_EQ(log.reports, Strings{c.report});
     EXPECT_EQ(BytesLeft(context), c.left);
   }
@@ -67,6 +84,11 @@ TEST(DescriptorFactory, ChoosesTheClassFromJsonWithoutReading) {
       {R"({"descriptor_tag":63})", 0, nullptr, "3:0:80000005"},
       {R"({"descriptor_tag":128})", 0, "raw"},
       {R"({"descriptor_tag":22})", 0, nullptr, "2:16:80000005"},
+      {R"({"descriptor_tag":22,"descriptor_data":[]})", 0, "raw"},
+      {R"({"descriptor_tag":10,"descriptor_data":[1]})", 0, "raw"},
+      {R"({"descriptor_tag":63,"descriptor_data":[21]})", 0, "raw"},
+      {R"({"descriptor_tag":134})", TABLE_ID_network_information_section_actual, "caption_service_descriptor"},
+      {R"({"descriptor_tag":6,"descriptor_data":[2]})", TABLE_ID_application_information_section, "raw"},
       {R"({"descriptor_tag":"6"})", 0, nullptr, "2:0:80000005"},
       {R"({})", 0, nullptr, "2:0:80000005"},
       {R"({"descriptor_tag":95})", TABLE_ID_application_information_section, "private_data_specifier_descriptor"},
@@ -81,10 +103,7 @@ TEST(DescriptorFactory, ChoosesTheClassFromJsonWithoutReading) {
     BitstreamContext context =
         log.Attach({.mode = VisitMode::kJsonRead, .json_value = &document, .json_allocator = &document.GetAllocator()});
     const std::shared_ptr<Descriptor> descriptor = ReadDescriptor(context, c.scope);
-    const char* made = !descriptor                                                    ? nullptr
-                       : dynamic_cast<const UserPrivateDescriptor*>(descriptor.get()) ? "raw"
-                                                                                      : descriptor->GetName();
-    EXPECT_STREQ(made, c.made);
+    EXPECT_STREQ(Made(descriptor), c.made);
     EXPECT_EQ(log.reports, c.report ? Strings{c.report} : Strings{});
   }
 }

@@ -29,14 +29,18 @@ TEST(ApplicationSection, Loops) {
                      "bitstream_remaining_bytes(bs)(0) >= a.application_descriptor_loop_length(1)");
 }
 
-TEST(ApplicationSection, ReportsAndLeavesOutDescriptorsThatItCannotRead) {
+TEST(ApplicationSection, ReportsAndKeepsTheBytesOfDescriptorsThatItCannotRead) {
   const test::Bytes wire = AitBytes("F00C 060100 0104656E6703 160107 F000");
   test::ReportLog log;
   BitstreamContext context = log.Attach(ReadContext(wire));
   Ait section;
   ASSERT_EQ(section.Read(context), kOk);
   EXPECT_EQ(log.reports, (std::vector<std::string>{"6:6:80000005", "6:1:2", "6:16:0"}));
-  test::ExpectFields(section, "descriptors.#=1 descriptors.0.usage_type=7");
+  test::ExpectFields(
+      section,
+      "descriptors.#=3 descriptors.0.descriptor_data=[0] descriptors.1.descriptor_data=[0x65,0x6E,0x67,3] "
+      "descriptors.2.usage_type=7");
+  EXPECT_EQ(test::Written(section), wire);
 
   ASSERT_EQ(
       from_string(section, R"({"descriptors": [{"descriptor_tag": 6}, {"descriptor_tag": 22, "usage_type": 9}]})"),

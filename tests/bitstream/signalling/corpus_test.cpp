@@ -36,13 +36,17 @@ std::vector<Bytes> Loop(ByteSpan section, size_t offset) {
   return descriptors;
 }
 
-/// The tags of those that are dropped or not rewritten identically.
+/// The tags of those that their class refuses, or that are not rewritten identically.
 Bytes Exceptions(const std::vector<Bytes>& descriptors, uint8_t scope) {
   Bytes tags;
   for (const Bytes& wire : descriptors) {
-    BitstreamContext context = ReadContext(wire);
+    test::ReportLog log;
+    BitstreamContext context = log.Attach(ReadContext(wire));
     const std::shared_ptr<Descriptor> descriptor = ReadDescriptor(context, scope);
-    if (!descriptor || test::Written(*descriptor) != wire) tags.push_back(wire[0]);
+    const bool refused = std::ranges::any_of(log.reports, [](const std::string& report) {
+      return !report.ends_with(":0") && !report.ends_with(":80000005");
+    });
+    if (!descriptor || refused || test::Written(*descriptor) != wire) tags.push_back(wire[0]);
   }
   return tags;
 }
@@ -64,19 +68,17 @@ TEST(SignallingCorpus, SpliceSections) {
       "splice_insert.break_duration.duration=456 splice_insert.components.2.splice_time.pts_time=123801",
       "splice_schedule.events=[]",
       "splice_schedule.events.1.break_duration.duration=64565 splice_schedule.events.2.components.1.component_tag=2 "
-      "splice_descriptors.#=5 splice_descriptors.1.preroll=8 splice_descriptors.2.TAI_seconds=1525032891 "
-      "splice_descriptors.4.device_restrictions=1 splice_descriptors.4.segmentation_duration=987654 "
-      "splice_descriptors.4.components.1.pts_offset=456 splice_descriptors.4.sub_segments_expected=4",
+      "splice_descriptors.#=6 splice_descriptors.1.preroll=8 splice_descriptors.2.TAI_seconds=1525032891 "
+      "splice_descriptors.4.descriptor_data.#=19 splice_descriptors.5.device_restrictions=1 "
+      "splice_descriptors.5.segmentation_duration=987654 splice_descriptors.5.components.1.pts_offset=456 "
+      "splice_descriptors.5.sub_segments_expected=4",
       "splice_insert.break_duration.duration=6750000 splice_descriptors.0.provider_avail_id=0x12",
       "splice_descriptors.1.streams.0.bit_stream_mode=6 splice_descriptors.1.streams.0.num_channels=14",
   };
   const std::vector<Bytes> sections = Sections("scte35");
   ASSERT_EQ(sections.size(), std::size(kFields));
-  for (size_t i = 0; i < sections.size(); ++i) {
-    if (i != kSchedule) ExpectWire<SpliceInfoSection>(sections[i], kFields[i]);
-  }
-  // One segmentation descriptor is dropped: its Ad-ID has 4 bytes instead of 12.
-  ExpectFields(ReadAs<SpliceInfoSection>(sections[kSchedule]), kFields[kSchedule]);
+  for (size_t i = 0; i < sections.size(); ++i) ExpectWire<SpliceInfoSection>(sections[i], kFields[i]);
+  // One segmentation descriptor is kept as its bytes: its Ad-ID has 4 bytes instead of 12.
   EXPECT_EQ(Exceptions(Loop(sections[kSchedule], 60), TABLE_ID_splice_info_section), Bytes{0x02});
 
   ExpectWire<SpliceInfoSection>(
@@ -93,17 +95,18 @@ TEST(SignallingCorpus, ApplicationSections) {
       "application_type=0x789A applications.1.application_control_code=0xAB "
       "applications.1.application_identifier.organization_id=0x87654321 applications.1.descriptors.2.usage_type=0x83");
   ExpectFields(ReadAs<Ait>(sections.at(4)),
-               "descriptors.1.application_names.1.application_name.text='Bar app' descriptors.4.parameters.#=3 "
-               "descriptors.5.classpath_extension_length=18 descriptors.7.application_ids=[1,10,100] "
-               "descriptors.10.platform_id=0x12345 descriptors.12.labels.1.prefetch_priority=75 "
-               "descriptors.14.dii_loop.3.association_tag=8 descriptors.20.protocol_id=0x1234 "
-               "descriptors.23.application_profiles.1.version_minor=12 descriptors.23.visibility=3 "
-               "descriptors.24.version=0x12345678 descriptors.24.launchable_completely_from_cache=1 "
-               "descriptors.26.applications.1.application_priority=89 descriptors.29.icon_flags=0x47 "
-               "descriptors.31.handles_configuration_changed=1");
-  // 0x6F, 0x17 and 0x06 have no class in this table; the reserved bytes of 0x0B are written as ones.
-  EXPECT_EQ(Exceptions(Loop(sections.at(4), 8), TABLE_ID_application_information_section),
-            test::Hex("6F 6F 17 17 0B 06 06"));
+               "descriptors.1.application_names.1.application_name.text='Bar app' descriptors.6.parameters.#=3 "
+               "descriptors.7.classpath_extension_length=18 descriptors.9.application_ids=[1,10,100] "
+               "descriptors.12.platform_id=0x12345 descriptors.14.labels.1.prefetch_priority=75 "
+               "descriptors.16.dii_loop.3.association_tag=8 descriptors.22.protocol_id=0x1234 "
+               "descriptors.25.application_profiles.1.version_minor=12 descriptors.25.visibility=3 "
+               "descriptors.26.version=0x12345678 descriptors.26.launchable_completely_from_cache=1 "
+               "descriptors.28.applications.1.application_priority=89 descriptors.33.icon_flags=0x47 "
+               "descriptors.35.handles_configuration_changed=1 descriptors.3.descriptor_data.#=6 "
+               "descriptors.31.descriptor_data.#=28 descriptors.37.descriptor_data.#=33");
+  // 0x6F, 0x17 and 0x06 have no class in this table and are kept as their bytes; the reserved bytes of 0x0B are
+  // written as ones.
+  EXPECT_EQ(Exceptions(Loop(sections.at(4), 8), TABLE_ID_application_information_section), test::Hex("0B"));
 }
 
 TEST(SignallingCorpus, XaitAndAtscDescriptors) {

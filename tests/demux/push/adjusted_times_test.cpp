@@ -20,9 +20,9 @@ Bytes Clip(int offset) {
                              std::to_string(offset)));
 }
 
-/// Not the first steps, in which the video moves to the audio's origin.
+/// From the first unit on: no stream moves to another's origin once its units go out.
 void ExpectSteps(const std::vector<int64_t>& times, int64_t step, int64_t tolerance) {
-  for (size_t i = 3; i < times.size(); ++i) ASSERT_NEAR(times[i] - times[i - 1], step, tolerance) << i;
+  for (size_t i = 1; i < times.size(); ++i) ASSERT_NEAR(times[i] - times[i - 1], step, tolerance) << i;
 }
 
 RecordingPin& PinOfPid(RecordingHost& host, uint16_t pid) {

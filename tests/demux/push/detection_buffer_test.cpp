@@ -99,10 +99,10 @@ TEST(DetectionBuffer, WhatDetectionReadReachesTheOutputsHoweverTheInputIsCut) {
 }
 
 // A capture shorter than the size that detection waits for is detected at its end only. Its few MPEG audio frames
-// are too few for the audio probe, so the audio gets no output.
+// are too few for the audio probe to be sure before, but at the end they are all there is.
 TEST(DetectionBuffer, AShortProgramStreamReachesTheOutputsWhole) {
   SKIP_WITHOUT_CORPUS();
-  ExpectStreamsOfFfmpeg(CorpusPath("streams/mpeg2-mp2.mpg"), {{"Video", "v:0"}});
+  ExpectStreamsOfFfmpeg(CorpusPath("streams/mpeg2-mp2.mpg"), {{"Audio", "a:0"}, {"Video", "v:0"}});
 }
 
 // What detection read is parsed again for the outputs, but a loss in it counts once.

@@ -262,6 +262,45 @@ TEST(TransportStartUp, TakesNoTableThatABitErrorHasSpoilt) {
   }
 }
 
+// Multiplexers mislabel streams; what a stream carries wins only once its signalled codec's probe has refused it.
+TEST(TransportStartUp, GivesAStreamThePinOfWhatItCarriesWhenItsStreamTypeSaysOtherwise) {
+  const Bytes aac = ReadFile(Ffmpeg("tone.aac", "-f lavfi -i sine=r=48000:d=20 -c:a aac -f adts"));
+  const Bytes mp2 = ReadFile(Ffmpeg("tone.mp2", "-f lavfi -i sine=r=48000:d=20 -c:a mp2 -f mp2"));
+  const struct {
+    uint8_t stream_type;
+    const Bytes& content;
+    std::string output;
+  } cases[] = {
+      {0x04, aac, "AAC (PID 256"},    // ADTS as MPEG-2 audio
+      {0x0F, mp2, "Audio (PID 256"},  // MPEG audio as ADTS
+      {0x03, mp2, "Audio (PID 256"},
+      {0x0F, aac, "AAC (PID 256"},
+  };
+  for (const auto& [stream_type, content, output] : cases) {
+    SCOPED_TRACE(output + " under stream_type " + std::to_string(stream_type));
+    Multiplex mux;
+    uint64_t pts = 90'000;
+    ForEachChunk(content, 2'000, [&](ByteSpan piece) {
+      mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 256, {{stream_type, 256}}));
+      pts += 3'000;
+      mux.AddPes(256, Pes(0xC0, piece, pts), pts * 300);
+    });
+    const ByteSpan input(mux.bytes());
+    for (const size_t length : {input.size() / 10 / 188 * 188, input.size()}) {
+      RecordingHost host;
+      host.Push(input.first(length), 1'316);
+      host.Finish();
+      ASSERT_EQ(host.pins.size(), 1u) << length;
+      EXPECT_TRUE(host.Pin(output).bytes.size() > content.size() / 20);
+      EXPECT_TRUE(SameBytes(host.Pin(output).bytes, ByteSpan(content).first(host.Pin(output).bytes.size())));
+    }
+    // One probe buffer's worth settles it, before the input ends.
+    RecordingHost host;
+    host.Push(input, 1'316);
+    EXPECT_EQ(host.PinNames().size(), 1u);
+  }
+}
+
 TEST(ContainerStartUp, GoesOnForStreamsThatTheFirstBlockDoesNotSettle) {
   for (const char* format : {"vob", "vcd"}) {
     const Bytes input = ReadFile(PlainClip(format));
@@ -309,6 +348,32 @@ TEST(Detection, FindsNothingInNoiseAndThenTheStreamBehindIt) {
   EXPECT_EQ(host.pins.size(), 2u);
 }
 
+// As the filter's host does: it pushes until detection ends or the input does, stops, connects, and runs again.
+TEST(EndOfInput, GivesEveryStreamOfAShortCaptureByteForByte) {
+  const char* const codecs[] = {"-c:v mpeg2video -c:a mp2", "-c:v libx264 -c:a aac", "-c:v libx264 -c:a ac3",
+                                "-c:v libx264 -c:a eac3", "-c:v libx264 -c:a dca -strict -2"};
+  for (const char* codec : codecs) {
+    for (const char* duration : {"0.08", "0.2"}) {
+      const std::string path = Ffmpeg("short.ts", std::string("-f lavfi -i testsrc2=s=176x144:r=25 -f lavfi -i "
+                                                              "sine=r=48000 -ac 2 -map 0 -map 1 -t ") +
+                                                      duration + " " + codec + " -f mpegts");
+      for (const size_t block_size : {1'316, 65'536}) {
+        SCOPED_TRACE(std::string(codec) + " for " + duration + " s, in blocks of " + std::to_string(block_size));
+        RecordingHost host;
+        host.Play(ReadFile(path), block_size);
+        const std::vector<Record> streams = Ffprobe(path, "-show_streams");
+        ASSERT_EQ(host.pins.size(), streams.size());
+        for (const Record& stream : streams) {
+          const auto pin = std::ranges::find(host.pins, stream.Number("id"),
+                                             [](const RecordingPin& candidate) { return int64_t{candidate.id.pid}; });
+          ASSERT_NE(pin, host.pins.end()) << stream.Text("codec_name");
+          EXPECT_TRUE(SameBytes(pin->bytes, StreamBytes(path, stream.Text("index")))) << pin->name;
+        }
+      }
+    }
+  }
+}
+
 TEST(Corpus, GivesTheAudioAndVideoThatFfprobeFinds) {
   SKIP_WITHOUT_CORPUS();
   for (const auto& entry : std::filesystem::directory_iterator(CorpusPath("streams"))) {
@@ -344,6 +409,21 @@ TEST(Corpus, ARecordingOfOnePidIsATransportStream) {
     EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kTransport);
     ASSERT_EQ(host.PinNames(), Names{"HEVC (PID 257 @ Prog# 0)"});
     EXPECT_TRUE(SameBytes(host.pins.front().bytes, StreamBytes(path, "v:0")));
+  }
+}
+
+// Its last PES packet is followed by packets of zeros, which ffmpeg leaves out by the PES_packet_length.
+TEST(Corpus, AdtsUnderTheStreamTypeOfMpegAudioGetsAnAacOutput) {
+  SKIP_WITHOUT_CORPUS();
+  const std::string path = CorpusPath("streams/h264-aac-long-pes.ts");
+  const Bytes expected = StreamBytes(path, "a:0");
+  for (const size_t block_size : {1'316, 65'536}) {
+    RecordingHost host;
+    host.Play(ReadFile(path), block_size);
+    const ByteSpan delivered(host.Pin("AAC (PID 100").bytes);
+    ASSERT_GE(delivered.size(), expected.size());
+    EXPECT_TRUE(SameBytes(delivered.first(expected.size()), expected)) << block_size;
+    EXPECT_TRUE(std::ranges::all_of(delivered.subspan(expected.size()), [](uint8_t byte) { return byte == 0; }));
   }
 }
 

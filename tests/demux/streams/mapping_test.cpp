@@ -195,14 +195,111 @@ TEST_F(Mapping, StreamIdsOfEachKindOfInput) {
   }
 }
 
-TEST_F(Mapping, AStreamIdReturnsToItsEarlierOutputWhenUnmapped) {
+TEST_F(Mapping, AStreamIdMappedTwiceFeedsBothUntilOneIsUnmapped) {
+  const std::string dvd = Clip("ac3.vob", "-map 0 -map 1 -c:v mpeg2video -c:a ac3");
+  const std::string system = PlainClip("vcd");
+  const struct {
+    StreamIdContent content;
+    uint8_t id, sub_id;
+    int32_t offset;
+    std::string path;
+    const char* stream;
+  } kCases[] = {
+      {kProgramPes, 0xE0, 0, 0, dvd, "v:0"},
+      {kProgramElementaryStream, 0xBD, 0x80, 4, dvd, "a:0"},
+      {kSystemElementaryStream, 0xC0, 0, 0, system, "a:0"},
+      {kMpegVideoOnly, 0xE0, 0, 0, Clip("v.m2v", "-map 0"), "v:0"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(&c - kCases);
+    host_.core().ResetParser();
+    a_.Clear();
+    b_.Clear();
+    ASSERT_EQ(MapId(a_, c.id, c.content, c.sub_id, c.offset), S_OK);
+    ASSERT_EQ(MapId(b_, c.id, c.content, c.sub_id, c.offset), S_OK);
+    const Bytes input = ReadFile(c.path);
+    host_.Push(ByteSpan(input).first(input.size() / 2));
+    host_.core().UnmapStreamId(&b_, last_);
+    host_.Push(ByteSpan(input).subspan(input.size() / 2));
+    host_.Finish();
+    const Bytes expected = StreamBytes(c.path, c.stream);
+    EXPECT_TRUE(SameBytes(a_.bytes, expected));
+    EXPECT_FALSE(b_.bytes.empty());
+    EXPECT_TRUE(SameBytes(b_.bytes, ByteSpan(a_.bytes).first(std::min(b_.bytes.size(), a_.bytes.size()))));
+  }
+  // The last mapping to go gives the identifier back to the rest of the input.
+  host_.core().ResetParser();
+  a_.Clear();
+  b_.Clear();
   MapId(a_, 0xC0, kProgramPes);
+  const MappingHandle first = last_;
   MapId(b_, 0xC0, kProgramPes);
   PushAll(Pes(0xC0, Hex("01")));
+  host_.core().UnmapStreamId(&a_, first);
   host_.core().UnmapStreamId(&b_, last_);
+  MapId(c_, 0xC0, kProgramPes);
   PushAll(Pes(0xC0, Hex("02")));
+  EXPECT_EQ(a_.bytes, Hex("01"));
   EXPECT_EQ(b_.bytes, Hex("01"));
-  EXPECT_EQ(a_.bytes, Hex("02"));
+  EXPECT_EQ(c_.bytes, Hex("02"));
+}
+
+TEST_F(Mapping, EveryContentOfAPacketisedStreamServesProgramAndSystemStreamsAlike) {
+  const std::string dvd = Clip("ac3.vob", "-map 0 -map 1 -c:v mpeg2video -c:a ac3");
+  const std::string system = PlainClip("vcd");
+  for (const auto& [path, content] : {std::pair(system, kProgramElementaryStream),
+                                      {system, kProgramPes},
+                                      {dvd, kSystemElementaryStream},
+                                      {dvd, kProgramPes}}) {
+    SCOPED_TRACE(path + " " + std::to_string(static_cast<int>(content)));
+    for (const bool known : {false, true}) {
+      host_.core().ResetParser();
+      a_.Clear();
+      b_.Clear();
+      // Known: the first mapping has seen the input's kind before this one comes.
+      if (known) {
+        ASSERT_EQ(MapId(b_, 0xC0, content), S_OK);
+        host_.Push(ReadFile(path));
+      }
+      ASSERT_EQ(MapId(a_, 0xE0, content), S_OK);
+      PushAll(ReadFile(path));
+      EXPECT_TRUE(SameBytes(a_.bytes, StreamBytes(path, "v:0"))) << known;
+    }
+  }
+}
+
+TEST_F(Mapping, StreamIdsMappedBeforeAnInputThatCannotServeThemAreEndedAndTold) {
+  const Bytes transport = ReadFile(PlainClip("mpegts"));
+  const Bytes program = ReadFile(PlainClip("vob"));
+  const Bytes mpeg2 = ReadFile(Clip("v.m2v", "-map 0"));
+  const struct {
+    StreamIdContent content;
+    const Bytes& input;
+  } kCases[] = {
+      {kProgramElementaryStream, transport},
+      {kSystemElementaryStream, transport},
+      {kPvaElementaryStream, program},
+      {kMpegVideoOnly, program},
+      {kH264Only, mpeg2},
+      {kProgramPes, mpeg2},
+      {kProgramPes, transport},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(&c - kCases);
+    host_.core().ResetParser();
+    host_.unserved_mappings = 0;
+    a_.Clear();
+    ASSERT_EQ(MapId(a_, 0xE0, c.content), S_OK);
+    PushAll(c.input);
+    EXPECT_TRUE(a_.bytes.empty());
+    EXPECT_EQ(host_.unserved_mappings, 1);
+  }
+  // The input's kind is known from then on: what it serves can be mapped, and the rest is refused.
+  EXPECT_EQ(MapId(b_, 0xE0, kProgramPes), E_FAIL);
+  host_.Rewind();
+  MapPid(b_, 256, PidContent::kElementaryStream);
+  PushAll(transport);
+  EXPECT_TRUE(SameBytes(b_.bytes, StreamBytes(PlainClip("mpegts"), "v:0")));
 }
 
 TEST_F(Mapping, RefusesWhatItCannotDo) {

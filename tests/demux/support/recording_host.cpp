@@ -52,6 +52,7 @@ void RecordingHost::Finish() {
 }
 
 void RecordingHost::Rewind() {
+  core_->Start();
   core_->Flush();
   unconsumed_.clear();
   position_ = 0;

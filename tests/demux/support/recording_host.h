@@ -57,7 +57,8 @@ class RecordingHost final : public DMX::IDemuxerPushCallback {
   void Push(ByteSpan bytes, size_t block_size = kBlockSize);
   /// The end of the input.
   void Finish();
-  /// Flushes the core and forgets the recorded units; the next byte has position 0.
+  /// Starts streaming again as the filter does when it runs after a stop: the time lines start again, the core is
+  /// flushed and the recorded units are forgotten. The next byte has position 0.
   void Rewind();
   /// Pushes all bytes to the end twice and keeps what the second time delivers, when every output is there already.
   void Play(ByteSpan bytes, size_t block_size = kBlockSize);
@@ -72,6 +73,7 @@ class RecordingHost final : public DMX::IDemuxerPushCallback {
   bool accept_pins = true;
   std::deque<RecordingPin> pins;
   int init_done_count = 0;
+  int unserved_mappings = 0;  ///< How often the core has ended mappings that the input cannot serve.
   std::vector<std::string> psi_texts;
   std::vector<SpliceTimes> splice_times;
   std::vector<std::string> events;
@@ -85,7 +87,13 @@ class RecordingHost final : public DMX::IDemuxerPushCallback {
   void OnEncoderValues(std::vector<int64_t> times, uint32_t program) override {
     splice_times.push_back({std::move(times), program});
   }
-  void OnEvent(uint32_t, const char* json) override { events.emplace_back(json); }
+  void OnEvent(uint32_t id, const char* json) override {
+    if (id == DMX::DMX_MAPPINGS_UNSERVED) {
+      ++unserved_mappings;
+    } else {
+      events.emplace_back(json);
+    }
+  }
 
   Bytes unconsumed_;
   int64_t position_ = 0;  // of the first of those

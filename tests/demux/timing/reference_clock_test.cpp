@@ -13,7 +13,7 @@ constexpr StreamIdentifier kVideo(1, 0, 0, 0x100, true), kAudio(1, 0, 0, 0x101, 
 
 class ReferenceClock : public testing::Test {
  protected:
-  int64_t Offset() const { return clock_.GetPrivateTime() - clock_.GetSystemTime(); }
+  int64_t Offset() const { return clock_.GetCorrection(); }
 
   std::chrono::nanoseconds now_ = 1000s + 123456ns;
   TimeReferenceClock clock_{[this] { return now_; }, 0};
@@ -90,6 +90,50 @@ TEST_F(ReferenceClock, FollowsTheAudioUntilItStalls) {
   clock_.OnStreamTime(kVideo, 4 * kSecond, StreamCategory::kVideo);
   EXPECT_EQ(Offset(), 4 * kSecond);
   EXPECT_EQ(clock_.GetStreamTimeDelta(), 4 * kSecond);
+}
+
+// A graph that runs on the clock wakes its sleepers in the order of the times asked for, and takes a sample that is
+// told an earlier time than before for one that is early. Where the steering sets the clock back, it slows down:
+// gently while the samples are still on time, fast where they would come late.
+TEST_F(ReferenceClock, NeverTellsATimeEarlierThanOneItHasTold) {
+  clock_.SetLatency(50);
+  int64_t told = clock_.GetPrivateTime();
+  // Moves the system time on by 1 ms at a time, and lets a live source send audio every 24 ms and video every
+  // 40 ms, whose times run from `first` on.
+  const auto play = [&](std::chrono::milliseconds duration, int64_t first, bool sending = true) {
+    for (int64_t ms = 1; ms <= duration.count(); ++ms) {
+      now_ += 1ms;
+      if (sending && ms % 24 == 0) clock_.OnStreamTime(kAudio, first + ms * kMillisecond, StreamCategory::kAudio);
+      if (sending && ms % 40 == 0) clock_.OnStreamTime(kVideo, first + ms * kMillisecond, StreamCategory::kVideo);
+      const int64_t time = clock_.GetPrivateTime();
+      ASSERT_GE(time - told, kMillisecond / 10) << "at " << ms << " ms";
+      told = time;
+    }
+  };
+  // How far the clock runs ahead of where the steering puts it.
+  const auto ahead = [&] { return clock_.GetPrivateTime() - clock_.GetSystemTime() - clock_.GetCorrection(); };
+  constexpr int64_t kLatency = 1500 * kMillisecond;
+
+  play(100ms, 0, false);
+  clock_.Start();  // paused
+  play(4s, 0);     // locks to the audio, and slews toward 1.5 s behind it
+  EXPECT_GT(ahead(), kLatency - 100 * kMillisecond);
+  EXPECT_LE(ahead(), kLatency);
+  play(200s, 4 * kSecond);
+  EXPECT_LE(ahead(), kMillisecond);
+  clock_.SetLatency(100);
+  play(4s, 204 * kSecond);
+  clock_.SetLatency(0);
+  play(4s, 208 * kSecond);
+  EXPECT_LE(ahead(), kMillisecond);
+  clock_.Reset();  // stopped
+  play(500ms, 212 * kSecond);
+  clock_.Start();  // and running again, on a time line that starts at 0
+  play(1s, 0);
+  EXPECT_LE(ahead(), kMillisecond);
+  play(2s, kSecond, false);  // the source stalls, and then sends what it has held back
+  play(2500ms, kSecond);
+  EXPECT_LE(ahead(), kMillisecond);
 }
 
 }  // namespace

@@ -98,6 +98,55 @@ TEST_F(TimeLine, KeepsAProgrammeOnItsAudiosOriginAcrossAJump) {
   EXPECT_EQ(time_.GetAdjustedTime(TimeSupervisorCommon::kAnyProgram), kSecond + kFrame);
 }
 
+TEST_F(TimeLine, StartsAProgrammeAtTheEarliestTimeThatItsHeldUnitsShow) {
+  Stream other_programme{2, 0x200, StreamCategory::kAudio};
+  time_.NoteHeldTime(10 * kSecond + kFrame, video_);
+  time_.NoteHeldTime(10 * kSecond + 2 * kFrame, video_);  // only the first counts
+  time_.NoteHeldTime(10 * kSecond, audio_);
+  time_.NoteHeldTime(5 * kSecond, other_programme);
+  EXPECT_EQ(Adjust(video_, 10 * kSecond + kFrame), kFrame);
+  EXPECT_EQ(Adjust(audio_, 10 * kSecond), 0);
+  EXPECT_EQ(Adjust(video_, 10 * kSecond + 2 * kFrame), 2 * kFrame);
+  EXPECT_EQ(video_.jumps + audio_.jumps, 0);
+
+  // Across the wrap, and not from beyond a jump.
+  time_.ResetTime();
+  time_.NoteHeldTime(kPtsRange - kFrame, audio_);
+  time_.NoteHeldTime(kPtsRange - 4 * kSecond, teletext_);
+  EXPECT_EQ(Adjust(video_, kFrame), 2 * kFrame);
+  time_.ResetTime();
+  time_.NoteHeldTime(kFrame, audio_);
+  time_.NoteHeldTime(0, video_);
+  time_.NoteHeldTime(20 * kSecond, video_);
+  EXPECT_EQ(Adjust(audio_, 5 * kSecond), 0);
+}
+
+TEST_F(TimeLine, KeepsAProgrammesLineForAStreamThatStartsLate) {
+  Stream second_audio{1, 0x103, StreamCategory::kAudio};
+  EXPECT_EQ(Adjust(audio_, 10 * kSecond), 0);
+  EXPECT_EQ(Adjust(video_, 10 * kSecond), 0);
+  EXPECT_EQ(Adjust(video_, 100 * kSecond), 0);  // a jump, bridged
+  EXPECT_EQ(Adjust(video_, 100 * kSecond + kFrame), kFrame);
+  // Joins the video, whose time stamps lie near its own, not the audio that has stopped.
+  EXPECT_EQ(Adjust(second_audio, 100 * kSecond - kFrame), -kFrame);
+  EXPECT_EQ(Adjust(video_, 100 * kSecond + 2 * kFrame), 2 * kFrame);
+  // Time stamps far from all the others start at the programme's present time.
+  Stream data{1, 0x104, StreamCategory::kOther};
+  EXPECT_EQ(Adjust(data, 900 * kSecond), 2 * kFrame);
+}
+
+TEST_F(TimeLine, GoesOnAcrossAFlushAndStartsAgainWhenReset) {
+  Adjust(audio_, 10 * kSecond);
+  Adjust(video_, 10 * kSecond + kFrame);
+  time_.Flush();
+  EXPECT_EQ(Adjust(video_, 10 * kSecond + 2 * kFrame), 2 * kFrame);
+  EXPECT_EQ(Adjust(audio_, 10 * kSecond + kFrame), kFrame);
+  EXPECT_EQ(video_.jumps, 1);
+  EXPECT_EQ(audio_.jumps, 1);
+  time_.ResetTime();
+  EXPECT_EQ(Adjust(video_, 20 * kSecond), 0);
+}
+
 TEST_F(TimeLine, LogsTheChoiceOfSynchroStreamUnderItsOwnName) {
   const test::LogCapture log;
   EXPECT_EQ(Adjust(audio_, 10 * kSecond), 0);

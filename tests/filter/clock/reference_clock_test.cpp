@@ -1,4 +1,5 @@
 #include <atomic>
+#include <utility>
 
 #include "dshow/support/test_filters.h"
 #include "filter/reference_clock_wrapper.h"
@@ -46,22 +47,29 @@ class Clock : public test::ComTest {
   const HANDLE semaphore = CreateSemaphoreW(nullptr, 0, 100, nullptr);
 };
 
-TEST_F(Clock, FollowsItsSourceBackwardsAndFallsBackToTheSystem) {
+TEST_F(Clock, HoldsWhereItsSourceGoesBackAndFallsBackToTheSystem) {
   REFERENCE_TIME time = 0;
   EXPECT_EQ(clock->GetTime(nullptr), E_POINTER);
-  EXPECT_EQ(clock->CBaseReferenceClock::GetTime(&time), S_OK);
-  now = -5;
-  EXPECT_EQ(clock->CBaseReferenceClock::GetTime(&time), S_FALSE);
-  EXPECT_EQ(time, kHour);
-  EXPECT_EQ(clock->GetTime(&time), S_OK);
-  EXPECT_EQ(time, -5);
+  for (const auto& [source, told] :
+       {std::pair{kHour + 10, kHour + 10}, {kHour + 5, kHour + 10}, {kHour + 15, kHour + 15}}) {
+    now = source;
+    EXPECT_EQ(clock->GetTime(&time), S_OK);
+    EXPECT_EQ(time, told);
+  }
 
-  clock->SetSource(nullptr);
-  clock->GetTime(&time);
+  // A source behind the system's time.
+  const auto behind = MakeCom<ReferenceClockWrapper>();
+  const REFERENCE_TIME system = behind->CBaseReferenceClock::GetPrivateTime();
+  behind->SetSource([system] { return system - kHour / 3600; });
+  behind->GetTime(&time);
+  EXPECT_LT(time, system);
+  behind->SetSource(nullptr);
+  behind->GetTime(&time);
+  EXPECT_GE(time, system);
   DWORD_PTR cookie = 0;
-  ASSERT_EQ(clock->AdviseTime(time, 20'000, reinterpret_cast<HEVENT>(event), &cookie), S_OK);
+  ASSERT_EQ(behind->AdviseTime(time, 20'000, reinterpret_cast<HEVENT>(event), &cookie), S_OK);
   ASSERT_TRUE(Fires(event));
-  EXPECT_GE(clock->GetPrivateTime(), time + 20'000);
+  EXPECT_GE(behind->GetPrivateTime(), time + 20'000);
 }
 
 TEST_F(Clock, AdvisesFollowJumpsOfTheSource) {

@@ -1,5 +1,6 @@
 // Pins, maps, seeking and state changes, also while a thread pushes.
 #include <future>
+#include <map>
 #include <random>
 
 #include "dshow/pos_pass_thru.h"
@@ -113,7 +114,9 @@ TEST_F(Control, PinsAppearWhileStoppedAndGoWithTheInputOrTheFirstMap) {
     EXPECT_EQ(pin.As<IMPEG2PIDMap>()->MapPID(1, &pid, MEDIA_TRANSPORT_PACKET), keep_pins ? S_OK : VFW_E_WRONG_STATE);
     EXPECT_EQ(host.OutputPins().size(), keep_pins ? 2u : 0u);
     EXPECT_EQ(sink.IsConnected(), keep_pins);
-    EXPECT_FALSE(pin.As<IMPEG2StreamIdMap>());
+    // The input is a transport stream, so stream ids are not taken from it.
+    EXPECT_EQ(pin.As<IMPEG2StreamIdMap>()->MapStreamId(0xE0, MPEG2_PROGRAM_PES_STREAM, 0, 0),
+              keep_pins ? E_FAIL : VFW_E_WRONG_STATE);
   }
 }
 
@@ -149,18 +152,21 @@ struct AskingPin : SinkPin {
 TEST_F(Control, SinkMayAskForMapsAndPinsFromItsReceiveAlsoWhileAStopWaitsForIt) {
   const Bytes clip = ReadFile(TransportClip());
   const Bytes video = StreamBytes(TransportClip(), "v:0");
-  enum class Ask { kPidMap, kStreamIdMap, kNewPin, kDeletePin, kDisconnect };
-  // Removing the automatic pins would wait for the queue that asks, so the first switch to mapping is refused there;
-  // so is deleting or disconnecting a pin, which ends a queue.
+  enum class Ask { kPidMap, kStreamIdMap, kMapPid, kNewPin, kDeletePin, kDisconnect };
+  // Removing the automatic pins would wait for the queue that asks, so the first switch to mapping is left to the
+  // host's thread: the maps are handed out, but a mapping is refused there; so is deleting or disconnecting a pin,
+  // which ends a queue.
   const struct {
     bool keep_pins;
     bool after_flush;
     Ask ask;
     HRESULT answer;
   } cases[] = {
-      {false, false, Ask::kPidMap, E_NOINTERFACE},
-      {false, true, Ask::kPidMap, E_NOINTERFACE},
-      {false, true, Ask::kStreamIdMap, E_NOINTERFACE},
+      {false, false, Ask::kPidMap, S_OK},
+      {false, true, Ask::kPidMap, S_OK},
+      {false, true, Ask::kStreamIdMap, S_OK},
+      {false, false, Ask::kMapPid, VFW_E_WRONG_STATE},
+      {true, true, Ask::kMapPid, S_OK},
       {false, true, Ask::kNewPin, VFW_E_WRONG_STATE},
       {true, false, Ask::kPidMap, S_OK},
       {true, true, Ask::kStreamIdMap, S_OK},
@@ -184,6 +190,10 @@ TEST_F(Control, SinkMayAskForMapsAndPinsFromItsReceiveAlsoWhileAStopWaitsForIt) 
       ComPtr<IUnknown> asked;
       if (ask == Ask::kPidMap) return pin->QueryInterface(IID_IMPEG2PIDMap, asked.PutVoid());
       if (ask == Ask::kStreamIdMap) return pin->QueryInterface(IID_IMPEG2StreamIdMap, asked.PutVoid());
+      if (ask == Ask::kMapPid) {
+        ULONG pid = 0x1FFE;
+        return pin.As<IMPEG2PIDMap>()->MapPID(1, &pid, MEDIA_TRANSPORT_PACKET);
+      }
       if (ask == Ask::kDisconnect) return pin->Disconnect();
       if (ask == Ask::kDeletePin) {
         PIN_INFO info{};
@@ -291,7 +301,6 @@ TEST_F(Control, StreamIdMapKeepsOnlyWhatTheCoreAccepts) {
   FilterGraph host;
   const auto pin = host.CreatePin(L"Sound");
   const auto map = pin.As<IMPEG2StreamIdMap>();
-  EXPECT_FALSE(pin.As<IMPEG2PIDMap>());
   for (const auto& [content, result] : {std::pair(MPEG2_PROGRAM_PACK_HEADER, E_NOTIMPL),
                                         {MPEG2_PROGRAM_SYSTEM_HEADER, E_NOTIMPL},
                                         {MPEG2_PROGRAM_STREAM_MAP, E_INVALIDARG},
@@ -300,6 +309,8 @@ TEST_F(Control, StreamIdMapKeepsOnlyWhatTheCoreAccepts) {
     EXPECT_EQ(map->MapStreamId(0xBD, content, 0x81, 4), result) << content;
   }
   EXPECT_EQ(InfoOf(*pin), (std::vector<UINT32>{0, 0xBD, 0x81, 0, 0}));
+  ULONG pid = 0x100;
+  EXPECT_EQ(pin.As<IMPEG2PIDMap>()->MapPID(1, &pid, MEDIA_ELEMENTARY_STREAM), E_FAIL);
   ComPtr<IEnumStreamIdMap> mappings;
   ASSERT_EQ(map->EnumStreamIdMap(mappings.Put()), S_OK);
   STREAM_ID_MAP items[2];
@@ -309,6 +320,40 @@ TEST_F(Control, StreamIdMapKeepsOnlyWhatTheCoreAccepts) {
   EXPECT_EQ(map->UnmapStreamId(1, &items[0].stream_id), S_OK);
   mappings->Reset();
   EXPECT_EQ(mappings->Skip(1), S_FALSE);
+}
+
+TEST_F(Control, EveryPinAnswersForBothMapsWhateverWasAskedFirstAndTheFirstMappingSettlesTheKind) {
+  for (const bool pid_map_first : {true, false}) {
+    SCOPED_TRACE(pid_map_first);
+    FilterGraph host;
+    const auto first = host.CreatePin(L"First"), second = host.CreatePin(L"Second");
+    const IID& asked_first = pid_map_first ? IID_IMPEG2PIDMap : IID_IMPEG2StreamIdMap;
+    const IID& asked_second = pid_map_first ? IID_IMPEG2StreamIdMap : IID_IMPEG2PIDMap;
+    std::map<const IID*, ComPtr<IUnknown>> answers;
+    for (const ComPtr<IPin>& pin : {first, second}) {
+      for (const IID* iid : {&asked_first, &asked_second, &asked_first}) {
+        ComPtr<IUnknown> map;
+        ASSERT_EQ(pin->QueryInterface(*iid, map.PutVoid()), S_OK);
+        EXPECT_EQ(map.As<IUnknown>(), pin.As<IUnknown>());
+        if (pin != first) continue;
+        if (answers.contains(iid)) {
+          EXPECT_EQ(map, answers[iid]);
+        }
+        answers[iid] = map;
+      }
+    }
+    ULONG pid = kVideoPid;
+    const auto map_pid = [&](IPin& pin) {
+      return dshow::Query<IMPEG2PIDMap>(&pin)->MapPID(1, &pid, MEDIA_TRANSPORT_PACKET);
+    };
+    const auto map_id = [&](IPin& pin) {
+      return dshow::Query<IMPEG2StreamIdMap>(&pin)->MapStreamId(0xE0, MPEG2_PROGRAM_ELEMENTARY_STREAM, 0, 0);
+    };
+    EXPECT_EQ(pid_map_first ? map_pid(*first) : map_id(*first), S_OK);
+    EXPECT_EQ(pid_map_first ? map_id(*second) : map_pid(*second), E_FAIL);
+    EXPECT_EQ(pid_map_first ? map_pid(*second) : map_id(*second), S_OK);
+    EXPECT_TRUE(first.As<IMPEG2PIDMap>() && first.As<IMPEG2StreamIdMap>());
+  }
 }
 
 TEST_F(Control, SeeksGoUpstreamFromEveryPinOrOnlyFromTheFirst) {

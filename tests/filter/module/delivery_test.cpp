@@ -36,6 +36,16 @@ std::vector<ByteSpan> PacketsOf(const std::string& path, ByteSpan stream, ULONG 
 
 ByteSpan PayloadOf(ByteSpan packet) { return packet.subspan(packet[3] & 0x20 ? 5 + packet[4] : 4); }
 
+/// PVA packets of MPEG video, as stream id 1.
+Bytes PvaOf(ByteSpan video) {
+  Bytes stream;
+  uint8_t counter = 0;
+  ForEachChunk(video, 6000, [&](ByteSpan chunk) {
+    Append(stream, BitPacker().Raw(Ascii("AV\x01")).Bits(8, counter++).Bits(16, 0x5500).Sized(16, chunk).bytes());
+  });
+  return stream;
+}
+
 TEST_F(Delivery, AutomaticPinsGiveFfmpegsBytes) {
   const struct {
     std::string path;
@@ -65,6 +75,34 @@ TEST_F(Delivery, AutomaticPinsGiveFfmpegsBytes) {
     for (const auto& sink : host.sinks) {
       const bool video = sink->pin.CurrentMediaType().majortype == MEDIATYPE_Video;
       EXPECT_TRUE(SameBytes(sink->pin.bytes, StreamBytes(path, video ? "v:0" : "a:0")));
+    }
+  }
+}
+
+// A capture shorter than its audio probe wants: the input ends at the end of the stream, or when the graph stops with
+// the capture still in the ring. As examples/demux_graph.cpp does, the host then connects the pins and runs again.
+TEST_F(Delivery, AShortCaptureGivesEveryStreamThatFfprobeLists) {
+  for (const char* codecs : {"-c:v mpeg2video -c:a mp2", "-c:v libx264 -preset ultrafast -c:a ac3"}) {
+    const std::string path = Encode("short.ts", std::string("-t 0.08 ") + codecs);
+    const Bytes input = ReadFile(path);
+    for (const bool ends : {true, false}) {
+      SCOPED_TRACE(std::string(codecs) + (ends ? ", with its end" : ", stopped"));
+      FilterGraph host;
+      if (ends) {
+        host.Play(input);
+      } else {
+        host.Run();
+        EXPECT_EQ(host.Push(input), S_OK);
+        host.Stop();
+      }
+      const auto pins = host.OutputPins();
+      ASSERT_EQ(pins.size(), Ffprobe(path, "-show_streams").size());
+      for (const auto& pin : pins) host.AddSink(*pin);
+      host.Play(input);
+      for (const auto& sink : host.sinks) {
+        const bool video = sink->pin.CurrentMediaType().majortype == MEDIATYPE_Video;
+        EXPECT_TRUE(SameBytes(sink->pin.bytes, StreamBytes(path, video ? "v:0" : "a:0")));
+      }
     }
   }
 }
@@ -122,6 +160,7 @@ TEST_F(Delivery, MappedPidsGiveEachKindOfContentInOnePass) {
   }
 }
 
+// Each stream id is mapped on two pins, which both get all of it.
 TEST_F(Delivery, MappedStreamIdsGiveEachKindOfContentInOnePass) {
   namespace content = vpushflt::content;
   const struct {
@@ -133,6 +172,10 @@ TEST_F(Delivery, MappedStreamIdsGiveEachKindOfContentInOnePass) {
       {ProgramClip(), "a:0", {0xBD, MPEG2_PROGRAM_ELEMENTARY_STREAM, 0x80, 4}},
       {ProgramClip(), "v:0", {0xE0, MPEG2_PROGRAM_PES_STREAM}},
       {SystemClip(), "a:0", {0xC0, content::kSystemElementaryStream}},
+      // The platform's contents serve an MPEG-1 system stream too, and the filter's own a program stream.
+      {SystemClip(), "v:0", {0xE0, MPEG2_PROGRAM_ELEMENTARY_STREAM}},
+      {SystemClip(), "a:0", {0xC0, MPEG2_PROGRAM_PES_STREAM}},
+      {ProgramClip(), "v:0", {0xE0, content::kSystemElementaryStream}},
       {BareMpeg2(), "v:0", {0xE0, content::kBareMpegVideo}},
       {BareH264(), "v:0", {0xE0, content::kBareH264}},
       {BareMpeg4(), "v:0", {0xE0, content::kBareMpeg4Video}},
@@ -140,23 +183,140 @@ TEST_F(Delivery, MappedStreamIdsGiveEachKindOfContentInOnePass) {
   for (const auto& [path, stream, map] : cases) {
     SCOPED_TRACE(path + " as " + std::to_string(map.dwMediaSampleContent));
     FilterGraph host;
-    const auto pin = host.CreatePin(L"Stream");
-    ASSERT_EQ(pin.As<IMPEG2StreamIdMap>()->MapStreamId(map.stream_id, map.dwMediaSampleContent,
-                                                       map.ulSubstreamFilterValue, map.iDataOffset),
-              S_OK);
-    const RendererPin& sink = host.AddSink(*pin);
+    std::vector<const RendererPin*> sinks;
+    for (const wchar_t* name : {L"First", L"Second"}) {
+      const auto pin = host.CreatePin(name);
+      ASSERT_EQ(pin.As<IMPEG2StreamIdMap>()->MapStreamId(map.stream_id, map.dwMediaSampleContent,
+                                                         map.ulSubstreamFilterValue, map.iDataOffset),
+                S_OK);
+      sinks.push_back(&host.AddSink(*pin));
+    }
     host.Play(ReadFile(path));
-    EXPECT_TRUE(SameBytes(sink.bytes, StreamBytes(path, stream)));
+    const Bytes expected = StreamBytes(path, stream);
+    for (const RendererPin* sink : sinks) EXPECT_TRUE(SameBytes(sink->bytes, expected));
+  }
+}
+
+/// The EC_ERRORABORT events that have reached the application, each with the code it names.
+std::vector<LONG_PTR> AbortsOf(FilterGraph& host) {
+  const auto events = host.graph.As<IMediaEvent>();
+  std::vector<LONG_PTR> codes;
+  long code = 0;
+  LONG_PTR first = 0, second = 0;
+  while (events->GetEvent(&code, &first, &second, 0) == S_OK) {
+    if (code == EC_ERRORABORT) codes.push_back(first);
+    events->FreeEventParams(code, first, second);
+  }
+  return codes;
+}
+
+TEST_F(Delivery, AStreamIdMapThatCannotDeliverIsRefused) {
+  namespace content = vpushflt::content;
+  const Bytes mpeg2 = ReadFile(BareMpeg2());
+  const struct {
+    const char* kind;
+    Bytes input;
+    ULONG video_id;
+    Bytes video;  ///< What a mapping of the video's stream id delivers.
+  } kinds[] = {
+      {"transport", ReadFile(TransportClip()), 0xE0, {}},
+      {"program", ReadFile(ProgramClip()), 0xE0, StreamBytes(ProgramClip(), "v:0")},
+      {"system", ReadFile(SystemClip()), 0xE0, StreamBytes(SystemClip(), "v:0")},
+      {"PVA", PvaOf(mpeg2), 1, mpeg2},
+      {"MPEG-2 video", mpeg2, 0xE0, mpeg2},
+      {"H.264", ReadFile(BareH264()), 0xE0, ReadFile(BareH264())},
+      {"MPEG-4 video", ReadFile(BareMpeg4()), 0xE0, ReadFile(BareMpeg4())},
+      {"MPEG audio", ReadFile(Encode("clip.mp2", "-vn -c:a mp2")), 0xC0, {}},
+  };
+  const DWORD contents[] = {MPEG2_PROGRAM_STREAM_MAP,
+                            MPEG2_PROGRAM_ELEMENTARY_STREAM,
+                            MPEG2_PROGRAM_DIRECTORY_PES_PACKET,
+                            MPEG2_PROGRAM_PACK_HEADER,
+                            MPEG2_PROGRAM_PES_STREAM,
+                            MPEG2_PROGRAM_SYSTEM_HEADER,
+                            7,
+                            content::kSystemElementaryStream,
+                            content::kPvaElementaryStream,
+                            content::kBareMpegVideo,
+                            content::kBareH264,
+                            content::kBareMpeg4Video,
+                            21};
+  // A map that comes before the input has shown its kind is taken on trust, and ended with an error for the
+  // application if the input cannot serve it; once the kind is known, it is refused.
+  for (const auto& kind : kinds) {
+    for (const DWORD code : contents) {
+      for (const bool kind_known : {true, false}) {
+        SCOPED_TRACE(testing::Message() << kind.kind << " as " << code << (kind_known ? " after" : " before"));
+        FilterGraph host;
+        const auto pin = host.CreatePin(L"Stream");
+        if (kind_known) {
+          host.Run();
+          EXPECT_EQ(host.Push(kind.input), S_OK);
+          EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
+          host.Stop();
+        }
+        const HRESULT result = pin.As<IMPEG2StreamIdMap>()->MapStreamId(kind.video_id, code, 0, 0);
+        const RendererPin& sink = host.AddSink(*pin);
+        host.Play(kind.input);
+        const std::vector<LONG_PTR> aborts = AbortsOf(host);
+        if (FAILED(result) || !aborts.empty()) {
+          EXPECT_TRUE(sink.bytes.empty());
+          EXPECT_EQ(aborts, std::vector<LONG_PTR>(SUCCEEDED(result), VFW_E_TYPE_NOT_ACCEPTED));
+          EXPECT_TRUE(FAILED(result) || !kind_known);
+        } else {
+          EXPECT_FALSE(kind.video.empty());
+          EXPECT_TRUE(SameBytes(sink.bytes, kind.video));
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Delivery, ASinksFailureReachesTheApplicationOnceWhileTheOtherPinsGoOn) {
+  const Bytes clip = ReadFile(TransportClip());
+  const Bytes video = StreamBytes(TransportClip(), "v:0");
+  // A sink on PID 0 is called on the streaming thread, the others through their queues.
+  const struct {
+    ULONG pid;
+    MEDIA_SAMPLE_CONTENT content;
+    HRESULT refusal;
+    std::vector<LONG_PTR> aborts;
+  } cases[] = {
+      {kAudioPid, MEDIA_ELEMENTARY_STREAM, E_FAIL, {E_FAIL}},
+      {kAudioPid, MEDIA_ELEMENTARY_STREAM, VFW_E_TYPE_NOT_ACCEPTED, {VFW_E_TYPE_NOT_ACCEPTED}},
+      // Neither is a failure: a sink that is flushing, or that the graph has stopped first.
+      {kAudioPid, MEDIA_ELEMENTARY_STREAM, S_FALSE, {}},
+      {kAudioPid, MEDIA_ELEMENTARY_STREAM, VFW_E_WRONG_STATE, {}},
+      {0, MEDIA_MPEG2_PSI, E_UNEXPECTED, {E_UNEXPECTED}},
+  };
+  for (const auto& [pid, content, refusal, aborts] : cases) {
+    SCOPED_TRACE(testing::Message() << pid << " " << std::hex << refusal);
+    FilterGraph host;
+    RendererPin& others = host.MapPid(kVideoPid, MEDIA_ELEMENTARY_STREAM, kVideoType);
+    RendererPin& refusing = host.MapPid(pid, content);
+    std::atomic<int> offered = 0;
+    refusing.on_sample = [&, refusal](IMediaSample&) { return ++offered > 2 ? refusal : S_OK; };
+    // Twice: the next run starts the refusing pin again.
+    for (int run = 0; run < 2; ++run) {
+      offered = 0;
+      others.bytes.clear();
+      host.Run();
+      EXPECT_EQ(host.Push(clip), S_OK);
+      EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
+      EXPECT_TRUE(others.AwaitEnd());
+      // The refused pin ends no stream; its own thread may still be on the way to the refusal.
+      EXPECT_TRUE(Eventually([&] { return offered >= 3; }));
+      host.Stop();
+      EXPECT_TRUE(SameBytes(others.bytes, video));
+      EXPECT_EQ(offered, 3);
+      EXPECT_EQ(AbortsOf(host), aborts);
+    }
   }
 }
 
 TEST_F(Delivery, MappedPvaStreamGivesItsPayload) {
   const Bytes video = ReadFile(BareMpeg2());
-  Bytes stream;
-  uint8_t counter = 0;
-  ForEachChunk(video, 6000, [&](ByteSpan chunk) {
-    Append(stream, BitPacker().Raw(Ascii("AV\x01")).Bits(8, counter++).Bits(16, 0x5500).Sized(16, chunk).bytes());
-  });
+  const Bytes stream = PvaOf(video);
   FilterGraph host;
   const auto pin = host.CreatePin(L"Video");
   ASSERT_EQ(pin.As<IMPEG2StreamIdMap>()->MapStreamId(1, vpushflt::content::kPvaElementaryStream, 0, 0), S_OK);

@@ -106,7 +106,7 @@ TEST_F(MediaTypes, AudioAgreesWithFfprobe) {
       {"a.ts", "-c:a mp2 -b:a 192k", {FourCcSubtype(0x50)}, 0x50, "0200 00EE0200 0100 0000 0000 1C00 0000000000000000"},
       {"a.ts",
        "-c:a mp2 -ar 24000 -ac 1 -b:a 64k",
-       {MEDIASUBTYPE_MPEG2_AUDIO},
+       {MEDIASUBTYPE_MPEG2_AUDIO, MEDIASUBTYPE_MPEG1AudioPayload},
        0x50,
        "0200 00FA0000 0800 0000 0000 0C00 0000000000000000"},
       {"a.ts", "-c:a libmp3lame -b:a 128k", {FourCcSubtype(0x55)}, 0x55, "0100 00000000 8001 0100 0000"},
@@ -140,6 +140,26 @@ TEST_F(MediaTypes, AudioAgreesWithFfprobe) {
     EXPECT_EQ(FormatOf<WAVEFORMATEX>(types.back()).wFormatTag, tag);
     EXPECT_EQ(ToHex(types.back().format().subspan(18)), ToHex(Hex(extra)));
   }
+}
+
+TEST_F(MediaTypes, PlatformsMpegAudioDecoderDecodesEveryFrameOfMpeg2AudioAtALowRate) {
+  constexpr CLSID kMpegAudioDecoder = Guid("4A2286E0-7BEF-11CE-9BD9-0000E202599C");
+  constexpr size_t kSamplesPerFrame = 1152;  // Layer II, ISO/IEC 13818-3
+  const std::string path = Encode("lsf.ts", "-c:v mpeg2video -c:a mp2 -ar 24000 -b:a 96k");
+  const Record probe = Ffprobe(path, "-count_frames -show_streams -select_streams a").at(0);
+  FilterGraph host;
+  host.Play(ReadFile(path));
+  const auto audio = host.OutputPin(MEDIATYPE_Audio);
+  ExpectSubtypes(TypesOf(*audio), {MEDIASUBTYPE_MPEG2_AUDIO, MEDIASUBTYPE_MPEG1AudioPayload});
+  const auto decoder = host.AddPlatformFilter(kMpegAudioDecoder);
+  ASSERT_EQ(host.graph->ConnectDirect(audio.get(), PinOf(*decoder, PINDIR_INPUT).get(), nullptr), S_OK);
+  CMediaType connected;
+  ASSERT_EQ(audio->ConnectionMediaType(&connected), S_OK);
+  EXPECT_TRUE(connected.subtype == MEDIASUBTYPE_MPEG1AudioPayload);
+  const RendererPin& pcm = host.AddSink(*PinOf(*decoder, PINDIR_OUTPUT));
+  host.Play(ReadFile(path));
+  const size_t frame_bytes = kSamplesPerFrame * probe.Number("channels") * sizeof(int16_t);
+  EXPECT_EQ(pcm.bytes.size(), probe.Number("nb_read_frames") * frame_bytes);
 }
 
 // ffmpeg signals these otherwise than a disc does, so its frames are multiplexed here. TrueHD is known by its AC-3

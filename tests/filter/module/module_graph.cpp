@@ -1,5 +1,7 @@
 #include "filter/module/module_graph.h"
 
+#include <algorithm>
+
 namespace test {
 
 HMODULE Module() {
@@ -96,7 +98,9 @@ void FilterGraph::ConnectSource() {
 void FilterGraph::Run() {
   ConnectSource();
   ASSERT_TRUE(SUCCEEDED(control->Run()));
-  ASSERT_TRUE(Eventually([&] { return source->state() == State_Running; }));
+  // The graph manager may start the sinks after the source: a sample for a sink that is still stopped is refused.
+  const auto running = [](const auto& filter) { return filter->state() == State_Running; };
+  ASSERT_TRUE(Eventually([&] { return running(source) && std::ranges::all_of(sinks, running); }));
 }
 
 HRESULT FilterGraph::Push(ByteSpan bytes, size_t block_size) {

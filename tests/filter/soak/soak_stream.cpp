@@ -154,8 +154,8 @@ void SoakStream::SetExtraAudio(bool on) {
 }
 
 const char* NameOf(Fault::Kind kind) {
-  constexpr const char* kNames[] = {"lost packets", "repeated packets", "corrupted bytes",
-                                    "stray bytes",  "PMT change",       "restart"};
+  constexpr const char* kNames[] = {
+      "lost packets", "repeated packets", "corrupted bytes", "stray bytes", "PMT change", "restart", "flush"};
   return kNames[static_cast<int>(kind)];
 }
 

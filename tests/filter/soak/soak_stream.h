@@ -55,13 +55,15 @@ class SoakStream {
 
 /// What happened to the bytes of one lap, at the unwrapped time `at`.
 struct Fault {
-  enum class Kind { kLost, kRepeated, kCorrupted, kJunk, kPmtChange, kRestart };
+  enum class Kind { kLost, kRepeated, kCorrupted, kJunk, kPmtChange, kRestart, kFlush };
   /// The kinds that `Damage` makes.
   static constexpr int kDamages = 4;
   Kind kind;
   int64_t at;
   /// The play time, in 90 kHz ticks, that the fault may take out of a stream.
   int64_t gap;
+  /// The one stream that it may touch, or 0 for any.
+  uint16_t pid = 0;
 };
 
 const char* NameOf(Fault::Kind kind);

@@ -32,6 +32,7 @@ constexpr size_t kBlockSize = 65536;
 struct Plan {
   static constexpr int64_t kRestartEvery = 40;    // 2 minutes
   static constexpr int64_t kPmtChangeEvery = 30;  // 1.5 minutes
+  static constexpr int64_t kFlushAt = 25;         // laps after each restart, 15 s from the nearest PMT change
   static constexpr int64_t kMeasurements = 40;
 
   explicit Plan(int64_t ticks)
@@ -112,16 +113,15 @@ class Gate {
 };
 
 /// Counts what arrives and checks each time stamp against the one before: the sample's time (100 ns) must move
-/// as its own 90 kHz time stamp, which the filter gives as the media time. Runs on the filter's queue thread.
+/// as its own 90 kHz time stamp, which the filter gives as the media time, also across a flush. Only a restart starts
+/// a new time line. Runs on the filter's queue thread.
 struct CountingPin : dshow::CBaseInputPin {
   explicit CountingPin(dshow::CBaseFilter& filter) : CBaseInputPin(filter, L"In") {}
 
   HRESULT CheckMediaType(const dshow::CMediaType&) override { return S_OK; }
 
-  STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override {
-    new_segment_ = true;
-    return S_OK;
-  }
+  /// The graph is stopped, and runs again from its next sample on.
+  void Restart() { new_time_line_ = true; }
 
   STDMETHODIMP Receive(IMediaSample* sample) override {
     if (gate) gate->Pass();
@@ -173,7 +173,7 @@ struct CountingPin : dshow::CBaseInputPin {
 
   /// `raw` counts 90 kHz, modulo 2^33.
   void OnTime(REFERENCE_TIME start, int64_t raw) {
-    if (std::exchange(new_segment_, false)) timed_in_segment_ = stamped_in_segment_ = false;
+    if (new_time_line_.exchange(false)) timed_in_segment_ = stamped_in_segment_ = false;
     const bool was_odd = std::exchange(last_odd_, false);
     const REFERENCE_TIME previous_start = std::exchange(last_start_, start);
     const bool follows = std::exchange(timed_in_segment_, true);
@@ -211,8 +211,8 @@ struct CountingPin : dshow::CBaseInputPin {
     changed_.WakeAll();
   }
 
+  std::atomic<bool> new_time_line_ = true;
   // In the order of the samples, on the queue thread.
-  bool new_segment_ = true;
   bool timed_in_segment_ = false, stamped_in_segment_ = false, stamped_ = false, last_odd_ = false;
   REFERENCE_TIME last_start_ = 0, last_stamped_start_ = 0;
   int64_t last_stamp_ = 0;
@@ -268,6 +268,7 @@ class SoakGraph {
   }
 
   void Run() {
+    for (const auto& sink : sinks_) sink->pin.Restart();
     ASSERT_TRUE(SUCCEEDED(control_->Run()));
     for (const ULONGLONG start = GetTickCount64(); source_->state() != State_Running;) {
       ASSERT_LT(GetTickCount64() - start, kPatienceMilliseconds);
@@ -333,6 +334,11 @@ class SoakGraph {
   }
   size_t PinCount() { return OutputPinsOf(*filter_).size(); }
   void EndStream() { source_->pin.DeliverEndOfStream(); }
+  /// As a source does that drops what it has sent.
+  void Flush() {
+    EXPECT_EQ(source_->pin.DeliverBeginFlush(), S_OK);
+    EXPECT_EQ(source_->pin.DeliverEndFlush(), S_OK);
+  }
 
   const std::deque<ComPtr<CountingSink>>& sinks() const { return sinks_; }
 
@@ -409,7 +415,8 @@ constexpr int64_t kJumpThreshold = 3 * SoakStream::kTicksPerSecond;
 bool Explains(const Fault& fault, const Anomaly& anomaly) {
   const bool close_by = fault.at >= anomaly.at - kNear && fault.at <= anomaly.at + anomaly.size + kNear;
   const bool misstamped = anomaly.odd_stamp && fault.kind == Kind::kCorrupted && anomaly.size < kJumpThreshold;
-  return close_by && (anomaly.size <= fault.gap || misstamped);
+  const bool on_its_stream = fault.pid == 0 || fault.pid == anomaly.pid;
+  return close_by && on_its_stream && (anomaly.size <= fault.gap || misstamped);
 }
 
 /// Each anomaly that a sink noted must have a fault to explain it.
@@ -491,18 +498,21 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
   int backlogs = 0;
   bool backlog_held = false;
   int64_t extra_since = 0;
+  // Whatever the clean lap before `start` has brought is out, but for the unit that each stream has not yet finished;
+  // of the extra audio stream, while it is away, what came before it left. A stop or a flush drops what is queued.
+  const auto await_delivery = [&](int64_t start) {
+    for (const auto& sink : graph.sinks()) {
+      const bool away = sink->pin.pid == SoakStream::kExtraAudioPid && !stream.extra_audio();
+      EXPECT_TRUE(sink->pin.AwaitTime(
+          (away ? extra_since : start) + SoakStream::kDecodeDelayTicks - 3 * sink->pin.period, false))
+          << "PID " << sink->pin.pid << " stalled before " << Hours(start - first) << " h";
+    }
+  };
   for (; index < plan.laps; ++index) {
     const int64_t start = first + index * SoakStream::kLapTicks;
     // While the sinks are held, the push must go on until the ring is full.
     if (index % Plan::kRestartEvery == 0 && !graph.Backlogged()) {
-      // Whatever the clean lap before has brought is out before the stop, but for the unit that each stream has
-      // not yet finished.
-      for (const auto& sink : graph.sinks()) {
-        if (sink->pin.pid != SoakStream::kExtraAudioPid || stream.extra_audio()) {
-          EXPECT_TRUE(sink->pin.AwaitTime(start + SoakStream::kDecodeDelayTicks - 3 * sink->pin.period, false))
-              << "PID " << sink->pin.pid << " stalled before " << Hours(start - first) << " h";
-        }
-      }
+      await_delivery(start);
       graph.Stop();
       if (std::exchange(backlog_held, false)) {
         EXPECT_TRUE(graph.EndBacklog()) << "the input ring did not fill while the sinks were held";
@@ -525,11 +535,19 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
     if (index % Plan::kPmtChangeEvery == 0) {
       const bool on = !stream.extra_audio();
       stream.SetExtraAudio(on);
+      // The extra audio stream starts late, and must not move the others.
       if (on) {
-        faults.Add({Kind::kPmtChange, extra_since, start - extra_since + SoakStream::kTicksPerSecond});
+        faults.Add({Kind::kPmtChange, extra_since, start - extra_since + SoakStream::kTicksPerSecond,
+                    SoakStream::kExtraAudioPid});
       } else {
         extra_since = start;
       }
+    }
+    // A flush drops what the filter holds, the units that it has not finished, and the time lines go on.
+    if (index % Plan::kRestartEvery == Plan::kFlushAt && !graph.Backlogged()) {
+      await_delivery(start);
+      graph.Flush();
+      faults.Add({Kind::kFlush, start, 3 * SoakStream::kVideoFrameTicks});
     }
     const ByteSpan intact = stream.NextLap();
     lap.assign(intact.begin(), intact.end());

@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 
+#include "spl/aac/adts_header.h"
 #include "spl/detect/detect_streams.h"
 #include "spl/detect/samples.h"
 #include "spl/h263/stream_descriptor.h"
@@ -87,12 +88,17 @@ TEST(CodecProbes, EachAcceptsItsOwnCodecAndNoOther) {
       {"vc1", ProbeOf<SPL_VC1::VC1StreamDescriptor>()},
       {"mp2", ProbeOf<SPL_AES::AESStreamDescriptor>(true)},
       {"mp2/lenient", ProbeOf<SPL_AES::AESStreamDescriptor>(false)},
+      {"mp2/at the end", ProbeOf<SPL_AES::AESStreamDescriptor>(true, true)},
+      {"mp2/lenient at the end", ProbeOf<SPL_AES::AESStreamDescriptor>(false, true)},
       {"aac", ProbeOf<SPL_AAC::AACStreamDescriptor>(true)},
+      {"aac/at the end", ProbeOf<SPL_AAC::AACStreamDescriptor>(true, true)},
       {"latm", ProbeLatm},
       {"ac3", ProbeOf<SPL_AC3::AC3StreamDescriptor>(true)},
       {"ac3/lenient", ProbeOf<SPL_AC3::AC3StreamDescriptor>(false)},
+      {"ac3/lenient at the end", ProbeOf<SPL_AC3::AC3StreamDescriptor>(false, true)},
       {"dts", ProbeOf<SPL_DTS::DTSStreamDescriptor>(true)},
       {"dts/lenient", ProbeOf<SPL_DTS::DTSStreamDescriptor>(false)},
+      {"dts/lenient at the end", ProbeOf<SPL_DTS::DTSStreamDescriptor>(false, true)},
   };
   for (const test::Sample& sample : test::CodecSamples()) {
     for (const auto& [probe, accepts] : kProbes) {
@@ -100,6 +106,86 @@ TEST(CodecProbes, EachAcceptsItsOwnCodecAndNoOther) {
       // One LOAS frame is enough for its probe, which therefore runs only where LATM is signalled.
       if (probe == "latm" && sample.name == "m2v") continue;
       EXPECT_EQ(accepts(sample.bytes), own) << probe << " on " << sample.name;
+    }
+  }
+}
+
+/// The bytes of the sample's first frame.
+uint32_t FirstFrameSize(const test::Sample& sample) {
+  const uint8_t* const data = sample.bytes.data();
+  const auto size = static_cast<uint32_t>(sample.bytes.size());
+  if (sample.type == kMpegAudio) {
+    SPL_AES::AESHdr header;
+    return header.Parse(data, size) ? header.frame_length : 0;
+  }
+  if (sample.type == kAacAdts) {
+    SPL_AAC::AACHdr header;
+    return header.Parse(data, size) ? header.aac_frame_length : 0;
+  }
+  if (sample.type == kAc3) {
+    SPL_AC3::AC3Hdr header;
+    return header.Parse(data, size) ? header.frame_size : 0;
+  }
+  SPL_DTS::DTSHdr header;
+  return header.Parse(data, size) ? header.GetFrameSize() : 0;
+}
+
+// A capture may end before a probe has seen all the frames that it wants.
+TEST(Detection, AtTheEndOfTheInputSettlesOnAWholeFrameThatNothingContradicts) {
+  for (const test::Sample& sample : test::CodecSamples()) {
+    if (sample.type != kMpegAudio && sample.type != kAacAdts && sample.type != kAc3 && sample.type != kDts) continue;
+    const uint32_t frame = FirstFrameSize(sample);
+    ASSERT_GT(frame, 0u) << sample.name;
+    const auto first = [&](size_t count) { return Bytes(sample.bytes.begin(), sample.bytes.begin() + count); };
+    const Bytes junk(frame / 2, 0x11);
+    const struct {
+      const char* name;
+      Bytes bytes;
+      bool settles;
+    } cases[] = {
+        {"one frame", first(frame), true},
+        {"a frame and the start of the next", first(frame + frame / 2), true},
+        {"half a frame", first(frame / 2), false},
+        {"a frame and junk", Join({first(frame), junk}), false},
+        {"the end of a frame, and a frame", Join({junk, first(frame)}), true},
+    };
+    for (const auto& [name, input, settles] : cases) {
+      SCOPED_TRACE(sample.name + ": " + name);
+      Listener detector(kPid, sample.type);
+      detector.Add(input);
+      if (name == cases[0].name) {
+        EXPECT_FALSE(detector.Detect(true)) << "before the end";
+      }
+      detector.EndInput();
+      EXPECT_EQ(detector.Detect(true), settles);
+    }
+  }
+}
+
+// After start-up no pass comes unasked; a probe that has to wait for a full buffer loses seconds of a stream.
+TEST(Detection, OnArrivalSettlesWithinTheDataThatItsProbeNeeds) {
+  for (const test::Sample& sample : test::CodecSamples()) {
+    if (sample.type == kNone || sample.type == kAacLatm) continue;  // LATM settles on each chunk anyway
+    for (const size_t chunk_size : {184, 2000}) {
+      SCOPED_TRACE(sample.name + " in chunks of " + std::to_string(chunk_size));
+      Listener detector(kPid, sample.type);
+      detector.ProbeOnArrival();
+      // What a pass asked for after every chunk needs, and one chunk more.
+      Listener asked(kPid, sample.type);
+      size_t needed = 0;
+      size_t fed = 0;
+      test::ForEachChunk(sample.bytes, chunk_size, [&](test::ByteSpan chunk) {
+        if (detector.GetDetectedType() != kNone) return;
+        detector.Add(chunk, false);
+        fed += chunk.size();
+        if (asked.GetDetectedType() != kNone) return;
+        asked.Add(chunk, false);
+        asked.Detect(false);
+        needed += chunk.size();
+      });
+      EXPECT_EQ(detector.GetDetectedType(), sample.type);
+      EXPECT_LE(fed, needed + needed / 8 + chunk_size);
+      EXPECT_LT(fed, kProbeBufferSize);
     }
   }
 }

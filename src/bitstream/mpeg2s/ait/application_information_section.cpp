@@ -1,5 +1,9 @@
 #include "bitstream/mpeg2s/ait/application_information_section.h"
 
+#include <tuple>
+
+#include "bitstream/mpeg2s/descriptors/descriptor_equality.h"
+
 namespace bitstream {
 
 ApplicationInformationSection::ApplicationInformationSection(uint8_t version, uint8_t current, uint8_t number,
@@ -39,6 +43,22 @@ void ApplicationInformationSection::Syntax(Pass& s) {
     s.Reserved(4);
     DescriptorLoop(s, 12, FIELD(a.application_descriptor_loop_length), FIELD(a.descriptors), table_id, "a.descriptors");
   });
+}
+
+bool ApplicationInformationSection::Application::operator==(const Application& other) const {
+  const auto fields = [](const Application& a) {
+    return std::tie(a.application_identifier, a.application_control_code, a.application_descriptor_loop_length);
+  };
+  return fields(*this) == fields(other) && AitDescriptorListEqual(descriptors, other.descriptors);
+}
+
+bool ApplicationInformationSection::operator==(const ApplicationInformationSection& other) const {
+  const auto fields = [](const ApplicationInformationSection& s) {
+    return std::tie(s.test_application_flag, s.application_type, s.common_descriptors_length, s.application_loop_length,
+                    s.applications);
+  };
+  return SectionOf::operator==(other) && fields(*this) == fields(other) &&
+         AitDescriptorListEqual(descriptors, other.descriptors);
 }
 
 }  // namespace bitstream

@@ -14,7 +14,7 @@ struct ApplicationInformationSection
     uint8_t application_control_code{};
     uint16_t application_descriptor_loop_length{};
     DescriptorList descriptors{};
-    bool operator==(const Application&) const = default;
+    bool operator==(const Application& other) const;
   };
 
   uint8_t test_application_flag{};
@@ -32,7 +32,8 @@ struct ApplicationInformationSection
                                 uint16_t loop_length, std::vector<Application> entries, uint32_t crc);
 
   void Syntax(Pass& s) override;
-  bool operator==(const ApplicationInformationSection&) const = default;
+  /// Descriptor lists by `AitDescriptorListEqual`.
+  bool operator==(const ApplicationInformationSection& other) const;
 
  private:
   bool HasCrc() const override { return true; }

@@ -28,24 +28,41 @@ void SpliceDescriptor::Header(Pass& s) {
   s.Bits(32, FIELD(identifier));
 }
 
-UserPrivateDescriptor::UserPrivateDescriptor(uint8_t tag, uint8_t length, std::vector<uint8_t> data)
-    : Concrete(tag, length), descriptor_data(std::move(data)) {}
-
-// Never the name of a class: the tag may belong to another space, as that of an af_descriptor does.
-const char* UserPrivateDescriptor::GetName() const { return GetUnlistedDescriptorName(descriptor_tag); }
-
-void UserPrivateDescriptor::Syntax(Pass& s) {
-  s.Rest(FIELD(descriptor_data));
-  if (s.reading_json()) descriptor_length = static_cast<uint8_t>(descriptor_data.size());
+// Never the name of a class: the tag may belong to another space, as that of an af_descriptor does, or its class
+// may have refused it.
+template <class Base>
+const char* RawDescriptorOf<Base>::GetName() const {
+  if constexpr (std::is_same_v<Base, Descriptor>) {
+    return GetUnlistedDescriptorName(this->descriptor_tag);
+  } else {
+    return GetScopedDescriptorName(Base::kSpace, this->descriptor_tag);
+  }
 }
 
-void DescriptorLoop(Pass& s, const char* name, DescriptorList& descriptors, uint8_t scope, const char* heading) {
-  const auto make = [scope](BitstreamContext& context) { return ReadDescriptor(context, scope); };
+template <class Base>
+void RawDescriptorOf<Base>::Syntax(Pass& s) {
+  s.Rest(FIELD(descriptor_data));
+  if (s.reading_json()) this->descriptor_length = static_cast<uint8_t>(descriptor_data.size());
+}
+
+template struct RawDescriptorOf<Descriptor>;
+template struct RawDescriptorOf<SpliceDescriptor>;
+template struct RawDescriptorOf<BiopDescriptor>;
+
+void DescriptorLoop(Pass& s, const char* name, DescriptorList& descriptors, DescriptorScope scope,
+                    const char* heading) {
+  // A private_data_specifier or a registration holds for the descriptors after it; JSON says of each whether it is
+  // raw, so only Read follows them.
+  const auto make = [&scope](BitstreamContext& context) {
+    std::shared_ptr<Descriptor> descriptor = ReadDescriptor(context, scope);
+    if (descriptor && context.mode != VisitMode::kJsonRead) scope.private_tags = PrivateTagsAfter(scope, *descriptor);
+    return descriptor;
+  };
   s.Objects(name, descriptors, kToEnd, make, {.heading = heading});
 }
 
 void DescriptorLoop(Pass& s, unsigned bits, const char* length_name, uint16_t& length, const char* name,
-                    DescriptorList& descriptors, uint8_t scope, const char* heading) {
+                    DescriptorList& descriptors, DescriptorScope scope, const char* heading) {
   const Pass::Region loop = s.Length(bits, length_name, length, {.checked = true});
   DescriptorLoop(s, name, descriptors, scope, heading);
 }

@@ -84,15 +84,29 @@ struct DescriptorOf : Concrete<Derived, Base> {
   bool operator==(const DescriptorOf&) const = default;
 };
 
-/// A descriptor of any tag, kept as raw bytes.
-struct UserPrivateDescriptor : Concrete<UserPrivateDescriptor, Descriptor> {
-  std::vector<uint8_t> descriptor_data;
+/// A descriptor kept as its bytes: one whose tag has no class where it stands, or whose class refuses it, so
+/// that a loop is written back as it came. `Base` is the loop's base class.
+template <class Base>
+struct RawDescriptorOf : Concrete<RawDescriptorOf<Base>, Base> {
+  std::vector<uint8_t> descriptor_data;  ///< Everything after descriptor_length.
 
-  explicit UserPrivateDescriptor(uint8_t tag = 0, uint8_t length = 0, std::vector<uint8_t> data = {});
+  explicit RawDescriptorOf(uint8_t tag = 0, uint8_t length = 0, std::vector<uint8_t> data = {})
+      : Concrete<RawDescriptorOf<Base>, Base>(tag, length), descriptor_data(std::move(data)) {}
   const char* GetName() const override;
   void Syntax(Pass& s) override;
-  bool operator==(const UserPrivateDescriptor&) const = default;
+  bool operator==(const RawDescriptorOf&) const = default;
+
+ protected:
+  /// The base's header fields, such as a splice descriptor's identifier, stay in `descriptor_data`.
+  void Header(Pass&) override {}
 };
+
+using UserPrivateDescriptor = RawDescriptorOf<Descriptor>;
+using RawSpliceDescriptor = RawDescriptorOf<SpliceDescriptor>;
+using RawBiopDescriptor = RawDescriptorOf<BiopDescriptor>;
+
+/// The JSON member that tells a raw descriptor from one of a class.
+inline constexpr char kRawDescriptorMember[] = "descriptor_data";
 
 /// Compares by content.
 using DescriptorList = std::vector<Shared<Descriptor>>;
@@ -108,13 +122,14 @@ const T* FindDescriptor(const DescriptorList& descriptors) {
   return nullptr;
 }
 
-/// Descriptors up to the end of the region. `scope` is the table_id of the section, which selects the tag space;
-/// `heading` is the text scope (null for none). Those that fail or have no class are reported and left out.
-void DescriptorLoop(Pass& s, const char* name, DescriptorList& descriptors, uint8_t scope,
+/// Descriptors up to the end of the region. `scope` is the table_id of the section, which selects the tag space,
+/// and the owner of the private tags as the loop begins; `heading` is the text scope (null for none). Those that
+/// fail or have no class are reported and kept as `UserPrivateDescriptor`.
+void DescriptorLoop(Pass& s, const char* name, DescriptorList& descriptors, DescriptorScope scope,
                     const char* heading = "descriptors");
 
 /// The same behind a length of `bits` bits, which Read checks against the bytes left.
 void DescriptorLoop(Pass& s, unsigned bits, const char* length_name, uint16_t& length, const char* name,
-                    DescriptorList& descriptors, uint8_t scope, const char* heading = "descriptors");
+                    DescriptorList& descriptors, DescriptorScope scope, const char* heading = "descriptors");
 
 }  // namespace bitstream

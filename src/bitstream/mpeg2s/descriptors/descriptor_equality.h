@@ -11,7 +11,8 @@ namespace bitstream {
 /// The same descriptors in the same order; two empty references are alike.
 inline bool DescriptorListEqual(const DescriptorList& a, const DescriptorList& b) { return a == b; }
 
-/// The same, but an empty reference equals nothing.
+/// The same, but an empty reference equals nothing: for the loops of an application information section. A
+/// descriptor that no class of the table reads compares by its bytes, so that an unchanged table stays equal.
 inline bool AitDescriptorListEqual(const DescriptorList& a, const DescriptorList& b) {
   return a == b && std::ranges::none_of(a, [](const Shared<Descriptor>& descriptor) { return !descriptor; });
 }

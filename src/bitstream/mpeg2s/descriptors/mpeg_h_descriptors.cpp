@@ -38,8 +38,18 @@ void Labels(Pass& s, const LabelKind& kind, const char* count_name, uint8_t& cou
 void MpegH3dAudioDescriptor::Syntax(Pass& s) {
   s.Bits(8, FIELD(mpegh3daProfileLevelIndication));
   s.Bits(1, FIELD(interactivityEnabled));
-  s.Reserved(9);
+  s.Bits(1, FIELD(compatibleProfileSetsPresent));
+  s.Reserved(8);
   s.Bits(6, FIELD(referenceChannelLayout));
+  bool sets = numCompatibleSets.has_value();
+  if (compatibleProfileSetsPresent && s.Present(sets, "numCompatibleSets")) {
+    uint8_t& count = numCompatibleSets ? *numCompatibleSets : numCompatibleSets.emplace();
+    s.CountedBytes(8, "numCompatibleSets", count, FIELD(CompatibleSetIndication));
+  } else if (s.filling()) {
+    numCompatibleSets.reset();
+    CompatibleSetIndication.clear();
+  }
+  s.Rest(FIELD(reserved_byte));
 }
 
 void MpegH3dAudioConfigDescriptor::Syntax(Pass& s) { s.Rest(FIELD(mpegh3daConfig)); }

@@ -1,15 +1,23 @@
 // Descriptors for MPEG-H 3D audio streams (ISO/IEC 23008-3) and their text labels.
 #pragma once
 
+#include <optional>
+
 #include "bitstream/mpeg2s/descriptors/descriptor.h"
 
 namespace bitstream {
 
+/// ISO/IEC 13818-1, 2.6.106. Writers of editions before the compatible profile sets may set their flag with no
+/// sets behind it; `numCompatibleSets` is then absent.
 struct MpegH3dAudioDescriptor
     : DescriptorOf<MpegH3dAudioDescriptor, TAG_MPEG_H_3dAudio_descriptor, ExtensionDescriptor> {
   uint8_t mpegh3daProfileLevelIndication{};
   uint8_t interactivityEnabled{};
+  uint8_t compatibleProfileSetsPresent{};
   uint8_t referenceChannelLayout{};
+  std::optional<uint8_t> numCompatibleSets;
+  std::vector<uint8_t> CompatibleSetIndication;
+  std::vector<uint8_t> reserved_byte;  ///< As sent.
 
   void Syntax(Pass& s) override;
   bool operator==(const MpegH3dAudioDescriptor&) const = default;

@@ -88,12 +88,13 @@ void MpegH3dAudioSceneDescriptor::Syntax(Pass& s) {
   }
   if (switchGroupDefinitionPresent) {
     s.Reserved(3);
-    s.List(FIELD(switchGroups), s.Count(5, FIELD(numSwitchGroups), switchGroups, 1), {.flat = true});
+    s.List(FIELD(switchGroups), s.Count(5, FIELD(numSwitchGroups), switchGroups), {.flat = true});
   }
   if (presetGroupDefinitionPresent) {
     s.Reserved(3);
     s.List(FIELD(groupPresets), s.Count(5, FIELD(mae_numGroupPresets), groupPresets), {.flat = true});
   }
+  s.Rest(FIELD(reserved_byte));
 }
 
 }  // namespace bitstream

@@ -5,7 +5,7 @@
 
 namespace bitstream {
 
-/// The counts of switch groups, members and conditions are one less than the sizes of their lists.
+/// The counts of members and conditions are one less than the sizes of their lists (ISO/IEC 23008-3, 15.3).
 struct MpegH3dAudioSceneDescriptor
     : DescriptorOf<MpegH3dAudioSceneDescriptor, TAG_MPEG_H_3dAudio_scene_descriptor, ExtensionDescriptor> {
   struct Group {
@@ -74,6 +74,7 @@ struct MpegH3dAudioSceneDescriptor
   std::vector<SwitchGroup> switchGroups;
   uint8_t mae_numGroupPresets{};
   std::vector<GroupPreset> groupPresets;
+  std::vector<uint8_t> reserved_byte;  ///< As sent.
 
   void Syntax(Pass& s) override;
   bool operator==(const MpegH3dAudioSceneDescriptor&) const = default;

@@ -246,6 +246,28 @@ constexpr TagSpace SpaceOfTable(uint8_t table_id) {
   return table_id == TABLE_ID_splice_info_section ? TagSpace::kSplice : TagSpace::kMain;
 }
 
+/// Who gives tags 0x80 to 0xFE their meaning in a loop of the main space. ATSC and SCTE have classes for theirs;
+/// others, such as the owner of a private_data_specifier (EN 300 468, 6.2.31), have none here.
+enum class PrivateTags : uint8_t { kAtsc, kOther };
+
+inline constexpr uint8_t kFirstPrivateTag = 0x80;
+inline constexpr uint8_t kFirstAtscTable = 0xC0;
+
+/// Until a descriptor of the loop says otherwise: ATSC's and SCTE's in their own tables, and outside a section,
+/// where nothing tells; nobody's in MPEG tables, where a registration names the owner, and in DVB SI.
+constexpr PrivateTags PrivateTagsOfTable(uint8_t table_id) {
+  return table_id == 0 || table_id >= kFirstAtscTable ? PrivateTags::kAtsc : PrivateTags::kOther;
+}
+
+/// A descriptor loop's table_id, and whose tags 0x80 to 0xFE its next descriptor has.
+struct DescriptorScope {
+  DescriptorScope(uint8_t table_id) : DescriptorScope(table_id, PrivateTagsOfTable(table_id)) {}
+  DescriptorScope(uint8_t table_id, PrivateTags private_tags) : table_id(table_id), private_tags(private_tags) {}
+
+  uint8_t table_id;
+  PrivateTags private_tags;
+};
+
 /// The space that defines `tag` for a loop of `space`: the AIT borrows one descriptor from DVB.
 constexpr TagSpace SpaceOfTag(TagSpace space, uint8_t tag) {
   return space == TagSpace::kAit && tag == TAG_private_data_specifier_descriptor ? TagSpace::kMain : space;

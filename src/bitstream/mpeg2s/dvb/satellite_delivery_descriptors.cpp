@@ -102,7 +102,9 @@ void S2xv2SatelliteDeliverySystemDescriptor::Syntax(Pass& s) {
   s.Bits(4, FIELD(S2Xv2_mode));
   s.Bits(1, FIELD(multiple_input_stream_flag));
   s.Bits(3, FIELD(roll_off));
-  s.Reserved(3, 0);
+  s.Reserved(1, 0);  // EN 300 468 (V1.17.1), 6.4.6.5.4
+  s.Bits(1, FIELD(postamble_PLI));
+  s.Bits(1, FIELD(NCR_reference));
   s.Bits(1, FIELD(NCR_version));
   s.Bits(2, FIELD(channel_bond));
   s.Bits(2, FIELD(polarization));
@@ -165,12 +167,13 @@ bool S2xv2SatelliteDeliverySystemDescriptor::operator==(const S2xv2SatelliteDeli
   using T = S2xv2SatelliteDeliverySystemDescriptor;
   const SameMembers same{*this, other};
   return DescriptorOf::operator==(other) &&
-         same(&T::delivery_system_id, &T::S2Xv2_mode, &T::multiple_input_stream_flag, &T::roll_off, &T::NCR_version,
-              &T::channel_bond, &T::polarization, &T::scrambling_sequence_selector, &T::TS_GS_S2X_mode,
-              &T::reciever_profiles, &T::satellite_id, &T::frequency, &T::symbol_rate, &T::input_stream_identifier,
-              &T::timeslice_number, &T::SOSF_WH_sequence_number, &T::SFFI_selector, &T::beam_hopping_time_plan_selector,
-              &T::reference_scrambling_index, &T::SFFI, &T::payload_scrambling_index, &T::beamhopping_time_plan_id,
-              &T::superframe_pilots_WH_sequence_number, &T::reserved_bytes) &&
+         same(&T::delivery_system_id, &T::S2Xv2_mode, &T::multiple_input_stream_flag, &T::roll_off, &T::postamble_PLI,
+              &T::NCR_reference, &T::NCR_version, &T::channel_bond, &T::polarization, &T::scrambling_sequence_selector,
+              &T::TS_GS_S2X_mode, &T::reciever_profiles, &T::satellite_id, &T::frequency, &T::symbol_rate,
+              &T::input_stream_identifier, &T::timeslice_number, &T::SOSF_WH_sequence_number, &T::SFFI_selector,
+              &T::beam_hopping_time_plan_selector, &T::reference_scrambling_index, &T::SFFI,
+              &T::payload_scrambling_index, &T::beamhopping_time_plan_id, &T::superframe_pilots_WH_sequence_number,
+              &T::reserved_bytes) &&
          (!scrambling_sequence_selector || same(&T::scrambling_sequence_index)) &&
          (channel_bond != 1 || same(&T::num_channel_bonds_minus_one, &T::secondary_delivery_system_id));
 }

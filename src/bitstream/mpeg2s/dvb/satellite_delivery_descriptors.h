@@ -84,6 +84,8 @@ struct S2xv2SatelliteDeliverySystemDescriptor
   uint8_t S2Xv2_mode{};
   uint8_t multiple_input_stream_flag{};
   uint8_t roll_off{};
+  uint8_t postamble_PLI{};
+  uint8_t NCR_reference{};
   uint8_t NCR_version{};
   uint8_t channel_bond{};
   uint8_t polarization{};

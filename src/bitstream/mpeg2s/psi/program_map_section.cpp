@@ -1,6 +1,7 @@
 #include "bitstream/mpeg2s/psi/program_map_section.h"
 
 #include "bitstream/mpeg2s/psi/format_info_json.h"
+#include "bitstream/registry/descriptor_factory.h"
 
 namespace bitstream {
 namespace {
@@ -73,10 +74,12 @@ void ProgramMapSection::Syntax(Pass& s) {
   s.Bits(13, FIELD(PCR_PID));
   s.Reserved(4);
   DescriptorLoop(s, 12, FIELD(program_info_length), "program_info", descriptors, table_id);
-  s.List("program_elements", elements, kToEnd, {.item = "element"}, [&](Element& e) { ElementSyntax(s, e); });
+  const PrivateTags programme = PrivateTagsOfProgramme(table_id, descriptors);
+  s.List("program_elements", elements, kToEnd, {.item = "element"},
+         [&](Element& e) { ElementSyntax(s, e, programme); });
 }
 
-void ProgramMapSection::ElementSyntax(Pass& s, Element& e) const {
+void ProgramMapSection::ElementSyntax(Pass& s, Element& e, PrivateTags programme) const {
   if (s.writing_json()) s.Note("format", GetMediaFormatName(e.format, true));
   e.PsiOriginInfo::Syntax(s);
   if (s.writing_json()) WriteFormatInfo(s, e);
@@ -86,7 +89,9 @@ void ProgramMapSection::ElementSyntax(Pass& s, Element& e) const {
   s.Reserved(3);
   s.Bits(13, FIELD(e.elementary_PID));
   s.Reserved(4);
-  DescriptorLoop(s, 12, FIELD(e.ES_info_length), FIELD(e.descriptors), table_id);
+  // A stream of splice information has SCTE 35's descriptors (cue_identifier_descriptor) whatever its programme.
+  const PrivateTags own = e.stream_type == kSpliceInformationStreamType ? PrivateTags::kAtsc : programme;
+  DescriptorLoop(s, 12, FIELD(e.ES_info_length), FIELD(e.descriptors), {table_id, own});
   s.LogAs("mpeg2s_sections");
 }
 

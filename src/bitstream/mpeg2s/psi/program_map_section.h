@@ -9,6 +9,9 @@
 
 namespace bitstream {
 
+/// SCTE 35's stream_type (ISO/IEC 13818-1 leaves it to users).
+inline constexpr uint8_t kSpliceInformationStreamType = 0x86;
+
 struct ProgramMapSection : SectionOf<ProgramMapSection, TABLE_ID_TS_program_map_section> {
   struct Element : PsiOriginInfo {
     uint8_t stream_type{};
@@ -49,7 +52,8 @@ struct ProgramMapSection : SectionOf<ProgramMapSection, TABLE_ID_TS_program_map_
   bool operator==(const ProgramMapSection& other) const;
 
  private:
-  void ElementSyntax(Pass& s, Element& e) const;
+  /// `programme` owns the private tags of the stream's loop unless the stream says otherwise.
+  void ElementSyntax(Pass& s, Element& e, PrivateTags programme) const;
 };
 
 }  // namespace bitstream

@@ -130,6 +130,7 @@ TEST(MpegDescriptors, ListsThatTheWireCannotCarry) {
   EXPECT_EQ(MeasureResult(hierarchy), kBadData);
   MpegH3dAudioSceneDescriptor scene;
   scene.switchGroupDefinitionPresent = 1;
+  scene.switchGroups.resize(32);
   EXPECT_EQ(MeasureResult(scene), kBadData);
 
   HevcTileSubstreamDescriptor tile;
@@ -161,7 +162,23 @@ TEST(MpegDescriptors, J2kStereoscopicAndSegmentation) {
 }
 
 TEST(MpegDescriptors, MpegH) {
-  ExpectWire<MpegH3dAudioDescriptor>("3F 04 08 0B FFC6", "mpegh3daProfileLevelIndication=11 referenceChannelLayout=6");
+  // ISO/IEC 13818-1, 2.6.106: compatible profile sets behind their flag, then reserved bytes, which are kept.
+  const struct {
+    const char* wire;
+    const char* fields;
+  } kAudio[] = {
+      {"3F 04 08 0B BFC6",
+       "mpegh3daProfileLevelIndication=11 interactivityEnabled=1 referenceChannelLayout=6 "
+       "compatibleProfileSetsPresent=0 numCompatibleSets=- reserved_byte=[]"},
+      {"3F 0B 08 0F BFC7 06 01 02 03 04 05 11", "referenceChannelLayout=7 reserved_byte=[6,1,2,3,4,5,0x11]"},
+      {"3F 0A 08 0F FFC7 03 0A0B0C 0102",
+       "compatibleProfileSetsPresent=1 numCompatibleSets=3 CompatibleSetIndication=[10,11,12] reserved_byte=[1,2]"},
+      {"3F 05 08 0F 7FC7 00", "numCompatibleSets=0 CompatibleSetIndication=[] reserved_byte=[]"},
+      // Set, as earlier editions leave that bit, with no sets behind it.
+      {"3F 04 08 01 FFC2", "compatibleProfileSetsPresent=1 numCompatibleSets=- referenceChannelLayout=2"},
+  };
+  for (const auto& c : kAudio) ExpectWire<MpegH3dAudioDescriptor>(c.wire, c.fields);
+  ExpectRefused<MpegH3dAudioDescriptor>("3F 07 08 0F FFC7 05 0102", "descriptor_length(7) >= N(10)");
   ExpectWire<MpegH3dAudioConfigDescriptor>("3F 03 09 AABB", "mpegh3daConfig=[0xAA,0xBB]");
   ExpectWire<MpegH3dAudioCommandDescriptor>("3F 03 0E AABB", "data=[0xAA,0xBB]");
   ExpectWire<MpegH3dAudioMultiStreamDescriptor>(Extension("0C 81 82 82 0B 0C82 FF"),
@@ -176,11 +193,17 @@ TEST(MpegDescriptors, MpegH) {
       "description_languages.1.description_language=0x646575");
   ExpectWire<MpegH3dAudioSceneDescriptor>(
       Extension("0A FF 07  82 81 F7 F2 8182E3E4 56 C7E8 656E67  82 E0 F1"
-                "E1 8E E1 8182 82  90 E0 83 83  E2 E1 E2 F1 03 F5 10 20 C3 F4 04  E2 E0 F0 06"),
+                "E2 8E E1 8182 82  90 E0 83 83  E2 E1 E2 F1 03 F5 10 20 C3 F4 04  E2 E0 F0 06"),
       "groups.0.mae_interactivityMaxDistOffset=6 groups.0.mae_interactivityMaxGain=8 groups.1.mae_contentKind=1 "
       "switchGroups.0.members=[1,2] switchGroups.1.mae_switchGroupID=4 "
       "groupPresets.0.conditions.0.mae_groupPresetGain=16 "
-      "groupPresets.0.conditions.0.mae_groupPresetDistFactor=4 groupPresets.1.conditions.0.mae_groupPresetGroupID=3");
+      "groupPresets.0.conditions.0.mae_groupPresetDistFactor=4 groupPresets.1.conditions.0.mae_groupPresetGroupID=3 "
+      "numSwitchGroups=2 switchGroups.#=2 reserved_byte=[]");
+  // ISO/IEC 23008-3, 15.3: mae_numSwitchGroups counts the switch groups themselves.
+  ExpectWire<MpegH3dAudioSceneDescriptor>("3F 0D 0A 5F 07  E2 8E E1 8182 82  90 E0 83 83",
+                                          "numSwitchGroups=2 switchGroups.#=2 switchGroups.1.members=[3]");
+  ExpectWire<MpegH3dAudioSceneDescriptor>("3F 06 0A 1F 17 456789",
+                                          "_3dAudioSceneInfoID=0x17 reserved_byte=[0x45,0x67,0x89]");
 }
 
 TEST(MpegDescriptors, MpegHLoudnessEntriesEndOnByteBoundaries) {

@@ -56,6 +56,11 @@ TEST(DeliveryDescriptors, S2xv2StaysOnByteBoundariesInEveryMode) {
                     "payload_scrambling_index=0x6789A superframe_pilots_WH_sequence_number=21");
   ExpectWire<S2xv2>("7F 20 24 01020304 50 00 25 ABCDEF 01175000 00275000 09 11 C12345 B6789A 0000002A AF",
                     "timeslice_number=9 SOSF_WH_sequence_number=0x11 SFFI=11 beamhopping_time_plan_id=42");
+  // EN 300 468 (V1.17.1) gives two of the bits before NCR_version to postamble_PLI and NCR_reference.
+  ExpectWire<S2xv2>("7F 13 24 01020304 00 2A 05 ABCDEF 01175000 00275000",
+                    "postamble_PLI=0 NCR_reference=1 NCR_version=0 channel_bond=2 polarization=2");
+  ExpectWire<S2xv2>("7F 13 24 01020304 00 5A 05 ABCDEF 01175000 00275000",
+                    "postamble_PLI=1 NCR_reference=0 NCR_version=1 channel_bond=2 polarization=2");
   ExpectRefused<S2xv2>("7F 12 24 01020304 10 00 25 ABCDEF 01175000 00275000", "descriptor_length(18) >= N(19)");
 }
 

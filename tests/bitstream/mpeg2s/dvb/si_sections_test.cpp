@@ -182,5 +182,46 @@ TEST(SiSections, TextOfABat) {
     )");
 }
 
+/// A service description section whose one service has a service_descriptor with `name` (EN 300 468, 6.2.33).
+test::Bytes ServiceNamed(const test::Bytes& name) {
+  const test::Bytes descriptor =
+      test::Descriptor(0x48, test::BitPacker().Bits(8, 1).Sized(8, {}).Sized(8, name).bytes());
+  return Long(0x42, test::BitPacker()
+                        .Bits(16, 0xFF01)
+                        .Ones(8)
+                        .Bits(16, 1)
+                        .Ones(6)
+                        .Bits(2, 0)
+                        .Bits(3, 4)
+                        .Bits(1, 0)
+                        .Sized(12, descriptor)
+                        .bytes());
+}
+
+TEST(SiSections, TextsThatJsonCannotCarryKeepTheirBytesBesideIt) {
+  const struct {
+    const char* what;
+    const char* name;
+    const char* fields;  ///< N is the service_name.
+  } kCases[] = {
+      {"KS X 1001", "12 B0A1 B0A2", "N.character_table=18 N.text='' N.bytes=[18,0xB0,0xA1,0xB0,0xA2]"},
+      {"GB 2312", "13 B0A1", "N.character_table=19 N.text='' N.bytes=[19,0xB0,0xA1]"},
+      {"a reserved selector", "0C 4142", "N.character_table=12 N.text='' N.bytes=[12,0x41,0x42]"},
+      {"a byte without a character", "41 A6 42", "N.text='AB' N.bytes=[0x41,0xA6,0x42]"},
+      {"a mark without a letter", "41 C2", "N.text='A\u0301' N.bytes=-"},
+      {"marks without a letter", "51 C1 C2", "N.text='Q\u0300\u0301' N.bytes=[0x51,0xC1,0xC2]"},
+      {"a trailing NUL", "41535452412031 00", "N.text='ASTRA 1' N.bytes.#=8"},
+      {"a letter with a mark that Unicode composes", "4D C2 65 74 C8 65 6F", "N.text='M\u00E9t\u00EBo' N.bytes=-"},
+      {"a mark that it does not", "C1 51", "N.text='Q\u0300' N.bytes=-"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string fields = c.fields;
+    for (size_t at = 0; (at = fields.find("N.", at)) != fields.npos;)
+      fields.replace(at, 1, "services.0.descriptors.0.service_name");
+    ExpectWire<Sdt>(ServiceNamed(Hex(c.name)), fields);
+  }
+}
+
 }  // namespace
 }  // namespace bitstream

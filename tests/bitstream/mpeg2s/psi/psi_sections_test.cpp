@@ -34,9 +34,12 @@ TEST(PsiSections, Layouts) {
                              "section_name='Unknown section' table_id_extension=5 private_data_byte=[0xAA,0xBB]");
 }
 
-TEST(PsiSections, BadDescriptorsAreDroppedAndTheSectionSurvives) {
-  ExpectWire<CA_section>(DescriptorTable(1, "16 01 00  09 01 0B  06 01 02  09 20 0B00"), "descriptors.#=1",
-                         {.rewritten = DescriptorTable(1, "06 01 02")});
+TEST(PsiSections, DescriptorsWithoutAClassOrRefusedAreKeptAndTheSectionSurvives) {
+  // Only the last, which passes the end of its loop, is lost.
+  ExpectWire<CA_section>(DescriptorTable(1, "16 01 00  09 01 0B  06 01 02  09 20 0B00"),
+                         "descriptors.#=3 descriptors.0.descriptor_data=[0] descriptors.1.descriptor_data=[0x0B] "
+                         "descriptors.2.alignment_type=2",
+                         {.rewritten = DescriptorTable(1, "16 01 00  09 01 0B  06 01 02")});
 }
 
 TEST(PsiSections, Checks) {

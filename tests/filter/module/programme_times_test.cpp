@@ -1,0 +1,74 @@
+// The times of a programme whose audio and video start apart, as the built module stamps its samples in a graph.
+#include "filter/module/module_graph.h"
+#include "support/staggered_programme.h"
+
+namespace test {
+namespace {
+
+constexpr int64_t kMillisecond = 10'000;
+const CMediaType kVideoType(MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO);
+const CMediaType kAudioType(MEDIATYPE_Audio, MEDIASUBTYPE_MPEG2_AUDIO);
+
+/// What a sink saw of a sample that has a time.
+struct Timed {
+  REFERENCE_TIME start;
+  int64_t pts;  ///< The stream's own, in 100 ns, as the media time gives it.
+};
+
+void Record(RendererPin& sink, std::vector<Timed>& samples) {
+  sink.on_sample = [&samples](IMediaSample& sample) {
+    REFERENCE_TIME start = 0, stop = 0;
+    LONGLONG pts = 0, pts_stop = 0;
+    if (sample.GetTime(&start, &stop) == S_OK && sample.GetMediaTime(&pts, &pts_stop) == S_OK) {
+      samples.push_back({start, pts * 1000 / 9});
+    }
+    return S_OK;
+  };
+}
+
+class ProgrammeTimes : public ModuleTest {};
+
+// The graph starts again after its pins have been connected, and the filter has no unit of a stream before the
+// first that comes, so the programme's time line starts at the first time stamp in the multiplex. A stream that
+// starts later joins it at its own time stamp, one that comes later with an earlier one lies below 0.
+TEST_F(ProgrammeTimes, FollowTheSourceFromEachPinsFirstSample) {
+  for (const double audio_start : {0.04, 0.5, 2.0, 6.0, -0.04, -0.5, -2.0, -6.0}) {
+    for (const bool mapped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "audio at " << audio_start << " s, " << (mapped ? "mapped" : "detected"));
+      const std::string path = StaggeredProgramme(audio_start);
+      const ProgrammeStart source(path);
+      const Bytes stream = ReadFile(path);
+      FilterGraph host;
+      host.Configure(param::kMediaTimeMode, VT_I4, 1);
+      std::map<ULONG, std::vector<Timed>> samples;
+      if (mapped) {
+        Record(host.MapPid(kVideoPid, MEDIA_ELEMENTARY_STREAM, kVideoType), samples[kVideoPid]);
+        Record(host.MapPid(kAudioPid, MEDIA_ELEMENTARY_STREAM, kAudioType), samples[kAudioPid]);
+      } else {
+        host.Play(stream);
+        const auto pins = host.OutputPins();
+        ASSERT_EQ(pins.size(), 2u);
+        for (const auto& pin : pins) {
+          UINT32 pid = 0;
+          ASSERT_EQ(dshow::Query<IDemuxStreamInfo>(pin.get())->GetPid(&pid), S_OK);
+          Record(host.AddSink(*pin), samples[pid]);
+        }
+      }
+      host.Play(stream);
+
+      const int64_t base = source.First();
+      for (const auto& [pid, timed] : samples) {
+        SCOPED_TRACE(testing::Message() << "PID " << pid);
+        ASSERT_FALSE(timed.empty());
+        EXPECT_NEAR(timed.front().pts, source.first_pts.at(static_cast<uint16_t>(pid)), kMillisecond);
+        // So a start time goes back only where the source's time stamps do.
+        for (size_t i = 0; i < timed.size(); ++i) {
+          ASSERT_NEAR(timed[i].start, timed[i].pts - base, kMillisecond) << "sample " << i;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace test
