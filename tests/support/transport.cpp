@@ -111,6 +111,14 @@ std::vector<Bytes> SplitSections(ByteSpan bytes) {
   return sections;
 }
 
+Bytes PacketsOf(ByteSpan stream, const std::set<uint16_t>& pids) {
+  Bytes kept;
+  for (; stream.size() >= kPacketSize; stream = stream.subspan(kPacketSize)) {
+    if (pids.contains((stream[1] & 0x1F) << 8 | stream[2])) Append(kept, stream.first(kPacketSize));
+  }
+  return kept;
+}
+
 std::vector<Bytes> CarriedSections(ByteSpan stream, uint16_t pid) {
   std::vector<Bytes> runs;  // Each starts where a pointer_field points.
   for (; stream.size() >= kPacketSize; stream = stream.subspan(kPacketSize)) {

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 #include "support/bytes.h"
 
@@ -71,6 +72,9 @@ class Multiplex {
 
 /// The sections of a file that holds them back to back.
 std::vector<Bytes> SplitSections(ByteSpan bytes);
+
+/// The 188-byte packets of a stream that are on one of `pids`, as a recording filtered to them holds them.
+Bytes PacketsOf(ByteSpan stream, const std::set<uint16_t>& pids);
 
 /// The whole sections on one PID of a stream of 188-byte packets, whether or not their CRC holds.
 std::vector<Bytes> CarriedSections(ByteSpan stream, uint16_t pid);

@@ -13,6 +13,23 @@ namespace DMX {
 
 using enum E_STREAM_TYPE;
 
+namespace {
+
+/// Tries the probe again behind each place where a run of frames broke off, as a later block would: a run may begin
+/// behind bytes that are no frame, such as a tag between two frames.
+template <class Descriptor>
+bool DetectAnyRun(Descriptor& descriptor, const uint8_t* data, uint32_t size, bool check) {
+  const uint8_t* const end = data + size;
+  for (const uint8_t* start = data;;) {
+    if (descriptor.Detect(start, static_cast<uint32_t>(end - start), check)) return true;
+    const uint8_t* const broken = descriptor.GetProbeEnd();
+    if (!broken || broken <= start || broken >= end) return false;
+    start = broken;
+  }
+}
+
+}  // namespace
+
 void CommonDataParser::ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final) {
   if (settling_ && data) [[unlikely]] {
     // Consumes nothing, so that the host offers the bytes again: with more behind them, until they show their kind,
@@ -37,7 +54,11 @@ void CommonDataParser::Reset() {
 }
 
 void CommonDataParser::Flush() {
-  if (processor_) processor_->Reset();
+  if (!processor_) return;
+  // A transport stream without tables goes on finding its PIDs by their PES headers.
+  const bool auto_create = type_ == kTransport && As<TransportProcessor>().GetStream().IsAutoCreateEnabled();
+  processor_->Reset();
+  if (auto_create) As<TransportProcessor>().GetStream().EnableAutoCreate();
 }
 
 HRESULT CommonDataParser::DetectContainer(const uint8_t* data, uint32_t size) {
@@ -75,7 +96,9 @@ HRESULT CommonDataParser::DetectAudioElementary(const uint8_t* data, uint32_t si
     ac3.variant = SPL::VariantOf(ac3.header);
     return StartBare<Ac3Processor>(kAc3, L"AC3", ac3);
   }
-  if (SPL_AAC::AACStreamDescriptor aac; aac.Detect(data, size, true)) return StartBare<AacProcessor>(kAac, L"AAC", aac);
+  if (SPL_AAC::AACStreamDescriptor aac; DetectAnyRun(aac, data, size, true)) {
+    return StartBare<AacProcessor>(kAac, L"AAC", aac);
+  }
   if (SPL_AES::AESStreamDescriptor aes; aes.Detect(data, size, true)) {
     return StartBare<MpegAudioProcessor>(kMpegAudio, L"AES", aes);
   }

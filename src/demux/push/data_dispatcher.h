@@ -62,6 +62,8 @@ class DataDispatcher final : public IDataDispatcher {
 
  private:
   // data_entry.cpp
+  /// Passes the tags that the input begins with, and says whether bytes behind `passed` are to be parsed now.
+  bool PassLeadingTags(const uint8_t* data, uint32_t size, bool final, uint32_t& passed);
   /// Both return how many of the bytes they have taken.
   uint32_t Detect(const uint8_t* data, uint32_t size, bool final);
   uint32_t BufferForDetection(const uint8_t* data, uint32_t size);
@@ -99,6 +101,8 @@ class DataDispatcher final : public IDataDispatcher {
   int64_t buffer_position_ = 0;            ///< Of the first byte in the detection buffer.
   int64_t next_position_ = 0;              ///< Behind the last byte taken.
   int64_t last_delivered_position_ = SPL::kNoPosition;
+  uint64_t tag_bytes_left_ = 0;  ///< Of the tag that the input begins with.
+  bool tags_passed_ = false;     ///< Since the input last started.
 };
 
 }  // namespace DMX::PUSH

@@ -1,9 +1,12 @@
 // The dispatcher's input side: the detection buffer, and when detection is tried on it.
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <span>
 
 #include "demux/log.h"
 #include "demux/push/data_dispatcher.h"
+#include "demux/push/id3_tag.h"
 #include "logging/error_codes.h"
 
 namespace DMX::PUSH {
@@ -52,12 +55,38 @@ void DataDispatcher::ProcessData(int64_t position, const uint8_t* data, uint32_t
     *size = 0;
     if (!final) return;
   }
-  if (parser_.IsDetected()) {
-    parser_.ProcessData(position, data, size, final);
+  uint32_t passed = 0;
+  if (!PassLeadingTags(data, *size, final, passed)) {
+    *size = passed;
+  } else if (uint32_t rest = *size - passed; parser_.IsDetected()) {
+    parser_.ProcessData(position + passed, data + passed, &rest, final);
+    *size = passed + rest;
   } else {
-    *size = Detect(data, *size, final);
+    buffer_position_ += passed;  // the buffer is empty while tags are passed
+    *size = passed + Detect(data + passed, rest, final);
   }
   next_position_ = position + *size;
+}
+
+// A tag larger than the detection buffer is passed too, since tags are dropped as they come.
+bool DataDispatcher::PassLeadingTags(const uint8_t* data, uint32_t size, bool final, uint32_t& passed) {
+  while (!tags_passed_) {
+    if (tag_bytes_left_ > 0) {
+      const auto taken = static_cast<uint32_t>(std::min<uint64_t>(size - passed, tag_bytes_left_));
+      tag_bytes_left_ -= taken;
+      passed += taken;
+      if (tag_bytes_left_ > 0) return false;
+      continue;
+    }
+    const std::optional<uint64_t> tag = Id3TagSize(std::span(data + passed, size - passed));
+    if (!tag && !final) return false;  // the caller offers the bytes again with more behind them
+    tags_passed_ = !tag || *tag == 0;
+    if (!tags_passed_) {
+      LOG_PUSH(kInformation, "Passing an ID3 tag of %llu bytes", static_cast<unsigned long long>(*tag));
+    }
+    tag_bytes_left_ = tag.value_or(0);
+  }
+  return true;
 }
 
 void DataDispatcher::ProcessRemainingData(const uint8_t* data, uint32_t size) {
@@ -85,6 +114,14 @@ uint32_t DataDispatcher::Detect(const uint8_t* data, uint32_t size, bool final) 
     return kept - previous;
   }
   if (result == S_FALSE && IsDetectionBufferFull()) {
+    if (parser_.GetStreamType() == E_STREAM_TYPE::kTransport) {
+      // The outputs will read what is left from its start, so the later packets are kept.
+      const uint32_t dropped = kept / 2;
+      detection_buffer_.Consume(static_cast<int32_t>(dropped));
+      detection_buffer_.Compact();
+      buffer_position_ += dropped;
+      return size;
+    }
     detection_buffer_.Clear();
     buffer_position_ += kept;
     return kept - previous;
@@ -131,8 +168,12 @@ bool DataDispatcher::IsDetectionDue(uint32_t previous_size, bool final) const {
   return IsDetectionBufferFull() || buffered - previous_size > std::max(kMinGrowth, 2 * previous_size);
 }
 
+// While the input is unknown, the probes look at a window that slides on. Once it is known to be a transport stream,
+// whose streams may be slowed by damage, the buffered packets are what the outputs get, so they are kept while there
+// is room.
 bool DataDispatcher::IsDetectionBufferFull() const {
-  return detection_buffer_.GetFreeSpace() < detection_buffer_.GetCapacity() / 2;
+  const uint32_t kept_share = parser_.GetStreamType() == E_STREAM_TYPE::kTransport ? 8 : 2;
+  return detection_buffer_.GetFreeSpace() < detection_buffer_.GetCapacity() / kept_share;
 }
 
 TsInitOptions DataDispatcher::BuildTsInitOptions() const {
@@ -156,6 +197,8 @@ void DataDispatcher::Reset() {
   psi_reader_.reset();
   detection_buffer_.Clear();
   buffer_position_ = next_position_ = 0;
+  tag_bytes_left_ = 0;
+  tags_passed_ = false;
   last_delivered_position_ = SPL::kNoPosition;
 }
 

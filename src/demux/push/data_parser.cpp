@@ -1,6 +1,7 @@
 #include "demux/push/data_parser.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "demux/log.h"
@@ -18,6 +19,11 @@ constexpr uint32_t kShortestTransportProbe = 7 * SPL_TS::kPacketSize;
 constexpr int64_t kBytesForStreamsToShow = 500'000;
 /// Beyond this position, a program or PVA stream no longer waits for streams that do not settle.
 constexpr int64_t kBytesForStreamsToSettle = 4'000'000;
+/// A multiplex sends its PAT at least every 0.5 s (ETSI TR 101 290, 5.2.1), in 100 ns.
+constexpr int64_t kLongestPatInterval = 5'000'000;
+/// And a PCR at least every 0.1 s (ISO/IEC 13818-1, 2.7.2): so many bytes without either are 0.1 s of a multiplex
+/// of 80 Mbit/s.
+constexpr int64_t kBytesWithoutClockOrTables = 1'000'000;
 
 /// A stream gets its output in the pass in which it settles, also while the container may not finish yet.
 bool CreateIfSettled(auto& container, bool last_pass, bool may_finish) {
@@ -156,12 +162,18 @@ HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t
   start_up_open_ = true;
 
   // The last pass reads the buffer again, for the packets that came before their PMT.
-  if (final) processor_->Reset();
+  if (final) {
+    processor_->Reset();
+    if (!stream.GetPAT().IsValid()) stream.EnableAutoCreate();
+  }
   const int64_t parsed_before = final ? 0 : start_up_.processed_position - position;
   const auto skip = static_cast<uint32_t>(std::clamp<int64_t>(parsed_before, 0, *size));
   const uint32_t parsed = processor_->Process(position + skip, data + skip, *size - skip, final);
   *size = skip + parsed;
   start_up_.processed_position = position + *size;
+  if (!stream.IsAutoCreateEnabled() && IsWithoutTables(stream, start_up_.parsed_bytes + parsed)) {
+    stream.EnableAutoCreate();
+  }
   if (!TryFinishStartUp(position, parsed, final)) return S_FALSE;
 
   detection_done_ = true;
@@ -171,17 +183,28 @@ HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t
   if (!stream.simple_detection) {
     // Every whole packet of the buffer has been counted already.
     const SPL_TS::TSTransportStream::Counts counts = stream.GetCounts();
+    const bool auto_create = stream.IsAutoCreateEnabled();
     {
       // A first pass shows the outputs' times only, so that each programme's first unit is placed by all of them.
       const HoldingUnits holding(holding_units_);
       processor_->Reset();
+      if (auto_create) stream.EnableAutoCreate();
       processor_->Process(position, data, buffered, final);
     }
     processor_->Reset();
+    if (auto_create) stream.EnableAutoCreate();
     *size = processor_->Process(position, data, buffered, final);
     stream.RestoreCounts(counts);
   }
   return S_OK;
+}
+
+// A recording of a few PIDs has no tables, so its PIDs are known only by the PES headers they carry.
+bool DataParser::IsWithoutTables(const STREAMS::DTSTransportStream& stream, int64_t parsed_bytes) {
+  if (stream.GetPAT().IsValid()) return false;
+  const STREAMS::ClockExtent& pcr = stream.GetPCRExtent();
+  if (!pcr.first.IsValid()) return parsed_bytes >= kBytesWithoutClockOrTables;
+  return std::abs(pcr.last.time - pcr.first.time) >= kLongestPatInterval;
 }
 
 void DataParser::ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final) {

@@ -55,6 +55,8 @@ class DataParser final : public CommonDataParser {
   void InitDetect(int64_t position, const uint8_t* data, uint32_t* size, bool final);
   HRESULT InitDetectTS(int64_t position, const uint8_t* data, uint32_t* size, bool final);
   bool IsTransportProbeDue(int64_t position, uint32_t size);
+  /// No PAT has come, for longer than a multiplex leaves between two.
+  static bool IsWithoutTables(const STREAMS::DTSTransportStream& stream, int64_t parsed_bytes);
 
   /// Counts `parsed` more bytes. If the container's streams have settled, creates them and returns true.
   bool TryFinishStartUp(int64_t position, uint32_t parsed, bool final);

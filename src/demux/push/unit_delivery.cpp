@@ -115,6 +115,11 @@ void DataDispatcher::Start() {
 
 void DataDispatcher::Flush() {
   parser_.Flush();
+  // The input starts again, as after a seek to its start; while detecting, what is buffered goes on.
+  if (parser_.IsDetected()) {
+    tag_bytes_left_ = 0;
+    tags_passed_ = false;
+  }
   time_.Flush();
   time_.SetSystemTime(clock_.GetSystemTime());
 }

@@ -27,9 +27,12 @@ bool AESStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
   bool adjoining = true;  // every frame so far follows the one before
   bool agreeing = true;   // and has its format
   uint32_t length = header.frame_length;
+  bool behind_false_sync = false;
   for (int matches = 0; cursor.GetBytesLeft() >= length;) {
     const uint8_t* const frame = cursor.GetHeader();
-    if (!cursor.NextBehind(length)) {
+    // A sync word that does not parse begins no frame, so the next is looked for right behind it: a frame length
+    // further on, a damaged stream may show the same false sync again and again.
+    if (!(behind_false_sync ? cursor.Next() : cursor.NextBehind(length))) {
       if (at_end && adjoining && agreeing && frame + length == data + size) return SetValid();
       SetProbeEnd(run_start);
       return false;
@@ -41,6 +44,7 @@ bool AESStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
       SetProbeEnd(cursor.GetHeader());  // The frames before lead nowhere, and must not block the next attempt.
       return false;
     }
+    behind_false_sync = !parsed;
     if (!parsed) continue;
     if (next.IsFormatChanged(header)) {
       header = next;

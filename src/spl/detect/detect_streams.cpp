@@ -131,8 +131,7 @@ void DetectStreams::DetectStep(bool final_pass) {
     case kPrivateStream2:
       return Settle(requested_);
     case kAnyAudio:
-      if (!stream_id_.is_ts) ProbeFor({kMpegAudio, kAacAdts}, final_pass);
-      return;
+      return ProbeFor({kMpegAudio, kAacAdts}, final_pass);
     case kPrivateStream1:
       if (!stream_id_.is_ts && sub_streams_.empty()) ProbeFor({kAc3, kDts}, final_pass);
       return;

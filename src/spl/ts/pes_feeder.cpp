@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "spl/frame/start_code_parser.h"
+
 namespace SPL_TS {
 namespace {
 
@@ -27,10 +29,15 @@ HeaderRead Read(SPL_PS::PSPesPacket& header, std::span<const uint8_t> bytes) {
 
 bool PesFeeder::Start(SPL_PS::PSProgramStream& target, uint64_t position, const uint8_t* data, uint32_t size,
                       bool discontinuity) {
+  // A bit error may set payload_unit_start_indicator on a packet that only continues the PES packet under way.
+  if (open_ && size >= SPL::kStartCodePrefixSize && !SPL::IsStartCodePrefix(data)) [[unlikely]] {
+    return Continue(target, position, data, size, discontinuity);
+  }
   // A header that never came whole is a packet lost; bytes behind a stated end that is followed by a new packet
   // were stuffing.
   data_lost_ |= discontinuity || state_ == State::kHeldHeader;
   state_ = State::kFeeding;
+  open_ = false;
   return Begin(target, position, {data, size});
 }
 
@@ -59,6 +66,7 @@ bool PesFeeder::Begin(SPL_PS::PSProgramStream& target, uint64_t position, std::s
   if (header.GetPacketSize() != 0 && header.GetPacketSize() < header.GetHeaderSize()) header.PES_packet_length = 0;
   const uint32_t stated_end = header.GetPacketSize();
   const bool ends_early = stated_end != 0 && stated_end < bytes.size();
+  open_ = true;
   SPL_PS::PesEvent event(&header, position, bytes.data(), static_cast<uint32_t>(bytes.size()),
                          std::exchange(data_lost_, false));
   event.SetUnitStart(true);

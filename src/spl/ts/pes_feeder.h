@@ -12,7 +12,8 @@
 namespace SPL_TS {
 
 /// A PES packet whose header does not parse is dropped whole, and the next one is marked as a discontinuity.
-/// Padding packets are dropped without a mark. Dropping counts as success.
+/// Padding packets are dropped without a mark. Dropping counts as success. A unit start without a start code
+/// continues the PES packet under way.
 ///
 /// A header that the end of its transport packet cuts off is joined with the PID's next packet, and its packet goes
 /// on with its times. A PES_packet_length that cannot be right is what an encoder writes when a video packet of
@@ -56,6 +57,7 @@ class PesFeeder {
   void Hold(State state, uint64_t position, std::span<const uint8_t> bytes);
 
   State state_ = State::kFeeding;
+  bool open_ = false;  // a PES packet is under way
   bool data_lost_ = false;
   uint32_t held_size_ = 0;
   uint64_t held_position_ = 0;  // of the first byte held

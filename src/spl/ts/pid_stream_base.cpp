@@ -21,8 +21,11 @@ void TSStreamPIDBase::Reset() {
   last_pcr_ = SPL::kNoTime;
 }
 
+// Program 0 names the network PID in a PAT (ISO/IEC 13818-1, 2.4.4.3), so a stream of it was made before any PMT
+// listed its PID, and is the PMT's to adopt.
 bool TSStreamPIDBase::IsProgramKnown() const {
-  return program_number_ != StreamIdentifier::kUndefinedProgram && program_number_ != UINT16_MAX;
+  return program_number_ != 0 && program_number_ != StreamIdentifier::kUndefinedProgram &&
+         program_number_ != UINT16_MAX;
 }
 
 std::optional<int64_t> TSStreamPIDBase::GetPCRSpan() const {

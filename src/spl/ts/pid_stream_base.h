@@ -73,8 +73,8 @@ class TSStreamPIDBase {
   StreamIdentifier GetIdentifier(uint8_t stream_id = 0) const { return {program_number_, stream_id, 0, pid_, true}; }
 
   bool HasSeenPayload() const { return payload_seen_; }
+  /// Whether the last packet with payload was: a bit error may mark one packet of a clear stream so.
   bool IsScrambled() const { return scrambled_; }
-  void MarkScrambled() { scrambled_ = true; }
   /// 27 MHz ticks between the first and the last PCR; nothing before the second.
   std::optional<int64_t> GetPCRSpan() const;
 
@@ -94,7 +94,11 @@ class TSStreamPIDBase {
       stream.OnPacketPayload(position, payload.data(), static_cast<uint32_t>(payload.size()), delivery.payload_gap,
                              unit_start, header.GetPID());
     }
-    if (header.IsScrambled()) return stream.MarkScrambled();
+    if (header.IsScrambled()) {
+      stream.scrambled_ = true;
+      return;
+    }
+    if (delivery.has_payload) stream.scrambled_ = false;
     if (!delivery.has_unit) return;
     const auto unit_size = static_cast<uint32_t>(delivery.unit.size());
     if (unit_start) {

@@ -39,27 +39,30 @@ class Census {
     ++run_packets_;
     ++packets_;
     pids_.set(pid);
-    return ++pid_run.packets > kLongRun && (run_.size() > 1 || stride_errors_ == 0);
+    // One PID alone convinces where sync is lost seldom: a bit error in one sync byte must not spoil the rest.
+    return ++pid_run.packets > kLongRun && (run_.size() > 1 || HasRareStrideErrors());
   }
 
-  /// The last run has many PIDs, or is a small multiplex with a PAT that fills the buffer.
+  /// The last run has many PIDs, or fills the buffer: as a small multiplex with a PAT does, or a recording of one PID,
+  /// which has no tables at all.
   bool HasConvincingRun(size_t stride, size_t buffer_size) const {
+    constexpr uint32_t kShortestRecording = 7;
     if (continuity_error_) return false;
     if (run_packets_ >= 21 && run_.size() > 7) return true;
-    return stride_errors_ == 0 && run_packets_ >= 5 && run_.size() >= 3 && run_.contains(kPatPid) &&
-           stride * (run_packets_ + 1) > buffer_size;
+    if (stride_errors_ != 0 || stride * (run_packets_ + 1) <= buffer_size) return false;
+    return run_packets_ >= kShortestRecording || (run_packets_ >= 5 && run_.size() >= 3 && run_.contains(kPatPid));
   }
 
   /// A damaged multiplex: no long run, but very many packets for each loss of sync.
-  bool HasConvincingTotal() const {
-    return packets_ > 1000 && pids_.count() >= 5 && (stride_errors_ == 0 || packets_ / stride_errors_ > 50);
-  }
+  bool HasConvincingTotal() const { return packets_ > 1000 && pids_.count() >= 5 && HasRareStrideErrors(); }
 
  private:
   struct PidRun {
     uint8_t counter = 0;
     uint32_t packets = 0;
   };
+
+  bool HasRareStrideErrors() const { return stride_errors_ == 0 || packets_ / stride_errors_ > 50; }
 
   std::map<uint16_t, PidRun> run_;  // since the last fault
   uint32_t run_packets_ = 0;

@@ -67,6 +67,7 @@ class TSTransportStream : public SPL::BaseStream,
   virtual void CreateDetectedStreams();
   /// PIDs that no PMT lists then get a stream when they show a video or audio PES header.
   virtual void EnableAutoCreate() { auto_create_ = true; }
+  bool IsAutoCreateEnabled() const { return auto_create_; }
 
   /// Routes the stream's PID to it. It is not owned: make it a child as well, and it leaves when it is released.
   virtual void AddPIDStream(TSStreamPIDBase* stream);
@@ -113,6 +114,7 @@ class TSTransportStream : public SPL::BaseStream,
     std::vector<TSStreamPIDBase*> streams;
     ContinuityTracker continuity;
     std::unique_ptr<LastPayload> last;  // made once the PID's payload is used
+    int unlisted_run = 0;               // packets in a row while auto-creation waits for a PES header, counted up to 2
   };
 
   struct Member {
@@ -181,7 +183,11 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
     const size_t count = streams.size();
     for (size_t i = 0; i < count && streams.begin() + i < streams.end(); ++i) streams[i]->OnDelivery(delivery);
   }
-  if (auto_create_ && state.streams.empty()) AutoCreate(*event);
+  if (auto_create_ && state.streams.empty()) [[unlikely]] {
+    // A bit error in a PID sends a packet to a PID of its own, which no later packet continues.
+    state.unlisted_run = gap ? 1 : std::min(state.unlisted_run + 1, 2);
+    if (state.unlisted_run > 1) AutoCreate(*event);
+  }
   if (counted) [[unlikely]] {
     OnCountsChanged(pid);
   }

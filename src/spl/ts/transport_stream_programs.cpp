@@ -72,7 +72,7 @@ void TSTransportStream::AutoCreate(const TSPacketEvent& packet) {
   if (!pes.Parse(GetPayload(packet).data(), header.GetPayloadSize(), /*strict=*/true)) return;
   const TSTablePMT::PMTEntry entry{StreamType::kMpeg2Video, header.GetPID(), {}};
   if (IsVideoStreamId(pes.stream_id)) CreatePIDStream({}, &entry, ESType::kAnyVideo);
-  if (IsAudioStreamId(pes.stream_id)) CreatePIDStream({}, &entry, ESType::kMpegAudio);
+  if (IsAudioStreamId(pes.stream_id)) CreatePIDStream({}, &entry, ESType::kAnyAudio);
 }
 
 TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const TSTablePMT::PMTEntry* entry,

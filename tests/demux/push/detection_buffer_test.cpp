@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "demux/support/media.h"
+#include "support/transport.h"
 
 namespace test {
 namespace {
@@ -143,6 +144,31 @@ TEST(DetectionBuffer, TakesNoMoreOfABlockThanFits) {
   host.core().ProcessData(0, noise.data(), &size);
   EXPECT_EQ(size, 1'048'576u);
   EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kUnknown);
+}
+
+// A stream whose first parameter sets a bit error spoilt settles late; the others lose nothing meanwhile.
+TEST(DetectionBuffer, KeepsATransportStreamWhileAStreamSettlesLate) {
+  const Bytes audio = ReadFile(Clip("tone.mp2", "-map 1"));
+  const Bytes video = ReadFile(Clip("late.h264", "-map 0 -c:v libx264"));
+  const Bytes pmt = Pmt(1, 256, {{0x03, 256}, {0x1B, 300}});
+  Multiplex mux;
+  Bytes sent;
+  uint64_t pts = 0;
+  for (size_t frame = 0; frame < 400; ++frame) {
+    const ByteSpan payload = ByteSpan(audio).subspan(frame % 40 * 1152, 1152);
+    if (frame % 10 == 0) mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, pmt);
+    pts += 2160;
+    mux.AddPes(256, Pes(0xC0, payload, pts), pts * 300);
+    Append(sent, payload);
+    // Nothing that H.264 detection takes at first, and then the video.
+    if (frame < 300) mux.AddPes(300, Pes(0xE0, Bytes(1'000, 0x11)));
+    if (frame >= 300 && frame % 20 == 0) mux.AddPes(300, Pes(0xE0, video));
+  }
+  RecordingHost host;
+  host.Push(mux.bytes(), 1'316);
+  ASSERT_EQ(host.init_done_count, 1);
+  ASSERT_EQ(host.pins.size(), 2u);
+  EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, sent));
 }
 
 }  // namespace

@@ -97,5 +97,71 @@ TEST(BareVideo, TimesOnlyIntraPicturesOnceH264HasShownBSlices) {
   EXPECT_EQ(PictureTimes(input), (std::vector{kFrame, 2 * kFrame, 13 * kFrame, 25 * kFrame}));
 }
 
+/// An ID3v2.4 tag around `frames`; the footer flag adds the footer (ID3v2.4, 3.1 and 3.4).
+Bytes Id3Tag(uint8_t flags, ByteSpan frames) {
+  const auto size = static_cast<uint32_t>(frames.size());
+  const Bytes syncsafe{static_cast<uint8_t>(size >> 21 & 0x7F), static_cast<uint8_t>(size >> 14 & 0x7F),
+                       static_cast<uint8_t>(size >> 7 & 0x7F), static_cast<uint8_t>(size & 0x7F)};
+  const Bytes version{4, 0, flags};
+  Bytes tag = Join({Ascii("ID3"), version, syncsafe, Bytes(frames.begin(), frames.end())});
+  if (flags & 0x10) Append(tag, Join({Ascii("3DI"), version, syncsafe}));
+  return tag;
+}
+
+TEST(BareAudio, PassesTheId3TagsThatItBeginsWithByTheirSize) {
+  const Bytes adts = ReadFile(Clip("bare.aac", "-map 1 -c:a aac -f adts"));
+  // Tags that hold ADTS frames themselves, which must not be taken for the stream's.
+  Bytes large;
+  while (large.size() < 1'100'000) Append(large, adts);
+  const struct {
+    const char* name;
+    Bytes tags;
+  } cases[] = {
+      {"as HTTP live streaming writes it", ReadFile(Clip("tagged.aac", "-map 1 -c:a aac -f adts -write_id3v2 1 -t 0"))},
+      {"with a footer", Id3Tag(0x10, ByteSpan(adts).first(1000))},
+      {"larger than the detection buffer", Id3Tag(0, large)},
+      {"two of them", Join({Id3Tag(0, ByteSpan(adts).first(300)), Id3Tag(0x10, ByteSpan(adts).first(200))})},
+  };
+  ASSERT_LT(cases[0].tags.size(), 1'000u);
+  ASSERT_GT(cases[2].tags.size(), 1'100'000u);
+  for (const auto& [name, tags] : cases) {
+    for (const size_t block_size : {size_t{187}, size_t{65'536}}) {
+      SCOPED_TRACE(testing::Message() << name << ", blocks of " << block_size);
+      RecordingHost host(WithoutTimeProcessing());
+      host.Play(Join({tags, adts}), block_size);
+      EXPECT_EQ(host.StreamType(), kAac);
+      ASSERT_EQ(host.PinNames(), std::vector<std::string>{"AAC"});
+      const RecordingPin& pin = host.pins.front();
+      EXPECT_TRUE(SameBytes(pin.bytes, adts));
+      EXPECT_EQ(pin.units.front().position, static_cast<int64_t>(tags.size()));
+    }
+  }
+}
+
+// The capture has another tag behind its first frame, which goes out with that frame as bytes between frames do.
+TEST(Corpus, AnId3TagBeforeBareAudioIsPassed) {
+  SKIP_WITHOUT_CORPUS();
+  const std::string path = CorpusPath("streams/id3.adts");
+  const Bytes frames = StreamBytes(path, "a:0");
+  const std::vector<Record> packets = Ffprobe(path, "-show_packets -select_streams a");
+  ASSERT_FALSE(packets.empty());
+  for (const size_t block_size : {size_t{1}, size_t{1'316}, size_t{65'536}}) {
+    SCOPED_TRACE(block_size);
+    RecordingHost host;
+    host.Play(ReadFile(path), block_size);
+    ASSERT_EQ(host.PinNames(), std::vector<std::string>{"AAC"});
+    const RecordingPin& pin = host.pins.front();
+    EXPECT_EQ(pin.units.front().position, packets.front().Number("pos"));
+    // Cut out the second tag, which ffmpeg passes.
+    const auto first_frame = static_cast<size_t>(packets.front().Number("size"));
+    const ByteSpan tag = ByteSpan(pin.bytes).subspan(first_frame);
+    ASSERT_EQ(ToHex(tag.first(3)), ToHex(Ascii("ID3")));
+    const size_t tag_size = 10 + (tag[6] << 21 | tag[7] << 14 | tag[8] << 7 | tag[9]);
+    const Bytes delivered =
+        Join({Bytes(pin.bytes.begin(), pin.bytes.begin() + first_frame), Bytes(tag.begin() + tag_size, tag.end())});
+    EXPECT_TRUE(SameBytes(delivered, frames));
+  }
+}
+
 }  // namespace
 }  // namespace test

@@ -1,8 +1,11 @@
 // When start-up ends, and which outputs it leaves.
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "demux/support/media.h"
 #include "spl/dts/stream_descriptor.h"
+#include "spl/ts/packet.h"
 #include "support/transport.h"
 
 namespace test {
@@ -145,6 +148,121 @@ TEST(TransportStartUp, TakesPrivateAndRemappedStreamTypesOnRequest) {
   EXPECT_EQ(host.PinNames(), (Names{"AC3 (PID 301 @ Prog# 1)", kAudioName, "Private (PID 300 @ Prog# 1)"}));
 }
 
+// A recording filtered to a few PIDs holds no PAT and no PMT, so its PIDs are known by their PES headers alone.
+TEST(TransportStartUp, FindsTheStreamsOfARecordingWithoutTables) {
+  using Outputs = std::map<std::string, std::string>;  // each output's name, and the stream that ffmpeg reads
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::set<uint16_t> pids;  // ffmpeg's first stream is on 256, its second on 257
+    Outputs outputs;
+  } cases[] = {
+      {"H.264", "-map 0 -c:v libx264", {256}, {{"H264 (PID 256 @ Prog# 0)", "v:0"}}},
+      {"HEVC", "-map 0 -c:v libx265 -x265-params log-level=none", {256}, {{"HEVC (PID 256 @ Prog# 0)", "v:0"}}},
+      {"MPEG-2 video", "-map 0 -c:v mpeg2video", {256}, {{"Video (PID 256 @ Prog# 0)", "v:0"}}},
+      {"MPEG-4 video", "-map 0 -c:v mpeg4", {256}, {{"MPEG4 (PID 256 @ Prog# 0)", "v:0"}}},
+      {"MPEG audio", "-map 1 -c:a mp2", {256}, {{"Audio (PID 256 @ Prog# 0)", "a:0"}}},
+      {"AAC", "-map 1 -c:a aac", {256}, {{"AAC (PID 256 @ Prog# 0)", "a:0"}}},
+      {"H.264 and MPEG audio",
+       "-map 0 -map 1 -c:v libx264 -c:a mp2",
+       {256, 257},
+       {{"Audio (PID 257 @ Prog# 0)", "a:0"}, {"H264 (PID 256 @ Prog# 0)", "v:0"}}},
+  };
+  for (const auto& [name, arguments, pids, outputs] : cases) {
+    const std::string path = Clip("untabled.ts", arguments);
+    const Bytes recording = PacketsOf(ReadFile(path), pids);
+    // A bit error that moves a packet with a PES header to a PID of its own makes it a lost packet, not a stream.
+    Bytes damaged = recording;
+    size_t moved = 20 * 188;
+    while ((damaged.at(moved + 1) & 0x40) == 0) moved += 188;
+    damaged[moved + 1] ^= 0x02;
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      for (const bool is_damaged : {false, true}) {
+        SCOPED_TRACE(testing::Message() << name << ", blocks of " << block_size << (is_damaged ? ", damaged" : ""));
+        RecordingHost host;
+        host.Play(is_damaged ? damaged : recording, block_size);
+        EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kTransport);
+        ASSERT_EQ(host.PinNames().size(), outputs.size());
+        for (const auto& [output, stream] : outputs) {
+          const Bytes& delivered = host.Pin(output).bytes;
+          const Bytes expected = StreamBytes(path, stream);
+          if (!is_damaged) {
+            EXPECT_TRUE(SameBytes(delivered, expected)) << output;
+          }
+          EXPECT_GE(delivered.size() + SPL_TS::kPacketSize, expected.size()) << output;
+        }
+      }
+    }
+  }
+}
+
+// Tables that come only after a while, later than a multiplex should leave between two, adopt the streams that
+// were found without them.
+TEST(TransportStartUp, GivesTheStreamsFoundWithoutTablesToTheProgrammeThatListsThem) {
+  const std::string path = Ffmpeg("late_tables.ts",
+                                  "-f lavfi -i testsrc2=s=176x144:r=25:d=4 -f lavfi -i sine=r=48000:d=4 -c:v libx264 "
+                                  "-preset ultrafast -g 25 -c:a mp2");
+  const Bytes full = ReadFile(path);
+  const size_t untabled = full.size() / 2 / 188 * 188;
+  const Bytes input =
+      Join({PacketsOf(ByteSpan(full).first(untabled), {256, 257}), Bytes(full.begin() + untabled, full.end())});
+  RecordingHost host;
+  host.Play(input, 1'316);
+  ASSERT_EQ(host.PinNames(), (Names{"Audio (PID 257 @ Prog# 0)", "H264 (PID 256 @ Prog# 0)"}));
+  EXPECT_TRUE(SameBytes(host.Pin("H264").bytes, StreamBytes(path, "v:0")));
+  EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, StreamBytes(path, "a:0")));
+}
+
+// Live, the end of the input does not come: a clock that has run for longer than the tables' interval ends the wait.
+TEST(TransportStartUp, StartsARecordingWithoutTablesBeforeItsEnd) {
+  const std::string path =
+      Ffmpeg("untabled_long.ts", "-f lavfi -i testsrc2=s=176x144:r=25:d=3 -c:v libx264 -preset ultrafast -g 25");
+  const Bytes recording = PacketsOf(ReadFile(path), {256});
+  RecordingHost host;
+  host.Push(recording, 1'316);
+  EXPECT_EQ(host.init_done_count, 1);
+  ASSERT_EQ(host.PinNames(), Names{"H264 (PID 256 @ Prog# 0)"});
+  const Bytes& delivered = host.pins.front().bytes;
+  const Bytes video = StreamBytes(path, "v:0");
+  ASSERT_GT(delivered.size(), video.size() / 2);
+  EXPECT_TRUE(SameBytes(delivered, ByteSpan(video).first(delivered.size())));
+}
+
+TEST(TransportStartUp, TakesNoTableThatABitErrorHasSpoilt) {
+  const Bytes pmt = Pmt(1, 256, {{0x03, 256}});
+  const auto spoilt = [](Bytes section, size_t byte, uint8_t bit) {
+    section.at(byte) ^= bit;
+    return section;
+  };
+  const struct {
+    const char* name;
+    uint16_t pid;
+    Bytes section;
+  } cases[] = {
+      {"PAT with another PMT PID", 0, spoilt(Pat({{1, 0x20}}), 11, 0x01)},
+      {"PAT with a longer section_length", 0, spoilt(Pat({{1, 0x20}}), 2, 0x04)},
+      {"PAT with a shorter section_length", 0, spoilt(Pat({{1, 0x20}}), 2, 0x04 | 0x01)},
+      {"PMT with another stream_type", 0x20, spoilt(pmt, 12, 0x0C)},
+      {"PMT with another PID", 0x20, spoilt(pmt, 14, 0x01)},
+      {"PMT with a longer section_length", 0x20, spoilt(pmt, 2, 0x08)},
+  };
+  for (const auto& [name, pid, section] : cases) {
+    SCOPED_TRACE(name);
+    // The spoilt table comes first and then again and again, each time before the good one.
+    Multiplex mux;
+    uint64_t pts = 0;
+    ForEachChunk(MpegAudio(), 1152, [&](ByteSpan frame) {
+      mux.AddSection(pid, section).AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, pmt);
+      mux.AddPes(256, Pes(0xC0, frame, pts += 2160));
+    });
+    RecordingHost host;
+    host.Push(mux.bytes(), 1'316);
+    EXPECT_EQ(host.init_done_count, 1);
+    EXPECT_EQ(host.PinNames(), Names{kAudioName});
+    EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, MpegAudio()));
+  }
+}
+
 // Multiplexers mislabel streams; what a stream carries wins only once its signalled codec's probe has refused it.
 TEST(TransportStartUp, GivesAStreamThePinOfWhatItCarriesWhenItsStreamTypeSaysOtherwise) {
   const Bytes aac = ReadFile(Ffmpeg("tone.aac", "-f lavfi -i sine=r=48000:d=20 -c:a aac -f adts"));
@@ -262,19 +380,28 @@ TEST(Corpus, GivesTheAudioAndVideoThatFfprobeFinds) {
   for (const auto& entry : std::filesystem::directory_iterator(CorpusPath("streams"))) {
     const std::string path = CorpusPath("streams/" + entry.path().filename().string());
     if (path.ends_with("carousel.ts")) continue;  // no PAT, which ffprobe refuses too
+    // Its encoder wrapped PES_packet_length, by which ffmpeg cuts bytes that belong to the stream: the tests of that
+    // capture compare it with ffmpeg's within what the field says.
+    const bool wrapped_lengths = path.ends_with("h264-aac-long-pes.ts");
     RecordingHost host;
     host.Play(ReadFile(path));
     for (const Record& stream : Ffprobe(path, "-show_streams -count_packets")) {
-      SCOPED_TRACE(path + " " + stream.Text("id"));
       const bool is_media = stream.Text("codec_type") == "video" || stream.Text("codec_type") == "audio";
-      if (!is_media || !stream.Has("nb_read_packets")) continue;
+      // A bare stream has no id, and is tested with the other bare streams.
+      if (!is_media || !stream.Has("nb_read_packets") || !stream.Has("id")) continue;
+      SCOPED_TRACE(path + " " + stream.Text("id"));
       // MPEG audio has so weak a sync word that its probe wants nine frames.
       if (stream.Text("codec_name") == "mp2" && stream.Number("nb_read_packets") < 9) continue;
       const auto pin = std::ranges::find(host.pins, stream.Number("id"), [](const RecordingPin& candidate) {
         return int64_t{candidate.id.is_ts ? candidate.id.pid : 0x100 + candidate.id.stream_id};
       });
-      ASSERT_NE(pin, host.pins.end());
-      EXPECT_TRUE(SameBytes(pin->bytes, StreamBytes(path, stream.Text("index"))));
+      if (pin == host.pins.end()) {
+        ADD_FAILURE() << "no pin";
+        continue;
+      }
+      if (!wrapped_lengths) {
+        EXPECT_TRUE(SameBytes(pin->bytes, StreamBytes(path, stream.Text("index"))));
+      }
     }
   }
 }
@@ -296,6 +423,18 @@ TEST(Corpus, DvbDtsIsDtsAlsoWhenThePmtIsBelieved) {
     if (simple) continue;
     EXPECT_EQ(dts->header.channel_count, probed.Number("channels"));
     EXPECT_EQ(dts->header.sample_rate, probed.Number("sample_rate"));
+  }
+}
+
+TEST(Corpus, ARecordingOfOnePidIsATransportStream) {
+  SKIP_WITHOUT_CORPUS();
+  const std::string path = CorpusPath("streams/hevc-no-psi.ts");
+  for (const size_t block_size : {size_t{188}, size_t{65'536}}) {
+    RecordingHost host;
+    host.Play(ReadFile(path), block_size);
+    EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kTransport);
+    ASSERT_EQ(host.PinNames(), Names{"HEVC (PID 257 @ Prog# 0)"});
+    EXPECT_TRUE(SameBytes(host.pins.front().bytes, StreamBytes(path, "v:0")));
   }
 }
 

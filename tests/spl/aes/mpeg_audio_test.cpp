@@ -81,5 +81,18 @@ TEST(MpegAudio, DetectionOutlastsAnyNumberOfFormatChanges) {
   EXPECT_EQ(descriptor.GetProbeEnd(), &bytes[50'000 * 80]);
 }
 
+// Bytes that creep into a frame, such as those of a damaged adaptation field, put a sync word that does not parse where
+// the last frame's length points, and in each later frame at the same place.
+TEST(MpegAudio, LenientDetectionFindsTheFramesBehindARecurringFalseSync) {
+  const Bytes frame = Join({Hex("FFFF1800"), Bytes(16, 0), Hex("FFFCFFFC"), Bytes(24, 0)});
+  ASSERT_EQ(frame.size(), k32kHz.size());
+  const Bytes crept =
+      Join({Bytes(frame.begin(), frame.begin() + 10), Bytes(30, 0), Bytes(frame.begin() + 10, frame.end())});
+  const Bytes bytes = Join({Repeat(frame, 4), crept, Repeat(frame, 12)});
+  AESStreamDescriptor descriptor;
+  EXPECT_TRUE(Detect(descriptor, bytes, false));
+  EXPECT_FALSE(Detect(descriptor, bytes, true));
+}
+
 }  // namespace
 }  // namespace SPL_AES

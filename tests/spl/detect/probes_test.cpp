@@ -199,8 +199,9 @@ TEST(Detection, SettlesEveryCodecBehindJunkWhetherSignalledOrNot) {
       EXPECT_EQ(DetectInChunks(kPid, sample.type, bytes, chunk_size), sample.type);
       EXPECT_EQ(DetectInChunks(kPid, kAnyVideo, bytes, chunk_size), kVideo.contains(sample.type) ? sample.type : kNone);
       if (sample.type != kMpegAudio && sample.type != kAacAdts) continue;
+      // A PID of a transport stream that no table lists asks for audio of any codec too.
       EXPECT_EQ(DetectInChunks({0, 0xC0, 0, 0, false}, kAnyAudio, bytes, chunk_size), sample.type);
-      EXPECT_EQ(DetectInChunks(kPid, kAnyAudio, bytes, chunk_size), kNone);
+      EXPECT_EQ(DetectInChunks(kPid, kAnyAudio, bytes, chunk_size), sample.type);
     }
   }
 }

@@ -197,14 +197,23 @@ TEST(TransportProbe, FindsTheStrideAndRefusesNoise) {
   EXPECT_EQ(Probe({}), 0);
 }
 
-TEST(TransportProbe, NeedsALongRunManyPidsOrAPat) {
-  EXPECT_TRUE(Probe(Cycle({0x100}, 51)));
-  EXPECT_FALSE(Probe(Cycle({0x100}, 50)));
-  EXPECT_TRUE(Probe(Cycle({1, 2, 3, 4, 5, 6, 7, 8}, 21)));
-  EXPECT_FALSE(Probe(Cycle({1, 2, 3, 4, 5, 6, 7}, 21)));
+TEST(TransportProbe, NeedsALongRunManyPidsOrAPatOrPacketsOnly) {
+  const Bytes junk(188, 0);
+  EXPECT_TRUE(Probe(Join({Cycle({0x100}, 51), junk})));
+  EXPECT_FALSE(Probe(Join({Cycle({0x100}, 50), junk})));
+  EXPECT_TRUE(Probe(Join({Cycle({1, 2, 3, 4, 5, 6, 7, 8}, 21), junk})));
+  EXPECT_FALSE(Probe(Join({Cycle({1, 2, 3, 4, 5, 6, 7}, 21), junk})));
   EXPECT_TRUE(Probe(Cycle({0, 1, 2}, 5)));
   EXPECT_FALSE(Probe(Cycle({1, 2, 3}, 5)));
-  EXPECT_FALSE(Probe(Join({Cycle({0, 1, 2}, 5), Bytes(188, 0)})));
+  EXPECT_FALSE(Probe(Join({Cycle({0, 1, 2}, 5), junk})));
+  // A recording of one PID has no tables: packets and nothing else are enough, from the shortest probe on.
+  EXPECT_TRUE(Probe(Cycle({0x100}, 7)));
+  EXPECT_FALSE(Probe(Cycle({0x100}, 6)));
+  EXPECT_FALSE(Probe(Join({junk, Cycle({0x100}, 20)})));
+  // A lost sync byte breaks a run but leaves the next one to convince.
+  Bytes lost_sync = Cycle({0x100}, 120);
+  lost_sync[30 * 188] ^= 0x10;
+  EXPECT_TRUE(Probe(lost_sync));
 
   // Counters that jump every 50 packets leave only the total to go by.
   const Bytes stretch = Cycle({1, 2, 3, 4, 5}, 50);

@@ -103,7 +103,13 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
       {"gap shows without payload", {Start(3, "a"), More(5, ""), More(6, "d")}, "ad", {1}, 1},
       {"transport error", {Start(3, "a"), With(More(4, "b"), 1, 0x80), More(5, "c")}, "ac", {1}, 1},
       {"scrambled", {Start(3, "a"), With(More(4, "b"), 3, 0x80), More(5, "c")}, "ac", {}, 0},
-      {"bad PES header", {Start(3, "a"), With(More(4, "junk"), 1, 0x40), More(5, "b"), Start(6, "c")}, "ac", {1}, 0},
+      {"bad PES header",
+       {Start(3, "a"), With(More(4, std::string("\0\0\1junk", 7)), 1, 0x40), More(5, "b"), Start(6, "c")},
+       "ac",
+       {1},
+       0},
+      // A bit error may set payload_unit_start_indicator in a packet that continues the PES packet.
+      {"unit start without start code", {Start(3, "a"), With(More(4, "junk"), 1, 0x40), More(5, "b")}, "ajunkb", {}, 0},
       {"padding",
        {Start(3, "a"), Packet({kPid, 4, true}, Hex("000001BE0002FF")), More(5, "b"), Start(6, "c")},
        "ac",
@@ -336,15 +342,19 @@ TEST(TransportStream, CreatesStreamsOnlyForTheProgrammesThatThePatLists) {
 
 TEST(TransportStream, CreatesStreamsForUnlistedPidsOnlyWhenAsked) {
   const Bytes body(40, 0);
-  const Bytes bytes =
-      Multiplex().AddPes(0x30, Pes(0xE0, body)).AddPes(0x31, Pes(0xC0, body)).AddPes(0x32, Pes(0xBD, body)).bytes();
+  Multiplex mux;
+  // A packet alone on its PID is what a bit error in the PID of another makes.
+  mux.AddPes(0x33, Pes(0xE0, body));
+  for (int i = 0; i < 2; ++i)
+    mux.AddPes(0x30, Pes(0xE0, body)).AddPes(0x31, Pes(0xC0, body)).AddPes(0x32, Pes(0xBD, body));
+  const Bytes bytes = mux.bytes();
   TransportRig<TSTransportStream> rig;
   EXPECT_TRUE(rig.Push(bytes).GetPIDStreams().empty());
   rig.stream().EnableAutoCreate();
   const auto streams = rig.Push(bytes).GetPIDStreams();
   ASSERT_EQ(streams.size(), 2u);
   EXPECT_EQ(streams[0]->GetRequestedType(), ESType::kAnyVideo);
-  EXPECT_EQ(streams[1]->GetRequestedType(), ESType::kMpegAudio);
+  EXPECT_EQ(streams[1]->GetRequestedType(), ESType::kAnyAudio);
 }
 
 TEST(TransportStream, WaitsElevenRepeatsForAMissingPmt) {

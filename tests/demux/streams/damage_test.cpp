@@ -1,0 +1,228 @@
+// Captures with bit errors, as a feed near the edge of its reception has them: detection settles on the good packets,
+// and the outputs go on behind the damage.
+#include <filesystem>
+#include <map>
+#include <tuple>
+
+#include "demux/support/media.h"
+#include "support/damage.h"
+#include "support/transport.h"
+
+namespace test {
+namespace {
+
+constexpr size_t kPacketSize = 188;
+constexpr int64_t kSecond = 10'000'000;
+
+/// The stream time at a position, in 100 ns: that of the last PCR before it, or, for a capture without one, as far
+/// into its duration as the position is into its bytes.
+class StreamClock {
+ public:
+  StreamClock(ByteSpan stream, int64_t duration) : size_(stream.size()), duration_(duration) {
+    for (size_t offset = 0; offset + kPacketSize <= stream.size(); offset += kPacketSize) {
+      const ByteSpan packet = stream.subspan(offset, kPacketSize);
+      const bool has_pcr = packet[0] == 0x47 && (packet[3] & 0x20) && packet[4] >= 7 && (packet[5] & 0x10);
+      if (!has_pcr) continue;
+      const uint64_t base =
+          uint64_t{packet[6]} << 25 | packet[7] << 17 | packet[8] << 9 | packet[9] << 1 | packet[10] >> 7;
+      pcrs_.emplace(offset, static_cast<int64_t>(base * 1000 / 9));
+    }
+  }
+
+  int64_t TimeAt(size_t position) const {
+    if (pcrs_.empty()) return static_cast<int64_t>(position * static_cast<double>(duration_) / size_);
+    const auto after = pcrs_.upper_bound(position);
+    return after == pcrs_.begin() ? after->second : std::prev(after)->second;
+  }
+
+ private:
+  size_t size_;
+  int64_t duration_;
+  std::map<size_t, int64_t> pcrs_;
+};
+
+/// What one pass over the input, as a live source gives it, leaves.
+struct Outcome {
+  size_t settled_at = 0;             ///< Behind the block after which detection ended.
+  std::map<uint16_t, size_t> bytes;  ///< Delivered, by PID.
+};
+
+Outcome PushOnce(ByteSpan input, size_t block_size) {
+  RecordingHost host;
+  Outcome outcome{input.size(), {}};
+  for (size_t offset = 0; offset < input.size(); offset += block_size) {
+    const size_t size = std::min(block_size, input.size() - offset);
+    host.Push(input.subspan(offset, size), block_size);
+    if (host.init_done_count > 0 && outcome.settled_at == input.size()) outcome.settled_at = offset + size;
+  }
+  host.Finish();
+  for (const RecordingPin& pin : host.pins) {
+    if (pin.id.is_ts) outcome.bytes[static_cast<uint16_t>(pin.id.pid)] += pin.bytes.size();
+  }
+  return outcome;
+}
+
+/// Each of `media`, the audio and video PIDs that ffprobe finds, gets its output and nearly all of its bytes whatever
+/// one packet in 50 or 20 suffers, and detection ends at most a second later than without damage.
+void ExpectToWeatherDamage(const std::string& path, const std::vector<uint16_t>& media, int64_t duration,
+                           const std::vector<uint32_t>& seeds = {1, 2, 3}) {
+  const Bytes clean = ReadFile(path);
+  const StreamClock clock(clean, duration);
+  for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+    const Outcome expected = PushOnce(clean, block_size);
+    for (const size_t period : {size_t{50}, size_t{20}}) {
+      for (const uint32_t seed : seeds) {
+        SCOPED_TRACE(testing::Message() << path << ", one packet in " << period << " hit with seed " << seed
+                                        << ", blocks of " << block_size);
+        const Outcome damaged = PushOnce(Damaged(clean, {period, seed}), block_size);
+        for (const uint16_t pid : media) {
+          if (!expected.bytes.contains(pid)) continue;  // not found without damage either, which another test tells
+          if (!damaged.bytes.contains(pid)) {
+            ADD_FAILURE() << "no output for PID " << pid;
+            continue;
+          }
+          EXPECT_GE(damaged.bytes.at(pid), expected.bytes.at(pid) * 95 / 100) << "PID " << pid;
+        }
+        EXPECT_LE(clock.TimeAt(damaged.settled_at), clock.TimeAt(expected.settled_at) + kSecond)
+            << "settled behind byte " << damaged.settled_at << " against " << expected.settled_at;
+      }
+    }
+  }
+}
+
+/// In 100 ns; 0 for a file without audio or video.
+int64_t Duration(const std::string& path) {
+  const Record format = Ffprobe(path, "-show_format").at(0);
+  return format.Has("duration") ? static_cast<int64_t>(std::stod(format.Text("duration")) * kSecond) : 0;
+}
+
+std::vector<uint16_t> MediaPids(const std::string& path) {
+  std::vector<uint16_t> pids;
+  for (const Record& stream : Ffprobe(path, "-show_streams")) {
+    const bool is_media = stream.Text("codec_type") == "video" || stream.Text("codec_type") == "audio";
+    if (is_media && stream.Has("id")) pids.push_back(static_cast<uint16_t>(stream.Number("id")));
+  }
+  return pids;
+}
+
+// As a DVB service carries them: H.264 and five MPEG audio tracks of steady tones, whose frames repeat.
+TEST(DamagedStreams, GiveTheirStreamsAsTheCleanOnesDo) {
+  std::string arguments = "-f lavfi -i testsrc2=s=320x240:r=25:d=8";
+  std::string maps = " -map 0";
+  for (int track = 1; track <= 5; ++track) {
+    arguments += " -f lavfi -i sine=f=" + std::to_string(200 + 100 * track) + ":r=48000:d=8";
+    maps += " -map " + std::to_string(track);
+  }
+  const std::string path = Ffmpeg("service.ts", arguments + maps +
+                                                    " -c:v libx264 -preset ultrafast -g 25 -b:v 2M -c:a mp2 -b:a 192k "
+                                                    "-pat_period 0.1");
+  ExpectToWeatherDamage(path, MediaPids(path), Duration(path), {1, 2, 3, 4, 5, 6, 7, 8});
+}
+
+TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
+  SKIP_WITHOUT_CORPUS();
+  for (const auto& entry : std::filesystem::directory_iterator(CorpusPath("streams"))) {
+    const std::string path = CorpusPath("streams/" + entry.path().filename().string());
+    if (!path.ends_with(".ts") || path.ends_with("carousel.ts")) continue;  // the carousel has no PAT for ffprobe
+    // A short capture may carry its only parameter sets in a packet that one hit spoils.
+    const int64_t duration = Duration(path);
+    if (duration < kSecond || std::filesystem::file_size(path) < 1'000 * kPacketSize) continue;
+    ExpectToWeatherDamage(path, MediaPids(path), duration);
+  }
+}
+
+// A bit error that sets payload_unit_start_indicator must not cost the PES packet that the packet continues.
+TEST(DamagedStreams, AStrayUnitStartLosesNothing) {
+  const std::string path = PlainClip("mpegts");
+  Bytes input = ReadFile(path);
+  int marked = 0;
+  for (size_t offset = 0; offset + kPacketSize <= input.size(); offset += kPacketSize) {
+    uint8_t* const packet = &input[offset];
+    const bool is_video = ((packet[1] & 0x1F) << 8 | packet[2]) == 256;
+    if (is_video && !(packet[1] & 0x40) && !(packet[3] & 0x20) && ++marked % 10 == 0) packet[1] |= 0x40;
+  }
+  ASSERT_GT(marked, 20);
+  for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+    RecordingHost host;
+    host.Play(input, block_size);
+    EXPECT_TRUE(SameBytes(host.Pin("Video").bytes, StreamBytes(path, "v:0"))) << block_size;
+  }
+}
+
+/// The bytes of the PES packets of `pid` that start behind `offset`, without their headers.
+size_t PesBytesBehind(ByteSpan stream, uint16_t pid, size_t offset) {
+  size_t bytes = 0;
+  bool started = false;
+  for (offset = offset / kPacketSize * kPacketSize; offset + kPacketSize <= stream.size(); offset += kPacketSize) {
+    const ByteSpan packet = stream.subspan(offset, kPacketSize);
+    if (((packet[1] & 0x1F) << 8 | packet[2]) != pid || !(packet[3] & 0x10)) continue;
+    size_t start = packet[3] & 0x20 ? 5 + packet[4] : 4;
+    if (packet[1] & 0x40) {
+      started = true;
+      start += 9 + packet[start + 8];
+    }
+    if (started) bytes += kPacketSize - start;
+  }
+  return bytes;
+}
+
+TEST(DamagedStreams, ResumeAtTheNextUnitBehindABurst) {
+  const std::string path = PlainClip("mpegts");
+  const Bytes clean = ReadFile(path);
+  const size_t burst = clean.size() / 2 / kPacketSize * kPacketSize;
+  constexpr size_t kBurstSize = 40 * kPacketSize;
+  Bytes flipped = clean;
+  const Bytes hit = Damaged(ByteSpan(clean).subspan(burst, kBurstSize), {1, 7});
+  std::ranges::copy(hit, flipped.begin() + static_cast<ptrdiff_t>(burst));
+  Bytes noise = clean;
+  std::ranges::copy(RandomBytes(kBurstSize - 100), noise.begin() + static_cast<ptrdiff_t>(burst));
+  for (const Bytes& damaged : {flipped, noise}) {
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(testing::Message() << (&damaged == &flipped ? "bits flipped" : "noise") << ", blocks of "
+                                      << block_size);
+      RecordingHost host;
+      host.Play(damaged, block_size);
+      for (const auto& [pid, name, stream] : {std::tuple{256, "Video", "v:0"}, std::tuple{257, "Audio", "a:0"}}) {
+        const Bytes expected = StreamBytes(path, stream);
+        const size_t behind = PesBytesBehind(clean, static_cast<uint16_t>(pid), burst + kBurstSize);
+        ASSERT_GT(behind, 0u);
+        const Bytes& delivered = host.Pin(name).bytes;
+        ASSERT_GE(delivered.size(), behind) << name;
+        EXPECT_TRUE(SameBytes(ByteSpan(delivered).last(behind), ByteSpan(expected).last(behind))) << name;
+      }
+    }
+  }
+}
+
+// A bit error in transport_scrambling_control marks one packet as scrambled; its stream is waited for as a clear one.
+TEST(DamagedStreams, APacketMarkedScrambledDoesNotMakeItsStreamScrambled) {
+  const Bytes audio = ReadFile(Clip("tone.mp2", "-map 1"));
+  const Bytes video = ReadFile(Clip("late.h264", "-map 0 -c:v libx264"));
+  const Bytes pmt = Pmt(1, 256, {{0x03, 256}, {0x1B, 300}});
+  for (const bool marked : {false, true}) {
+    Multiplex mux;
+    uint64_t pts = 0;
+    for (size_t frame = 0; frame < 150; ++frame) {
+      if (frame % 10 == 0) mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, pmt);
+      pts += 2160;
+      mux.AddPes(256, Pes(0xC0, ByteSpan(audio).subspan(frame % 40 * 1152, 1152), pts), pts * 300);
+      // The video's parameter sets come after two seconds.
+      if (frame < 80) mux.AddPes(300, Pes(0xE0, Bytes(100, 0x11)));
+      if (frame >= 80 && frame % 20 == 0) mux.AddPes(300, Pes(0xE0, video));
+    }
+    Bytes input = mux.bytes();
+    size_t packet = 20 * kPacketSize;
+    while (((input[packet + 1] & 0x1F) << 8 | input[packet + 2]) != 300) packet += kPacketSize;
+    if (marked) input[packet + 3] |= 0x80;
+    RecordingHost host;
+    size_t pins_at_start = 0;
+    for (size_t offset = 0; offset < input.size() && host.init_done_count == 0; offset += 1'316) {
+      host.Push(ByteSpan(input).subspan(offset, std::min<size_t>(1'316, input.size() - offset)), 1'316);
+      pins_at_start = host.pins.size();
+    }
+    EXPECT_EQ(pins_at_start, 2u) << (marked ? "marked" : "clear");
+  }
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,35 @@
+// Bit errors such as a live feed near the edge of its reception has: a few bits flipped in some of its packets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "support/bytes.h"
+
+namespace test {
+
+struct Damage {
+  size_t period = 50;        ///< One packet of every so many is hit, at a random place within each run of them.
+  uint32_t seed = 1;         ///< The same seed flips the same bits, on every target.
+  size_t packet_size = 188;  ///< The stride: the bytes of a packet that may be hit.
+};
+
+/// Where the bits were flipped: the packet's offset in the stream, and how many bits.
+struct Hit {
+  size_t offset = 0;
+  int bits = 0;
+};
+
+/// Flips one to three random bits of one packet in each run of `damage.period` packets, anywhere in the packet, its
+/// header and adaptation field included. A trailing piece shorter than a packet is left alone.
+std::vector<Hit> DamagePackets(Bytes& stream, const Damage& damage);
+
+/// A damaged copy.
+inline Bytes Damaged(ByteSpan stream, const Damage& damage) {
+  Bytes copy(stream.begin(), stream.end());
+  DamagePackets(copy, damage);
+  return copy;
+}
+
+}  // namespace test
