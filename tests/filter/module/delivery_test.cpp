@@ -305,9 +305,9 @@ TEST_F(Delivery, ASinksFailureReachesTheApplicationOnceWhileTheOtherPinsGoOn) {
   } cases[] = {
       {kAudioPid, MEDIA_ELEMENTARY_STREAM, E_FAIL, {E_FAIL}},
       {kAudioPid, MEDIA_ELEMENTARY_STREAM, VFW_E_TYPE_NOT_ACCEPTED, {VFW_E_TYPE_NOT_ACCEPTED}},
-      // Neither is a failure: a sink that is flushing, or that the graph has stopped first.
+      // A sink that is flushing has not failed; one that says it is stopped while it runs has.
       {kAudioPid, MEDIA_ELEMENTARY_STREAM, S_FALSE, {}},
-      {kAudioPid, MEDIA_ELEMENTARY_STREAM, VFW_E_WRONG_STATE, {}},
+      {kAudioPid, MEDIA_ELEMENTARY_STREAM, VFW_E_WRONG_STATE, {VFW_E_WRONG_STATE}},
       {0, MEDIA_MPEG2_PSI, E_UNEXPECTED, {E_UNEXPECTED}},
   };
   for (const auto& [pid, content, refusal, aborts] : cases) {
@@ -333,6 +333,19 @@ TEST_F(Delivery, ASinksFailureReachesTheApplicationOnceWhileTheOtherPinsGoOn) {
       EXPECT_EQ(AbortsOf(host), aborts);
     }
   }
+}
+
+TEST_F(Delivery, ASinkStoppedBeforeTheFilterHasNotFailed) {
+  // As the graph manager stops the renderers first, a sink answers with VFW_E_WRONG_STATE while this filter runs on.
+  // On PID 0 it is called on the streaming thread, so its answer has been taken when the push returns.
+  FilterGraph host;
+  RendererPin& sink = host.MapPid(0, MEDIA_MPEG2_PSI);
+  host.Run();
+  EXPECT_EQ(host.sinks.back()->Stop(), S_OK);
+  EXPECT_EQ(host.Push(ByteSpan(ReadFile(TransportClip())).first(200'000)), S_OK);
+  host.Stop();
+  EXPECT_EQ(sink.calls, 1);
+  EXPECT_EQ(AbortsOf(host), std::vector<LONG_PTR>{});
 }
 
 TEST_F(Delivery, MappedPvaStreamGivesItsPayload) {
