@@ -210,6 +210,18 @@ std::vector<LONG_PTR> AbortsOf(FilterGraph& host) {
   return codes;
 }
 
+/// How many mappings the pin's maps list.
+size_t ListedMaps(const ComPtr<IPin>& pin) {
+  size_t count = 0;
+  ComPtr<IEnumPIDMap> pids;
+  EXPECT_EQ(pin.As<IMPEG2PIDMap>()->EnumPIDMap(pids.Put()), S_OK);
+  for (PID_MAP map{}; pids->Next(1, &map, nullptr) == S_OK;) ++count;
+  ComPtr<IEnumStreamIdMap> ids;
+  EXPECT_EQ(pin.As<IMPEG2StreamIdMap>()->EnumStreamIdMap(ids.Put()), S_OK);
+  for (STREAM_ID_MAP map{}; ids->Next(1, &map, nullptr) == S_OK;) ++count;
+  return count;
+}
+
 TEST_F(Delivery, AMapThatCannotDeliverIsRefused) {
   namespace content = vpushflt::content;
   const Bytes mpeg2 = ReadFile(BareMpeg2());
@@ -280,6 +292,8 @@ TEST_F(Delivery, AMapThatCannotDeliverIsRefused) {
         host.Play(kind.input);
         const std::vector<LONG_PTR> aborts = AbortsOf(host);
         const Bytes& delivers = code == kPidMap ? kind.video_pid : kind.video;
+        // A map that the input cannot serve is no longer listed.
+        EXPECT_EQ(ListedMaps(pin), FAILED(result) || !aborts.empty() ? 0u : 1u);
         if (FAILED(result) || !aborts.empty()) {
           EXPECT_TRUE(sink.bytes.empty());
           EXPECT_EQ(aborts, std::vector<LONG_PTR>(SUCCEEDED(result), VFW_E_TYPE_NOT_ACCEPTED));
