@@ -148,6 +148,12 @@ bool CommonDataParser::SettleMappedKind(const uint8_t* data, uint32_t size, bool
   using enum E_STREAM_TYPE;
   // Several packs of any container, so that no probe for a bare stream finds one in the packets' payloads first.
   constexpr uint32_t kBytesToSettle = 32'768;
+  // A transport stream shows itself in a few packets: PID maps are served from the first of them.
+  constexpr uint32_t kBytesToShowTransport = 7 * SPL_TS::kPacketSize;
+  if (type_ == kTransport && size >= kBytesToShowTransport && SPL_TS::TSStreamDescriptor().Detect(data, size)) {
+    settling_ = false;
+    return true;
+  }
   if (size < kBytesToSettle && !final) return false;
   settling_ = false;
   const E_STREAM_TYPE found = ProbeKind(data, size, final);
