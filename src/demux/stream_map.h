@@ -39,6 +39,8 @@ class IStreamMapInterface {
   virtual HRESULT MapPID(IDemuxerPinOutput* pin, uint32_t pid, uint32_t program_number, PidContent content,
                          StreamCategory category, OutputType type, MappingHandle* mapping, uint32_t data_offset) = 0;
   virtual HRESULT UnmapPID(IDemuxerPinOutput* pin, MappingHandle mapping, uint16_t pid) = 0;
+  /// False once the mapping has been unmapped, or ended by the core because the input cannot serve it.
+  virtual bool IsMapped(MappingHandle mapping) = 0;
 
  protected:
   ~IStreamMapInterface() = default;

@@ -40,6 +40,8 @@ class CommonDataParser {
                       int32_t data_offset, MappingHandle* mapping);
   void UnmapPID(MappingHandle mapping) { Unmap(mapping); }
   void UnmapStreamId(MappingHandle mapping) { Unmap(mapping); }
+  /// The mapping has been neither unmapped nor ended for an input that cannot serve it.
+  bool IsMapped(MappingHandle mapping) const { return mappings_.contains(mapping); }
 
   /// Deletes the parser with all stream objects. The stream type mappings stay.
   virtual void Reset();

@@ -56,6 +56,11 @@ class Demuxer final : public IDemuxerPush {
     return S_OK;
   }
 
+  bool IsMapped(MappingHandle mapping) override {
+    std::scoped_lock lock(parser_mutex_);
+    return Parser().IsMapped(mapping);
+  }
+
   void DetachPin(IDemuxerPinOutput* pin) override {
     std::scoped_lock lock(parser_mutex_);
     streams_.DetachPin(pin);

@@ -53,8 +53,10 @@ Processor* CommonDataParser::Require(E_STREAM_TYPE type) {
 
 HRESULT CommonDataParser::MapPID(IDemuxerPinOutput* pin, uint32_t pid, uint32_t program_number, PidContent content,
                                  const DispatcherInfo& info, MappingHandle* mapping) try {
-  if (!Require<TransportProcessor>(E_STREAM_TYPE::kTransport)) return E_FAIL;
+  // A refusal leaves no parser behind, which would fix the kind of an input not yet seen.
   if (content > PidContent::kPayload || pid >= SPL_TS::kPidCount) return E_INVALIDARG;
+  settling_ |= !processor_;
+  if (!Require<TransportProcessor>(E_STREAM_TYPE::kTransport)) return E_FAIL;
 
   const StreamIdentifier id(program_number, 0, 0, pid, true);
   // Whole packets are no splice sections to rewrite, whatever the pin's type says.
@@ -98,7 +100,8 @@ HRESULT CommonDataParser::MapStreamId(IDemuxerPinOutput* pin, uint32_t stream_id
     default:
       break;
   }
-  if (!Require<ProgramProcessor>(kProgram)) return E_FAIL;
+  // What only a program stream carries; a refusal makes no parser, which would fix the kind of an input not yet seen.
+  if (processor_ && type_ != kProgram) return E_FAIL;
   if (content != StreamIdContent::kProgramPackHeader && content != StreamIdContent::kProgramSystemHeader) {
     return E_INVALIDARG;
   }
@@ -145,12 +148,18 @@ bool CommonDataParser::SettleMappedKind(const uint8_t* data, uint32_t size, bool
   using enum E_STREAM_TYPE;
   // Several packs of any container, so that no probe for a bare stream finds one in the packets' payloads first.
   constexpr uint32_t kBytesToSettle = 32'768;
+  // A transport stream shows itself in a few packets: PID maps are served from the first of them.
+  constexpr uint32_t kBytesToShowTransport = 7 * SPL_TS::kPacketSize;
+  if (type_ == kTransport && size >= kBytesToShowTransport && SPL_TS::TSStreamDescriptor().Detect(data, size)) {
+    settling_ = false;
+    return true;
+  }
   if (size < kBytesToSettle && !final) return false;
   settling_ = false;
   const E_STREAM_TYPE found = ProbeKind(data, size, final);
   const auto is_packetised = [](E_STREAM_TYPE type) { return type == kProgram || type == kSystem; };
   const auto is_mpeg_video = [](E_STREAM_TYPE type) { return type == kMpegVideo || type == kMpeg1Video; };
-  const bool bare = type_ != kProgram && type_ != kSystem && type_ != kPva;
+  const bool bare = type_ != kTransport && type_ != kProgram && type_ != kSystem && type_ != kPva;
   if (found == type_ || (is_mpeg_video(found) && is_mpeg_video(type_))) return true;
   // What no probe knows is believed of a bare stream, and of the last bytes of a short input.
   if (found == kUnknown && (bare || final)) return true;
@@ -166,7 +175,7 @@ bool CommonDataParser::SettleMappedKind(const uint8_t* data, uint32_t size, bool
     for (const auto& [handle, entry] : packetised_) mappings_[handle] = AttachPacketised(entry.request, *entry.sink);
     return true;
   }
-  LOG_COMMON(kError, "the input is of another kind than the stream ids mapped name: their mappings are ended");
+  LOG_COMMON(kError, "the input is of another kind than the PIDs or stream ids mapped name: their mappings are ended");
   mappings_.clear();
   packetised_.clear();
   bare_tee_.sinks.clear();

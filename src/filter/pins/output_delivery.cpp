@@ -122,8 +122,13 @@ void DemuxerPinOutput::SendAnyway() {
 void DemuxerPinOutput::ReportRefusal(HRESULT refusal) {
   LOG_DSHOW_AT(kError, kLogFile, "OnData", "%s: the sink refused a sample, hr = 0x%X", platform::ToAnsi(Name()).c_str(),
                static_cast<unsigned>(refusal));
-  // A sink says so when it has been stopped before this filter, as the graph manager stops the renderers first.
-  if (refusal != VFW_E_WRONG_STATE) filter_.NotifyEvent(EC_ERRORABORT, refusal, 0);
+  // A sink says so when it has been stopped before this filter, as the graph manager stops the renderers first, or
+  // when this filter is stopping; a running sink that says so has failed.
+  if (refusal == VFW_E_WRONG_STATE) {
+    const auto peer = GetConnected();
+    if (filter_.IsStopped() || !peer || IsStopped(*peer)) return;
+  }
+  filter_.NotifyEvent(EC_ERRORABORT, refusal, 0);
 }
 
 void DemuxerPinOutput::BeginSegment(IMediaSample& first) {

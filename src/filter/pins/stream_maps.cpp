@@ -31,7 +31,12 @@ template <class Interface, class Item>
 HRESULT StreamMap<Interface, Item>::GetAt(int index, Item& item) const {
   if (index < 0) return E_INVALIDARG;
   std::scoped_lock lock(lock_);
-  return index < std::ssize(entries_) ? dshow::SetOut(&item, entries_[index].item) : VFW_S_NO_MORE_ITEMS;
+  // The core ends the mappings that the input cannot serve on the streaming thread, which may not take this lock
+  // (it comes before the core's): they leave the list here.
+  for (const Entry& entry : entries_) {
+    if (core_.IsMapped(entry.mapping) && index-- == 0) return dshow::SetOut(&item, entry.item);
+  }
+  return VFW_S_NO_MORE_ITEMS;
 }
 
 template <class Interface, class Item>

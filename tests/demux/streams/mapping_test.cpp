@@ -1,4 +1,6 @@
 // Outputs that the host routes itself.
+#include <functional>
+
 #include "demux/support/media.h"
 #include "spl/support/containers.h"
 #include "support/transport.h"
@@ -18,6 +20,10 @@ class Mapping : public testing::Test {
     MappingHandle handle = 0;
     EXPECT_EQ(host_.core().MapPID(&pin, pid, 1, content, StreamCategory::kOther, type, &handle, data_offset), S_OK);
     return handle;
+  }
+
+  HRESULT TryMapPid(RecordingPin& pin, uint32_t pid, PidContent content) {
+    return host_.core().MapPID(&pin, pid, 1, content, StreamCategory::kOther, OutputType::kNone, &last_, 0);
   }
 
   HRESULT MapId(RecordingPin& pin, uint32_t id, StreamIdContent content, uint8_t sub_id = 0, int32_t offset = 0) {
@@ -268,7 +274,7 @@ TEST_F(Mapping, EveryContentOfAPacketisedStreamServesProgramAndSystemStreamsAlik
   }
 }
 
-TEST_F(Mapping, StreamIdsMappedBeforeAnInputThatCannotServeThemAreEndedAndTold) {
+TEST_F(Mapping, MapsMadeBeforeAnInputThatCannotServeThemAreEndedAndTold) {
   const Bytes transport = ReadFile(PlainClip("mpegts"));
   const Bytes program = ReadFile(PlainClip("vob"));
   const Bytes mpeg2 = ReadFile(Clip("v.m2v", "-map 0"));
@@ -284,6 +290,20 @@ TEST_F(Mapping, StreamIdsMappedBeforeAnInputThatCannotServeThemAreEndedAndTold) 
       {kProgramPes, mpeg2},
       {kProgramPes, transport},
   };
+  // PIDs mapped before anything but a transport stream are ended and told, as are stream ids before an input of
+  // another kind.
+  const Bytes system = ReadFile(PlainClip("vcd"));
+  for (const Bytes* input : {&program, &system, &mpeg2}) {
+    SCOPED_TRACE(input->size());
+    host_.core().ResetParser();
+    host_.unserved_mappings = 0;
+    a_.Clear();
+    MapPid(a_, 0xE0, PidContent::kElementaryStream);
+    MapPid(a_, 0, PidContent::kPackets);
+    PushAll(*input);
+    EXPECT_TRUE(a_.bytes.empty());
+    EXPECT_EQ(host_.unserved_mappings, 1);
+  }
   for (const auto& c : kCases) {
     SCOPED_TRACE(&c - kCases);
     host_.core().ResetParser();
@@ -303,18 +323,54 @@ TEST_F(Mapping, StreamIdsMappedBeforeAnInputThatCannotServeThemAreEndedAndTold) 
 }
 
 TEST_F(Mapping, RefusesWhatItCannotDo) {
-  const auto map_pid = [&](uint32_t pid, PidContent content) {
-    return host_.core().MapPID(&a_, pid, 1, content, StreamCategory::kOther, OutputType::kNone, &last_, 0);
-  };
   EXPECT_EQ(MapId(a_, 0xE0, kProgramElementaryStream, 0, -1), E_INVALIDARG);
   EXPECT_EQ(MapId(a_, 0xE0, kProgramStreamMap), E_INVALIDARG);
   EXPECT_EQ(MapId(a_, 0xE0, kProgramPackHeader), E_NOTIMPL);
-  EXPECT_EQ(MapId(a_, 0xE0, kMpegVideoOnly), E_FAIL);
-  EXPECT_EQ(map_pid(256, PidContent::kPackets), E_FAIL);
-  host_.core().ResetParser();
-  EXPECT_EQ(map_pid(256, PidContent{4}), E_INVALIDARG);
-  EXPECT_EQ(map_pid(0x2000, PidContent::kPackets), E_INVALIDARG);
+  EXPECT_EQ(TryMapPid(a_, 256, PidContent{4}), E_INVALIDARG);
+  EXPECT_EQ(TryMapPid(a_, 0x2000, PidContent::kPackets), E_INVALIDARG);
+  // The refusals have fixed nothing: any kind of map may come first, and then the other kinds are refused.
+  EXPECT_EQ(MapId(a_, 0xE0, kMpegVideoOnly), S_OK);
+  EXPECT_EQ(TryMapPid(a_, 256, PidContent::kPackets), E_FAIL);
   EXPECT_EQ(MapId(a_, 0xE0, kProgramPes), E_FAIL);
+  EXPECT_EQ(MapId(a_, 0xE0, kProgramStreamMap), E_FAIL);
+  host_.core().ResetParser();
+  EXPECT_EQ(TryMapPid(a_, 256, PidContent::kPackets), S_OK);
+  EXPECT_EQ(MapId(a_, 0xE0, kProgramPes), E_FAIL);
+}
+
+TEST_F(Mapping, AMapAfterARefusedOneServesTheInput) {
+  const std::string transport = PlainClip("mpegts");
+  const std::string system = PlainClip("vcd");
+  const std::string program = PlainClip("vob");
+  const std::function<HRESULT()> kRefused[] = {
+      [&] { return MapId(a_, 0xBC, kProgramStreamMap); },
+      [&] { return MapId(a_, 0xBA, kProgramPackHeader); },
+      [&] { return MapId(a_, 0xE0, kProgramElementaryStream, 0, -1); },
+      [&] { return TryMapPid(a_, 256, PidContent{4}); },
+      [&] { return TryMapPid(a_, 0x2000, PidContent::kPackets); },
+  };
+  const struct {
+    std::string path;
+    std::function<HRESULT()> map;
+  } kValid[] = {
+      {system, [&] { return MapId(b_, 0xE0, kProgramElementaryStream); }},
+      {system, [&] { return MapId(b_, 0xE0, kSystemElementaryStream); }},
+      {program, [&] { return MapId(b_, 0xE0, kProgramPes); }},
+      {transport, [&] { return TryMapPid(b_, 256, PidContent::kElementaryStream); }},
+  };
+  for (const auto& refused : kRefused) {
+    for (const auto& valid : kValid) {
+      SCOPED_TRACE(testing::Message() << (&refused - kRefused) << " then " << (&valid - kValid));
+      host_.core().ResetParser();
+      host_.unserved_mappings = 0;
+      b_.Clear();
+      EXPECT_TRUE(FAILED(refused()));
+      ASSERT_EQ(valid.map(), S_OK);
+      PushAll(ReadFile(valid.path));
+      EXPECT_TRUE(SameBytes(b_.bytes, StreamBytes(valid.path, "v:0")));
+      EXPECT_EQ(host_.unserved_mappings, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -210,24 +210,39 @@ std::vector<LONG_PTR> AbortsOf(FilterGraph& host) {
   return codes;
 }
 
-TEST_F(Delivery, AStreamIdMapThatCannotDeliverIsRefused) {
+/// How many mappings the pin's maps list.
+size_t ListedMaps(const ComPtr<IPin>& pin) {
+  size_t count = 0;
+  ComPtr<IEnumPIDMap> pids;
+  EXPECT_EQ(pin.As<IMPEG2PIDMap>()->EnumPIDMap(pids.Put()), S_OK);
+  for (PID_MAP map{}; pids->Next(1, &map, nullptr) == S_OK;) ++count;
+  ComPtr<IEnumStreamIdMap> ids;
+  EXPECT_EQ(pin.As<IMPEG2StreamIdMap>()->EnumStreamIdMap(ids.Put()), S_OK);
+  for (STREAM_ID_MAP map{}; ids->Next(1, &map, nullptr) == S_OK;) ++count;
+  return count;
+}
+
+TEST_F(Delivery, AMapThatCannotDeliverIsRefused) {
   namespace content = vpushflt::content;
   const Bytes mpeg2 = ReadFile(BareMpeg2());
   const struct {
     const char* kind;
     Bytes input;
     ULONG video_id;
-    Bytes video;  ///< What a mapping of the video's stream id delivers.
+    Bytes video;      ///< What a mapping of the video's stream id delivers.
+    Bytes video_pid;  ///< What a mapping of the video's PID delivers.
   } kinds[] = {
-      {"transport", ReadFile(TransportClip()), 0xE0, {}},
-      {"program", ReadFile(ProgramClip()), 0xE0, StreamBytes(ProgramClip(), "v:0")},
-      {"system", ReadFile(SystemClip()), 0xE0, StreamBytes(SystemClip(), "v:0")},
-      {"PVA", PvaOf(mpeg2), 1, mpeg2},
-      {"MPEG-2 video", mpeg2, 0xE0, mpeg2},
-      {"H.264", ReadFile(BareH264()), 0xE0, ReadFile(BareH264())},
-      {"MPEG-4 video", ReadFile(BareMpeg4()), 0xE0, ReadFile(BareMpeg4())},
-      {"MPEG audio", ReadFile(Encode("clip.mp2", "-vn -c:a mp2")), 0xC0, {}},
+      {"transport", ReadFile(TransportClip()), 0xE0, {}, StreamBytes(TransportClip(), "v:0")},
+      {"program", ReadFile(ProgramClip()), 0xE0, StreamBytes(ProgramClip(), "v:0"), {}},
+      {"system", ReadFile(SystemClip()), 0xE0, StreamBytes(SystemClip(), "v:0"), {}},
+      {"PVA", PvaOf(mpeg2), 1, mpeg2, {}},
+      {"MPEG-2 video", mpeg2, 0xE0, mpeg2, {}},
+      {"H.264", ReadFile(BareH264()), 0xE0, ReadFile(BareH264()), {}},
+      {"MPEG-4 video", ReadFile(BareMpeg4()), 0xE0, ReadFile(BareMpeg4()), {}},
+      {"MPEG audio", ReadFile(Encode("clip.mp2", "-vn -c:a mp2")), 0xC0, {}, {}},
   };
+  /// A stream-id map by its content code, or (`kPidMap`) the video's PID mapped as elementary stream.
+  constexpr DWORD kPidMap = 0xFFFFFFFF;
   const DWORD contents[] = {MPEG2_PROGRAM_STREAM_MAP,
                             MPEG2_PROGRAM_ELEMENTARY_STREAM,
                             MPEG2_PROGRAM_DIRECTORY_PES_PACKET,
@@ -240,32 +255,52 @@ TEST_F(Delivery, AStreamIdMapThatCannotDeliverIsRefused) {
                             content::kBareMpegVideo,
                             content::kBareH264,
                             content::kBareMpeg4Video,
-                            21};
+                            21,
+                            kPidMap};
   // A map that comes before the input has shown its kind is taken on trust, and ended with an error for the
-  // application if the input cannot serve it; once the kind is known, it is refused.
+  // application if the input cannot serve it; once the kind is known, it is refused. A refused map leaves nothing
+  // behind: what comes after it is answered as if it had come first.
+  enum class Order { kKindKnown, kBeforeInput, kAfterRefusals };
   for (const auto& kind : kinds) {
     for (const DWORD code : contents) {
-      for (const bool kind_known : {true, false}) {
-        SCOPED_TRACE(testing::Message() << kind.kind << " as " << code << (kind_known ? " after" : " before"));
+      HRESULT before_input = E_UNEXPECTED;
+      for (const Order order : {Order::kKindKnown, Order::kBeforeInput, Order::kAfterRefusals}) {
+        SCOPED_TRACE(testing::Message() << kind.kind << " as " << code << " order " << static_cast<int>(order));
         FilterGraph host;
         const auto pin = host.CreatePin(L"Stream");
-        if (kind_known) {
+        const auto ids = pin.As<IMPEG2StreamIdMap>();
+        const auto pids = pin.As<IMPEG2PIDMap>();
+        if (order == Order::kKindKnown) {
           host.Run();
           EXPECT_EQ(host.Push(kind.input), S_OK);
           EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
           host.Stop();
         }
-        const HRESULT result = pin.As<IMPEG2StreamIdMap>()->MapStreamId(kind.video_id, code, 0, 0);
+        if (order == Order::kAfterRefusals) {
+          ULONG beyond_pids = 0x2000;
+          EXPECT_TRUE(FAILED(pids->MapPID(1, &beyond_pids, MEDIA_ELEMENTARY_STREAM)));
+          EXPECT_TRUE(FAILED(ids->MapStreamId(kind.video_id, MPEG2_PROGRAM_STREAM_MAP, 0, 0)));
+        }
+        ULONG video_pid = kVideoPid;
+        const HRESULT result = code == kPidMap ? pids->MapPID(1, &video_pid, MEDIA_ELEMENTARY_STREAM)
+                                               : ids->MapStreamId(kind.video_id, code, 0, 0);
+        if (order == Order::kBeforeInput) before_input = result;
+        if (order == Order::kAfterRefusals) {
+          EXPECT_EQ(result, before_input);
+        }
         const RendererPin& sink = host.AddSink(*pin);
         host.Play(kind.input);
         const std::vector<LONG_PTR> aborts = AbortsOf(host);
+        const Bytes& delivers = code == kPidMap ? kind.video_pid : kind.video;
+        // A map that the input cannot serve is no longer listed.
+        EXPECT_EQ(ListedMaps(pin), FAILED(result) || !aborts.empty() ? 0u : 1u);
         if (FAILED(result) || !aborts.empty()) {
           EXPECT_TRUE(sink.bytes.empty());
           EXPECT_EQ(aborts, std::vector<LONG_PTR>(SUCCEEDED(result), VFW_E_TYPE_NOT_ACCEPTED));
-          EXPECT_TRUE(FAILED(result) || !kind_known);
+          EXPECT_TRUE(FAILED(result) || order != Order::kKindKnown);
         } else {
-          EXPECT_FALSE(kind.video.empty());
-          EXPECT_TRUE(SameBytes(sink.bytes, kind.video));
+          EXPECT_FALSE(delivers.empty());
+          EXPECT_TRUE(SameBytes(sink.bytes, delivers));
         }
       }
     }
@@ -284,9 +319,9 @@ TEST_F(Delivery, ASinksFailureReachesTheApplicationOnceWhileTheOtherPinsGoOn) {
   } cases[] = {
       {kAudioPid, MEDIA_ELEMENTARY_STREAM, E_FAIL, {E_FAIL}},
       {kAudioPid, MEDIA_ELEMENTARY_STREAM, VFW_E_TYPE_NOT_ACCEPTED, {VFW_E_TYPE_NOT_ACCEPTED}},
-      // Neither is a failure: a sink that is flushing, or that the graph has stopped first.
+      // A sink that is flushing has not failed; one that says it is stopped while it runs has.
       {kAudioPid, MEDIA_ELEMENTARY_STREAM, S_FALSE, {}},
-      {kAudioPid, MEDIA_ELEMENTARY_STREAM, VFW_E_WRONG_STATE, {}},
+      {kAudioPid, MEDIA_ELEMENTARY_STREAM, VFW_E_WRONG_STATE, {VFW_E_WRONG_STATE}},
       {0, MEDIA_MPEG2_PSI, E_UNEXPECTED, {E_UNEXPECTED}},
   };
   for (const auto& [pid, content, refusal, aborts] : cases) {
@@ -312,6 +347,19 @@ TEST_F(Delivery, ASinksFailureReachesTheApplicationOnceWhileTheOtherPinsGoOn) {
       EXPECT_EQ(AbortsOf(host), aborts);
     }
   }
+}
+
+TEST_F(Delivery, ASinkStoppedBeforeTheFilterHasNotFailed) {
+  // As the graph manager stops the renderers first, a sink answers with VFW_E_WRONG_STATE while this filter runs on.
+  // On PID 0 it is called on the streaming thread, so its answer has been taken when the push returns.
+  FilterGraph host;
+  RendererPin& sink = host.MapPid(0, MEDIA_MPEG2_PSI);
+  host.Run();
+  EXPECT_EQ(host.sinks.back()->Stop(), S_OK);
+  EXPECT_EQ(host.Push(ByteSpan(ReadFile(TransportClip())).first(200'000)), S_OK);
+  host.Stop();
+  EXPECT_EQ(sink.calls, 1);
+  EXPECT_EQ(AbortsOf(host), std::vector<LONG_PTR>{});
 }
 
 TEST_F(Delivery, MappedPvaStreamGivesItsPayload) {
