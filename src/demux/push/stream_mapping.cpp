@@ -12,7 +12,7 @@
 #include "spl/aac/stream_descriptor.h"
 #include "spl/ac3/stream_descriptor.h"
 #include "spl/aes/stream_descriptor.h"
-#include "spl/h264/descriptor.h"
+#include "spl/h264/stream_descriptor.h"
 #include "spl/ps/detect_pes.h"
 #include "spl/pva/descriptor.h"
 #include "spl/ss/descriptor.h"

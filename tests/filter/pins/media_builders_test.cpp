@@ -4,7 +4,7 @@
 #include "spl/aac/stream_descriptor.h"
 #include "spl/dts/stream_descriptor.h"
 #include "spl/h263/stream_descriptor.h"
-#include "spl/h264/descriptor.h"
+#include "spl/h264/stream_descriptor.h"
 #include "spl/hevc/descriptor.h"
 #include "spl/subp/stream_descriptor.h"
 #include "spl/vc1/stream_descriptor.h"
