@@ -6,7 +6,7 @@
 #include "filter/media/builders.h"
 #include "spl/h263/stream_descriptor.h"
 #include "spl/h264/stream_descriptor.h"
-#include "spl/hevc/descriptor.h"
+#include "spl/hevc/stream_descriptor.h"
 #include "spl/mpeg4/video_stream_descriptor.h"
 #include "spl/subp/stream_descriptor.h"
 #include "spl/vc1/stream_descriptor.h"

@@ -10,7 +10,7 @@
 #include "spl/dts/stream_descriptor.h"
 #include "spl/frame/stream_identifier.h"
 #include "spl/h264/stream_descriptor.h"
-#include "spl/hevc/descriptor.h"
+#include "spl/hevc/stream_descriptor.h"
 #include "spl/lpcm/stream_descriptor.h"
 #include "spl/mpeg4/video_stream_descriptor.h"
 #include "spl/subp/stream_descriptor.h"
