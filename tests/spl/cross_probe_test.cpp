@@ -10,7 +10,7 @@
 #include "spl/h264/stream_descriptor.h"
 #include "spl/hevc/stream_descriptor.h"
 #include "spl/lpcm/headers.h"
-#include "spl/mpeg4/video_stream_descriptor.h"
+#include "spl/mpeg4/stream_descriptor.h"
 #include "spl/subp/stream_descriptor.h"
 #include "spl/support/codecs.h"
 #include "spl/support/vc1.h"
