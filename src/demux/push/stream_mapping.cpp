@@ -14,7 +14,7 @@
 #include "spl/aes/stream_descriptor.h"
 #include "spl/h264/stream_descriptor.h"
 #include "spl/ps/detect_pes.h"
-#include "spl/pva/descriptor.h"
+#include "spl/pva/stream_descriptor.h"
 #include "spl/ss/descriptor.h"
 #include "spl/ts/stream_descriptor.h"
 
