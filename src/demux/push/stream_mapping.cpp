@@ -15,7 +15,7 @@
 #include "spl/h264/stream_descriptor.h"
 #include "spl/ps/detect_pes.h"
 #include "spl/pva/stream_descriptor.h"
-#include "spl/ss/descriptor.h"
+#include "spl/ss/stream_descriptor.h"
 #include "spl/ts/stream_descriptor.h"
 
 namespace DMX {

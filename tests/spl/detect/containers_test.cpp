@@ -4,7 +4,7 @@
 #include "spl/detect/samples.h"
 #include "spl/ps/detect_pes.h"
 #include "spl/pva/stream_descriptor.h"
-#include "spl/ss/descriptor.h"
+#include "spl/ss/stream_descriptor.h"
 #include "spl/support/containers.h"
 #include "spl/ts/stream_descriptor.h"
 #include "support/transport.h"
