@@ -281,7 +281,7 @@ void AvcStreamReader::Deliver(size_t unit_size) {
   PictureInfo picture = picture_;
   ApplyTiming(picture, order_known_);
   picture.unit_size = static_cast<uint32_t>(unit_size);
-  if (!order_known_) picture.order = 0x80000000;
+  if (!order_known_) picture.order = SR_PICTURE_ORDER_UNKNOWN;
   delivered_aux_time_ = aux_times_[0].value_or(no_time());
   const avc_slice_header& slice = headers_.active.slice;
   if (picture.field_mode == FieldMode::kNone) {

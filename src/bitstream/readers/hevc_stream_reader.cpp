@@ -209,7 +209,7 @@ void HevcStreamReader::Deliver(size_t unit_size) {
   if (!sps) return;
   PictureInfo picture = picture_;
   ApplyTiming(picture, order_known_);
-  if (!order_known_) picture.order = 0x80000000;
+  if (!order_known_) picture.order = SR_PICTURE_ORDER_UNKNOWN;
   if (picture.field_mode == FieldMode::kNone) picture.field_mode = FieldModeOf(*sps);
   picture.unit_size = static_cast<uint32_t>(unit_size);
   NoteUnitPosition();
