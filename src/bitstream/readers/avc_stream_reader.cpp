@@ -21,8 +21,8 @@ bool StartsAccessUnit(uint8_t type) {
     case AVC_NALU_PREFIX:
     case AVC_NALU_SUBSET_SPS:
     case AVC_NALU_DEPTH_PARAMETER_SET:
-    case 17:
-    case 18:
+    case AVC_NALU_RESERVED_17:
+    case AVC_NALU_RESERVED_18:
       return true;
     default:
       return false;
@@ -124,8 +124,8 @@ int32_t AvcStreamReader::ParseNalUnit(std::span<const uint8_t> unit, uint32_t) {
     case AVC_NALU_FILLER:
       return records().empty() || fix(BITSTREAM_FIX_DROP_FILLER) ? SR_RESULT_SKIP_PACKET : 0;
     case AVC_NALU_DEPTH_PARAMETER_SET:
-    case 17:
-    case 18:
+    case AVC_NALU_RESERVED_17:
+    case AVC_NALU_RESERVED_18:
       return SR_RESULT_SKIP_PACKET;
     default:
       return 0;
