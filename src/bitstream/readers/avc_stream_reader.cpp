@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bitstream/common/nal_framing.h"
 #include "logging/log.h"
 
 namespace bitstream {
@@ -88,7 +89,7 @@ AvcStreamReader::AvcStreamReader(const Client& client)
                       {.client_units = true, .refusal = Traits::Refusal::kNonZero}, config_),
       index_(FORMAT_AVC, client.no_time),
       delivered_aux_time_(client.no_time) {
-  config_.record.lengthSizeMinusOne = 3;
+  config_.record.lengthSizeMinusOne = kBuiltLengthSizeMinusOne;
 }
 
 Result AvcStreamReader::ReadHeader(std::span<const uint8_t> unit) {

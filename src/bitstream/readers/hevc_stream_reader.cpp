@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bitstream/common/nal_framing.h"
 #include "logging/log.h"
 
 namespace bitstream {
@@ -75,7 +76,7 @@ HevcStreamReader::HevcStreamReader(const Client& client)
     : NalStreamReader(client, {kLogSource, FORMAT_HEVC, FORMAT_HEVC_RAW, kMaxPicStruct, true},
                       {.time_at_delivery = true, .client_units = true, .refusal = Traits::Refusal::kNegative},
                       config_) {
-  config_.record.lengthSizeMinusOne = 3;
+  config_.record.lengthSizeMinusOne = kBuiltLengthSizeMinusOne;
 }
 
 Result HevcStreamReader::ReadHeader(std::span<const uint8_t> unit) {
