@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "spl/h264/annex_b.h"
-#include "spl/h264/descriptor.h"
 #include "spl/h264/nalu_processor.h"
 #include "spl/h264/state_slices.h"
+#include "spl/h264/stream_descriptor.h"
 #include "spl/h264/subset_sps.h"
 #include "spl/mpeg4/decoder_specific_info.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "spl/frame/processor.h"
-#include "spl/hevc/descriptor.h"
 #include "spl/hevc/stream.h"
+#include "spl/hevc/stream_descriptor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t length) {
   using namespace SPL_HEVC;

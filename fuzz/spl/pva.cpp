@@ -1,8 +1,8 @@
 // The PVA stream: its probe, its parser, detection and the parser streams.
 #include "fuzz/spl/container.h"
 #include "spl/frame/processor.h"
-#include "spl/pva/descriptor.h"
 #include "spl/pva/stream.h"
+#include "spl/pva/stream_descriptor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace SPL_PVA;

@@ -1,7 +1,7 @@
 // The MPEG-1 system stream: its probes, its parser, detection and the parser streams.
 #include "fuzz/spl/container.h"
 #include "spl/frame/processor.h"
-#include "spl/ss/descriptor.h"
+#include "spl/ss/stream_descriptor.h"
 #include "spl/ss/system_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

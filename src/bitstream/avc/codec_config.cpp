@@ -13,7 +13,7 @@ Result avc_config_on_unit(void* store, AnnexB*, const uint8_t* unit, uint64_t si
 }
 
 Result BuildRecord(avc_decoder_config* config, const avc_headers* store) {
-  config->lengthSizeMinusOne = 3;
+  config->lengthSizeMinusOne = kBuiltLengthSizeMinusOne;
   return avc_decoder_config_build(config, store);
 }
 

@@ -21,6 +21,10 @@ enum class NalPrefix : uint16_t {
 
 constexpr unsigned PrefixLength(NalPrefix prefix) { return static_cast<unsigned>(prefix) >> 8; }
 
+/// The lengthSizeMinusOne of every decoder configuration record built here: four-byte lengths
+/// (ISO/IEC 14496-15, 5.3.3.1 and 8.3.3.1).
+inline constexpr uint8_t kBuiltLengthSizeMinusOne = PrefixLength(NalPrefix::kLength4) - 1;
+
 /// Writes the prefix of a unit that fills the context's whole `size`. `kNoRoom` when the output is too short for the
 /// prefix, or the prefix for the length.
 Result avc_nal_prefix_write(BitstreamContext& context, NalPrefix prefix);

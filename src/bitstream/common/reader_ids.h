@@ -60,6 +60,8 @@ inline constexpr uint32_t SR_PARAM_FIELD_MODE = 272;    ///< A `FieldMode`.
 inline constexpr uint32_t SR_PARAM_PROGRESSIVE_OVERRIDE = 273;
 inline constexpr uint32_t SR_PARAM_PICTURE_FLAGS = 274;  ///< `PIC_FLAG_` bits.
 inline constexpr uint32_t SR_PARAM_PICTURE_ORDER = 275;
+/// The value of `SR_PARAM_PICTURE_ORDER` for a picture whose order count is not known.
+inline constexpr uint32_t SR_PICTURE_ORDER_UNKNOWN = 0x80000000;
 inline constexpr uint32_t SR_PARAM_UNIT_SIZE = 276;
 inline constexpr uint32_t SR_PARAM_UNIT_TIME = 277;
 inline constexpr uint32_t SR_PARAM_UNIT_AUX_TIME = 278;

@@ -86,7 +86,7 @@ Result CodecConfigHevc::ReadForm(BitstreamContext context) {
   }
   // The units of other codecs often pass for HEVC units of types that are skipped.
   if (!headers.active.sps) return kNoConfiguration;
-  record = {.lengthSizeMinusOne = 3};
+  record = {.lengthSizeMinusOne = kBuiltLengthSizeMinusOne};
   return hevc_decoder_config_build(&record, &headers);
 }
 

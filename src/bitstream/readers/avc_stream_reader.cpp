@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bitstream/common/nal_framing.h"
 #include "logging/log.h"
 
 namespace bitstream {
@@ -21,8 +22,8 @@ bool StartsAccessUnit(uint8_t type) {
     case AVC_NALU_PREFIX:
     case AVC_NALU_SUBSET_SPS:
     case AVC_NALU_DEPTH_PARAMETER_SET:
-    case 17:
-    case 18:
+    case AVC_NALU_RESERVED_17:
+    case AVC_NALU_RESERVED_18:
       return true;
     default:
       return false;
@@ -88,7 +89,7 @@ AvcStreamReader::AvcStreamReader(const Client& client)
                       {.client_units = true, .refusal = Traits::Refusal::kNonZero}, config_),
       index_(FORMAT_AVC, client.no_time),
       delivered_aux_time_(client.no_time) {
-  config_.record.lengthSizeMinusOne = 3;
+  config_.record.lengthSizeMinusOne = kBuiltLengthSizeMinusOne;
 }
 
 Result AvcStreamReader::ReadHeader(std::span<const uint8_t> unit) {
@@ -124,8 +125,8 @@ int32_t AvcStreamReader::ParseNalUnit(std::span<const uint8_t> unit, uint32_t) {
     case AVC_NALU_FILLER:
       return records().empty() || fix(BITSTREAM_FIX_DROP_FILLER) ? SR_RESULT_SKIP_PACKET : 0;
     case AVC_NALU_DEPTH_PARAMETER_SET:
-    case 17:
-    case 18:
+    case AVC_NALU_RESERVED_17:
+    case AVC_NALU_RESERVED_18:
       return SR_RESULT_SKIP_PACKET;
     default:
       return 0;
@@ -281,7 +282,7 @@ void AvcStreamReader::Deliver(size_t unit_size) {
   PictureInfo picture = picture_;
   ApplyTiming(picture, order_known_);
   picture.unit_size = static_cast<uint32_t>(unit_size);
-  if (!order_known_) picture.order = 0x80000000;
+  if (!order_known_) picture.order = SR_PICTURE_ORDER_UNKNOWN;
   delivered_aux_time_ = aux_times_[0].value_or(no_time());
   const avc_slice_header& slice = headers_.active.slice;
   if (picture.field_mode == FieldMode::kNone) {

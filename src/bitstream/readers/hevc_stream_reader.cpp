@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bitstream/common/nal_framing.h"
 #include "logging/log.h"
 
 namespace bitstream {
@@ -75,7 +76,7 @@ HevcStreamReader::HevcStreamReader(const Client& client)
     : NalStreamReader(client, {kLogSource, FORMAT_HEVC, FORMAT_HEVC_RAW, kMaxPicStruct, true},
                       {.time_at_delivery = true, .client_units = true, .refusal = Traits::Refusal::kNegative},
                       config_) {
-  config_.record.lengthSizeMinusOne = 3;
+  config_.record.lengthSizeMinusOne = kBuiltLengthSizeMinusOne;
 }
 
 Result HevcStreamReader::ReadHeader(std::span<const uint8_t> unit) {
@@ -209,7 +210,7 @@ void HevcStreamReader::Deliver(size_t unit_size) {
   if (!sps) return;
   PictureInfo picture = picture_;
   ApplyTiming(picture, order_known_);
-  if (!order_known_) picture.order = 0x80000000;
+  if (!order_known_) picture.order = SR_PICTURE_ORDER_UNKNOWN;
   if (picture.field_mode == FieldMode::kNone) picture.field_mode = FieldModeOf(*sps);
   picture.unit_size = static_cast<uint32_t>(unit_size);
   NoteUnitPosition();

@@ -5,8 +5,8 @@
 #include "spl/detect/detect_private_ps.h"
 #include "spl/h263/stream_descriptor.h"
 #include "spl/ps/detect_pes.h"
-#include "spl/pva/descriptor.h"
-#include "spl/ss/descriptor.h"
+#include "spl/pva/stream_descriptor.h"
+#include "spl/ss/stream_descriptor.h"
 #include "spl/ts/stream_descriptor.h"
 
 namespace DMX {

@@ -12,10 +12,10 @@
 #include "spl/aac/stream_descriptor.h"
 #include "spl/ac3/stream_descriptor.h"
 #include "spl/aes/stream_descriptor.h"
-#include "spl/h264/descriptor.h"
+#include "spl/h264/stream_descriptor.h"
 #include "spl/ps/detect_pes.h"
-#include "spl/pva/descriptor.h"
-#include "spl/ss/descriptor.h"
+#include "spl/pva/stream_descriptor.h"
+#include "spl/ss/stream_descriptor.h"
 #include "spl/ts/stream_descriptor.h"
 
 namespace DMX {

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "demux/streams/video_stream.h"
-#include "spl/h264/descriptor.h"
 #include "spl/h264/state_slices.h"
 #include "spl/h264/stream.h"
+#include "spl/h264/stream_descriptor.h"
 
 namespace DMX::STREAMS {
 

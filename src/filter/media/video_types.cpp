@@ -5,9 +5,9 @@
 
 #include "filter/media/builders.h"
 #include "spl/h263/stream_descriptor.h"
-#include "spl/h264/descriptor.h"
-#include "spl/hevc/descriptor.h"
-#include "spl/mpeg4/video_stream_descriptor.h"
+#include "spl/h264/stream_descriptor.h"
+#include "spl/hevc/stream_descriptor.h"
+#include "spl/mpeg4/stream_descriptor.h"
 #include "spl/subp/stream_descriptor.h"
 #include "spl/vc1/stream_descriptor.h"
 #include "spl/ves/stream_descriptor.h"

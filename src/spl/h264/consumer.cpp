@@ -1,7 +1,7 @@
 #include "spl/h264/consumer.h"
 
 #include "logging/parser_log.h"
-#include "spl/h264/descriptor.h"
+#include "spl/h264/stream_descriptor.h"
 
 namespace SPL_H264 {
 namespace {

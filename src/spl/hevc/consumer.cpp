@@ -1,6 +1,6 @@
 #include "spl/hevc/consumer.h"
 
-#include "spl/hevc/descriptor.h"
+#include "spl/hevc/stream_descriptor.h"
 
 namespace SPL_HEVC {
 

@@ -5,8 +5,8 @@
 
 #include "spl/frame/consumer.h"
 #include "spl/frame/start_code_parser.h"
+#include "spl/mpeg4/stream_descriptor.h"
 #include "spl/mpeg4/video_object_plane.h"
-#include "spl/mpeg4/video_stream_descriptor.h"
 #include "spl/ves/start_code.h"
 
 namespace SPL_MPEG4 {

@@ -7,8 +7,8 @@
 #include "spl/frame/relation.h"
 #include "spl/ps/consumer.h"
 #include "spl/ts/pes_feeder.h"
+#include "spl/ts/pes_layer.h"
 #include "spl/ts/pid_stream_base.h"
-#include "spl/ts/program_stream.h"
 
 namespace SPL_TS {
 

@@ -2,8 +2,8 @@
 
 #include "spl/aac/stream.h"
 #include "spl/frame/stream_template.h"
-#include "spl/h264/descriptor.h"
 #include "spl/h264/nalu_processor.h"
+#include "spl/h264/stream_descriptor.h"
 #include "spl/mpeg4/sl_stream.h"
 
 namespace SPL_TS {

@@ -1,9 +1,9 @@
 // H.264 detection, parameter-set keeping, picture boundaries and length prefixes.
 #include <gtest/gtest.h>
 
-#include "spl/h264/descriptor.h"
 #include "spl/h264/nalu_processor.h"
 #include "spl/h264/state_slices.h"
+#include "spl/h264/stream_descriptor.h"
 #include "spl/h264/units.h"
 #include "spl/mpeg4/decoder_specific_info.h"
 

@@ -1,8 +1,8 @@
 // The HEVC parsers against ffmpeg's and ffprobe's readings of the same streams.
 #include <gtest/gtest.h>
 
-#include "spl/hevc/descriptor.h"
 #include "spl/hevc/stream.h"
+#include "spl/hevc/stream_descriptor.h"
 #include "spl/support/nal_units.h"
 
 namespace SPL_HEVC {

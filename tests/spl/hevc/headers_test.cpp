@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "spl/hevc/consumer.h"
-#include "spl/hevc/descriptor.h"
+#include "spl/hevc/stream_descriptor.h"
 #include "spl/support/nal_units.h"
 
 namespace SPL_HEVC {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "spl/pva/descriptor.h"
+#include "spl/pva/stream_descriptor.h"
 #include "spl/support/containers.h"
 
 namespace SPL_PVA {

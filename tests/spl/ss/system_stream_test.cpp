@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "spl/ss/descriptor.h"
+#include "spl/ss/stream_descriptor.h"
 #include "spl/support/containers.h"
 
 namespace SPL_SS {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "spl/h264/descriptor.h"
+#include "spl/h264/stream_descriptor.h"
 #include "spl/ts/allocations.h"
 #include "spl/ts/recorder.h"
 #include "spl/ts/si_descriptors.h"

@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "bitstream/common/codec_pass.h"
+
 namespace bitstream {
 namespace {
 
-struct FieldWriter {
+/// Sets the fields of one record under a node, by JSON pointer.
+struct JsonFieldSetter {
   rapidjson::Value& node;
   JsonAllocator& allocator;
   bool named;
@@ -24,8 +27,6 @@ struct FieldWriter {
   }
 };
 
-bool InRange(int32_t value, int32_t min, int32_t max) { return min <= value && value <= max; }
-
 // The ranges outside which ITU-T H.265, D.3.28 calls a value unknown.
 bool IsChromaticity(int32_t x, int32_t y) { return InRange(x, 5, 37000) && InRange(y, 5, 42000); }
 
@@ -38,7 +39,7 @@ bool HasMasteringDisplay(const VideoInfo& info) {
          InRange(info.min_display_mastering_luminance, 1, 50'000);
 }
 
-void WriteMasteringDisplay(const FieldWriter& out, const VideoInfo& info) {
+void WriteMasteringDisplay(const JsonFieldSetter& out, const VideoInfo& info) {
   const auto set = [&](const std::string& key, int32_t value) {
     out.Set("/mastering_display_colour_volume/" + key, value);
   };
@@ -52,7 +53,7 @@ void WriteMasteringDisplay(const FieldWriter& out, const VideoInfo& info) {
   set("min_display_mastering_luminance", info.min_display_mastering_luminance);
 }
 
-void WriteContentLightLevel(const FieldWriter& out, const VideoInfo& info) {
+void WriteContentLightLevel(const JsonFieldSetter& out, const VideoInfo& info) {
   if (!InRange(info.max_content_light_level, 0, UINT16_MAX)) return;
   if (!InRange(info.max_pic_average_light_level, 0, UINT16_MAX)) return;
   out.Set("/content_light_level_info/max_content_light_level", info.max_content_light_level);
@@ -62,7 +63,7 @@ void WriteContentLightLevel(const FieldWriter& out, const VideoInfo& info) {
 }  // namespace
 
 Result AudioInfoJson(rapidjson::Value& node, JsonAllocator& allocator, const AudioInfo& info, bool named) {
-  const FieldWriter out{node, allocator, named};
+  const JsonFieldSetter out{node, allocator, named};
   out.Set("/sample_rate", info.sample_rate);
   out.SetFormat("/sample_format", info.sample_format);
   out.Set("/channel_count", info.channel_count);
@@ -74,7 +75,7 @@ Result AudioInfoJson(rapidjson::Value& node, JsonAllocator& allocator, const Aud
 }
 
 Result VideoInfoJson(rapidjson::Value& node, JsonAllocator& allocator, const VideoInfo& info, bool named) {
-  const FieldWriter out{node, allocator, named};
+  const JsonFieldSetter out{node, allocator, named};
   out.Set("/width", info.width);
   out.Set("/height", info.height);
   out.Set("/luma_depth", info.luma_depth);

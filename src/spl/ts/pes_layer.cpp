@@ -1,4 +1,4 @@
-#include "spl/ts/program_stream.h"
+#include "spl/ts/pes_layer.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "spl/hevc/descriptor.h"
+#include "spl/hevc/stream_descriptor.h"
 
 #include "spl/h264/parser.h"
 #include "spl/hevc/slice.h"

@@ -1,4 +1,4 @@
-#include "spl/pva/descriptor.h"
+#include "spl/pva/stream_descriptor.h"
 
 namespace SPL_PVA {
 

@@ -1,4 +1,4 @@
-#include "spl/h264/descriptor.h"
+#include "spl/h264/stream_descriptor.h"
 
 #include <optional>
 #include <span>

@@ -1,4 +1,4 @@
-#include "spl/ss/descriptor.h"
+#include "spl/ss/stream_descriptor.h"
 
 #include "spl/frame/stream_identifier.h"
 #include "spl/ps/packet_chain.h"

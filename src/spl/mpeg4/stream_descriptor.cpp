@@ -1,4 +1,4 @@
-#include "spl/mpeg4/video_stream_descriptor.h"
+#include "spl/mpeg4/stream_descriptor.h"
 
 #include <algorithm>
 
