@@ -16,6 +16,10 @@ constexpr size_t kDescriptorHeaderSize = 2;
 // "CUEI" (SCTE 35) and "AC-3" (ATSC A/52).
 constexpr uint32_t kAtscRegistrations[] = {0x47413934, 0x53435445, 0x43554549, 0x41432D33};
 
+PrivateTags OwnerOfRegistration(uint32_t format_identifier) {
+  return std::ranges::count(kAtscRegistrations, format_identifier) ? PrivateTags::kAtsc : PrivateTags::kOther;
+}
+
 bool ReadsJson(const BitstreamContext& context) { return context.mode == VisitMode::kJsonRead; }
 
 uint8_t PeekDescriptorTag(const BitstreamContext& context) {
@@ -133,23 +137,37 @@ std::shared_ptr<Descriptor> CreateRawDescriptor(BitstreamContext& context) {
 }
 
 PrivateTags PrivateTagsAfter(DescriptorScope scope, const Descriptor& descriptor) {
-  const uint8_t tag = descriptor.descriptor_tag;
-  if (SpaceOfTable(scope.table_id) != TagSpace::kMain ||
-      (tag != TAG_private_data_specifier_descriptor && tag != TAG_registration_descriptor)) {
-    return scope.private_tags;
+  if (SpaceOfTable(scope.table_id) == TagSpace::kMain &&
+      descriptor.descriptor_tag == TAG_private_data_specifier_descriptor &&
+      dynamic_cast<const PrivateDataSpecifierDescriptor*>(&descriptor)) {
+    return PrivateTags::kOther;
   }
-  if (dynamic_cast<const PrivateDataSpecifierDescriptor*>(&descriptor)) return PrivateTags::kOther;
-  if (const auto* registration = dynamic_cast<const RegistrationDescriptor*>(&descriptor)) {
-    return std::ranges::count(kAtscRegistrations, registration->format_identifier) ? PrivateTags::kAtsc
-                                                                                   : PrivateTags::kOther;
+  return scope.private_tags;
+}
+
+PrivateTags PrivateTagsOfLoop(DescriptorScope scope, std::span<const uint8_t> loop) {
+  if (!RegistrationsOwnPrivateTags(scope.table_id)) return scope.private_tags;
+  constexpr size_t kFormatIdentifierSize = 4;
+  while (loop.size() >= kDescriptorHeaderSize) {
+    const size_t size = kDescriptorHeaderSize + loop[1];
+    if (size > loop.size()) break;
+    if (loop[0] == TAG_registration_descriptor && loop[1] >= kFormatIdentifierSize) {
+      uint32_t format_identifier = 0;
+      for (size_t i = 0; i < kFormatIdentifierSize; ++i) {
+        format_identifier = format_identifier << 8 | loop[kDescriptorHeaderSize + i];
+      }
+      return OwnerOfRegistration(format_identifier);
+    }
+    loop = loop.subspan(size);
   }
   return scope.private_tags;
 }
 
 PrivateTags PrivateTagsOfProgramme(DescriptorScope scope, const DescriptorList& programme_descriptors) {
+  if (!RegistrationsOwnPrivateTags(scope.table_id)) return scope.private_tags;
   for (const Shared<Descriptor>& descriptor : programme_descriptors) {
-    if (dynamic_cast<const RegistrationDescriptor*>(descriptor.get())) {
-      scope.private_tags = PrivateTagsAfter(scope, *descriptor);
+    if (const auto* registration = dynamic_cast<const RegistrationDescriptor*>(descriptor.get())) {
+      return OwnerOfRegistration(registration->format_identifier);
     }
   }
   return scope.private_tags;
