@@ -6,6 +6,7 @@
 #include "bitstream/mpeg2s/descriptors/basic_descriptors.h"
 #include "bitstream/mpeg2s/dvb/multiplex_descriptors.h"
 #include "bitstream/registry/row.h"
+#include "platform/big_endian.h"
 
 namespace bitstream {
 namespace {
@@ -152,11 +153,7 @@ PrivateTags PrivateTagsOfLoop(DescriptorScope scope, std::span<const uint8_t> lo
     const size_t size = kDescriptorHeaderSize + loop[1];
     if (size > loop.size()) break;
     if (loop[0] == TAG_registration_descriptor && loop[1] >= kFormatIdentifierSize) {
-      uint32_t format_identifier = 0;
-      for (size_t i = 0; i < kFormatIdentifierSize; ++i) {
-        format_identifier = format_identifier << 8 | loop[kDescriptorHeaderSize + i];
-      }
-      return OwnerOfRegistration(format_identifier);
+      return OwnerOfRegistration(platform::LoadBe32(loop.data() + kDescriptorHeaderSize));
     }
     loop = loop.subspan(size);
   }
