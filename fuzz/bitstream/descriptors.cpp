@@ -17,8 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (BitsLeft(context) != 0) std::abort();
   };
   attempt(CreateDsmccDescriptor);
-  for (const TableId scope :
-       {TABLE_ID_TS_program_map_section, TABLE_ID_application_information_section, TABLE_ID_splice_info_section}) {
+  // The PMT and an ATSC table (A/65's master guide table) read private tags with ATSC's and SCTE's classes, DVB SI
+  // keeps them raw.
+  constexpr uint8_t kAtscMasterGuideTable = 0xC7;
+  for (const uint8_t scope :
+       {uint8_t{TABLE_ID_TS_program_map_section}, kAtscMasterGuideTable,
+        uint8_t{TABLE_ID_network_information_section_actual}, uint8_t{TABLE_ID_application_information_section},
+        uint8_t{TABLE_ID_splice_info_section}}) {
     attempt([scope](BitstreamContext& context) { return ReadDescriptor(context, scope); });
   }
   return 0;

@@ -136,10 +136,43 @@ int FindByte(const UpperHalf& upper, char32_t character) {
   return position == upper.end() ? -1 : static_cast<int>(kUpperHalfStart + (position - upper.begin()));
 }
 
-/// A letter that the table lacks is sent as its base letter behind its marks, where the table has them all. The
-/// marks behind a letter go before it, unless the first composes with it: in form C, those were not the letter's but
-/// marks that the bytes left at their end.
-void EncodeSingleBytes(std::string_view utf8, const UpperHalf& upper, std::vector<uint8_t>& bytes) {
+/// Each letter composed with the marks behind it, as `DecodeSingleBytes` composes them: while Unicode has one
+/// character for the two.
+std::string Composed(std::string_view utf8) {
+  std::string text;
+  char32_t letter = 0;
+  bool composing = false;
+  const auto flush = [&] {
+    if (composing) platform::AppendUtf8(text, letter);
+  };
+  while (!utf8.empty()) {
+    const char32_t character = platform::TakeCodePoint(utf8);
+    if (composing && IsCombiningMark(character)) {
+      if (const char32_t composed = Compose(letter, character)) {
+        letter = composed;
+        continue;
+      }
+      flush();
+      composing = false;
+      platform::AppendUtf8(text, character);
+    } else if (IsCombiningMark(character)) {
+      platform::AppendUtf8(text, character);
+    } else {
+      flush();
+      letter = character;
+      composing = true;
+    }
+  }
+  flush();
+  return text;
+}
+
+/// A letter that the table lacks is sent as its base letter behind its marks, where the table has them all. Text
+/// is composed first; a mark that is still behind a letter then goes before it, unless the first composes with it
+/// (after a mark that did not).
+void EncodeSingleBytes(std::string_view decomposed, const UpperHalf& upper, std::vector<uint8_t>& bytes) {
+  const std::string composed = Composed(decomposed);
+  std::string_view utf8 = composed;
   bool after_letter = false;
   char32_t previous = 0;
   enum class Place { kUndecided, kBefore, kBehind } place = Place::kUndecided;  // Of the marks behind the last letter.

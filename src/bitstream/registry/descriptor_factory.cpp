@@ -6,6 +6,7 @@
 #include "bitstream/mpeg2s/descriptors/basic_descriptors.h"
 #include "bitstream/mpeg2s/dvb/multiplex_descriptors.h"
 #include "bitstream/registry/row.h"
+#include "platform/big_endian.h"
 
 namespace bitstream {
 namespace {
@@ -15,6 +16,10 @@ constexpr size_t kDescriptorHeaderSize = 2;
 // The registrations under which tags 0x80 to 0xFE are those of ATSC and SCTE: "GA94" (ATSC A/53), "SCTE",
 // "CUEI" (SCTE 35) and "AC-3" (ATSC A/52).
 constexpr uint32_t kAtscRegistrations[] = {0x47413934, 0x53435445, 0x43554549, 0x41432D33};
+
+PrivateTags OwnerOfRegistration(uint32_t format_identifier) {
+  return std::ranges::count(kAtscRegistrations, format_identifier) ? PrivateTags::kAtsc : PrivateTags::kOther;
+}
 
 bool ReadsJson(const BitstreamContext& context) { return context.mode == VisitMode::kJsonRead; }
 
@@ -133,23 +138,33 @@ std::shared_ptr<Descriptor> CreateRawDescriptor(BitstreamContext& context) {
 }
 
 PrivateTags PrivateTagsAfter(DescriptorScope scope, const Descriptor& descriptor) {
-  const uint8_t tag = descriptor.descriptor_tag;
-  if (SpaceOfTable(scope.table_id) != TagSpace::kMain ||
-      (tag != TAG_private_data_specifier_descriptor && tag != TAG_registration_descriptor)) {
-    return scope.private_tags;
+  if (SpaceOfTable(scope.table_id) == TagSpace::kMain &&
+      descriptor.descriptor_tag == TAG_private_data_specifier_descriptor &&
+      dynamic_cast<const PrivateDataSpecifierDescriptor*>(&descriptor)) {
+    return PrivateTags::kOther;
   }
-  if (dynamic_cast<const PrivateDataSpecifierDescriptor*>(&descriptor)) return PrivateTags::kOther;
-  if (const auto* registration = dynamic_cast<const RegistrationDescriptor*>(&descriptor)) {
-    return std::ranges::count(kAtscRegistrations, registration->format_identifier) ? PrivateTags::kAtsc
-                                                                                   : PrivateTags::kOther;
+  return scope.private_tags;
+}
+
+PrivateTags PrivateTagsOfLoop(DescriptorScope scope, std::span<const uint8_t> loop) {
+  if (!RegistrationsOwnPrivateTags(scope.table_id)) return scope.private_tags;
+  constexpr size_t kFormatIdentifierSize = 4;
+  while (loop.size() >= kDescriptorHeaderSize) {
+    const size_t size = kDescriptorHeaderSize + loop[1];
+    if (size > loop.size()) break;
+    if (loop[0] == TAG_registration_descriptor && loop[1] >= kFormatIdentifierSize) {
+      return OwnerOfRegistration(platform::LoadBe32(loop.data() + kDescriptorHeaderSize));
+    }
+    loop = loop.subspan(size);
   }
   return scope.private_tags;
 }
 
 PrivateTags PrivateTagsOfProgramme(DescriptorScope scope, const DescriptorList& programme_descriptors) {
+  if (!RegistrationsOwnPrivateTags(scope.table_id)) return scope.private_tags;
   for (const Shared<Descriptor>& descriptor : programme_descriptors) {
-    if (dynamic_cast<const RegistrationDescriptor*>(descriptor.get())) {
-      scope.private_tags = PrivateTagsAfter(scope, *descriptor);
+    if (const auto* registration = dynamic_cast<const RegistrationDescriptor*>(descriptor.get())) {
+      return OwnerOfRegistration(registration->format_identifier);
     }
   }
   return scope.private_tags;

@@ -5,6 +5,8 @@
 // it gives the object at its defaults, for the loop to fill.
 #pragma once
 
+#include <span>
+
 #include "bitstream/mpeg2s/descriptors/descriptor.h"
 
 namespace bitstream {
@@ -25,9 +27,13 @@ std::shared_ptr<Descriptor> CreateDsmccDescriptor(BitstreamContext& context);
 /// For loops whose tags have no classes: always a `UserPrivateDescriptor`. Reports nothing.
 std::shared_ptr<Descriptor> CreateRawDescriptor(BitstreamContext& context);
 
-/// Whose private tags the descriptors after `descriptor` have: a private_data_specifier gives them to its owner,
-/// a registration (ISO/IEC 13818-1, 2.6.8) to ATSC and SCTE or to another.
+/// Whose private tags the descriptors after `descriptor` have: a private_data_specifier gives them to its owner
+/// (EN 300 468, 6.2.31).
 PrivateTags PrivateTagsAfter(DescriptorScope scope, const Descriptor& descriptor);
+
+/// Whose they are from the start of the loop `loop` (its bytes): a registration anywhere in it (ISO/IEC 13818-1,
+/// 2.6.8) gives the whole loop to ATSC and SCTE or to another, where registrations count; the first one holds.
+PrivateTags PrivateTagsOfLoop(DescriptorScope scope, std::span<const uint8_t> loop);
 
 /// Whose they are for the streams of a programme: those of its registration, if it has one.
 PrivateTags PrivateTagsOfProgramme(DescriptorScope scope, const DescriptorList& programme_descriptors);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 
 #include "bitstream/common/utf8.h"
 #include "support/tools.h"
@@ -72,6 +73,37 @@ TEST(DvbText, ConvertsBothWays) {
     EXPECT_EQ(DecodeDvbText(Hex(c.bytes)), c.text);
     EXPECT_EQ(EncodeDvbText(c.text, c.table), Hex(c.bytes));
   }
+}
+
+TEST(DvbText, LettersWithMarksDecodeAsIconvsIso6937AndEncodeFromEitherForm) {
+  // Every mark byte before every ASCII letter, one pair a line; iconv leaves empty the lines of pairs it refuses.
+  Bytes pairs;
+  for (int mark = 0xC1; mark <= 0xCF; ++mark) {
+    for (int letter = 'A'; letter <= 'z'; ++letter) {
+      if (std::isalpha(letter))
+        pairs.insert(pairs.end(), {static_cast<uint8_t>(mark), static_cast<uint8_t>(letter), '\n'});
+    }
+  }
+  const std::string lines = Iconv("ISO_6937", pairs);
+  size_t start = 0;
+  size_t compared = 0;
+  for (size_t i = 0; i + 2 < pairs.size(); i += 3) {
+    const size_t end = lines.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string expected = lines.substr(start, end - start);
+    start = end + 1;
+    if (expected.empty()) continue;
+    const Bytes bytes{pairs[i], pairs[i + 1]};
+    SCOPED_TRACE(test::ToHex(bytes));
+    EXPECT_EQ(DecodeDvbText(bytes), expected);
+    EXPECT_EQ(EncodeDvbText(expected, kDefaultCharacterTable), bytes);
+    // The letter with the mark behind it (normalisation form D) is composed before it is encoded.
+    const std::string decomposed = static_cast<char>(pairs[i + 1]) + DecodeDvbText(Bytes{pairs[i]});
+    EXPECT_EQ(EncodeDvbText(decomposed, kDefaultCharacterTable), bytes);
+    ++compared;
+  }
+  EXPECT_GT(compared, 150u);
+  EXPECT_EQ(EncodeDvbText("Me\u0301teo", kDefaultCharacterTable), Hex("4D C2 65 74 65 6F"));
 }
 
 TEST(DvbText, WhatCannotBeConvertedIsLeftOut) {

@@ -55,7 +55,8 @@ TEST(DescriptorFactory, ReportsEachOutcomeKeepsWhatItCannotReadAndAlwaysMovesOn)
       {"86 01 F1", 0, "2:86:80000006", "raw"},
       {"86 07 E1 656E67 C5 BFFF", 0, "2:86:0", "caption_service_descriptor"},
       {"86 07 E1 656E67 C5 BFFF", TABLE_ID_network_information_section_actual, "2:86:80000005", "raw"},
-      {"86 07 E1 656E67 C5 BFFF", TABLE_ID_TS_program_map_section, "2:86:80000005", "raw"},
+      {"86 07 E1 656E67 C5 BFFF", TABLE_ID_TS_program_map_section, "2:86:0", "caption_service_descriptor"},
+      {"86 07 E1 656E67 C5 BFFF", TABLE_ID_conditional_access_section, "2:86:80000005", "raw"},
       {"86 07 E1 656E67 C5 BFFF", 0xC7, "2:86:0", "caption_service_descriptor"},
   };
   for (const auto& c : kCases) {

@@ -82,22 +82,40 @@ TEST(DescriptorLoops, ReadPrivateTagsWithTheClassesOfTheirOwner) {
     std::vector<std::string> programme;
     std::vector<std::vector<std::string>> streams;
   } kCases[] = {
-      {"no registration", Pmt(kCaption, {{0x81, 0x101, Hex(kAc3)}}), {kRaw}, {{kRaw}}},
+      {"no registration: ATSC's",
+       Pmt(kCaption, {{0x81, 0x101, Hex(kAc3)}}),
+       {"caption_service_descriptor"},
+       {{"AC3_audio_stream_descriptor"}}},
+      {"ATSC's registration after the descriptor it owns",
+       Pmt((std::string(kCaption) + " 05 04 47413934").c_str(), {{0x81, 0x101, Hex(kAc3)}}),
+       {"caption_service_descriptor", "registration_descriptor"},
+       {{"AC3_audio_stream_descriptor"}}},
+      {"another's registration after the descriptor it owns, and for the streams",
+       Pmt((std::string(kCaption) + " 05 04 48444D56").c_str(), {{0x81, 0x101, Hex(kAc3)}}),
+       {kRaw, "registration_descriptor"},
+       {{kRaw}}},
       {"ATSC's registration for the programme",
        Pmt(("05 04 47413934 " + std::string(kCaption)).c_str(), {{0x81, 0x101, Hex(kAc3)}}),
        {"registration_descriptor", "caption_service_descriptor"},
        {{"AC3_audio_stream_descriptor"}}},
-      {"A/52's registration for the stream, and another's after it",
-       Pmt("", {{0x81, 0x101, test::Join({Hex("05 04 41432D33"), Hex(kAc3), Hex("05 04 48444D56"), Hex(kAc3)})}}),
+      {"A/52's registration for a stream of another's programme: the first of the loop holds for all of it",
+       Pmt("05 04 48444D56",
+           {{0x81, 0x101,
+             test::Join({Hex(kAc3), Hex("05 04 41432D33"), Hex(kAc3), Hex("05 04 48444D56"), Hex(kAc3)})}}),
+       {"registration_descriptor"},
+       {{"AC3_audio_stream_descriptor", "registration_descriptor", "AC3_audio_stream_descriptor",
+         "registration_descriptor", "AC3_audio_stream_descriptor"}}},
+      {"a private_data_specifier in a PMT without a registration",
+       Pmt("", {{0x81, 0x101, test::Join({Hex(kAc3), Hex("5F 04 0000233A"), Hex(kAc3)})}}),
        {},
-       {{"registration_descriptor", "AC3_audio_stream_descriptor", "registration_descriptor", kRaw}}},
+       {{"AC3_audio_stream_descriptor", "private_data_specifier_descriptor", kRaw}}},
       {"a private_data_specifier in a programme of ATSC's",
        Pmt("05 04 47413934  5F 04 00000028  8A 01 02", {{0x02, 0x101, Hex("8A 01 02")}}),
        {"registration_descriptor", "private_data_specifier_descriptor", kRaw},
        {{"cue_identifier_descriptor"}}},
       {"splice information, whose stream_type is SCTE 35's",
-       Pmt("", {{0x86, 0x101, Hex("8A 01 02")}, {0x05, 0x102, Hex("8A 01 02")}}),
-       {},
+       Pmt("05 04 48444D56", {{0x86, 0x101, Hex("8A 01 02")}, {0x05, 0x102, Hex("8A 01 02")}}),
+       {"registration_descriptor"},
        {{"cue_identifier_descriptor"}, {kRaw}}},
   };
   for (const auto& c : kCases) {
@@ -114,6 +132,28 @@ TEST(DescriptorLoops, ReadPrivateTagsWithTheClassesOfTheirOwner) {
     EXPECT_EQ(streams, c.streams);
     EXPECT_EQ(test::Written(pmt), c.wire);
   }
+}
+
+TEST(DescriptorLoops, RegistrationsOwnPrivateTagsOutsideDvbSiOnly) {
+  // In DVB SI only a private_data_specifier names the owner: ATSC's registration leaves 0x86 raw in a service loop.
+  const Bytes service_loop = Hex(("05 04 47413934 " + std::string(kCaption)).c_str());
+  const Bytes sdt_wire =
+      Dvb(0x42, test::ToHex(test::Join({Hex("FF01 FF 0001 FC"), Bytes{0x80, static_cast<uint8_t>(service_loop.size())},
+                                        service_loop}))
+                    .c_str());
+  auto sdt = test::ReadAs<ServiceDescriptionSection>(sdt_wire);
+  ASSERT_EQ(sdt.services.size(), 1u);
+  ASSERT_EQ(sdt.services[0].descriptors.size(), 2u);
+  EXPECT_STREQ(sdt.services[0].descriptors[1]->GetName(), "user_defined_descriptor");
+  EXPECT_EQ(test::Written(sdt), sdt_wire);
+
+  // In an MPEG table a registration holds for its whole loop, the descriptors before it too.
+  const Bytes cat_wire =
+      test::LongSection({.table_id = 1, .extension = 0xFFFF}, Hex((std::string(kCaption) + " 05 04 47413934").c_str()));
+  auto cat = test::ReadAs<CA_section>(cat_wire);
+  ASSERT_EQ(cat.descriptors.size(), 2u);
+  EXPECT_STREQ(cat.descriptors[0]->GetName(), "caption_service_descriptor");
+  EXPECT_EQ(test::Written(cat), cat_wire);
 }
 
 }  // namespace

@@ -51,8 +51,9 @@ template struct RawDescriptorOf<BiopDescriptor>;
 
 void DescriptorLoop(Pass& s, const char* name, DescriptorList& descriptors, DescriptorScope scope,
                     const char* heading) {
-  // A private_data_specifier or a registration holds for the descriptors after it; JSON says of each whether it is
-  // raw, so only Read follows them.
+  // A registration holds for its whole loop, a private_data_specifier for the descriptors after it; JSON says of
+  // each whether it is raw, so only Read follows them.
+  if (s.reading()) scope.private_tags = PrivateTagsOfLoop(scope, RemainingBytes(s.context()));
   const auto make = [&scope](BitstreamContext& context) {
     std::shared_ptr<Descriptor> descriptor = ReadDescriptor(context, scope);
     if (descriptor && context.mode != VisitMode::kJsonRead) scope.private_tags = PrivateTagsAfter(scope, *descriptor);

@@ -42,7 +42,10 @@ void MpegH3dAudioDescriptor::Syntax(Pass& s) {
   s.Reserved(8);
   s.Bits(6, FIELD(referenceChannelLayout));
   bool sets = numCompatibleSets.has_value();
-  if (compatibleProfileSetsPresent && s.Present(sets, "numCompatibleSets")) {
+  // Where the sets it counts are not there, the flag is an older edition's reserved '1' and the bytes behind it
+  // are reserved.
+  if (s.reading()) sets = s.ok() && s.BytesLeft() > PeekBits(s.context(), 8);
+  if (compatibleProfileSetsPresent && (s.reading() ? sets : s.Present(sets, "numCompatibleSets"))) {
     uint8_t& count = numCompatibleSets ? *numCompatibleSets : numCompatibleSets.emplace();
     s.CountedBytes(8, "numCompatibleSets", count, FIELD(CompatibleSetIndication));
   } else if (s.filling()) {

@@ -7,8 +7,9 @@
 
 namespace bitstream {
 
-/// ISO/IEC 13818-1, 2.6.106. Writers of editions before the compatible profile sets may set their flag with no
-/// sets behind it; `numCompatibleSets` is then absent.
+/// ISO/IEC 13818-1, 2.6.106. Writers of editions before the compatible profile sets may set their flag, then a
+/// reserved bit, with no sets behind it, or with reserved bytes that cannot be sets (fewer than the count says);
+/// `numCompatibleSets` is then absent and those bytes are `reserved_byte`.
 struct MpegH3dAudioDescriptor
     : DescriptorOf<MpegH3dAudioDescriptor, TAG_MPEG_H_3dAudio_descriptor, ExtensionDescriptor> {
   uint8_t mpegh3daProfileLevelIndication{};

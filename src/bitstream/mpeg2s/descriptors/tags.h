@@ -253,10 +253,22 @@ enum class PrivateTags : uint8_t { kAtsc, kOther };
 inline constexpr uint8_t kFirstPrivateTag = 0x80;
 inline constexpr uint8_t kFirstAtscTable = 0xC0;
 
-/// Until a descriptor of the loop says otherwise: ATSC's and SCTE's in their own tables, and outside a section,
-/// where nothing tells; nobody's in MPEG tables, where a registration names the owner, and in DVB SI.
+inline constexpr uint8_t kFirstDvbTable = 0x40;
+inline constexpr uint8_t kFirstUserPrivateTable = 0x80;
+
+/// Until a registration or a private_data_specifier says otherwise: ATSC's and SCTE's in their own tables, in the
+/// PMT, whose private tags are read as theirs unless another owner is signalled, and outside a section, where
+/// nothing tells; nobody's in the other MPEG tables and in DVB SI.
 constexpr PrivateTags PrivateTagsOfTable(uint8_t table_id) {
-  return table_id == 0 || table_id >= kFirstAtscTable ? PrivateTags::kAtsc : PrivateTags::kOther;
+  return table_id == 0 || table_id == TABLE_ID_TS_program_map_section || table_id >= kFirstAtscTable
+             ? PrivateTags::kAtsc
+             : PrivateTags::kOther;
+}
+
+/// A registration (ISO/IEC 13818-1, 2.6.8) names the owner of its loop's private tags everywhere but in DVB SI, where
+/// only the private_data_specifier does (EN 300 468, 6.2.31).
+constexpr bool RegistrationsOwnPrivateTags(uint8_t table_id) {
+  return table_id < kFirstDvbTable || table_id >= kFirstUserPrivateTable;
 }
 
 /// A descriptor loop's table_id, and whose tags 0x80 to 0xFE its next descriptor has.

@@ -176,9 +176,12 @@ TEST(MpegDescriptors, MpegH) {
       {"3F 05 08 0F 7FC7 00", "numCompatibleSets=0 CompatibleSetIndication=[] reserved_byte=[]"},
       // Set, as earlier editions leave that bit, with no sets behind it.
       {"3F 04 08 01 FFC2", "compatibleProfileSetsPresent=1 numCompatibleSets=- referenceChannelLayout=2"},
+      // Set so, with reserved bytes behind it that cannot be the sets it would count.
+      {"3F 06 08 0F FFC7 FFFF",
+       "compatibleProfileSetsPresent=1 numCompatibleSets=- referenceChannelLayout=7 reserved_byte=[0xFF,0xFF]"},
+      {"3F 07 08 0F FFC7 05 0102", "numCompatibleSets=- reserved_byte=[5,1,2]"},
   };
   for (const auto& c : kAudio) ExpectWire<MpegH3dAudioDescriptor>(c.wire, c.fields);
-  ExpectRefused<MpegH3dAudioDescriptor>("3F 07 08 0F FFC7 05 0102", "descriptor_length(7) >= N(10)");
   ExpectWire<MpegH3dAudioConfigDescriptor>("3F 03 09 AABB", "mpegh3daConfig=[0xAA,0xBB]");
   ExpectWire<MpegH3dAudioCommandDescriptor>("3F 03 0E AABB", "data=[0xAA,0xBB]");
   ExpectWire<MpegH3dAudioMultiStreamDescriptor>(Extension("0C 81 82 82 0B 0C82 FF"),
