@@ -130,7 +130,7 @@ TEST(DescriptorLoops, ReadPrivateTagsWithTheClassesOfTheirOwner) {
       for (const auto& descriptor : element.descriptors) stream.push_back(name(*descriptor));
     }
     EXPECT_EQ(streams, c.streams);
-    EXPECT_EQ(test::Written(pmt), c.wire);
+    test::ExpectWire<ProgramMapSection>(c.wire, "");
   }
 }
 
@@ -145,7 +145,7 @@ TEST(DescriptorLoops, RegistrationsOwnPrivateTagsOutsideDvbSiOnly) {
   ASSERT_EQ(sdt.services.size(), 1u);
   ASSERT_EQ(sdt.services[0].descriptors.size(), 2u);
   EXPECT_STREQ(sdt.services[0].descriptors[1]->GetName(), "user_defined_descriptor");
-  EXPECT_EQ(test::Written(sdt), sdt_wire);
+  test::ExpectWire<ServiceDescriptionSection>(sdt_wire, "");
 
   // In an MPEG table a registration holds for its whole loop, the descriptors before it too.
   const Bytes cat_wire =
@@ -153,7 +153,7 @@ TEST(DescriptorLoops, RegistrationsOwnPrivateTagsOutsideDvbSiOnly) {
   auto cat = test::ReadAs<CA_section>(cat_wire);
   ASSERT_EQ(cat.descriptors.size(), 2u);
   EXPECT_STREQ(cat.descriptors[0]->GetName(), "caption_service_descriptor");
-  EXPECT_EQ(test::Written(cat), cat_wire);
+  test::ExpectWire<CA_section>(cat_wire, "");
 }
 
 }  // namespace
