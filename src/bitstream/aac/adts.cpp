@@ -119,7 +119,7 @@ Result adts_frame_write(std::vector<uint8_t>& frame, const audio_specific_config
   program_config_element pce = config.pce;
 
   BitstreamContext context;
-  if (const Result result = FramePrefix(context, CodecPass::Mode::kSize, header, pce)) return result;
+  if (const Result result = FramePrefix(context, CodecPass::Mode::kMeasure, header, pce)) return result;
   const size_t length = context.size + payload.size();
   if (length > kMaxFrameLength || header.sampling_frequency_index >= kAacExplicitFrequency ||
       header.channel_configuration > kMaxChannelConfiguration) {

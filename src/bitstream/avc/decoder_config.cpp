@@ -61,7 +61,7 @@ void Units(CodecPass& s, uint8_t count, const UnitList& list, avc_headers* h) {
       case CodecPass::Mode::kRead:
         ReadUnit(s, list, list.lengths[i], h);
         break;
-      case CodecPass::Mode::kSize:
+      case CodecPass::Mode::kMeasure:
         s.Fail(avc_decoder_config_nalu_size(s.context(), *h, list.type, list.ids[i], kNoStartCode));
         if (s.Ensure(h->active.nalu_size <= UINT16_MAX)) list.lengths[i] = static_cast<uint16_t>(h->active.nalu_size);
         break;
@@ -93,7 +93,7 @@ void decoder_config_OP(CodecPass& s, avc_decoder_config* c, avc_headers* h) {
   if (s.reading()) {
     *c = {};
     avc_headers_free(*h);
-  } else if (s.mode() == CodecPass::Mode::kSize) {
+  } else if (s.mode() == CodecPass::Mode::kMeasure) {
     s.Fail(avc_decoder_config_build(c, h));
   }
 

@@ -46,7 +46,7 @@ inline Result SplitWhole(const AnnexBPtr& splitter, std::span<const uint8_t> byt
 Result SerializeSyntax(std::vector<uint8_t>& bytes, const CodecSyntax& family, const auto& syntax) {
   return CatchOutOfMemory([&] {
     BitstreamContext context;
-    CodecPass size(context, CodecPass::Mode::kSize, family);
+    CodecPass size(context, CodecPass::Mode::kMeasure, family);
     syntax(size);
     if (!size.Ensure(context.size != 0, kNotAvailable)) return size.result();
     bytes.resize(context.size);

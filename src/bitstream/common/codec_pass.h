@@ -46,7 +46,7 @@ class FieldObserver {
 
 class CodecPass {
  public:
-  enum class Mode { kRead, kSize, kWrite };
+  enum class Mode { kRead, kMeasure, kWrite };
   class Indices;
 
   /// Opened by a syntax function that leaves checks to helpers, so that they are logged under its name.
@@ -204,9 +204,9 @@ template <class... Arguments>
 CodecOperation(void (*)(CodecPass&, Arguments...), CodecPass::Mode, const CodecSyntax&) -> CodecOperation<Arguments...>;
 
 /// Defines name_OP_READ, name_OP_SIZE and name_OP_WRITE over the syntax function name_OP.
-#define CODEC_OPERATIONS(name, syntax)                                                       \
-  inline constexpr CodecOperation name##_OP_READ(name##_OP, CodecPass::Mode::kRead, syntax); \
-  inline constexpr CodecOperation name##_OP_SIZE(name##_OP, CodecPass::Mode::kSize, syntax); \
+#define CODEC_OPERATIONS(name, syntax)                                                          \
+  inline constexpr CodecOperation name##_OP_READ(name##_OP, CodecPass::Mode::kRead, syntax);    \
+  inline constexpr CodecOperation name##_OP_SIZE(name##_OP, CodecPass::Mode::kMeasure, syntax); \
   inline constexpr CodecOperation name##_OP_WRITE(name##_OP, CodecPass::Mode::kWrite, syntax)
 
 inline void rbsp_trailing_bits_OP(CodecPass& s) { s.TrailingBits(); }

@@ -62,7 +62,7 @@ Result hevc_decoder_config_nalu(BitstreamContext& context, hevc_headers& store, 
 
 inline Result hevc_decoder_config_nalu_size(BitstreamContext& context, hevc_headers& store, uint8_t nal_unit_type,
                                             uint32_t id, uint32_t start_code_kind) {
-  return hevc_decoder_config_nalu(context, store, nal_unit_type, id, start_code_kind, CodecPass::Mode::kSize);
+  return hevc_decoder_config_nalu(context, store, nal_unit_type, id, start_code_kind, CodecPass::Mode::kMeasure);
 }
 
 inline Result hevc_decoder_config_nalu_write(BitstreamContext& context, hevc_headers& store, uint8_t nal_unit_type,

@@ -66,7 +66,7 @@ Result hevc_sei_payload_raw_serialize(std::vector<uint8_t>& output, const HevcSe
 
 /// Sizes or writes the parsed messages and the trailing bits. A write needs a size pass before it.
 void hevc_sei_rbsp_OP(CodecPass& s, const HevcSeiSets& sets, hevc_sei_list* list);
-inline constexpr CodecOperation hevc_sei_rbsp_OP_SIZE(hevc_sei_rbsp_OP, CodecPass::Mode::kSize, kHevcSeiSyntax);
+inline constexpr CodecOperation hevc_sei_rbsp_OP_SIZE(hevc_sei_rbsp_OP, CodecPass::Mode::kMeasure, kHevcSeiSyntax);
 inline constexpr CodecOperation hevc_sei_rbsp_OP_WRITE(hevc_sei_rbsp_OP, CodecPass::Mode::kWrite, kHevcSeiSyntax);
 
 /// The payload and, unless it fills exactly `payloadSize` bytes, its closing bits. A read expects the type and size in

@@ -52,7 +52,7 @@ TEST(CodecPass, AgreesWithHandPackedBitsWithAndWithoutEscapes) {
       return context;
     };
     const Bytes expected = escaped ? test::Escape(plain) : plain;
-    Bytes written(run(CodecPass::Mode::kSize, {}, &sample).size);
+    Bytes written(run(CodecPass::Mode::kMeasure, {}, &sample).size);
     run(CodecPass::Mode::kWrite, WriteContext(written), &sample);
     EXPECT_EQ(written, expected);
     Sample read;
