@@ -67,6 +67,8 @@ class CodecPass {
   BitstreamContext& context() const { return context_; }
   Mode mode() const { return mode_; }
   bool reading() const { return mode_ == Mode::kRead; }
+  bool measuring() const { return mode_ == Mode::kMeasure; }
+  bool writing() const { return mode_ == Mode::kWrite; }
   bool ok() const { return result_ == kOk; }
   /// Only a read checks values, and only up to its first failure.
   bool checking() const { return reading() && ok(); }
