@@ -93,7 +93,7 @@ void decoder_config_OP(CodecPass& s, avc_decoder_config* c, avc_headers* h) {
   if (s.reading()) {
     *c = {};
     avc_headers_free(*h);
-  } else if (s.mode() == CodecPass::Mode::kMeasure) {
+  } else if (s.measuring()) {
     s.Fail(avc_decoder_config_build(c, h));
   }
 

@@ -8,7 +8,7 @@ namespace {
 /// Bits from the start of the buffer, in whichever pass.
 uint64_t BitPos(const CodecPass& s) {
   const BitstreamContext& c = s.context();
-  if (s.mode() == CodecPass::Mode::kMeasure) return c.size * 8 + c.bit_pos;
+  if (s.measuring()) return c.size * 8 + c.bit_pos;
   return static_cast<uint64_t>(c.cursor - c.begin) * 8 + c.bit_pos;
 }
 
@@ -312,7 +312,7 @@ void subtitling_segment_OP(CodecPass& s, dvb_sub_segment* seg) {
 
   const uint64_t start = c.size;
   std::visit(PayloadPass{s, *seg}, seg->payload);
-  if (s.mode() == CodecPass::Mode::kMeasure && s.Ensure(c.size - start <= UINT16_MAX)) {
+  if (s.measuring() && s.Ensure(c.size - start <= UINT16_MAX)) {
     seg->segment_length = static_cast<uint16_t>(c.size - start);
   }
 }

@@ -53,7 +53,7 @@ void EmitUnit(CodecPass& s, hevc_decoder_config* c, size_t j, size_t r, hevc_hea
   if (!s.Ensure(r < c->nalu_id.size())) return;
   s.Bits(16, FIELD(c->nalUnitLength[r]));
   s.Fail(hevc_decoder_config_nalu(s.context(), *h, c->NAL_unit_type[j], c->nalu_id[r], kNoStartCode, s.mode()));
-  if (s.mode() == CodecPass::Mode::kMeasure && s.Ensure(h->active.nalu_size <= UINT16_MAX)) {
+  if (s.measuring() && s.Ensure(h->active.nalu_size <= UINT16_MAX)) {
     c->nalUnitLength[r] = static_cast<uint16_t>(h->active.nalu_size);
   }
 }
@@ -118,7 +118,7 @@ void hevc_decoder_config_OP(CodecPass& s, hevc_decoder_config* c, hevc_headers* 
     *c = {};
     hevc_headers_free(*h);
   }
-  if (s.mode() == CodecPass::Mode::kMeasure) s.Fail(hevc_decoder_config_build(c, h));
+  if (s.measuring()) s.Fail(hevc_decoder_config_build(c, h));
   FixedPart(s, c);
   Arrays(s, c, h);
   if (s.checking()) c->valid = 1;
