@@ -55,7 +55,7 @@ Result hevc_vps_write(std::vector<uint8_t>& output, NalPrefix prefix, hevc_vps* 
 Result hevc_sps_write(std::vector<uint8_t>& output, NalPrefix prefix, hevc_sps* sps);
 Result hevc_pps_write(std::vector<uint8_t>& output, NalPrefix prefix, hevc_pps* pps);
 
-/// Sizes or writes the stored set of this type and identifier, or `active.sei` for a prefix SEI, behind a start code
+/// Measures or writes the stored set of this type and identifier, or `active.sei` for a prefix SEI, behind a start code
 /// of `start_code_kind` bytes, or none for 0. Other types have no bytes. `kBadData` when the set is not stored.
 Result hevc_decoder_config_nalu(BitstreamContext& context, hevc_headers& store, uint8_t nal_unit_type, uint32_t id,
                                 uint32_t start_code_kind, CodecPass::Mode mode);
