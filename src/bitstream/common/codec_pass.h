@@ -2,7 +2,7 @@
 //
 //   void hrd_parameters_OP(CodecPass& s, avc_hrd* hrd) {
 //     s.Ue(FIELD(hrd->cpb_cnt_minus1));
-//     SYNTAX_CHECK(s, hrd->cpb_cnt_minus1, <=, 31);
+//     SYNTAX_REQUIRE(s, hrd->cpb_cnt_minus1, <=, 31);
 //     for (size_t i : s.Each(hrd->cpb_cnt_minus1 + 1, hrd->cbr_flag)) s.Bits(1, FIELD(hrd->cbr_flag[i]));
 //   }
 //   CODEC_OPERATIONS(hrd_parameters, kAvcSyntax);  // hrd_parameters_OP_READ(context, &hrd), _OP_SIZE, _OP_WRITE
@@ -221,30 +221,31 @@ CODEC_OPERATIONS(rbsp_trailing_bits, (CodecSyntax{"", true}));
   QLOG_AT(::logging::kError, 0, "", (s).log_source(), (s).OperationName(__func__).data(), __VA_ARGS__)
 
 /// In a read: unless `condition` holds, logs the format and its arguments and fails with `code`.
-#define SYNTAX_EXPECT(s, condition, code, ...) \
-  do {                                         \
-    if ((s).checking() && !(condition)) {      \
-      SYNTAX_LOG(s, __VA_ARGS__);              \
-      (s).Fail(code);                          \
-    }                                          \
+#define SYNTAX_REQUIRE_THAT(s, condition, code, ...) \
+  do {                                               \
+    if ((s).checking() && !(condition)) {            \
+      SYNTAX_LOG(s, __VA_ARGS__);                    \
+      (s).Fail(code);                                \
+    }                                                \
   } while (false)
 
 /// In a read: compares two integers, and on failure logs "value(7) <= bound(3)" with the expressions as written.
-#define SYNTAX_CHECK(s, value, op, bound) SYNTAX_CHECK_CODE(s, value, op, bound, ::bitstream::kBadData)
+#define SYNTAX_REQUIRE(s, value, op, bound) SYNTAX_REQUIRE_CODE(s, value, op, bound, ::bitstream::kBadData)
 
 // `op` is an operator token, which cannot be parenthesised.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define SYNTAX_CHECK_CODE(s, value, op, bound, code)                                                                   \
-  SYNTAX_EXPECT(s, static_cast<int64_t>(value) op static_cast<int64_t>(bound), code,                                   \
-                SYNTAX_IS_SIGNED(value) ? #value "(%d) " #op " " #bound "(%d)" : #value "(%u) " #op " " #bound "(%u)", \
-                static_cast<uint32_t>(value), static_cast<uint32_t>(bound))
+#define SYNTAX_REQUIRE_CODE(s, value, op, bound, code)                                                       \
+  SYNTAX_REQUIRE_THAT(                                                                                       \
+      s, static_cast<int64_t>(value) op static_cast<int64_t>(bound), code,                                   \
+      SYNTAX_IS_SIGNED(value) ? #value "(%d) " #op " " #bound "(%d)" : #value "(%u) " #op " " #bound "(%u)", \
+      static_cast<uint32_t>(value), static_cast<uint32_t>(bound))
 // NOLINTEND(bugprone-macro-parentheses)
 
 /// The same for an inclusive range: "value(7) not in range [low(0), high(3)]".
-#define SYNTAX_RANGE(s, value, low, high)                                                           \
-  SYNTAX_EXPECT(s, ::bitstream::InRange(value, low, high), ::bitstream::kBadData,                   \
-                SYNTAX_IS_SIGNED(value) ? #value "(%d) not in range [" #low "(%d), " #high "(%d)]"  \
-                                        : #value "(%u) not in range [" #low "(%u), " #high "(%u)]", \
-                static_cast<uint32_t>(value), static_cast<uint32_t>(low), static_cast<uint32_t>(high))
+#define SYNTAX_REQUIRE_RANGE(s, value, low, high)                                                         \
+  SYNTAX_REQUIRE_THAT(s, ::bitstream::InRange(value, low, high), ::bitstream::kBadData,                   \
+                      SYNTAX_IS_SIGNED(value) ? #value "(%d) not in range [" #low "(%d), " #high "(%d)]"  \
+                                              : #value "(%u) not in range [" #low "(%u), " #high "(%u)]", \
+                      static_cast<uint32_t>(value), static_cast<uint32_t>(low), static_cast<uint32_t>(high))
 
 #define SYNTAX_IS_SIGNED(value) std::is_signed_v<std::remove_cvref_t<decltype(value)>>

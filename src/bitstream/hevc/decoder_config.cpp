@@ -10,7 +10,7 @@ namespace {
 void FixedPart(CodecPass& s, hevc_decoder_config* c) {
   uint8_t configurationVersion = 1;
   s.Bits(8, FIELD(configurationVersion));
-  SYNTAX_CHECK(s, configurationVersion, ==, 1);
+  SYNTAX_REQUIRE(s, configurationVersion, ==, 1);
   s.Bits(2, FIELD(c->general_profile_space));
   s.Bits(1, FIELD(c->general_tier_flag));
   s.Bits(5, FIELD(c->general_profile_idc));
@@ -32,18 +32,18 @@ void FixedPart(CodecPass& s, hevc_decoder_config* c) {
   s.Bits(3, FIELD(c->numTemporalLayers));
   s.Bits(1, FIELD(c->temporalIdNested));
   s.Bits(2, FIELD(c->lengthSizeMinusOne));
-  SYNTAX_CHECK(s, c->lengthSizeMinusOne, !=, 2);
+  SYNTAX_REQUIRE(s, c->lengthSizeMinusOne, !=, 2);
   s.Bits(8, FIELD(c->numOfArrays));
 }
 
 void ReadUnit(CodecPass& s, const hevc_decoder_config* c, size_t j, hevc_headers* h) {
   uint16_t nalUnitLength = 0;
   s.Bits(16, FIELD(nalUnitLength));
-  SYNTAX_CHECK(s, nalUnitLength, !=, 0);
+  SYNTAX_REQUIRE(s, nalUnitLength, !=, 0);
   if (!s.ok()) return;
   const auto unit = RemainingBytes(s.context()).first(std::min<size_t>(nalUnitLength, BytesLeft(s.context())));
   s.Fail(hevc_parameter_set_parse(unit, *h));
-  SYNTAX_CHECK(s, h->active.nalu.nal_unit_type, ==, c->NAL_unit_type[j]);
+  SYNTAX_REQUIRE(s, h->active.nalu.nal_unit_type, ==, c->NAL_unit_type[j]);
   s.context().cursor += unit.size();
 }
 
