@@ -12,6 +12,10 @@
 
 namespace SPL {
 
+/// Marks reserved bits that a rewrite leaves as the output holds them: `s.Reserved(7, SPL::kKeep)`.
+struct KeepBits {};
+inline constexpr KeepBits kKeep{};
+
 /// A field that the bytes do not hold reads as 0 and makes the pass fail.
 class FieldReader {
  public:
@@ -24,7 +28,9 @@ class FieldReader {
     field = static_cast<Field>(reader_.ReadBits64(width));
   }
   void Skip(uint32_t width) { reader_.SkipBits(width); }
-  void Reserved(uint32_t width, uint64_t /*written*/ = 0) { Skip(width); }
+  /// Bits that a read passes over.
+  void Reserved(uint32_t width, uint64_t /*written*/ = ~uint64_t{0}) { Skip(width); }
+  void Reserved(uint32_t width, KeepBits /*kept*/) { Skip(width); }
   /// The number of elements of `list`, which gets that size.
   void Count(uint32_t width, auto& list) { list.resize(reader_.ReadBits(width)); }
   /// As many bytes as `bytes` has.
@@ -66,6 +72,8 @@ class FieldWriter {
     if (output_) output_->SkipBits(width);
   }
   void Reserved(uint32_t width, uint64_t written = ~uint64_t{0}) { Bits(width, written); }
+  /// Leaves the output's bits as they are.
+  void Reserved(uint32_t width, KeepBits /*kept*/) { Skip(width); }
   void Count(uint32_t width, const auto& list) { Bits(width, list.size()); }
   void Bytes(std::span<const uint8_t> bytes) {
     for (const uint8_t byte : bytes) Bits(8, byte);
