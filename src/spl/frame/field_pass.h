@@ -27,10 +27,9 @@ class FieldReader {
   void Bits(uint32_t width, Field& field) {
     field = static_cast<Field>(reader_.ReadBits64(width));
   }
-  void Skip(uint32_t width) { reader_.SkipBits(width); }
   /// Bits that a read passes over.
-  void Reserved(uint32_t width, uint64_t /*written*/ = ~uint64_t{0}) { Skip(width); }
-  void Reserved(uint32_t width, KeepBits /*kept*/) { Skip(width); }
+  void Reserved(uint32_t width, uint64_t /*written*/ = ~uint64_t{0}) { reader_.SkipBits(width); }
+  void Reserved(uint32_t width, KeepBits /*kept*/) { Reserved(width); }
   /// The number of elements of `list`, which gets that size.
   void Count(uint32_t width, auto& list) { list.resize(reader_.ReadBits(width)); }
   /// As many bytes as `bytes` has.
@@ -66,14 +65,12 @@ class FieldWriter {
     bits_ += width;
     if (output_) output_->PutBits(value, width);
   }
+  void Reserved(uint32_t width, uint64_t written = ~uint64_t{0}) { Bits(width, written); }
   /// Leaves the output's bits as they are.
-  void Skip(uint32_t width) {
+  void Reserved(uint32_t width, KeepBits /*kept*/) {
     bits_ += width;
     if (output_) output_->SkipBits(width);
   }
-  void Reserved(uint32_t width, uint64_t written = ~uint64_t{0}) { Bits(width, written); }
-  /// Leaves the output's bits as they are.
-  void Reserved(uint32_t width, KeepBits /*kept*/) { Skip(width); }
   void Count(uint32_t width, const auto& list) { Bits(width, list.size()); }
   void Bytes(std::span<const uint8_t> bytes) {
     for (const uint8_t byte : bytes) Bits(8, byte);
