@@ -1,4 +1,9 @@
-// Runs a codec header's syntax, written once, as a read, a size or a write pass.
+// Runs a codec header's syntax, written once, as a read, a measuring or a write pass.
+//
+// It serves the AVC, HEVC, MPEG-2 video, MPEG audio, AAC, AC-3 and DVB subtitle headers, which are plain records:
+// bit fields in data that the caller has cut out, with ue(v), se(v) and emulation prevention where the codec has
+// them, and checks logged under fixed operation and source names. It renders nothing and has no lengths; a structure
+// that must print, or that has lengths and loops, is an object of Pass (pass.h).
 //
 //   void hrd_parameters_OP(CodecPass& s, avc_hrd* hrd) {
 //     s.Ue(FIELD(hrd->cpb_cnt_minus1));
@@ -7,8 +12,8 @@
 //   }
 //   CODEC_OPERATIONS(hrd_parameters, kAvcSyntax);  // hrd_parameters_OP_READ(context, &hrd), _OP_SIZE, _OP_WRITE
 //
-// A pass keeps its first failure and ignores later calls. The field that failed a check keeps its value, so whatever
-// indexes an array goes through `Each` or `Ensure`.
+// The measuring pass keeps the operations' fixed suffix _OP_SIZE. A pass keeps its first failure and ignores later
+// calls. The field that failed a check keeps its value, so whatever indexes an array goes through `Each` or `Ensure`.
 #pragma once
 
 #include <algorithm>

@@ -1,6 +1,12 @@
-// Two passes with the same operations, so that a structure that is both read and written states its syntax once:
+// A reader and a writer with the same operations, so that a structure of spl/ states its syntax once:
 //
 //   void Syntax(auto& s) { s.Bits(1, flag); s.Reserved(7); if (flag) s.Bits(33, time); }
+//
+// spl/ does not include bitstream/, so it has this pair where bitstream/ has Pass. It serves what the core reads and
+// also writes (SCTE-35 sections rewritten onto the time line, the MPEG-4 descriptors that become codec data); the
+// reader alone serves the PSI and SI tables and the adaptation field. It has no lengths, names or checks: a field that
+// the bytes do not hold reads as 0 and sets Failed(), and the caller checks the values. A header that is only ever
+// read takes its fields from BitstreamReader directly.
 #pragma once
 
 #include <cstdint>
