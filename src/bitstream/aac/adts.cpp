@@ -12,10 +12,10 @@ void DeriveBlockLengths(CodecPass& s, adts_header* h) {
   const size_t last = h->number_of_raw_data_blocks_in_frame;
   const size_t remained_bytes = BytesLeft(s.context());
   const size_t last_data_block_position = h->raw_data_block_position[last - 1] + kCrcSize;
-  SYNTAX_EXPECT(s, remained_bytes > last_data_block_position, kBadData,
-                "remained_bytes(%zu) > last_data_block_position(%zu)", remained_bytes, last_data_block_position);
+  SYNTAX_REQUIRE_THAT(s, remained_bytes > last_data_block_position, kBadData,
+                      "remained_bytes(%zu) > last_data_block_position(%zu)", remained_bytes, last_data_block_position);
   for (size_t m = 1; m < last; ++m)
-    SYNTAX_CHECK(s, h->raw_data_block_position[m], >, h->raw_data_block_position[m - 1]);
+    SYNTAX_REQUIRE(s, h->raw_data_block_position[m], >, h->raw_data_block_position[m - 1]);
 
   size_t start = 0;
   for (size_t i : s.Each(last + 1, h->raw_data_block_length)) {
@@ -41,14 +41,14 @@ Result FramePrefix(BitstreamContext& context, CodecPass::Mode mode, adts_header&
 void adts_fixed_header_OP(CodecPass& s, adts_header* h) {
   uint16_t syncword = 0xFFF;
   s.Bits(12, FIELD(syncword));
-  SYNTAX_CHECK(s, syncword, ==, (0b111111111111));
+  SYNTAX_REQUIRE(s, syncword, ==, (0b111111111111));
   s.Bits(1, FIELD(h->ID));
   s.Bits(2, FIELD(h->layer));
-  SYNTAX_CHECK(s, h->layer, ==, 0b00);
+  SYNTAX_REQUIRE(s, h->layer, ==, 0b00);
   s.Bits(1, FIELD(h->protection_absent));
   s.Bits(2, FIELD(h->profile));
   s.Bits(4, FIELD(h->sampling_frequency_index));
-  SYNTAX_CHECK(s, h->sampling_frequency_index, !=, 0xf);
+  SYNTAX_REQUIRE(s, h->sampling_frequency_index, !=, 0xf);
   s.Bits(1, FIELD(h->private_bit));
   s.Bits(3, FIELD(h->channel_configuration));
   s.Bits(1, FIELD(h->original_copy));
@@ -119,7 +119,7 @@ Result adts_frame_write(std::vector<uint8_t>& frame, const audio_specific_config
   program_config_element pce = config.pce;
 
   BitstreamContext context;
-  if (const Result result = FramePrefix(context, CodecPass::Mode::kSize, header, pce)) return result;
+  if (const Result result = FramePrefix(context, CodecPass::Mode::kMeasure, header, pce)) return result;
   const size_t length = context.size + payload.size();
   if (length > kMaxFrameLength || header.sampling_frequency_index >= kAacExplicitFrequency ||
       header.channel_configuration > kMaxChannelConfiguration) {

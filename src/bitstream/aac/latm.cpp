@@ -32,7 +32,7 @@ void OtherDataLength(CodecPass& s, stream_mux_config* h) {
     s.Bits(1, FIELD(otherDataLenEsc));
     s.Bits(8, FIELD(otherDataLenTmp));
     h->otherDataLenBits = h->otherDataLenBits << 8 | otherDataLenTmp;
-    SYNTAX_CHECK(s, remaining_bits, >=, h->otherDataLenBits);
+    SYNTAX_REQUIRE(s, remaining_bits, >=, h->otherDataLenBits);
   }
 }
 
@@ -70,8 +70,9 @@ void PayloadLengthInfo_OP(CodecPass& s, const stream_mux_config* config, latm_su
     s.Bits(8, FIELD(tmp));
     if (s.ok()) h->MuxSlotLengthBytes += tmp;
     const auto remained_bytes = static_cast<uint32_t>(std::min<size_t>(BytesLeft(s.context()), INT32_MAX));
-    SYNTAX_EXPECT(s, remained_bytes >= h->MuxSlotLengthBytes, kBadData,
-                  "remained_bytes(%u) >= h->MuxSlotLengthBytes[streamID](%u)", remained_bytes, h->MuxSlotLengthBytes);
+    SYNTAX_REQUIRE_THAT(s, remained_bytes >= h->MuxSlotLengthBytes, kBadData,
+                        "remained_bytes(%u) >= h->MuxSlotLengthBytes[streamID](%u)", remained_bytes,
+                        h->MuxSlotLengthBytes);
   }
 }
 
@@ -108,7 +109,7 @@ constexpr auto Reading(Function function) {
 void audio_sync_stream_OP(CodecPass& s, uint16_t* audioMuxLengthBytes) {
   uint16_t syncword = kLoasSync >> 5;
   s.Bits(11, FIELD(syncword));
-  SYNTAX_CHECK(s, syncword, ==, (0x2b7));
+  SYNTAX_REQUIRE(s, syncword, ==, (0x2b7));
   s.Bits(13, "audioMuxLengthBytes", *audioMuxLengthBytes);
 }
 

@@ -73,7 +73,7 @@ Result raw_data_block_OP_READ(BitstreamContext& context, raw_data_block* block) 
   CodecPass s(context, CodecPass::Mode::kRead, kAacSyntax);
   for (bool ended = false; !ended && s.ok();) {
     raw_data_block_element* e = raw_data_block_next_element(block);
-    SYNTAX_EXPECT(s, e != nullptr, kBadData, "(uintptr_t)(e)(%llu) != 0(%llu)", 0ULL, 0ULL);
+    SYNTAX_REQUIRE_THAT(s, e != nullptr, kBadData, "(uintptr_t)(e)(%llu) != 0(%llu)", 0ULL, 0ULL);
     if (!e) break;
     Element(s, block, e);
     ended = e->id_syn_ele == kAacIdEnd;

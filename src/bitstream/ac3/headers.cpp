@@ -30,15 +30,15 @@ uint32_t FrameSize(const ac3_header& h) {
 void MixLevels(CodecPass& s, ac3_header* h) {
   if (h->acmod & kCentreBit && h->acmod != kMono) {
     s.Bits(2, FIELD(h->cmixlev));
-    SYNTAX_CHECK(s, h->cmixlev, !=, 0b11);
+    SYNTAX_REQUIRE(s, h->cmixlev, !=, 0b11);
   }
   if (h->acmod & kSurroundBit) {
     s.Bits(2, FIELD(h->surmixlev));
-    SYNTAX_CHECK(s, h->surmixlev, !=, 0b11);
+    SYNTAX_REQUIRE(s, h->surmixlev, !=, 0b11);
   }
   if (h->acmod == kStereo) {
     s.Bits(2, FIELD(h->dsurmod));
-    SYNTAX_CHECK(s, h->dsurmod, !=, 0b11);
+    SYNTAX_REQUIRE(s, h->dsurmod, !=, 0b11);
   }
 }
 
@@ -49,13 +49,13 @@ void FirstProgramme(CodecPass& s, ac3_header* h) {
   s.Bits(1, FIELD(h->langcode));
   if (h->langcode) {
     s.Bits(8, FIELD(h->langcod));
-    SYNTAX_CHECK(s, h->langcod, ==, 0xff);
+    SYNTAX_REQUIRE(s, h->langcod, ==, 0xff);
   }
   s.Bits(1, FIELD(h->audprodie));
   if (h->audprodie) {
     s.Bits(5, FIELD(h->mixlevel));
     s.Bits(2, FIELD(h->roomtyp));
-    SYNTAX_CHECK(s, h->roomtyp, !=, 0b11);
+    SYNTAX_REQUIRE(s, h->roomtyp, !=, 0b11);
   }
 }
 
@@ -66,13 +66,13 @@ void SecondProgramme(CodecPass& s, ac3_header* h) {
   s.Bits(1, FIELD(h->langcod2e));
   if (h->langcod2e) {
     s.Bits(8, FIELD(h->langcod2));
-    SYNTAX_CHECK(s, h->langcod2, ==, 0xff);
+    SYNTAX_REQUIRE(s, h->langcod2, ==, 0xff);
   }
   s.Bits(1, FIELD(h->audprodi2e));
   if (h->audprodi2e) {
     s.Bits(5, FIELD(h->mixlevel2));
     s.Bits(2, FIELD(h->roomtyp2));
-    SYNTAX_CHECK(s, h->roomtyp2, !=, 0b11);
+    SYNTAX_REQUIRE(s, h->roomtyp2, !=, 0b11);
   }
 }
 
@@ -107,19 +107,19 @@ void ExtraInformation(CodecPass& s, ac3_header* h) {
 void ac3_syncinfo_OP(CodecPass& s, ac3_header* h) {
   uint16_t syncword = kAc3Sync;
   s.Bits(16, FIELD(syncword));
-  SYNTAX_CHECK(s, syncword, ==, (((0x0B) << 8) | (0x77)));
+  SYNTAX_REQUIRE(s, syncword, ==, (((0x0B) << 8) | (0x77)));
   s.Bits(16, FIELD(h->crc1));
   s.Bits(2, FIELD(h->fscod));
-  SYNTAX_CHECK(s, h->fscod, !=, 0b11);
+  SYNTAX_REQUIRE(s, h->fscod, !=, 0b11);
   s.Bits(6, FIELD(h->frmsizecod));
-  SYNTAX_CHECK(s, h->frmsizecod, <=, 0b100101);
+  SYNTAX_REQUIRE(s, h->frmsizecod, <=, 0b100101);
 }
 
 void ac3_bsi_OP(CodecPass& s, ac3_header* h) {
   const CodecPass::Scope scope(s, __func__);
   s.Bits(5, FIELD(h->bsid));
-  SYNTAX_EXPECT(s, h->bsid == kNormalBsid || h->bsid == kAlternateBsid, kBadData,
-                "h->bsid == 0b01000 || h->bsid == 6(%u) == 1(%u)", 0U, 1U);
+  SYNTAX_REQUIRE_THAT(s, h->bsid == kNormalBsid || h->bsid == kAlternateBsid, kBadData,
+                      "h->bsid == 0b01000 || h->bsid == 6(%u) == 1(%u)", 0U, 1U);
   s.Bits(3, FIELD(h->bsmod));
   s.Bits(3, FIELD(h->acmod));
   MixLevels(s, h);

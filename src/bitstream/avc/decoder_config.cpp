@@ -44,12 +44,13 @@ struct UnitList {
 };
 
 void ReadUnit(CodecPass& s, const UnitList& list, uint16_t length, avc_headers* h) {
-  SYNTAX_EXPECT(s, length != 0, kBadData, "%s[i](%u) != 0(%u)", list.length_name, length, 0);
+  SYNTAX_REQUIRE_THAT(s, length != 0, kBadData, "%s[i](%u) != 0(%u)", list.length_name, length, 0);
   if (!s.ok()) return;
   const auto unit = RemainingBytes(s.context()).first(std::min<size_t>(length, BytesLeft(s.context())));
   s.Fail(avc_parameter_set_parse(unit, *h));
-  SYNTAX_EXPECT(s, h->active.nalu.nal_unit_type == list.type, kBadData, "h->active.nalu.nal_unit_type(%u) == %s(%u)",
-                h->active.nalu.nal_unit_type, list.type_name, list.type);
+  SYNTAX_REQUIRE_THAT(s, h->active.nalu.nal_unit_type == list.type, kBadData,
+                      "h->active.nalu.nal_unit_type(%u) == %s(%u)", h->active.nalu.nal_unit_type, list.type_name,
+                      list.type);
   s.context().cursor += unit.size();
 }
 
@@ -61,7 +62,7 @@ void Units(CodecPass& s, uint8_t count, const UnitList& list, avc_headers* h) {
       case CodecPass::Mode::kRead:
         ReadUnit(s, list, list.lengths[i], h);
         break;
-      case CodecPass::Mode::kSize:
+      case CodecPass::Mode::kMeasure:
         s.Fail(avc_decoder_config_nalu_size(s.context(), *h, list.type, list.ids[i], kNoStartCode));
         if (s.Ensure(h->active.nalu_size <= UINT16_MAX)) list.lengths[i] = static_cast<uint16_t>(h->active.nalu_size);
         break;
@@ -80,7 +81,7 @@ void ExtensionPart(CodecPass& s, avc_decoder_config* c, avc_headers* h) {
   ReservedOnes(s, 5);
   s.Bits(3, FIELD(c->bit_depth_chroma_minus8));
   s.Bits(8, FIELD(c->numOfSequenceParameterSetExt));
-  SYNTAX_CHECK(s, c->numOfSequenceParameterSetExt, <, AVC_SEQ_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, c->numOfSequenceParameterSetExt, <, AVC_SEQ_PARAMETER_SET_COUNT);
   Units(s, c->numOfSequenceParameterSetExt,
         {FIELD(AVC_NALU_SPS_EX), FIELD(c->sequenceParameterSetExtLength), c->sps_ext_id}, h);
 }
@@ -93,19 +94,19 @@ void decoder_config_OP(CodecPass& s, avc_decoder_config* c, avc_headers* h) {
   if (s.reading()) {
     *c = {};
     avc_headers_free(*h);
-  } else if (s.mode() == CodecPass::Mode::kSize) {
+  } else if (s.measuring()) {
     s.Fail(avc_decoder_config_build(c, h));
   }
 
   uint8_t configurationVersion = 1;
   s.Bits(8, FIELD(configurationVersion));
-  SYNTAX_CHECK(s, configurationVersion, ==, 1);
+  SYNTAX_REQUIRE(s, configurationVersion, ==, 1);
   s.Bits(8, FIELD(c->AVCProfileIndication));
   s.Bits(8, FIELD(c->profile_compatibility));
   s.Bits(8, FIELD(c->AVCLevelIndication));
   ReservedOnes(s, 6);
   s.Bits(2, FIELD(c->lengthSizeMinusOne));
-  SYNTAX_CHECK(s, c->lengthSizeMinusOne, !=, 2);
+  SYNTAX_REQUIRE(s, c->lengthSizeMinusOne, !=, 2);
   ReservedOnes(s, 3);
   s.Bits(5, FIELD(c->numOfSequenceParameterSets));
   Units(s, c->numOfSequenceParameterSets, {FIELD(AVC_NALU_SPS), FIELD(c->sequenceParameterSetLength), c->sps_id}, h);

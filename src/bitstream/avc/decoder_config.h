@@ -31,7 +31,7 @@ struct avc_decoder_config {
 
 inline constexpr CodecSyntax kAvcDecoderConfigSyntax{"src\\avc\\avc_decoder_config_impl", false};
 
-/// A read replaces all that the store holds. A size pass builds the record first, and must precede a write.
+/// A read replaces all that the store holds. A measuring pass builds the record first, and must precede a write.
 void decoder_config_OP(CodecPass& s, avc_decoder_config* c, avc_headers* h);
 CODEC_OPERATIONS(decoder_config, kAvcDecoderConfigSyntax);
 

@@ -102,7 +102,7 @@ Result avc_decoder_config_nalu_size(BitstreamContext& context, avc_headers& stor
                                     uint32_t start_code_kind) {
   const uint64_t before = context.size;
   AnnexBStartCodeSize(context, start_code_kind);
-  CodecPass s(context, CodecPass::Mode::kSize, kAvcSyntax);
+  CodecPass s(context, CodecPass::Mode::kMeasure, kAvcSyntax);
   StoredUnit(s, store, nal_unit_type, id);
   store.active.nalu_size = context.size - before;
   return s.result();

@@ -86,29 +86,29 @@ void nal_unit_OP(CodecPass& s, avc_nalu* n) {
   s.Bits(1, FIELD(forbidden_zero_bit));
   s.Bits(2, FIELD(n->nal_ref_idc));
   s.Bits(5, FIELD(n->nal_unit_type));
-  SYNTAX_CHECK(s, forbidden_zero_bit, ==, 0);
+  SYNTAX_REQUIRE(s, forbidden_zero_bit, ==, 0);
   switch (n->nal_unit_type) {
     case AVC_NALU_IDR:
     case AVC_NALU_SPS:
     case AVC_NALU_PPS:
     case AVC_NALU_SPS_EX:
     case AVC_NALU_SUBSET_SPS:
-      SYNTAX_CHECK(s, n->nal_ref_idc, !=, 0);
+      SYNTAX_REQUIRE(s, n->nal_ref_idc, !=, 0);
       break;
     case AVC_NALU_SEI:
     case AVC_NALU_AUD:
     case AVC_NALU_END_OF_SEQUENCE:
     case AVC_NALU_END_OF_STREAM:
     case AVC_NALU_FILLER:
-      SYNTAX_CHECK(s, n->nal_ref_idc, ==, 0);
+      SYNTAX_REQUIRE(s, n->nal_ref_idc, ==, 0);
       break;
   }
   n->header_length = 1 + HeaderExtension(s, n);
 
   if (s.checking()) PeekIdentifiers(s, n);
-  SYNTAX_CHECK(s, n->seq_parameter_set_id, <, AVC_SEQ_PARAMETER_SET_COUNT);
-  SYNTAX_CHECK(s, n->pic_parameter_set_id, <, AVC_PIC_PARAMETER_SET_COUNT);
-  SYNTAX_CHECK(s, n->slice_type, <, AVC_SLICE_TOTAL);
+  SYNTAX_REQUIRE(s, n->seq_parameter_set_id, <, AVC_SEQ_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, n->pic_parameter_set_id, <, AVC_PIC_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, n->slice_type, <, AVC_SLICE_TOTAL);
 }
 
 void access_unit_delimiter_OP(CodecPass& s, avc_aud* aud) {

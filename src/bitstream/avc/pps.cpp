@@ -10,7 +10,7 @@ bool is_avc_extended(const avc_sps* sps) { return sps->profile_idc == kAvcExtend
 
 void SliceGroupMap(CodecPass& s, avc_pps* pps) {
   s.Ue(FIELD(pps->slice_group_map_type));
-  SYNTAX_CHECK(s, pps->slice_group_map_type, <=, 6);
+  SYNTAX_REQUIRE(s, pps->slice_group_map_type, <=, 6);
   if (pps->slice_group_map_type == kAvcMapInterleaved) {
     for (size_t i : s.Each(pps->num_slice_groups_minus1 + 1, pps->run_length_minus1)) {
       s.Ue(FIELD(pps->run_length_minus1[i]));
@@ -50,22 +50,22 @@ void FidelityRange(CodecPass& s, const avc_sps* sps, avc_pps* pps) {
 void pps_rbsp_OP(CodecPass& s, const AvcSpsArray& sps_array, avc_pps* pps) {
   const CodecPass::Scope scope(s, __func__);
   s.Ue(FIELD(pps->pic_parameter_set_id));
-  SYNTAX_CHECK(s, pps->pic_parameter_set_id, <, AVC_PIC_PARAMETER_SET_COUNT);
-  SYNTAX_CHECK(s, pps->pic_parameter_set_id, ==, pps->nalu.pic_parameter_set_id);
+  SYNTAX_REQUIRE(s, pps->pic_parameter_set_id, <, AVC_PIC_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, pps->pic_parameter_set_id, ==, pps->nalu.pic_parameter_set_id);
   s.Ue(FIELD(pps->seq_parameter_set_id));
-  SYNTAX_CHECK(s, pps->seq_parameter_set_id, <, AVC_SEQ_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, pps->seq_parameter_set_id, <, AVC_SEQ_PARAMETER_SET_COUNT);
   const avc_sps* sps = FindParameterSet(sps_array, pps->seq_parameter_set_id);
   if (!s.Ensure(sps != nullptr)) return;
 
   s.Bits(1, FIELD(pps->entropy_coding_mode_flag));
   s.Bits(1, FIELD(pps->bottom_field_pic_order_in_frame_present_flag));
   s.Ue(FIELD(pps->num_slice_groups_minus1));
-  SYNTAX_CHECK(s, pps->num_slice_groups_minus1, <=, (is_avc_baseline(sps) || is_avc_extended(sps)) ? 7 : 0);
+  SYNTAX_REQUIRE(s, pps->num_slice_groups_minus1, <=, (is_avc_baseline(sps) || is_avc_extended(sps)) ? 7 : 0);
   if (pps->num_slice_groups_minus1 > 0) SliceGroupMap(s, pps);
   s.Ue(FIELD(pps->num_ref_idx_l0_default_active_minus1));
-  SYNTAX_CHECK(s, pps->num_ref_idx_l0_default_active_minus1, <=, 31);
+  SYNTAX_REQUIRE(s, pps->num_ref_idx_l0_default_active_minus1, <=, 31);
   s.Ue(FIELD(pps->num_ref_idx_l1_default_active_minus1));
-  SYNTAX_CHECK(s, pps->num_ref_idx_l1_default_active_minus1, <=, 31);
+  SYNTAX_REQUIRE(s, pps->num_ref_idx_l1_default_active_minus1, <=, 31);
   s.Bits(1, FIELD(pps->weighted_pred_flag));
   s.Bits(2, FIELD(pps->weighted_bipred_idc));
   s.Se(FIELD(pps->pic_init_qp_minus26));

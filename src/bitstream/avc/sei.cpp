@@ -56,7 +56,7 @@ void ReadMessage(CodecPass& s, const AvcSpsArray& sps_array, const avc_sps* acti
 }
 
 void EmitMessage(CodecPass& s, const AvcSpsArray& sps_array, const avc_sps* active_sps, avc_sei_message& message) {
-  if (s.mode() == CodecPass::Mode::kSize) {
+  if (s.measuring()) {
     BitstreamContext payload;
     if (message.valid) s.Fail(sei_payload_OP_SIZE(payload, sps_array, active_sps, &message));
     message.payloadSize = static_cast<uint32_t>(payload.size - payload.ep_count);

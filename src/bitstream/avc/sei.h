@@ -26,7 +26,7 @@ struct avc_sei_message {
   using Unparsed = std::vector<uint8_t>;
 
   uint32_t payloadType{};
-  uint32_t payloadSize{};  ///< Without emulation prevention bytes; 0 after a failed payload. A size pass sets it.
+  uint32_t payloadSize{};  ///< Without emulation prevention bytes; 0 after a failed payload. A measuring pass sets it.
   uint8_t valid{};         ///< 0 for a payload that failed or is cut off, which is not written.
   std::variant<Unparsed, avc_buffering_period, avc_pic_timing, avc_user_data_registered_itu_t_t35,
                avc_user_data_unregistered, avc_recovery_point, avc_mastering_display_colour_volume,
@@ -53,7 +53,7 @@ Result avc_sei_write(std::vector<uint8_t>& output, NalPrefix prefix, const AvcSp
 
 const char* avc_sei_payload_type_name(uint32_t payloadType);
 
-/// A write needs a size pass before it.
+/// A write needs a measuring pass before it.
 void sei_rbsp_OP(CodecPass& s, const AvcSpsArray& sps_array, const avc_sps* active_sps, avc_sei_list* list);
 CODEC_OPERATIONS(sei_rbsp, kAvcSyntax);
 

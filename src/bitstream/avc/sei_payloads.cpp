@@ -33,11 +33,11 @@ void ClockTimestamp(CodecPass& s, unsigned time_offset_length, avc_clock_timesta
 
 void buffering_period_OP(CodecPass& s, const AvcSpsArray& sps_array, avc_buffering_period* bp) {
   s.Ue(FIELD(bp->seq_parameter_set_id));
-  SYNTAX_CHECK(s, bp->seq_parameter_set_id, <, AVC_SEQ_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, bp->seq_parameter_set_id, <, AVC_SEQ_PARAMETER_SET_COUNT);
   const avc_sps* sps = FindParameterSet(sps_array, bp->seq_parameter_set_id);
-  SYNTAX_EXPECT(s, sps != nullptr, kBadData, "(uintptr_t)(sps)(%llu) != 0(%llu)", 0ULL, 0ULL);
+  SYNTAX_REQUIRE_THAT(s, sps != nullptr, kBadData, "(uintptr_t)(sps)(%llu) != 0(%llu)", 0ULL, 0ULL);
   if (!s.Ensure(sps != nullptr)) return;
-  SYNTAX_CHECK(s, sps->vui_parameters_present_flag, ==, true);
+  SYNTAX_REQUIRE(s, sps->vui_parameters_present_flag, ==, true);
   for (const AvcHrdKind kind : {kAvcNalHrd, kAvcVclHrd}) {
     const avc_hrd* hrd = sps->vui_parameters.Hrd(kind);
     if (!hrd) continue;
@@ -61,7 +61,7 @@ void pic_timing_OP(CodecPass& s, const avc_sps* sps, avc_pic_timing* pic_timing)
   pic_timing->pic_struct_present_flag = sps->vui_parameters.pic_struct_present_flag;
   if (!pic_timing->pic_struct_present_flag) return;
   s.Bits(4, FIELD(pic_timing->pic_struct));
-  SYNTAX_CHECK(s, pic_timing->pic_struct, <, 9);
+  SYNTAX_REQUIRE(s, pic_timing->pic_struct, <, 9);
   if (!s.Ensure(pic_timing->pic_struct < std::size(kNumClockTs))) return;
   for (size_t i : s.Each(kNumClockTs[pic_timing->pic_struct], pic_timing->clock_timestamp)) {
     s.Bits(1, FIELD(pic_timing->clock_timestamp_flag[i]));

@@ -21,17 +21,17 @@ bool IsForwardPredicted(const avc_slice_header* header) {
 void PictureIdentity(CodecPass& s, const avc_sps& sps, bool idr, avc_slice_header* header) {
   if (sps.separate_colour_plane_flag) {
     s.Bits(2, FIELD(header->colour_plane_id));
-    SYNTAX_CHECK(s, header->colour_plane_id, <=, 2);
+    SYNTAX_REQUIRE(s, header->colour_plane_id, <=, 2);
   }
   s.Bits(sps.log2_max_frame_num_minus4 + 4, FIELD(header->frame_num));
-  if (idr) SYNTAX_CHECK(s, header->frame_num, ==, 0);
+  if (idr) SYNTAX_REQUIRE(s, header->frame_num, ==, 0);
   if (!sps.frame_mbs_only_flag) {
     s.Bits(1, FIELD(header->field_pic_flag));
     if (header->field_pic_flag) s.Bits(1, FIELD(header->bottom_field_flag));
   }
   if (idr) {
     s.Ue(FIELD(header->idr_pic_id));
-    SYNTAX_CHECK(s, header->idr_pic_id, <=, 65535);
+    SYNTAX_REQUIRE(s, header->idr_pic_id, <=, 65535);
   }
 }
 
@@ -57,16 +57,16 @@ void ReferenceCounts(CodecPass& s, const avc_pps& pps, avc_slice_header* header)
     return;
   }
   s.Ue(FIELD(header->num_ref_idx_l0_active_minus1));
-  SYNTAX_CHECK(s, header->num_ref_idx_l0_active_minus1, <=, (header->field_pic_flag ? 31 : 15));
+  SYNTAX_REQUIRE(s, header->num_ref_idx_l0_active_minus1, <=, (header->field_pic_flag ? 31 : 15));
   if (!bipredicted) return;
   s.Ue(FIELD(header->num_ref_idx_l1_active_minus1));
-  SYNTAX_CHECK(s, header->num_ref_idx_l1_active_minus1, <=, (header->field_pic_flag ? 31 : 15));
+  SYNTAX_REQUIRE(s, header->num_ref_idx_l1_active_minus1, <=, (header->field_pic_flag ? 31 : 15));
 }
 
 /// A nested structure whose failure a read logs once more, under the name `status`.
 void Nested(CodecPass& s, const char* status, auto&& syntax) {
   const Result result = s.Try(syntax);
-  SYNTAX_EXPECT(s, result == kOk, kBadData, "%s(%u) == BITSTREAM_OK(%u)", status, result, kOk);
+  SYNTAX_REQUIRE_THAT(s, result == kOk, kBadData, "%s(%u) == BITSTREAM_OK(%u)", status, result, kOk);
   s.Fail(result);
 }
 
@@ -90,18 +90,18 @@ void Quantisers(CodecPass& s, const avc_pps& pps, avc_slice_header* header) {
   if (header->slice_type == AVC_SLICE_SP || header->slice_type == AVC_SLICE_SI) {
     s.Se(FIELD(header->slice_qs_delta));
     const int64_t QSY = kQpBias + pps.pic_init_qs_minus26 + header->slice_qs_delta;
-    SYNTAX_RANGE(s, QSY, 0, 51);
+    SYNTAX_REQUIRE_RANGE(s, QSY, 0, 51);
   }
 }
 
 void Deblocking(CodecPass& s, avc_slice_header* header) {
   s.Ue(FIELD(header->disable_deblocking_filter_idc));
-  SYNTAX_CHECK(s, header->disable_deblocking_filter_idc, <=, 2);
+  SYNTAX_REQUIRE(s, header->disable_deblocking_filter_idc, <=, 2);
   if (header->disable_deblocking_filter_idc == 1) return;
   s.Se(FIELD(header->slice_alpha_c0_offset_div2));
-  SYNTAX_RANGE(s, header->slice_alpha_c0_offset_div2, -6, +6);
+  SYNTAX_REQUIRE_RANGE(s, header->slice_alpha_c0_offset_div2, -6, +6);
   s.Se(FIELD(header->slice_beta_offset_div2));
-  SYNTAX_RANGE(s, header->slice_beta_offset_div2, -6, +6);
+  SYNTAX_REQUIRE_RANGE(s, header->slice_beta_offset_div2, -6, +6);
 }
 
 void SliceGroupChangeCycle(CodecPass& s, const avc_sps& sps, const avc_pps& pps, avc_slice_header* header) {
@@ -110,7 +110,7 @@ void SliceGroupChangeCycle(CodecPass& s, const avc_sps& sps, const avc_pps& pps,
   const uint64_t lim = (map_units + rate - 1) / rate;
   // Ceil(Log2(x + 1)) is the width of Ceil(x).
   s.Bits(static_cast<unsigned>(std::bit_width(lim)), FIELD(header->slice_group_change_cycle));
-  SYNTAX_CHECK(s, header->slice_group_change_cycle, <=, lim);
+  SYNTAX_REQUIRE(s, header->slice_group_change_cycle, <=, lim);
 }
 
 void Derive(const avc_sps& sps, const avc_pps& pps, avc_slice_header* header) {
@@ -135,12 +135,13 @@ void slice_header_OP(CodecPass& s, const avc_nalu& nalu, const avc_headers& stor
   const bool idr = nalu.nal_unit_type == AVC_NALU_IDR;
   s.Ue(FIELD(header->first_mb_in_slice));
   s.Ue(FIELD(header->slice_type_raw));
-  SYNTAX_CHECK(s, header->slice_type_raw, <=, 10);
+  SYNTAX_REQUIRE(s, header->slice_type_raw, <=, 10);
   header->slice_type = ReduceAvcSliceType(header->slice_type_raw);
-  SYNTAX_EXPECT(s, !idr || is_avc_intra_slice(header), kBadData, "is_avc_intra_slice(header)(%s) == true", "false");
+  SYNTAX_REQUIRE_THAT(s, !idr || is_avc_intra_slice(header), kBadData, "is_avc_intra_slice(header)(%s) == true",
+                      "false");
   header->nal_ref_idc = nalu.nal_ref_idc;
   s.Ue(FIELD(header->pic_parameter_set_id));
-  SYNTAX_CHECK(s, header->pic_parameter_set_id, <, AVC_PIC_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, header->pic_parameter_set_id, <, AVC_PIC_PARAMETER_SET_COUNT);
 
   const avc_pps* pps = NeedSet(s, "PPS", store.pps_array, header->pic_parameter_set_id, store.active.pps);
   if (!pps) return;
@@ -155,7 +156,7 @@ void slice_header_OP(CodecPass& s, const avc_nalu& nalu, const avc_headers& stor
   References(s, nalu, *sps, *pps, header);
   if (pps->entropy_coding_mode_flag && !is_avc_intra_slice(header)) {
     s.Ue(FIELD(header->cabac_init_idc));
-    SYNTAX_CHECK(s, header->cabac_init_idc, <=, 2);
+    SYNTAX_REQUIRE(s, header->cabac_init_idc, <=, 2);
   }
   Quantisers(s, *pps, header);
   if (pps->deblocking_filter_control_present_flag) Deblocking(s, header);

@@ -21,11 +21,11 @@ enum Marking : uint32_t {
 void Modifications(CodecPass& s, avc_ref_pic_list_modification* lists, AvcReferenceList list) {
   auto& modification_of_pic_nums_idc = lists->modification_of_pic_nums_idc[list];
   for (size_t i = 0;; ++i) {
-    SYNTAX_CHECK(s, i, <, (33));
+    SYNTAX_REQUIRE(s, i, <, (33));
     if (!s.Ensure(i < modification_of_pic_nums_idc.size())) return;
     s.Ue(FIELD(modification_of_pic_nums_idc[i]));
-    if (list == AVC_LIST0) SYNTAX_CHECK(s, modification_of_pic_nums_idc[i], <=, (i ? 3 : 2));
-    if (list == AVC_LIST1) SYNTAX_CHECK(s, modification_of_pic_nums_idc[i], <=, i ? 3 : 2);
+    if (list == AVC_LIST0) SYNTAX_REQUIRE(s, modification_of_pic_nums_idc[i], <=, (i ? 3 : 2));
+    if (list == AVC_LIST1) SYNTAX_REQUIRE(s, modification_of_pic_nums_idc[i], <=, i ? 3 : 2);
     if (modification_of_pic_nums_idc[i] == kEndOfModifications) return;
     if (modification_of_pic_nums_idc[i] <= kAdd) s.Ue(FIELD(lists->abs_diff_pic_num_minus1[list][i]));
     if (modification_of_pic_nums_idc[i] == kLongTerm) s.Ue(FIELD(lists->long_term_pic_num[list][i]));
@@ -36,9 +36,9 @@ void Weights(CodecPass& s, avc_pred_weight_table* table, AvcReferenceList list, 
   const auto weight = [&](const char* name, const char* subscripts, int32_t& value) {
     s.Se(name, value);
     // The pass logs under its scope, pred_weight_table_OP, not under __func__.
-    SYNTAX_EXPECT(s, InRange(value, INT8_MIN, INT8_MAX), kBadData,  // NOLINT(bugprone-lambda-function-name)
-                  "table->%s[AVC_LIST%d]%s(%d) not in range [-128(%d), 127(%d)]", name, list, subscripts, value,
-                  INT8_MIN, INT8_MAX);
+    SYNTAX_REQUIRE_THAT(s, InRange(value, INT8_MIN, INT8_MAX), kBadData,  // NOLINT(bugprone-lambda-function-name)
+                        "table->%s[AVC_LIST%d]%s(%d) not in range [-128(%d), 127(%d)]", name, list, subscripts, value,
+                        INT8_MIN, INT8_MAX);
   };
   for (size_t i : s.Each(last + 1, table->luma_weight_flag[list])) {
     s.Bits(1, FIELD(table->luma_weight_flag[list][i]));
@@ -74,10 +74,10 @@ void pred_weight_table_OP(CodecPass& s, avc_slice_header* header, uint32_t Chrom
   avc_pred_weight_table* table = &header->pred_weight_table;
   const bool has_chroma = ChromaArrayType != 0;
   s.Ue(FIELD(table->luma_log2_weight_denom));
-  SYNTAX_CHECK(s, table->luma_log2_weight_denom, <=, 7);
+  SYNTAX_REQUIRE(s, table->luma_log2_weight_denom, <=, 7);
   if (has_chroma) {
     s.Ue(FIELD(table->chroma_log2_weight_denom));
-    SYNTAX_CHECK(s, table->chroma_log2_weight_denom, <=, 7);
+    SYNTAX_REQUIRE(s, table->chroma_log2_weight_denom, <=, 7);
   }
   Weights(s, table, AVC_LIST0, header->num_ref_idx_l0_active_minus1, has_chroma);
   if (header->slice_type % AVC_SLICE_TOTAL == AVC_SLICE_B) {
@@ -94,11 +94,11 @@ void dec_ref_pic_marking_OP(CodecPass& s, avc_dec_ref_pic_marking* pmarking, boo
   s.Bits(1, FIELD(pmarking->adaptive_ref_pic_marking_mode_flag));
   if (!pmarking->adaptive_ref_pic_marking_mode_flag) return;
   for (size_t i = 0;; ++i) {
-    SYNTAX_CHECK(s, i, <, (sizeof(pmarking->operations) / sizeof(pmarking->operations[0])));
+    SYNTAX_REQUIRE(s, i, <, (sizeof(pmarking->operations) / sizeof(pmarking->operations[0])));
     if (!s.Ensure(i < pmarking->operations.size())) return;
     avc_dec_ref_pic_marking::Operation* o = &pmarking->operations[i];
     s.Ue(FIELD(o->memory_management_control_operation));
-    SYNTAX_CHECK(s, o->memory_management_control_operation, <=, 6);
+    SYNTAX_REQUIRE(s, o->memory_management_control_operation, <=, 6);
     const uint32_t marking = o->memory_management_control_operation;
     if (marking == kEndOfMarking) return;
     if (marking == kDropShortTerm || marking == kShortToLongTerm) s.Ue(FIELD(o->difference_of_pic_nums_minus1));

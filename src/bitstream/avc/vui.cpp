@@ -11,13 +11,13 @@ void AspectRatio(CodecPass& s, avc_vui* vui) {
     s.Bits(16, FIELD(vui->sar_width));
     s.Bits(16, FIELD(vui->sar_height));
   } else {
-    SYNTAX_CHECK_CODE(s, vui->aspect_ratio_idc, <=, 16, kAvcBadAspectRatio);
+    SYNTAX_REQUIRE_CODE(s, vui->aspect_ratio_idc, <=, 16, kAvcBadAspectRatio);
   }
 }
 
 void VideoSignalType(CodecPass& s, avc_vui* vui) {
   s.Bits(3, FIELD(vui->video_format));
-  SYNTAX_CHECK_CODE(s, vui->video_format, <=, 5, kAvcBadVideoFormat);
+  SYNTAX_REQUIRE_CODE(s, vui->video_format, <=, 5, kAvcBadVideoFormat);
   s.Bits(1, FIELD(vui->video_full_range_flag));
   s.Bits(1, FIELD(vui->colour_description_present_flag));
   if (vui->colour_description_present_flag) {
@@ -29,16 +29,16 @@ void VideoSignalType(CodecPass& s, avc_vui* vui) {
 
 void ChromaLocation(CodecPass& s, avc_vui* vui) {
   s.Ue(FIELD(vui->chroma_sample_loc_type_top_field));
-  SYNTAX_CHECK_CODE(s, vui->chroma_sample_loc_type_top_field, <=, 5, kAvcBadTopChromaLocation);
+  SYNTAX_REQUIRE_CODE(s, vui->chroma_sample_loc_type_top_field, <=, 5, kAvcBadTopChromaLocation);
   s.Ue(FIELD(vui->chroma_sample_loc_type_bottom_field));
-  SYNTAX_CHECK_CODE(s, vui->chroma_sample_loc_type_bottom_field, <=, 5, kAvcBadBottomChromaLocation);
+  SYNTAX_REQUIRE_CODE(s, vui->chroma_sample_loc_type_bottom_field, <=, 5, kAvcBadBottomChromaLocation);
 }
 
 void Timing(CodecPass& s, avc_vui* vui) {
   s.Bits(32, FIELD(vui->num_units_in_tick));
-  SYNTAX_CHECK_CODE(s, vui->num_units_in_tick, >, 0, kAvcBadUnitsInTick);
+  SYNTAX_REQUIRE_CODE(s, vui->num_units_in_tick, >, 0, kAvcBadUnitsInTick);
   s.Bits(32, FIELD(vui->time_scale));
-  SYNTAX_CHECK_CODE(s, vui->time_scale, >, 0, kAvcBadTimeScale);
+  SYNTAX_REQUIRE_CODE(s, vui->time_scale, >, 0, kAvcBadTimeScale);
   s.Bits(1, FIELD(vui->fixed_frame_rate_flag));
 }
 
@@ -61,7 +61,7 @@ void BitstreamRestriction(CodecPass& s, avc_vui* vui) {
 
 void hrd_parameters_OP(CodecPass& s, avc_hrd* phrd) {
   s.Ue(FIELD(phrd->cpb_cnt_minus1));
-  SYNTAX_CHECK(s, phrd->cpb_cnt_minus1, <=, 31);
+  SYNTAX_REQUIRE(s, phrd->cpb_cnt_minus1, <=, 31);
   s.Bits(4, FIELD(phrd->bit_rate_scale));
   s.Bits(4, FIELD(phrd->cpb_size_scale));
   for (size_t i : s.Each(phrd->cpb_cnt_minus1 + 1, phrd->cbr_flag)) {

@@ -42,11 +42,11 @@ inline Result SplitWhole(const AnnexBPtr& splitter, std::span<const uint8_t> byt
   return AnnexBPush(splitter.get(), nullptr, 0, 0);
 }
 
-/// Replaces `bytes` with what `syntax(CodecPass&)` emits, which is run as a size pass and then as a write pass.
+/// Replaces `bytes` with what `syntax(CodecPass&)` emits, which is run as a measuring pass and then as a write pass.
 Result SerializeSyntax(std::vector<uint8_t>& bytes, const CodecSyntax& family, const auto& syntax) {
   return CatchOutOfMemory([&] {
     BitstreamContext context;
-    CodecPass size(context, CodecPass::Mode::kSize, family);
+    CodecPass size(context, CodecPass::Mode::kMeasure, family);
     syntax(size);
     if (!size.Ensure(context.size != 0, kNotAvailable)) return size.result();
     bytes.resize(context.size);

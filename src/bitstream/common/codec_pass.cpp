@@ -4,13 +4,13 @@
 
 namespace bitstream {
 
-Result CodecPass::result() const { return ok() && mode_ == Mode::kWrite && context_.overflow ? kNoRoom : result_; }
+Result CodecPass::result() const { return ok() && writing() && context_.overflow ? kNoRoom : result_; }
 
 uint32_t CodecPass::Code(unsigned bits, uint32_t value) {
   if (!Ensure(bits <= 32)) return value;
   if (reading() && syntax_.bounded && !Ensure(bits <= BitsLeft(context_), kNotEnoughData)) return value;
   if (reading()) return syntax_.escaped ? rbsp_read_bits(context_, bits) : raw_read_bits(context_, bits);
-  if (mode_ == Mode::kSize) {
+  if (measuring()) {
     (syntax_.escaped ? rbsp_size_bits : raw_size_bits)(context_, bits, value);
   } else {
     (syntax_.escaped ? rbsp_write_bits : raw_write_bits)(context_, bits, value);
@@ -24,7 +24,7 @@ uint32_t CodecPass::CodeUe(uint32_t value) {
     const std::optional<uint32_t> code = syntax_.escaped ? rbsp_read_ue(context_) : raw_read_ue(context_);
     return Ensure(code.has_value()) ? *code : value;
   }
-  if (mode_ == Mode::kSize) {
+  if (measuring()) {
     Fail((syntax_.escaped ? rbsp_size_ue : raw_size_ue)(context_, value));
   } else {
     Fail((syntax_.escaped ? rbsp_write_ue : raw_write_ue)(context_, value));

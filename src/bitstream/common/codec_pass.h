@@ -1,14 +1,19 @@
-// Runs a codec header's syntax, written once, as a read, a size or a write pass.
+// Runs a codec header's syntax, written once, as a read, a measuring or a write pass.
+//
+// It serves the AVC, HEVC, MPEG-2 video, MPEG audio, AAC, AC-3 and DVB subtitle headers, which are plain records:
+// bit fields in data that the caller has cut out, with ue(v), se(v) and emulation prevention where the codec has
+// them, and checks logged under fixed operation and source names. It renders nothing and has no lengths; a structure
+// that must print, or that has lengths and loops, is an object of Pass (pass.h).
 //
 //   void hrd_parameters_OP(CodecPass& s, avc_hrd* hrd) {
 //     s.Ue(FIELD(hrd->cpb_cnt_minus1));
-//     SYNTAX_CHECK(s, hrd->cpb_cnt_minus1, <=, 31);
+//     SYNTAX_REQUIRE(s, hrd->cpb_cnt_minus1, <=, 31);
 //     for (size_t i : s.Each(hrd->cpb_cnt_minus1 + 1, hrd->cbr_flag)) s.Bits(1, FIELD(hrd->cbr_flag[i]));
 //   }
 //   CODEC_OPERATIONS(hrd_parameters, kAvcSyntax);  // hrd_parameters_OP_READ(context, &hrd), _OP_SIZE, _OP_WRITE
 //
-// A pass keeps its first failure and ignores later calls. The field that failed a check keeps its value, so whatever
-// indexes an array goes through `Each` or `Ensure`.
+// The measuring pass keeps the operations' fixed suffix _OP_SIZE. A pass keeps its first failure and ignores later
+// calls. The field that failed a check keeps its value, so whatever indexes an array goes through `Each` or `Ensure`.
 #pragma once
 
 #include <algorithm>
@@ -46,7 +51,7 @@ class FieldObserver {
 
 class CodecPass {
  public:
-  enum class Mode { kRead, kSize, kWrite };
+  enum class Mode { kRead, kMeasure, kWrite };
   class Indices;
 
   /// Opened by a syntax function that leaves checks to helpers, so that they are logged under its name.
@@ -67,6 +72,8 @@ class CodecPass {
   BitstreamContext& context() const { return context_; }
   Mode mode() const { return mode_; }
   bool reading() const { return mode_ == Mode::kRead; }
+  bool measuring() const { return mode_ == Mode::kMeasure; }
+  bool writing() const { return mode_ == Mode::kWrite; }
   bool ok() const { return result_ == kOk; }
   /// Only a read checks values, and only up to its first failure.
   bool checking() const { return reading() && ok(); }
@@ -204,9 +211,9 @@ template <class... Arguments>
 CodecOperation(void (*)(CodecPass&, Arguments...), CodecPass::Mode, const CodecSyntax&) -> CodecOperation<Arguments...>;
 
 /// Defines name_OP_READ, name_OP_SIZE and name_OP_WRITE over the syntax function name_OP.
-#define CODEC_OPERATIONS(name, syntax)                                                       \
-  inline constexpr CodecOperation name##_OP_READ(name##_OP, CodecPass::Mode::kRead, syntax); \
-  inline constexpr CodecOperation name##_OP_SIZE(name##_OP, CodecPass::Mode::kSize, syntax); \
+#define CODEC_OPERATIONS(name, syntax)                                                          \
+  inline constexpr CodecOperation name##_OP_READ(name##_OP, CodecPass::Mode::kRead, syntax);    \
+  inline constexpr CodecOperation name##_OP_SIZE(name##_OP, CodecPass::Mode::kMeasure, syntax); \
   inline constexpr CodecOperation name##_OP_WRITE(name##_OP, CodecPass::Mode::kWrite, syntax)
 
 inline void rbsp_trailing_bits_OP(CodecPass& s) { s.TrailingBits(); }
@@ -219,30 +226,31 @@ CODEC_OPERATIONS(rbsp_trailing_bits, (CodecSyntax{"", true}));
   QLOG_AT(::logging::kError, 0, "", (s).log_source(), (s).OperationName(__func__).data(), __VA_ARGS__)
 
 /// In a read: unless `condition` holds, logs the format and its arguments and fails with `code`.
-#define SYNTAX_EXPECT(s, condition, code, ...) \
-  do {                                         \
-    if ((s).checking() && !(condition)) {      \
-      SYNTAX_LOG(s, __VA_ARGS__);              \
-      (s).Fail(code);                          \
-    }                                          \
+#define SYNTAX_REQUIRE_THAT(s, condition, code, ...) \
+  do {                                               \
+    if ((s).checking() && !(condition)) {            \
+      SYNTAX_LOG(s, __VA_ARGS__);                    \
+      (s).Fail(code);                                \
+    }                                                \
   } while (false)
 
 /// In a read: compares two integers, and on failure logs "value(7) <= bound(3)" with the expressions as written.
-#define SYNTAX_CHECK(s, value, op, bound) SYNTAX_CHECK_CODE(s, value, op, bound, ::bitstream::kBadData)
+#define SYNTAX_REQUIRE(s, value, op, bound) SYNTAX_REQUIRE_CODE(s, value, op, bound, ::bitstream::kBadData)
 
 // `op` is an operator token, which cannot be parenthesised.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define SYNTAX_CHECK_CODE(s, value, op, bound, code)                                                                   \
-  SYNTAX_EXPECT(s, static_cast<int64_t>(value) op static_cast<int64_t>(bound), code,                                   \
-                SYNTAX_IS_SIGNED(value) ? #value "(%d) " #op " " #bound "(%d)" : #value "(%u) " #op " " #bound "(%u)", \
-                static_cast<uint32_t>(value), static_cast<uint32_t>(bound))
+#define SYNTAX_REQUIRE_CODE(s, value, op, bound, code)                                                       \
+  SYNTAX_REQUIRE_THAT(                                                                                       \
+      s, static_cast<int64_t>(value) op static_cast<int64_t>(bound), code,                                   \
+      SYNTAX_IS_SIGNED(value) ? #value "(%d) " #op " " #bound "(%d)" : #value "(%u) " #op " " #bound "(%u)", \
+      static_cast<uint32_t>(value), static_cast<uint32_t>(bound))
 // NOLINTEND(bugprone-macro-parentheses)
 
 /// The same for an inclusive range: "value(7) not in range [low(0), high(3)]".
-#define SYNTAX_RANGE(s, value, low, high)                                                           \
-  SYNTAX_EXPECT(s, ::bitstream::InRange(value, low, high), ::bitstream::kBadData,                   \
-                SYNTAX_IS_SIGNED(value) ? #value "(%d) not in range [" #low "(%d), " #high "(%d)]"  \
-                                        : #value "(%u) not in range [" #low "(%u), " #high "(%u)]", \
-                static_cast<uint32_t>(value), static_cast<uint32_t>(low), static_cast<uint32_t>(high))
+#define SYNTAX_REQUIRE_RANGE(s, value, low, high)                                                         \
+  SYNTAX_REQUIRE_THAT(s, ::bitstream::InRange(value, low, high), ::bitstream::kBadData,                   \
+                      SYNTAX_IS_SIGNED(value) ? #value "(%d) not in range [" #low "(%d), " #high "(%d)]"  \
+                                              : #value "(%u) not in range [" #low "(%u), " #high "(%u)]", \
+                      static_cast<uint32_t>(value), static_cast<uint32_t>(low), static_cast<uint32_t>(high))
 
 #define SYNTAX_IS_SIGNED(value) std::is_signed_v<std::remove_cvref_t<decltype(value)>>

@@ -19,7 +19,7 @@ std::span<const uint8_t> StartCode(uint32_t length) {
 Result SizeAndWrite(std::vector<uint8_t>& output, NalPrefix prefix, const CodecSyntax& syntax,
                     const std::function<void(CodecPass&)>& unit) {
   BitstreamContext context{.size = PrefixLength(prefix)};
-  CodecPass size(context, CodecPass::Mode::kSize, syntax);
+  CodecPass size(context, CodecPass::Mode::kMeasure, syntax);
   unit(size);
   if (!size.ok()) return size.result();
 

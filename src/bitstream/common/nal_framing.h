@@ -29,8 +29,8 @@ inline constexpr uint8_t kBuiltLengthSizeMinusOne = PrefixLength(NalPrefix::kLen
 /// prefix, or the prefix for the length.
 Result avc_nal_prefix_write(BitstreamContext& context, NalPrefix prefix);
 
-/// Replaces `output` with the prefix and the NAL unit that `unit` describes, which is run as a size pass and then as a
-/// write pass. Empties it on failure.
+/// Replaces `output` with the prefix and the NAL unit that `unit` describes, which is run as a measuring pass and then
+/// as a write pass. Empties it on failure.
 Result WriteNalUnit(std::vector<uint8_t>& output, NalPrefix prefix, const CodecSyntax& syntax,
                     const std::function<void(CodecPass&)>& unit);
 

@@ -1,5 +1,10 @@
 // The vocabulary of syntax functions: each primitive reads, writes, measures or visits, as the pass requires.
-// docs/adding-a-descriptor.md shows it in use.
+//
+// It serves every structure of bitstream/ that is an object with Read, Write, Measure and Visit: tables, descriptors,
+// packets, messages, and the codec headers that print (ProRes, DV, JPEG XS). The AVC, HEVC, MPEG-2 video, MPEG
+// audio, AAC, AC-3 and DVB subtitle headers are records with operations of their own and use CodecPass
+// (codec_pass.h); spl/, which does not include bitstream/, has FieldReader and FieldWriter (spl/frame/field_pass.h).
+// docs/adding-a-descriptor.md shows it in use and compares the three.
 #pragma once
 
 #include <array>

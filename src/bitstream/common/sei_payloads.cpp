@@ -3,7 +3,7 @@
 namespace bitstream {
 
 void user_data_unregistered_OP(CodecPass& s, sei_user_data_unregistered* data, uint32_t payloadSize) {
-  SYNTAX_CHECK(s, payloadSize, >=, 16);
+  SYNTAX_REQUIRE(s, payloadSize, >=, 16);
   s.Bytes(data->uuid_iso_iec_11578);
   s.Bytes(payloadSize - data->uuid_iso_iec_11578.size(), data->user_data_payload_byte);
 }

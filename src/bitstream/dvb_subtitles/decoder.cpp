@@ -90,7 +90,7 @@ void TwoBitString(CodecPass& s, dvb_sub_decoder& d) {
   while (s.ok() && s.context().bit_pos % 8) {
     uint8_t stuff_bits = 0;
     s.Bits(2, FIELD(stuff_bits));
-    SYNTAX_CHECK(s, stuff_bits, ==, 0b00);
+    SYNTAX_REQUIRE(s, stuff_bits, ==, 0b00);
   }
 }
 
@@ -136,7 +136,7 @@ void FourBitString(CodecPass& s, dvb_sub_decoder& d) {
   while (s.ok() && s.context().bit_pos % 8) {
     uint8_t stuff_bits = 0;
     s.Bits(4, FIELD(stuff_bits));
-    SYNTAX_CHECK(s, stuff_bits, ==, 0b0000);
+    SYNTAX_REQUIRE(s, stuff_bits, ==, 0b0000);
   }
 }
 
@@ -162,7 +162,7 @@ void decode_8bpp_code(CodecPass& s, dvb_sub_decoder& d) {
       end = !p->run_length7;
       continue;
     }
-    SYNTAX_CHECK(s, p->run_length7, >=, 3);
+    SYNTAX_REQUIRE(s, p->run_length7, >=, 3);
     s.Bits(8, FIELD(p->code));
     emit(p->code, p->run_length7);
   }
@@ -203,8 +203,8 @@ void SubBlock(CodecPass& s, dvb_sub_decoder& d) {
       return;
   }
   // EN 300 743, 10: codes are mapped up to the region's depth, never down.
-  SYNTAX_EXPECT(s, !d.line_depth || depth <= d.line_depth, kBadData, "code depth(%u) <= region_depth(%u)", depth,
-                d.line_depth);
+  SYNTAX_REQUIRE_THAT(s, !d.line_depth || depth <= d.line_depth, kBadData, "code depth(%u) <= region_depth(%u)", depth,
+                      d.line_depth);
   if (depth == kDepth2Bit) TwoBitString(s, d);
   if (depth == kDepth4Bit) FourBitString(s, d);
   if (depth == kDepth8Bit) decode_8bpp_code(s, d);

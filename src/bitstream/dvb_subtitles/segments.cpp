@@ -8,7 +8,7 @@ namespace {
 /// Bits from the start of the buffer, in whichever pass.
 uint64_t BitPos(const CodecPass& s) {
   const BitstreamContext& c = s.context();
-  if (s.mode() == CodecPass::Mode::kSize) return c.size * 8 + c.bit_pos;
+  if (s.measuring()) return c.size * 8 + c.bit_pos;
   return static_cast<uint64_t>(c.cursor - c.begin) * 8 + c.bit_pos;
 }
 
@@ -112,10 +112,10 @@ void DataField(CodecPass& s, dvb_sub_display_set* set) {
   BitstreamContext& bs = s.context();
   uint8_t data_identifier = 0;
   s.Bits(8, FIELD(data_identifier));
-  SYNTAX_CHECK(s, data_identifier, ==, 0x20);
+  SYNTAX_REQUIRE(s, data_identifier, ==, 0x20);
   uint8_t subtitle_stream_id = 0;
   s.Bits(8, FIELD(subtitle_stream_id));
-  SYNTAX_CHECK(s, subtitle_stream_id, ==, 0x00);
+  SYNTAX_REQUIRE(s, subtitle_stream_id, ==, 0x00);
 
   dvb_sub_parse_state state = PS_START;
   // The end marker can stand where a segment would: it is looked for before each.
@@ -132,7 +132,7 @@ void DataField(CodecPass& s, dvb_sub_display_set* set) {
   }
   uint8_t end_of_PES_data_field_marker = 0;
   s.Bits(8, FIELD(end_of_PES_data_field_marker));
-  SYNTAX_CHECK(s, end_of_PES_data_field_marker, ==, 0xff);
+  SYNTAX_REQUIRE(s, end_of_PES_data_field_marker, ==, 0xff);
 }
 
 }  // namespace
@@ -223,9 +223,10 @@ void object_data_segment_OP(CodecPass& s, uint16_t segment_length, dvb_sub_objec
       const size_t s_ = size_t{p->top_field_data_block_length} + p->bottom_field_data_block_length;
       // Wraps when the blocks are longer than the segment, and is refused as too large.
       const size_t stuffing_length = size_t{segment_length} - s_ - 7;
-      SYNTAX_EXPECT(s, stuffing_length <= 1, kBadData, "stuffing_length(%zu) <= 1(%zu)", stuffing_length, size_t{1});
-      SYNTAX_EXPECT(s, s_ <= BytesLeft(s.context()), kBadData, "s_(%zu) <= bitstream_remaining_bytes(bs)(%zu)", s_,
-                    BytesLeft(s.context()));
+      SYNTAX_REQUIRE_THAT(s, stuffing_length <= 1, kBadData, "stuffing_length(%zu) <= 1(%zu)", stuffing_length,
+                          size_t{1});
+      SYNTAX_REQUIRE_THAT(s, s_ <= BytesLeft(s.context()), kBadData, "s_(%zu) <= bitstream_remaining_bytes(bs)(%zu)",
+                          s_, BytesLeft(s.context()));
       s.Ensure(s.reading() || p->data.size() == s_);
       // An object without pixels ends here; whatever follows it in the segment is passed over.
       if (s_ == 0 && s.reading()) return;
@@ -233,7 +234,7 @@ void object_data_segment_OP(CodecPass& s, uint16_t segment_length, dvb_sub_objec
       if (stuffing_length == 1) {
         uint8_t stuff_bits = 0;
         s.Bits(8, FIELD(stuff_bits));
-        SYNTAX_CHECK(s, stuff_bits, ==, 0x00);
+        SYNTAX_REQUIRE(s, stuff_bits, ==, 0x00);
       }
       return;
     }
@@ -243,8 +244,8 @@ void object_data_segment_OP(CodecPass& s, uint16_t segment_length, dvb_sub_objec
       return;
     case DvbSubCoding::kProgressivePixels: {
       const size_t s_ = segment_length > 3 ? segment_length - 3U : 0;
-      SYNTAX_EXPECT(s, s_ <= BytesLeft(s.context()), kBadData, "s_(%zu) <= bitstream_remaining_bytes(bs)(%zu)", s_,
-                    BytesLeft(s.context()));
+      SYNTAX_REQUIRE_THAT(s, s_ <= BytesLeft(s.context()), kBadData, "s_(%zu) <= bitstream_remaining_bytes(bs)(%zu)",
+                          s_, BytesLeft(s.context()));
       s.Bytes(s_, p->data);
       return;
     }
@@ -288,7 +289,7 @@ void alternative_CLUT_segment_OP(CodecPass& s, uint16_t segment_length, dvb_sub_
 void subtitling_segment_OP(CodecPass& s, dvb_sub_segment* seg) {
   uint8_t sync_byte = kDvbSubSyncByte;
   s.Bits(8, FIELD(sync_byte));
-  SYNTAX_CHECK(s, sync_byte, ==, 0x0F);
+  SYNTAX_REQUIRE(s, sync_byte, ==, 0x0F);
   s.Bits(8, FIELD(seg->segment_type));
   s.Bits(16, FIELD(seg->page_id));
   s.Bits(16, FIELD(seg->segment_length));
@@ -312,7 +313,7 @@ void subtitling_segment_OP(CodecPass& s, dvb_sub_segment* seg) {
 
   const uint64_t start = c.size;
   std::visit(PayloadPass{s, *seg}, seg->payload);
-  if (s.mode() == CodecPass::Mode::kSize && s.Ensure(c.size - start <= UINT16_MAX)) {
+  if (s.measuring() && s.Ensure(c.size - start <= UINT16_MAX)) {
     seg->segment_length = static_cast<uint16_t>(c.size - start);
   }
 }

@@ -146,7 +146,7 @@ struct dvb_sub_segment {
                    dvb_sub_object_data, dvb_sub_display_definition, dvb_sub_alternative_clut>;
   uint8_t segment_type{};
   uint16_t page_id{};
-  uint16_t segment_length{};  ///< Set by the size pass.
+  uint16_t segment_length{};  ///< Set by the measuring pass.
   Payload payload;            ///< Empty for the types without a record.
 };
 
@@ -212,7 +212,7 @@ CODEC_OPERATIONS(alternative_CLUT_segment, kDvbSubSyntax);
 
 /// One segment: a read replaces the payload and leaves the cursor at the segment's end, whatever the payload.
 /// `kNotEnoughData` when the segment is not all there; `kBadData` for a payload that does not fit its segment_length;
-/// `kNotImplemented` for disparity signalling, whose payload is not read. The size pass stores segment_length.
+/// `kNotImplemented` for disparity signalling, whose payload is not read. The measuring pass stores segment_length.
 void subtitling_segment_OP(CodecPass& s, dvb_sub_segment* seg);
 CODEC_OPERATIONS(subtitling_segment, kDvbSubSyntax);
 

@@ -10,7 +10,7 @@ namespace {
 void FixedPart(CodecPass& s, hevc_decoder_config* c) {
   uint8_t configurationVersion = 1;
   s.Bits(8, FIELD(configurationVersion));
-  SYNTAX_CHECK(s, configurationVersion, ==, 1);
+  SYNTAX_REQUIRE(s, configurationVersion, ==, 1);
   s.Bits(2, FIELD(c->general_profile_space));
   s.Bits(1, FIELD(c->general_tier_flag));
   s.Bits(5, FIELD(c->general_profile_idc));
@@ -32,18 +32,18 @@ void FixedPart(CodecPass& s, hevc_decoder_config* c) {
   s.Bits(3, FIELD(c->numTemporalLayers));
   s.Bits(1, FIELD(c->temporalIdNested));
   s.Bits(2, FIELD(c->lengthSizeMinusOne));
-  SYNTAX_CHECK(s, c->lengthSizeMinusOne, !=, 2);
+  SYNTAX_REQUIRE(s, c->lengthSizeMinusOne, !=, 2);
   s.Bits(8, FIELD(c->numOfArrays));
 }
 
 void ReadUnit(CodecPass& s, const hevc_decoder_config* c, size_t j, hevc_headers* h) {
   uint16_t nalUnitLength = 0;
   s.Bits(16, FIELD(nalUnitLength));
-  SYNTAX_CHECK(s, nalUnitLength, !=, 0);
+  SYNTAX_REQUIRE(s, nalUnitLength, !=, 0);
   if (!s.ok()) return;
   const auto unit = RemainingBytes(s.context()).first(std::min<size_t>(nalUnitLength, BytesLeft(s.context())));
   s.Fail(hevc_parameter_set_parse(unit, *h));
-  SYNTAX_CHECK(s, h->active.nalu.nal_unit_type, ==, c->NAL_unit_type[j]);
+  SYNTAX_REQUIRE(s, h->active.nalu.nal_unit_type, ==, c->NAL_unit_type[j]);
   s.context().cursor += unit.size();
 }
 
@@ -53,7 +53,7 @@ void EmitUnit(CodecPass& s, hevc_decoder_config* c, size_t j, size_t r, hevc_hea
   if (!s.Ensure(r < c->nalu_id.size())) return;
   s.Bits(16, FIELD(c->nalUnitLength[r]));
   s.Fail(hevc_decoder_config_nalu(s.context(), *h, c->NAL_unit_type[j], c->nalu_id[r], kNoStartCode, s.mode()));
-  if (s.mode() == CodecPass::Mode::kSize && s.Ensure(h->active.nalu_size <= UINT16_MAX)) {
+  if (s.measuring() && s.Ensure(h->active.nalu_size <= UINT16_MAX)) {
     c->nalUnitLength[r] = static_cast<uint16_t>(h->active.nalu_size);
   }
 }
@@ -118,7 +118,7 @@ void hevc_decoder_config_OP(CodecPass& s, hevc_decoder_config* c, hevc_headers* 
     *c = {};
     hevc_headers_free(*h);
   }
-  if (s.mode() == CodecPass::Mode::kSize) s.Fail(hevc_decoder_config_build(c, h));
+  if (s.measuring()) s.Fail(hevc_decoder_config_build(c, h));
   FixedPart(s, c);
   Arrays(s, c, h);
   if (s.checking()) c->valid = 1;

@@ -35,15 +35,15 @@ struct hevc_decoder_config {
   std::array<uint8_t, 256> NAL_unit_type{};
   std::array<uint16_t, 256> numNalus{};
 
-  // For each unit, counted across the arrays: set by the build and by the size pass, not by a read.
+  // For each unit, counted across the arrays: set by the build and by the measuring pass, not by a read.
   std::array<uint8_t, kMaxUnits> nalu_id{};
   std::array<uint16_t, kMaxUnits> nalUnitLength{};
 
   uint8_t valid{};  ///< Built, or read to its end.
 };
 
-/// A read replaces all that the store holds. A size pass builds the record first, and must precede a write; it gives
-/// `kBadData` for a unit of more than 65535 bytes.
+/// A read replaces all that the store holds. A measuring pass builds the record first, and must precede a write; it
+/// gives `kBadData` for a unit of more than 65535 bytes.
 void hevc_decoder_config_OP(CodecPass& s, hevc_decoder_config* c, hevc_headers* h);
 CODEC_OPERATIONS(hevc_decoder_config, kHevcRawSyntax);
 inline constexpr auto& hevc_decoder_config_size = hevc_decoder_config_OP_SIZE;

@@ -118,7 +118,7 @@ Result hevc_pps_write(std::vector<uint8_t>& output, NalPrefix prefix, hevc_pps* 
 
 Result hevc_decoder_config_nalu(BitstreamContext& context, hevc_headers& store, uint8_t nal_unit_type, uint32_t id,
                                 uint32_t start_code_kind, CodecPass::Mode mode) {
-  const bool sizing = mode == CodecPass::Mode::kSize;
+  const bool sizing = mode == CodecPass::Mode::kMeasure;
   const uint64_t before = context.size;
   CodecPass s(context, sizing ? mode : CodecPass::Mode::kWrite, kHevcSyntax);
   s.Fail((sizing ? AnnexBStartCodeSize : AnnexBWriteStartCode)(context, start_code_kind));

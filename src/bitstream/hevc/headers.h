@@ -55,14 +55,14 @@ Result hevc_vps_write(std::vector<uint8_t>& output, NalPrefix prefix, hevc_vps* 
 Result hevc_sps_write(std::vector<uint8_t>& output, NalPrefix prefix, hevc_sps* sps);
 Result hevc_pps_write(std::vector<uint8_t>& output, NalPrefix prefix, hevc_pps* pps);
 
-/// Sizes or writes the stored set of this type and identifier, or `active.sei` for a prefix SEI, behind a start code
+/// Measures or writes the stored set of this type and identifier, or `active.sei` for a prefix SEI, behind a start code
 /// of `start_code_kind` bytes, or none for 0. Other types have no bytes. `kBadData` when the set is not stored.
 Result hevc_decoder_config_nalu(BitstreamContext& context, hevc_headers& store, uint8_t nal_unit_type, uint32_t id,
                                 uint32_t start_code_kind, CodecPass::Mode mode);
 
 inline Result hevc_decoder_config_nalu_size(BitstreamContext& context, hevc_headers& store, uint8_t nal_unit_type,
                                             uint32_t id, uint32_t start_code_kind) {
-  return hevc_decoder_config_nalu(context, store, nal_unit_type, id, start_code_kind, CodecPass::Mode::kSize);
+  return hevc_decoder_config_nalu(context, store, nal_unit_type, id, start_code_kind, CodecPass::Mode::kMeasure);
 }
 
 inline Result hevc_decoder_config_nalu_write(BitstreamContext& context, hevc_headers& store, uint8_t nal_unit_type,

@@ -36,7 +36,7 @@ void SubLayer(CodecPass& s, hevc_hrd* hrd, size_t i) {
   }
   if (!hrd->low_delay_hrd_flag[i]) {
     s.Ue(FIELD(hrd->cpb_cnt_minus1[i]));
-    SYNTAX_RANGE(s, hrd->cpb_cnt_minus1[i], 0, 31);
+    SYNTAX_REQUIRE_RANGE(s, hrd->cpb_cnt_minus1[i], 0, 31);
   }
   const auto schedules = [&](hevc_sub_layer_hrd& layer) {
     sub_layer_hrd_parameters_OP(s, &layer, hrd->cpb_cnt_minus1[i], hrd->sub_pic_hrd_params_present_flag);

@@ -31,18 +31,18 @@ void nalu_OP(CodecPass& s, hevc_nalu* nalu) {
   if (s.reading()) *nalu = {};
   uint8_t forbidden_zero_bit = 0;
   s.Bits(1, FIELD(forbidden_zero_bit));
-  SYNTAX_CHECK(s, forbidden_zero_bit, ==, 0);
+  SYNTAX_REQUIRE(s, forbidden_zero_bit, ==, 0);
   s.Bits(6, FIELD(nalu->nal_unit_type));
   s.Bits(6, FIELD(nalu->nuh_layer_id));
   if (nalu->nal_unit_type == HEVC_NALU_END_OF_BITSTREAM || nalu->nal_unit_type >= HEVC_NALU_UNSPECIFIED_62) {
-    SYNTAX_CHECK(s, nalu->nuh_layer_id, ==, 0);
+    SYNTAX_REQUIRE(s, nalu->nuh_layer_id, ==, 0);
   }
   s.Bits(3, FIELD(nalu->nuh_temporal_id_plus1));
-  SYNTAX_CHECK(s, nalu->nuh_temporal_id_plus1, !=, 0);
+  SYNTAX_REQUIRE(s, nalu->nuh_temporal_id_plus1, !=, 0);
 
   if (s.checking()) s.Fail(PeekIdentifier(s.context(), nalu));
-  SYNTAX_CHECK(s, nalu->sps_seq_parameter_set_id, <, HEVC_SEQ_PARAMETER_SET_COUNT);
-  SYNTAX_CHECK(s, nalu->pps_pic_parameter_set_id, <, HEVC_PIC_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, nalu->sps_seq_parameter_set_id, <, HEVC_SEQ_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, nalu->pps_pic_parameter_set_id, <, HEVC_PIC_PARAMETER_SET_COUNT);
 }
 
 void hevc_aud_OP(CodecPass& s, hevc_aud* aud) {

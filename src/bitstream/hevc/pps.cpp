@@ -11,11 +11,11 @@ void SliceDefaults(CodecPass& s, hevc_pps* pps) {
   s.Bits(1, FIELD(pps->sign_data_hiding_enabled_flag));
   s.Bits(1, FIELD(pps->cabac_init_present_flag));
   s.Ue(FIELD(pps->num_ref_idx_l0_default_active_minus1));
-  SYNTAX_RANGE(s, pps->num_ref_idx_l0_default_active_minus1, 0, 14);
+  SYNTAX_REQUIRE_RANGE(s, pps->num_ref_idx_l0_default_active_minus1, 0, 14);
   s.Ue(FIELD(pps->num_ref_idx_l1_default_active_minus1));
-  SYNTAX_RANGE(s, pps->num_ref_idx_l1_default_active_minus1, 0, 14);
+  SYNTAX_REQUIRE_RANGE(s, pps->num_ref_idx_l1_default_active_minus1, 0, 14);
   s.Se(FIELD(pps->init_qp_minus26));
-  SYNTAX_RANGE(s, pps->init_qp_minus26, -(26 + QpBdOffsetY), 25);
+  SYNTAX_REQUIRE_RANGE(s, pps->init_qp_minus26, -(26 + QpBdOffsetY), 25);
 }
 
 void CodingTools(CodecPass& s, hevc_pps* pps) {
@@ -24,9 +24,9 @@ void CodingTools(CodecPass& s, hevc_pps* pps) {
   s.Bits(1, FIELD(pps->cu_qp_delta_enabled_flag));
   if (pps->cu_qp_delta_enabled_flag) s.Ue(FIELD(pps->diff_cu_qp_delta_depth));
   s.Se(FIELD(pps->pps_cb_qp_offset));
-  SYNTAX_RANGE(s, pps->pps_cb_qp_offset, -12, 12);
+  SYNTAX_REQUIRE_RANGE(s, pps->pps_cb_qp_offset, -12, 12);
   s.Se(FIELD(pps->pps_cr_qp_offset));
-  SYNTAX_RANGE(s, pps->pps_cr_qp_offset, -12, 12);
+  SYNTAX_REQUIRE_RANGE(s, pps->pps_cr_qp_offset, -12, 12);
   s.Bits(1, FIELD(pps->pps_slice_chroma_qp_offsets_present_flag));
   s.Bits(1, FIELD(pps->weighted_pred_flag));
   s.Bits(1, FIELD(pps->weighted_bipred_flag));
@@ -52,9 +52,9 @@ void Deblocking(CodecPass& s, hevc_pps* pps) {
   s.Bits(1, FIELD(pps->pps_deblocking_filter_disabled_flag));
   if (pps->pps_deblocking_filter_disabled_flag) return;
   s.Se(FIELD(pps->pps_beta_offset_div2));
-  SYNTAX_RANGE(s, pps->pps_beta_offset_div2, -6, 6);
+  SYNTAX_REQUIRE_RANGE(s, pps->pps_beta_offset_div2, -6, 6);
   s.Se(FIELD(pps->pps_tc_offset_div2));
-  SYNTAX_RANGE(s, pps->pps_tc_offset_div2, -6, 6);
+  SYNTAX_REQUIRE_RANGE(s, pps->pps_tc_offset_div2, -6, 6);
 }
 
 void Extensions(CodecPass& s, hevc_pps* pps) {
@@ -80,7 +80,7 @@ void pps_range_extension_OP(CodecPass& s, pps_range_extension* h, bool transform
   if (h->chroma_qp_offset_list_enabled_flag) {
     s.Ue(FIELD(h->diff_cu_chroma_qp_offset_depth));
     s.Ue(FIELD(h->chroma_qp_offset_list_len_minus1));
-    SYNTAX_RANGE(s, h->chroma_qp_offset_list_len_minus1, 0, 5);
+    SYNTAX_REQUIRE_RANGE(s, h->chroma_qp_offset_list_len_minus1, 0, 5);
     for (size_t i : s.Each(h->chroma_qp_offset_list_len_minus1 + 1, h->cb_qp_offset_list)) {
       s.Se(FIELD(h->cb_qp_offset_list[i]));
       s.Se(FIELD(h->cr_qp_offset_list[i]));
@@ -105,9 +105,9 @@ void pps_scc_extension_OP(CodecPass& s, pps_scc_extension* h) {
   if (h->pps_num_palette_predictor_initializers == 0) return;
   s.Bits(1, FIELD(h->monochrome_palette_flag));
   s.Ue(FIELD(h->luma_bit_depth_entry_minus8));
-  SYNTAX_CHECK(s, h->luma_bit_depth_entry_minus8, <=, 8);
+  SYNTAX_REQUIRE(s, h->luma_bit_depth_entry_minus8, <=, 8);
   if (!h->monochrome_palette_flag) s.Ue(FIELD(h->chroma_bit_depth_entry_minus8));
-  SYNTAX_CHECK(s, h->chroma_bit_depth_entry_minus8, <=, 8);
+  SYNTAX_REQUIRE(s, h->chroma_bit_depth_entry_minus8, <=, 8);
   const HevcPaletteShape shape{h->pps_num_palette_predictor_initializers, h->monochrome_palette_flag != 0,
                                h->luma_bit_depth_entry_minus8, h->chroma_bit_depth_entry_minus8};
   PaletteEntries(s, shape, FIELD(h->pps_palette_predictor_initializer));
@@ -116,10 +116,10 @@ void pps_scc_extension_OP(CodecPass& s, pps_scc_extension* h) {
 void pic_parameter_set_rbsp_OP(CodecPass& s, hevc_pps* pps) {
   const CodecPass::Scope scope(s, __func__);
   s.Ue(FIELD(pps->pps_pic_parameter_set_id));
-  SYNTAX_CHECK(s, pps->pps_pic_parameter_set_id, <, HEVC_PIC_PARAMETER_SET_COUNT);
-  SYNTAX_CHECK(s, pps->pps_pic_parameter_set_id, ==, pps->nalu.pps_pic_parameter_set_id);
+  SYNTAX_REQUIRE(s, pps->pps_pic_parameter_set_id, <, HEVC_PIC_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, pps->pps_pic_parameter_set_id, ==, pps->nalu.pps_pic_parameter_set_id);
   s.Ue(FIELD(pps->pps_seq_parameter_set_id));
-  SYNTAX_CHECK(s, pps->pps_seq_parameter_set_id, <, HEVC_SEQ_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, pps->pps_seq_parameter_set_id, <, HEVC_SEQ_PARAMETER_SET_COUNT);
   SliceDefaults(s, pps);
   CodingTools(s, pps);
   s.Bits(1, FIELD(pps->tiles_enabled_flag));

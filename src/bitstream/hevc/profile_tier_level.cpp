@@ -56,8 +56,8 @@ void ProfilePart(CodecPass& s, profile_tier_level* ptl, std::optional<size_t> su
     const bool deep = any_of({kHighThroughput}) || (general && any_of({kScreenContent, kScalableRangeExtensions}));
     if (deep) s.Bits(1, PROFILE_FIELD(max_14bit_constraint_flag));
     LongField(s, deep ? 33 : 34, PROFILE_FIELD(reserved_bits));
-    SYNTAX_EXPECT(s, !general || ptl->general_reserved_bits == 0, kBadData, "reserved_value(%llu) == 0(%llu)",
-                  static_cast<unsigned long long>(ptl->general_reserved_bits), 0ULL);
+    SYNTAX_REQUIRE_THAT(s, !general || ptl->general_reserved_bits == 0, kBadData, "reserved_value(%llu) == 0(%llu)",
+                        static_cast<unsigned long long>(ptl->general_reserved_bits), 0ULL);
   } else {
     LongField(s, 43, PROFILE_FIELD(reserved_bits));
   }

@@ -35,7 +35,7 @@ void PayloadFields(CodecPass& s, const hevc_nalu& nalu, const HevcSeiSets& sets,
 /// The whole bytes that the pass is through, less those of emulation prevention.
 uint64_t BytesPassed(const CodecPass& s) {
   const BitstreamContext& context = s.context();
-  const bool counting = s.mode() == CodecPass::Mode::kSize;
+  const bool counting = s.measuring();
   return (counting ? context.size : static_cast<uint64_t>(context.cursor - context.begin)) - context.ep_count;
 }
 
@@ -102,7 +102,7 @@ void hevc_sei_rbsp_OP(CodecPass& s, const HevcSeiSets& sets, hevc_sei_list* list
       message.payloadSize = 0;
       continue;
     }
-    if (s.mode() == CodecPass::Mode::kSize) s.Fail(MeasurePayload(list->nalu, sets, &message));
+    if (s.measuring()) s.Fail(MeasurePayload(list->nalu, sets, &message));
     SeiNumber(s, message.payloadType);
     SeiNumber(s, message.payloadSize);
     hevc_sei_payload_OP(s, list->nalu, sets, &message);

@@ -23,7 +23,7 @@ enum HevcSeiType : uint32_t {
 
 struct hevc_sei_message {
   uint32_t payloadType{};
-  uint32_t payloadSize{};  ///< Without emulation prevention bytes; 0 after a failed payload. A size pass sets it.
+  uint32_t payloadSize{};  ///< Without emulation prevention bytes; 0 after a failed payload. A measuring pass sets it.
   uint8_t parsed{};        ///< 0 for a payload that is not supported or failed, which is not written.
   std::variant<std::monostate, hevc_buffering_period, hevc_pic_timing, hevc_user_data_unregistered,
                hevc_active_parameter_sets, hevc_mastering_display_colour_volume, hevc_content_light_level_info,
@@ -64,9 +64,9 @@ Result hevc_sei_write(std::vector<uint8_t>& output, NalPrefix prefix, const Hevc
 Result hevc_sei_payload_raw_serialize(std::vector<uint8_t>& output, const HevcSeiSets& sets, hevc_sei_message* message,
                                       bool prefix);
 
-/// Sizes or writes the parsed messages and the trailing bits. A write needs a size pass before it.
+/// Measures or writes the parsed messages and the trailing bits. A write needs a measuring pass before it.
 void hevc_sei_rbsp_OP(CodecPass& s, const HevcSeiSets& sets, hevc_sei_list* list);
-inline constexpr CodecOperation hevc_sei_rbsp_OP_SIZE(hevc_sei_rbsp_OP, CodecPass::Mode::kSize, kHevcSeiSyntax);
+inline constexpr CodecOperation hevc_sei_rbsp_OP_SIZE(hevc_sei_rbsp_OP, CodecPass::Mode::kMeasure, kHevcSeiSyntax);
 inline constexpr CodecOperation hevc_sei_rbsp_OP_WRITE(hevc_sei_rbsp_OP, CodecPass::Mode::kWrite, kHevcSeiSyntax);
 
 /// The payload and, unless it fills exactly `payloadSize` bytes, its closing bits. A read expects the type and size in

@@ -7,7 +7,7 @@ namespace {
 
 /// Returns whether the pass can go on with the parameter set `name`.
 bool Present(CodecPass& s, const char* name, const void* set) {
-  SYNTAX_EXPECT(s, set != nullptr, kBadData, "(uintptr_t)(%s)(%llu) != 0(%llu)", name, 0ULL, 0ULL);
+  SYNTAX_REQUIRE_THAT(s, set != nullptr, kBadData, "(uintptr_t)(%s)(%llu) != 0(%llu)", name, 0ULL, 0ULL);
   return s.Ensure(set != nullptr);
 }
 
@@ -24,13 +24,13 @@ void InitialDelays(CodecPass& s, const hevc_hrd& hrd, bool nal, hevc_buffering_p
 
 const hevc_sps* BufferingPeriodSps(CodecPass& s, const HevcSpsArray& sps_array, hevc_buffering_period* p) {
   s.Ue(FIELD(p->bp_seq_parameter_set_id));
-  SYNTAX_CHECK(s, p->bp_seq_parameter_set_id, <, HEVC_SEQ_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, p->bp_seq_parameter_set_id, <, HEVC_SEQ_PARAMETER_SET_COUNT);
   return FindParameterSet(sps_array, p->bp_seq_parameter_set_id);
 }
 
 void PictureStructure(CodecPass& s, hevc_pic_timing* p) {
   s.Bits(4, FIELD(p->pic_struct));
-  SYNTAX_CHECK(s, p->pic_struct, <=, 12);
+  SYNTAX_REQUIRE(s, p->pic_struct, <=, 12);
   s.Bits(2, FIELD(p->source_scan_type));
   s.Bits(1, FIELD(p->duplicate_flag));
 }
@@ -38,7 +38,7 @@ void PictureStructure(CodecPass& s, hevc_pic_timing* p) {
 void DecodingUnits(CodecPass& s, const hevc_sps* sps, hevc_pic_timing* p) {
   const unsigned bits = sps->vui_parameters.hrd_parameters.du_cpb_removal_delay_increment_length_minus1 + 1;
   s.Ue(FIELD(p->num_decoding_units_minus1));
-  SYNTAX_RANGE(s, p->num_decoding_units_minus1, 0, sps->PicSizeInCtbsY - 1);
+  SYNTAX_REQUIRE_RANGE(s, p->num_decoding_units_minus1, 0, sps->PicSizeInCtbsY - 1);
   s.Bits(1, FIELD(p->du_common_cpb_removal_delay_flag));
   if (p->du_common_cpb_removal_delay_flag) s.Bits(bits, FIELD(p->du_common_cpb_removal_delay_increment_minus1));
   const uint64_t units = p->num_decoding_units_minus1 + uint64_t{1};
@@ -104,10 +104,10 @@ void active_parameter_sets_OP(CodecPass& s, const HevcVpsArray& vps_array, hevc_
   s.Bits(1, FIELD(p->self_contained_cvs_flag));
   s.Bits(1, FIELD(p->no_parameter_set_update_flag));
   s.Ue(FIELD(p->num_sps_ids_minus1));
-  SYNTAX_CHECK(s, p->num_sps_ids_minus1, <, HEVC_SEQ_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, p->num_sps_ids_minus1, <, HEVC_SEQ_PARAMETER_SET_COUNT);
   for (size_t i : s.Each(p->num_sps_ids_minus1 + 1, p->active_seq_parameter_set_id)) {
     s.Ue(FIELD(p->active_seq_parameter_set_id[i]));
-    SYNTAX_CHECK(s, p->active_seq_parameter_set_id[i], <, HEVC_SEQ_PARAMETER_SET_COUNT);
+    SYNTAX_REQUIRE(s, p->active_seq_parameter_set_id[i], <, HEVC_SEQ_PARAMETER_SET_COUNT);
   }
   const size_t layers = std::min<size_t>(vps->vps_max_layers_minus1 + 1, p->layer_sps_idx.size());
   for (size_t i = vps->vps_base_layer_internal_flag; i < layers; ++i) s.Ue(FIELD(p->layer_sps_idx[i]));

@@ -81,9 +81,9 @@ using hevc_content_light_level_info = sei_content_light_level_info;
 bool payload_extension_present(BitstreamContext context, uint64_t* bits = nullptr);
 
 /// Defines the three operations of a payload, and name_raw_OP_SIZE and name_raw_OP_WRITE without emulation prevention.
-#define HEVC_SEI_OPERATIONS(name)                                                                          \
-  inline constexpr CodecOperation name##_raw_OP_SIZE(name##_OP, CodecPass::Mode::kSize, kHevcRawSyntax);   \
-  inline constexpr CodecOperation name##_raw_OP_WRITE(name##_OP, CodecPass::Mode::kWrite, kHevcRawSyntax); \
+#define HEVC_SEI_OPERATIONS(name)                                                                           \
+  inline constexpr CodecOperation name##_raw_OP_SIZE(name##_OP, CodecPass::Mode::kMeasure, kHevcRawSyntax); \
+  inline constexpr CodecOperation name##_raw_OP_WRITE(name##_OP, CodecPass::Mode::kWrite, kHevcRawSyntax);  \
   CODEC_OPERATIONS(name, kHevcSeiSyntax)
 
 // In every pass, a parameter set that the payload needs and that is not there fails it with `kBadData`.

@@ -44,8 +44,8 @@ bool SegmentSyntax::TwoVersionsOfCurrDecPic() const {
 }
 
 void SegmentSyntax::StartReading() {
-  SYNTAX_EXPECT(s, !TwoVersionsOfCurrDecPic() || sps->sps_max_dec_pic_buffering_minus1[h->nalu.TemporalId()] != 0,
-                kBadData, "TwoVersionsOfCurrDecPicFlag(%s) == false", "true");
+  SYNTAX_REQUIRE_THAT(s, !TwoVersionsOfCurrDecPic() || sps->sps_max_dec_pic_buffering_minus1[h->nalu.TemporalId()] != 0,
+                      kBadData, "TwoVersionsOfCurrDecPicFlag(%s) == false", "true");
   if (!s.ok()) return;
   state.HighestTid = sps->sps_max_sub_layers_minus1;
   state.dpb_size = sps->sps_max_dec_pic_buffering_minus1[state.HighestTid] + 1;
@@ -55,7 +55,7 @@ void SegmentSyntax::StartReading() {
 void SegmentSyntax::Address() {
   if (pps->dependent_slice_segments_enabled_flag) s.Bits(1, FIELD(h->dependent_slice_segment_flag));
   s.Bits(hevc_ceil_log2(sps->PicSizeInCtbsY), FIELD(h->slice_segment_address));
-  SYNTAX_CHECK(s, h->slice_segment_address, <, sps->PicSizeInCtbsY);
+  SYNTAX_REQUIRE(s, h->slice_segment_address, <, sps->PicSizeInCtbsY);
 }
 
 void SegmentSyntax::PictureOutput() {
@@ -86,18 +86,18 @@ void SegmentSyntax::ShortTermSet() {
 void SegmentSyntax::LongTermCounts() {
   if (sps->num_long_term_ref_pics_sps > 0) {
     s.Ue(FIELD(h->num_long_term_sps));
-    SYNTAX_RANGE(s, h->num_long_term_sps, 0, sps->num_long_term_ref_pics_sps);
+    SYNTAX_REQUIRE_RANGE(s, h->num_long_term_sps, 0, sps->num_long_term_ref_pics_sps);
   }
   s.Ue(FIELD(h->num_long_term_pics));
   const int64_t room = int64_t{sps->sps_max_dec_pic_buffering_minus1[h->nalu.TemporalId()]} - h->st_rps.NumDeltaPocs -
                        h->num_long_term_sps - TwoVersionsOfCurrDecPic();
-  SYNTAX_EXPECT(s, h->nalu.nuh_layer_id != 0 || h->num_long_term_pics <= room, kBadData,
-                "h->num_long_term_pics(%d) <= (int)sps->sps_max_dec_pic_buffering_minus1[TemporalId] - "
-                "h->st_rps.NumNegativePics - h->st_rps.NumPositivePics - (int)h->num_long_term_sps - "
-                "(int)TwoVersionsOfCurrDecPicFlag(%d)",
-                static_cast<int>(h->num_long_term_pics), static_cast<int>(room));
-  SYNTAX_RANGE(s, h->num_long_term_sps + h->num_long_term_pics, 0, 32);
-  SYNTAX_RANGE(s, h->num_long_term_pics, 0, 32);  // The sum may have wrapped.
+  SYNTAX_REQUIRE_THAT(s, h->nalu.nuh_layer_id != 0 || h->num_long_term_pics <= room, kBadData,
+                      "h->num_long_term_pics(%d) <= (int)sps->sps_max_dec_pic_buffering_minus1[TemporalId] - "
+                      "h->st_rps.NumNegativePics - h->st_rps.NumPositivePics - (int)h->num_long_term_sps - "
+                      "(int)TwoVersionsOfCurrDecPicFlag(%d)",
+                      static_cast<int>(h->num_long_term_pics), static_cast<int>(room));
+  SYNTAX_REQUIRE_RANGE(s, h->num_long_term_sps + h->num_long_term_pics, 0, 32);
+  SYNTAX_REQUIRE_RANGE(s, h->num_long_term_pics, 0, 32);  // The sum may have wrapped.
 }
 
 void SegmentSyntax::LongTermEntries() {
@@ -145,9 +145,9 @@ void SegmentSyntax::ActiveReferences() {
     return;
   }
   s.Ue(FIELD(h->num_ref_idx_l0_active_minus1));
-  SYNTAX_RANGE(s, h->num_ref_idx_l0_active_minus1, 0, 14);
+  SYNTAX_REQUIRE_RANGE(s, h->num_ref_idx_l0_active_minus1, 0, 14);
   if (h->IsB()) s.Ue(FIELD(h->num_ref_idx_l1_active_minus1));
-  SYNTAX_RANGE(s, h->num_ref_idx_l1_active_minus1, 0, 14);
+  SYNTAX_REQUIRE_RANGE(s, h->num_ref_idx_l1_active_minus1, 0, 14);
 }
 
 void SegmentSyntax::CollocatedPicture() {
@@ -158,7 +158,7 @@ void SegmentSyntax::CollocatedPicture() {
   }
   const uint64_t active_references = h->ActiveReferences(h->collocated_from_l0_flag);
   if (active_references > 1) s.Ue(FIELD(h->collocated_ref_idx));
-  SYNTAX_CHECK(s, h->collocated_ref_idx, <, active_references);
+  SYNTAX_REQUIRE(s, h->collocated_ref_idx, <, active_references);
 }
 
 void SegmentSyntax::InterPrediction() {
@@ -238,10 +238,10 @@ void SegmentSyntax::IndependentPart() {
 
 void SegmentSyntax::EntryPoints() {
   s.Ue(FIELD(h->num_entry_point_offsets));
-  SYNTAX_CHECK(s, h->num_entry_point_offsets, <, sps->PicSizeInCtbsY);
+  SYNTAX_REQUIRE(s, h->num_entry_point_offsets, <, sps->PicSizeInCtbsY);
   if (h->num_entry_point_offsets == 0) return;
   s.Ue(FIELD(h->offset_len_minus1));
-  SYNTAX_RANGE(s, h->offset_len_minus1, 0, 31);
+  SYNTAX_REQUIRE_RANGE(s, h->offset_len_minus1, 0, 31);
   const unsigned bits = h->offset_len_minus1 + 1;
   for (size_t i : s.Each(h->num_entry_point_offsets, h->entry_point_offset_minus1, bits)) {
     s.Bits(bits, FIELD(h->entry_point_offset_minus1[i]));
@@ -250,7 +250,7 @@ void SegmentSyntax::EntryPoints() {
 
 void SegmentSyntax::Extension() {
   s.Ue(FIELD(h->slice_segment_header_extension_length));
-  SYNTAX_RANGE(s, h->slice_segment_header_extension_length, 0, 256);
+  SYNTAX_REQUIRE_RANGE(s, h->slice_segment_header_extension_length, 0, 256);
   for (size_t i : s.Each(h->slice_segment_header_extension_length, h->slice_segment_header_extension_data_byte, 8)) {
     s.Bits(8, FIELD(h->slice_segment_header_extension_data_byte[i]));
   }
@@ -285,7 +285,7 @@ void hevc_slice_header_OP(CodecPass& s, hevc_headers& store) {
   s.Bits(1, FIELD(h->first_slice_segment_in_pic_flag));
   if (h->nalu.IsIrap()) s.Bits(1, FIELD(h->no_output_of_prior_pics_flag));
   s.Ue(FIELD(h->slice_pic_parameter_set_id));
-  SYNTAX_CHECK(s, h->slice_pic_parameter_set_id, <, HEVC_PIC_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, h->slice_pic_parameter_set_id, <, HEVC_PIC_PARAMETER_SET_COUNT);
 
   hevc_pps* pps = NeedSet(s, "PPS", store.pps_array, h->slice_pic_parameter_set_id, active.pps);
   hevc_sps* sps = pps ? NeedSet(s, "SPS", store.sps_array, pps->pps_seq_parameter_set_id, active.sps) : nullptr;

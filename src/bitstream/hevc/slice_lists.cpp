@@ -10,7 +10,7 @@ void ListModification(CodecPass& s, hevc_slice_header* h, bool l0, int32_t NumPi
   const auto& list_entry = l0 ? h->list_entry_l0 : h->list_entry_l1;
   for (size_t i : s.Each(h->ActiveReferences(l0), list_entry)) {
     s.Bits(hevc_ceil_log2(NumPicTotalCurr), EITHER_FIELD(l0, h->list_entry_l0[i], h->list_entry_l1[i]));
-    SYNTAX_CHECK(s, list_entry[i], <, NumPicTotalCurr);
+    SYNTAX_REQUIRE(s, list_entry[i], <, NumPicTotalCurr);
   }
 }
 

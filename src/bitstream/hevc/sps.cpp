@@ -7,12 +7,12 @@ namespace {
 
 void PictureFormat(CodecPass& s, hevc_sps* sps) {
   s.Ue(FIELD(sps->chroma_format_idc));
-  SYNTAX_CHECK(s, sps->chroma_format_idc, <=, 3);
+  SYNTAX_REQUIRE(s, sps->chroma_format_idc, <=, 3);
   if (sps->chroma_format_idc == kHevcChroma444) s.Bits(1, FIELD(sps->separate_colour_plane_flag));
   s.Ue(FIELD(sps->pic_width_in_luma_samples));
-  SYNTAX_RANGE(s, sps->pic_width_in_luma_samples, 16, 32768);
+  SYNTAX_REQUIRE_RANGE(s, sps->pic_width_in_luma_samples, 16, 32768);
   s.Ue(FIELD(sps->pic_height_in_luma_samples));
-  SYNTAX_RANGE(s, sps->pic_height_in_luma_samples, 16, 32768);
+  SYNTAX_REQUIRE_RANGE(s, sps->pic_height_in_luma_samples, 16, 32768);
   s.Bits(1, FIELD(sps->conformance_window_flag));
   if (sps->conformance_window_flag) {
     s.Ue(FIELD(sps->conf_win_left_offset));
@@ -21,9 +21,9 @@ void PictureFormat(CodecPass& s, hevc_sps* sps) {
     s.Ue(FIELD(sps->conf_win_bottom_offset));
   }
   s.Ue(FIELD(sps->bit_depth_luma_minus8));
-  SYNTAX_CHECK(s, sps->bit_depth_luma_minus8, <=, 8);
+  SYNTAX_REQUIRE(s, sps->bit_depth_luma_minus8, <=, 8);
   s.Ue(FIELD(sps->bit_depth_chroma_minus8));
-  SYNTAX_CHECK(s, sps->bit_depth_chroma_minus8, <=, 8);
+  SYNTAX_REQUIRE(s, sps->bit_depth_chroma_minus8, <=, 8);
 }
 
 void SubLayerOrdering(CodecPass& s, hevc_sps* sps) {
@@ -32,7 +32,7 @@ void SubLayerOrdering(CodecPass& s, hevc_sps* sps) {
   for (size_t i : s.Each(highest + 1, sps->sps_max_num_reorder_pics)) {
     if (!sps->sps_sub_layer_ordering_info_present_flag && i < highest) continue;
     s.Ue(FIELD(sps->sps_max_dec_pic_buffering_minus1[i]));
-    SYNTAX_CHECK(s, sps->sps_max_dec_pic_buffering_minus1[i], <=, 15);
+    SYNTAX_REQUIRE(s, sps->sps_max_dec_pic_buffering_minus1[i], <=, 15);
     s.Ue(FIELD(sps->sps_max_num_reorder_pics[i]));
     s.Ue(FIELD(sps->sps_max_latency_increase_plus1[i]));
   }
@@ -72,14 +72,14 @@ void CodingTools(CodecPass& s, hevc_sps* sps) {
 
 void ReferencePictures(CodecPass& s, hevc_sps* sps) {
   s.Ue(FIELD(sps->num_short_term_ref_pic_sets));
-  SYNTAX_RANGE(s, sps->num_short_term_ref_pic_sets, 0, 64);
+  SYNTAX_REQUIRE_RANGE(s, sps->num_short_term_ref_pic_sets, 0, 64);
   for (size_t i : s.Each(sps->num_short_term_ref_pic_sets, sps->st_ref_pic_set)) {
     st_ref_pic_set_OP(s, &sps->st_ref_pic_set[i], sps, static_cast<uint32_t>(i));
   }
   s.Bits(1, FIELD(sps->long_term_ref_pics_present_flag));
   if (!sps->long_term_ref_pics_present_flag) return;
   s.Ue(FIELD(sps->num_long_term_ref_pics_sps));
-  SYNTAX_RANGE(s, sps->num_long_term_ref_pics_sps, 0, 32);
+  SYNTAX_REQUIRE_RANGE(s, sps->num_long_term_ref_pics_sps, 0, 32);
   for (size_t i : s.Each(sps->num_long_term_ref_pics_sps, sps->lt_ref_pic_poc_lsb_sps)) {
     s.Bits(sps->PocLsbBits(), FIELD(sps->lt_ref_pic_poc_lsb_sps[i]));
     s.Bits(1, FIELD(sps->used_by_curr_pic_lt_sps_flag[i]));
@@ -101,12 +101,12 @@ void Extensions(CodecPass& s, hevc_sps* sps) {
 void Palette(CodecPass& s, sps_scc_extension* h, const hevc_sps* sps) {
   s.Ue(FIELD(h->palette_max_size));
   s.Ue(FIELD(h->delta_palette_max_predictor_size));
-  if (h->palette_max_size == 0) SYNTAX_CHECK(s, h->delta_palette_max_predictor_size, ==, 0);
+  if (h->palette_max_size == 0) SYNTAX_REQUIRE(s, h->delta_palette_max_predictor_size, ==, 0);
   s.Bits(1, FIELD(h->sps_palette_predictor_initializers_present_flag));
   if (!h->sps_palette_predictor_initializers_present_flag) return;
   s.Ue(FIELD(h->sps_num_palette_predictor_initializers_minus1));
   const uint64_t PaletteMaxPredictorSize = uint64_t{h->palette_max_size} + h->delta_palette_max_predictor_size;
-  SYNTAX_CHECK(s, h->sps_num_palette_predictor_initializers_minus1, <=, PaletteMaxPredictorSize);
+  SYNTAX_REQUIRE(s, h->sps_num_palette_predictor_initializers_minus1, <=, PaletteMaxPredictorSize);
   const HevcPaletteShape shape{h->sps_num_palette_predictor_initializers_minus1 + uint64_t{1},
                                sps->chroma_format_idc == kHevcMonochrome, sps->bit_depth_luma_minus8,
                                sps->bit_depth_chroma_minus8};
@@ -140,15 +140,15 @@ void sps_rbsp_OP(CodecPass& s, hevc_sps* sps) {
   const CodecPass::Scope scope(s, __func__);
   s.Bits(4, FIELD(sps->sps_video_parameter_set_id));
   s.Bits(3, FIELD(sps->sps_max_sub_layers_minus1));
-  SYNTAX_RANGE(s, sps->sps_max_sub_layers_minus1, 0, 6);
+  SYNTAX_REQUIRE_RANGE(s, sps->sps_max_sub_layers_minus1, 0, 6);
   s.Bits(1, FIELD(sps->sps_temporal_id_nesting_flag));
   profile_tier_level_OP(s, &sps->profile_tier_level, true, sps->sps_max_sub_layers_minus1);
   s.Ue(FIELD(sps->sps_seq_parameter_set_id));
-  SYNTAX_CHECK(s, sps->sps_seq_parameter_set_id, <, HEVC_SEQ_PARAMETER_SET_COUNT);
-  SYNTAX_CHECK(s, sps->sps_seq_parameter_set_id, ==, sps->nalu.sps_seq_parameter_set_id);
+  SYNTAX_REQUIRE(s, sps->sps_seq_parameter_set_id, <, HEVC_SEQ_PARAMETER_SET_COUNT);
+  SYNTAX_REQUIRE(s, sps->sps_seq_parameter_set_id, ==, sps->nalu.sps_seq_parameter_set_id);
   PictureFormat(s, sps);
   s.Ue(FIELD(sps->log2_max_pic_order_cnt_lsb_minus4));
-  SYNTAX_CHECK(s, sps->log2_max_pic_order_cnt_lsb_minus4, <=, 12);
+  SYNTAX_REQUIRE(s, sps->log2_max_pic_order_cnt_lsb_minus4, <=, 12);
   SubLayerOrdering(s, sps);
   BlockSizes(s, sps);
   CodingTools(s, sps);

@@ -20,8 +20,8 @@ Result Check(const char* name, const auto& checks) {
 /// H.265 7.4.3.2.1 orders these two between sub-layers; the latency limit may fall (0 means none).
 void CheckSubLayerOrdering(CodecPass& s, const hevc_sps& sps) {
   for (size_t i = 1; i <= sps.sps_max_sub_layers_minus1; ++i) {
-    SYNTAX_CHECK(s, sps.sps_max_dec_pic_buffering_minus1[i], >=, sps.sps_max_dec_pic_buffering_minus1[i - 1]);
-    SYNTAX_CHECK(s, sps.sps_max_num_reorder_pics[i], >=, sps.sps_max_num_reorder_pics[i - 1]);
+    SYNTAX_REQUIRE(s, sps.sps_max_dec_pic_buffering_minus1[i], >=, sps.sps_max_dec_pic_buffering_minus1[i - 1]);
+    SYNTAX_REQUIRE(s, sps.sps_max_num_reorder_pics[i], >=, sps.sps_max_num_reorder_pics[i - 1]);
   }
 }
 
@@ -94,11 +94,11 @@ Result DeriveHevcSps(hevc_sps& sps) {
   DeriveBitRate(sps);
   const Result result = Check("hevc_sps_read", [&](CodecPass& s) {
     CheckSubLayerOrdering(s, sps);
-    SYNTAX_CHECK(s, sps.display_width, >, 0);
-    SYNTAX_CHECK(s, sps.display_height, >, 0);
+    SYNTAX_REQUIRE(s, sps.display_width, >, 0);
+    SYNTAX_REQUIRE(s, sps.display_height, >, 0);
     const uint64_t CtbLog2SizeY =
         uint64_t{3} + sps.log2_min_luma_coding_block_size_minus3 + sps.log2_diff_max_min_luma_coding_block_size;
-    SYNTAX_CHECK(s, CtbLog2SizeY, <=, 15);
+    SYNTAX_REQUIRE(s, CtbLog2SizeY, <=, 15);
   });
   if (result != kOk) return result;
   DeriveBlocks(sps);
@@ -108,13 +108,13 @@ Result DeriveHevcSps(hevc_sps& sps) {
 
 Result validate_sps(const hevc_sps* sps) {
   return Check(__func__, [&](CodecPass& s) {
-    SYNTAX_CHECK_CODE(s, sps->MinTbLog2SizeY, <, sps->MinCbLog2SizeY, kHevcBadMinTransformSize);
-    SYNTAX_CHECK_CODE(s, sps->MaxTbLog2SizeY, <=, ((sps->CtbLog2SizeY) < (5) ? (sps->CtbLog2SizeY) : (5)),
-                      kHevcBadMaxTransformSize);
-    SYNTAX_CHECK_CODE(s, sps->max_transform_hierarchy_depth_inter, <=, sps->CtbLog2SizeY - sps->MinTbLog2SizeY,
-                      kHevcBadInterTransformDepth);
-    SYNTAX_CHECK_CODE(s, sps->max_transform_hierarchy_depth_intra, <=, sps->CtbLog2SizeY - sps->MinTbLog2SizeY,
-                      kHevcBadIntraTransformDepth);
+    SYNTAX_REQUIRE_CODE(s, sps->MinTbLog2SizeY, <, sps->MinCbLog2SizeY, kHevcBadMinTransformSize);
+    SYNTAX_REQUIRE_CODE(s, sps->MaxTbLog2SizeY, <=, ((sps->CtbLog2SizeY) < (5) ? (sps->CtbLog2SizeY) : (5)),
+                        kHevcBadMaxTransformSize);
+    SYNTAX_REQUIRE_CODE(s, sps->max_transform_hierarchy_depth_inter, <=, sps->CtbLog2SizeY - sps->MinTbLog2SizeY,
+                        kHevcBadInterTransformDepth);
+    SYNTAX_REQUIRE_CODE(s, sps->max_transform_hierarchy_depth_intra, <=, sps->CtbLog2SizeY - sps->MinTbLog2SizeY,
+                        kHevcBadIntraTransformDepth);
   });
 }
 // NOLINTEND(bugprone-lambda-function-name)

@@ -21,13 +21,13 @@ const st_ref_pic_set* ReferenceSet(const st_ref_pic_set& rps, const hevc_sps& sp
 void PredictedSet(CodecPass& s, st_ref_pic_set* rps, const hevc_sps* sps, uint32_t stRpsIdx) {
   if (stRpsIdx == sps->num_short_term_ref_pic_sets) s.Ue(FIELD(rps->delta_idx_minus1));
   const int64_t RefRpsIdx = ReferenceIndex(*rps, stRpsIdx);
-  SYNTAX_CHECK(s, RefRpsIdx, >=, 0);
+  SYNTAX_REQUIRE(s, RefRpsIdx, >=, 0);
   const st_ref_pic_set* ref = ReferenceSet(*rps, *sps, stRpsIdx);
-  SYNTAX_EXPECT(s, ref != nullptr, kBadData, "ref->valid(%s) == true", "false");
+  SYNTAX_REQUIRE_THAT(s, ref != nullptr, kBadData, "ref->valid(%s) == true", "false");
   if (!s.Ensure(ref != nullptr)) return;
   s.Bits(1, FIELD(rps->delta_rps_sign));
   s.Ue(FIELD(rps->abs_delta_rps_minus1));
-  SYNTAX_RANGE(s, rps->abs_delta_rps_minus1, 0, (1 << 15) - 1);
+  SYNTAX_REQUIRE_RANGE(s, rps->abs_delta_rps_minus1, 0, (1 << 15) - 1);
   for (size_t j : s.Each(ref->NumDeltaPocs + 1, rps->use_delta_flag)) {
     s.Bits(1, FIELD(rps->used_by_curr_pic_flag[j]));
     if (rps->used_by_curr_pic_flag[j]) {
@@ -41,18 +41,19 @@ void PredictedSet(CodecPass& s, st_ref_pic_set* rps, const hevc_sps* sps, uint32
 void ExplicitSet(CodecPass& s, st_ref_pic_set* rps, const hevc_sps* sps) {
   if (!s.Ensure(sps->sps_max_sub_layers_minus1 < kHevcMaxSubLayers)) return;
   s.Ue(FIELD(rps->num_negative_pics));
-  SYNTAX_RANGE(s, rps->num_negative_pics, 0, sps->sps_max_dec_pic_buffering_minus1[sps->sps_max_sub_layers_minus1]);
+  SYNTAX_REQUIRE_RANGE(s, rps->num_negative_pics, 0,
+                       sps->sps_max_dec_pic_buffering_minus1[sps->sps_max_sub_layers_minus1]);
   s.Ue(FIELD(rps->num_positive_pics));
-  SYNTAX_RANGE(s, rps->num_positive_pics, 0,
-               sps->sps_max_dec_pic_buffering_minus1[sps->sps_max_sub_layers_minus1] - rps->num_negative_pics);
+  SYNTAX_REQUIRE_RANGE(s, rps->num_positive_pics, 0,
+                       sps->sps_max_dec_pic_buffering_minus1[sps->sps_max_sub_layers_minus1] - rps->num_negative_pics);
   for (size_t i : s.Each(rps->num_negative_pics, rps->delta_poc_s0_minus1)) {
     s.Ue(FIELD(rps->delta_poc_s0_minus1[i]));
-    SYNTAX_RANGE(s, rps->delta_poc_s0_minus1[i], 0, (1 << 15) - 1);
+    SYNTAX_REQUIRE_RANGE(s, rps->delta_poc_s0_minus1[i], 0, (1 << 15) - 1);
     s.Bits(1, FIELD(rps->used_by_curr_pic_s0_flag[i]));
   }
   for (size_t i : s.Each(rps->num_positive_pics, rps->delta_poc_s1_minus1)) {
     s.Ue(FIELD(rps->delta_poc_s1_minus1[i]));
-    SYNTAX_RANGE(s, rps->delta_poc_s1_minus1[i], 0, (1 << 15) - 1);
+    SYNTAX_REQUIRE_RANGE(s, rps->delta_poc_s1_minus1[i], 0, (1 << 15) - 1);
     s.Bits(1, FIELD(rps->used_by_curr_pic_s1_flag[i]));
   }
 }
@@ -106,7 +107,7 @@ void st_ref_pic_set_OP(CodecPass& s, st_ref_pic_set* rps, const hevc_sps* sps, u
   }
   if (!s.checking()) return;
   const Result derived = st_ref_pic_set_derive(rps, sps, stRpsIdx);
-  SYNTAX_CHECK(s, rps->NumDeltaPocs, <=, kMaxDeltaPocs);
+  SYNTAX_REQUIRE(s, rps->NumDeltaPocs, <=, kMaxDeltaPocs);
   s.Fail(derived);
 }
 

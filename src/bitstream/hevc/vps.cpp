@@ -16,14 +16,14 @@ void SubLayerOrdering(CodecPass& s, hevc_vps* vps) {
 void LayerSets(CodecPass& s, hevc_vps* vps) {
   s.Bits(6, FIELD(vps->vps_max_layer_id));
   s.Ue(FIELD(vps->vps_num_layer_sets_minus1));
-  SYNTAX_CHECK(s, vps->vps_num_layer_sets_minus1, <, (1023 + 1));
+  SYNTAX_REQUIRE(s, vps->vps_num_layer_sets_minus1, <, (1023 + 1));
   const uint64_t flags = (vps->vps_max_layer_id + uint64_t{1}) * vps->vps_num_layer_sets_minus1;
   for (size_t i : s.Each(flags, vps->layer_id_included_flag, 1)) s.Bits(1, FIELD(vps->layer_id_included_flag[i]));
 }
 
 void Hrds(CodecPass& s, hevc_vps* vps) {
   s.Ue(FIELD(vps->vps_num_hrd_parameters));
-  SYNTAX_CHECK(s, vps->vps_num_hrd_parameters, <=, (vps->vps_num_layer_sets_minus1 + 1));
+  SYNTAX_REQUIRE(s, vps->vps_num_hrd_parameters, <=, (vps->vps_num_layer_sets_minus1 + 1));
   s.Each(vps->vps_num_hrd_parameters, vps->hrd_layer_set_idx, 1);
   s.Each(vps->vps_num_hrd_parameters, vps->cprms_present_flag, 1);
   for (size_t i : s.Each(vps->vps_num_hrd_parameters, vps->hrd_parameters, 1)) {
@@ -52,7 +52,7 @@ void Timing(CodecPass& s, hevc_vps* vps) {
 void vps_rbsp_OP(CodecPass& s, hevc_vps* vps) {
   const CodecPass::Scope scope(s, __func__);
   s.Bits(4, FIELD(vps->vps_video_parameter_set_id));
-  SYNTAX_CHECK(s, vps->vps_video_parameter_set_id, ==, vps->nalu.vps_video_parameter_set_id);
+  SYNTAX_REQUIRE(s, vps->vps_video_parameter_set_id, ==, vps->nalu.vps_video_parameter_set_id);
   s.Bits(1, FIELD(vps->vps_base_layer_internal_flag));
   s.Bits(1, FIELD(vps->vps_base_layer_available_flag));
   s.Bits(6, FIELD(vps->vps_max_layers_minus1));
@@ -60,7 +60,7 @@ void vps_rbsp_OP(CodecPass& s, hevc_vps* vps) {
   s.Bits(1, FIELD(vps->vps_temporal_id_nesting_flag));
   uint16_t vps_reserved_0xffff_16bits = 0xffff;
   s.Bits(16, FIELD(vps_reserved_0xffff_16bits));
-  SYNTAX_CHECK(s, vps_reserved_0xffff_16bits, ==, 0xffff);
+  SYNTAX_REQUIRE(s, vps_reserved_0xffff_16bits, ==, 0xffff);
   profile_tier_level_OP(s, &vps->profile_tier_level, true, vps->vps_max_sub_layers_minus1);
   SubLayerOrdering(s, vps);
   LayerSets(s, vps);

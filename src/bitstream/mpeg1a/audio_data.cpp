@@ -99,7 +99,7 @@ Result mpeg1a_layer2_data_read(BitstreamContext& context, const mpeg1a_header* h
 }
 
 Result mpeg1a_layer2_data_size(BitstreamContext& context, const mpeg1a_header* header) {
-  return Layer2Data(context, Mode::kSize, *header);
+  return Layer2Data(context, Mode::kMeasure, *header);
 }
 
 Result mpeg1a_layer2_data_write(BitstreamContext& context, const mpeg1a_header* header) {

@@ -23,16 +23,16 @@ uint32_t mpeg1a_header::FrameSize() const {
 void mpeg1a_header_OP(CodecPass& s, mpeg1a_header* h) {
   uint16_t syncword = 0xFFF;
   s.Bits(12, FIELD(syncword));
-  SYNTAX_CHECK(s, syncword, ==, (0b111111111111));
+  SYNTAX_REQUIRE(s, syncword, ==, (0b111111111111));
   s.Bits(1, FIELD(h->ID));
-  SYNTAX_CHECK(s, h->ID, ==, 1);
+  SYNTAX_REQUIRE(s, h->ID, ==, 1);
   s.Bits(2, FIELD(h->Layer));
-  SYNTAX_CHECK(s, h->Layer, !=, 0b00);
+  SYNTAX_REQUIRE(s, h->Layer, !=, 0b00);
   s.Bits(1, FIELD(h->protection_bit));
   s.Bits(4, FIELD(h->bitrate_index));
-  SYNTAX_CHECK(s, h->bitrate_index, <=, 0b1110);
+  SYNTAX_REQUIRE(s, h->bitrate_index, <=, 0b1110);
   s.Bits(2, FIELD(h->sampling_frequency));
-  SYNTAX_CHECK(s, h->sampling_frequency, !=, 0b11);
+  SYNTAX_REQUIRE(s, h->sampling_frequency, !=, 0b11);
   s.Bits(1, FIELD(h->padding_bit));
   s.Bits(1, FIELD(h->private_bit));
   s.Bits(2, FIELD(h->mode));
@@ -40,7 +40,7 @@ void mpeg1a_header_OP(CodecPass& s, mpeg1a_header* h) {
   s.Bits(1, FIELD(h->copyright));
   s.Bits(1, FIELD(h->original_home));
   s.Bits(2, FIELD(h->emphasis));
-  SYNTAX_CHECK(s, h->emphasis, !=, 0b10);
+  SYNTAX_REQUIRE(s, h->emphasis, !=, 0b10);
 }
 
 Result mpeg1a_header_read(BitstreamContext& context, mpeg1a_header* header) {

@@ -32,7 +32,7 @@ void ZeroBits(CodecPass& s, unsigned count) {
   for (; count > 0; --count) {
     uint8_t reserved_value = 0;
     s.Bits(1, FIELD(reserved_value));
-    SYNTAX_CHECK(s, reserved_value, ==, 0);
+    SYNTAX_REQUIRE(s, reserved_value, ==, 0);
   }
 }
 
@@ -73,7 +73,7 @@ void content_description_data_OP(CodecPass& s, const sequence_extension* sequenc
       return coded_picture_length_OP(s, &h->picture_length);
     default:
       UnparsedPayload(s, h);
-      for (const uint8_t reserved_value : h->unparsed) SYNTAX_CHECK(s, reserved_value, ==, 0);
+      for (const uint8_t reserved_value : h->unparsed) SYNTAX_REQUIRE(s, reserved_value, ==, 0);
   }
 }
 
@@ -83,7 +83,7 @@ void padding_bytes_OP(CodecPass& s, content_description_data* h) {
   for (size_t i = 0; i < h->data_length && s.ok(); ++i) {
     uint8_t padding_byte = 0;
     MarkedByte(s, FIELD(padding_byte));
-    SYNTAX_CHECK(s, padding_byte, ==, 0);
+    SYNTAX_REQUIRE(s, padding_byte, ==, 0);
   }
 }
 

@@ -49,18 +49,18 @@ void picture_header_OP(CodecPass& s, picture_header* h) {
   StartCode(s, FIELD(MPEG2_STARTCODE_PIC));
   s.Bits(10, FIELD(h->temporal_reference));
   s.Bits(3, FIELD(h->picture_coding_type));
-  SYNTAX_CHECK(s, h->picture_coding_type, !=, 0);
+  SYNTAX_REQUIRE(s, h->picture_coding_type, !=, 0);
   s.Bits(16, FIELD(h->vbv_delay));
   // MPEG-2 fixes the vector fields at 0 and 7, but MPEG-1 uses them.
   if (h->picture_coding_type == MPEG2_PIC_TYPE_P || h->picture_coding_type == MPEG2_PIC_TYPE_B) {
     s.Bits(1, FIELD(h->full_pel_forward_vector));
     s.Bits(3, FIELD(h->forward_f_code));
-    SYNTAX_CHECK(s, h->forward_f_code, !=, 0);
+    SYNTAX_REQUIRE(s, h->forward_f_code, !=, 0);
   }
   if (h->picture_coding_type == MPEG2_PIC_TYPE_B) {
     s.Bits(1, FIELD(h->full_pel_backward_vector));
     s.Bits(3, FIELD(h->backward_f_code));
-    SYNTAX_CHECK(s, h->backward_f_code, !=, 0);
+    SYNTAX_REQUIRE(s, h->backward_f_code, !=, 0);
   }
   ExtraPictureInformation(s, h->items);
   next_start_code_OP(s);
@@ -72,12 +72,13 @@ void picture_coding_extension_OP(CodecPass& s, picture_coding_extension* h) {
   for (const unsigned direction : {0, 1}) {
     for (const unsigned axis : {0, 1}) {
       s.Bits(4, FIELD(h->f_code[direction][axis]));
-      SYNTAX_EXPECT(s, h->f_code[direction][axis] != 0, kBadData, "h->f_code[%u][%u](0) != 0(0)", direction, axis);
+      SYNTAX_REQUIRE_THAT(s, h->f_code[direction][axis] != 0, kBadData, "h->f_code[%u][%u](0) != 0(0)", direction,
+                          axis);
     }
   }
   s.Bits(2, FIELD(h->intra_dc_precision));
   s.Bits(2, FIELD(h->picture_structure));
-  SYNTAX_CHECK(s, h->picture_structure, !=, MPEG2_PIC_STRUCT_RESERVER);
+  SYNTAX_REQUIRE(s, h->picture_structure, !=, MPEG2_PIC_STRUCT_RESERVER);
   s.Bits(1, FIELD(h->top_field_first));
   s.Bits(1, FIELD(h->frame_pred_frame_dct));
   s.Bits(1, FIELD(h->concealment_motion_vectors));
@@ -88,9 +89,9 @@ void picture_coding_extension_OP(CodecPass& s, picture_coding_extension* h) {
   s.Bits(1, FIELD(h->chroma_420_type));
   s.Bits(1, FIELD(h->progressive_frame));
   if (h->progressive_frame) {
-    SYNTAX_CHECK(s, h->picture_structure, ==, MPEG2_PIC_STRUCT_FRAME);
+    SYNTAX_REQUIRE(s, h->picture_structure, ==, MPEG2_PIC_STRUCT_FRAME);
   } else {
-    SYNTAX_CHECK(s, h->repeat_first_field, ==, 0);
+    SYNTAX_REQUIRE(s, h->repeat_first_field, ==, 0);
   }
   s.Bits(1, FIELD(h->composite_display_flag));
   if (h->composite_display_flag) {
@@ -120,8 +121,8 @@ void quant_matrix_extension_OP(CodecPass& s, quant_matrix_extension* h) {
 void picture_display_extension_OP(CodecPass& s, const sequence_extension* sequence,
                                   const picture_coding_extension* picture, picture_display_extension* h) {
   const CodecPass::Scope scope(s, __func__);
-  SYNTAX_EXPECT(s, sequence, kBadData, "(uintptr_t)(s)(0) != 0(0)");
-  SYNTAX_EXPECT(s, picture, kBadData, "(uintptr_t)(p)(0) != 0(0)");
+  SYNTAX_REQUIRE_THAT(s, sequence, kBadData, "(uintptr_t)(s)(0) != 0(0)");
+  SYNTAX_REQUIRE_THAT(s, picture, kBadData, "(uintptr_t)(p)(0) != 0(0)");
   s.Ensure(sequence && picture);
   ExtensionStart(s, FIELD(MPEG2_EXTENSION_PIC_DISPLAY));
   if (!s.ok()) return;
@@ -138,11 +139,11 @@ void picture_display_extension_OP(CodecPass& s, const sequence_extension* sequen
 void mpeg2v::slice_header_OP(CodecPass& s, const sequence_scalable_extension* scalable, slice_header* h,
                              int32_t frame_height) {
   s.Bits(8, FIELD(h->slice_start_code));
-  SYNTAX_RANGE(s, h->slice_start_code, 0x01, 0xAF);
+  SYNTAX_REQUIRE_RANGE(s, h->slice_start_code, 0x01, 0xAF);
   if (frame_height > kMaxHeightWithoutExtension) s.Bits(3, FIELD(h->slice_vertical_position_extension));
   if (scalable && scalable->scalable_mode == MPEG2_SCALABLE_DATA_PARTITIONING) s.Bits(7, FIELD(h->priority_breakpoint));
   s.Bits(5, FIELD(h->quantiser_scale_code));
-  SYNTAX_CHECK(s, h->quantiser_scale_code, >=, 1);
+  SYNTAX_REQUIRE(s, h->quantiser_scale_code, >=, 1);
   s.Bits(1, FIELD(h->intra_slice_flag));  // As 0 it is the closing extra_bit_slice.
   if (h->intra_slice_flag) {
     s.Bits(1, FIELD(h->intra_slice));

@@ -10,11 +10,11 @@ void sequence_header_OP(CodecPass& s, sequence_header* h) {
   s.Bits(12, FIELD(h->horizontal_size_value));
   s.Bits(12, FIELD(h->vertical_size_value));
   s.Bits(4, FIELD(h->aspect_ratio_information));
-  SYNTAX_CHECK(s, h->aspect_ratio_information, !=, 0);
-  SYNTAX_CHECK(s, h->aspect_ratio_information, <, 0b1111);  // MPEG-1 has codes up to 14.
+  SYNTAX_REQUIRE(s, h->aspect_ratio_information, !=, 0);
+  SYNTAX_REQUIRE(s, h->aspect_ratio_information, <, 0b1111);  // MPEG-1 has codes up to 14.
   s.Bits(4, FIELD(h->frame_rate_code));
-  SYNTAX_CHECK(s, h->frame_rate_code, !=, 0);
-  SYNTAX_CHECK(s, h->frame_rate_code, <, 0b1001);
+  SYNTAX_REQUIRE(s, h->frame_rate_code, !=, 0);
+  SYNTAX_REQUIRE(s, h->frame_rate_code, <, 0b1001);
   s.Bits(18, FIELD(h->bit_rate_value));
   MarkerBit(s);
   s.Bits(10, FIELD(h->vbv_buffer_size_value));
@@ -32,7 +32,7 @@ void sequence_extension_OP(CodecPass& s, sequence_extension* h) {
   s.Bits(8, FIELD(h->profile_and_level_indication));
   s.Bits(1, FIELD(h->progressive_sequence));
   s.Bits(2, FIELD(h->chroma_format));
-  SYNTAX_CHECK(s, h->chroma_format, !=, 0);
+  SYNTAX_REQUIRE(s, h->chroma_format, !=, 0);
   s.Bits(2, FIELD(h->horizontal_size_extension));
   s.Bits(2, FIELD(h->vertical_size_extension));
   s.Bits(12, FIELD(h->bit_rate_extension));
@@ -48,15 +48,15 @@ void sequence_display_extension_OP(CodecPass& s, sequence_display_extension* h) 
   const CodecPass::Scope scope(s, __func__);
   ExtensionStart(s, FIELD(MPEG2_EXTENSION_SEQ_DISPLAY));
   s.Bits(3, FIELD(h->video_format));
-  SYNTAX_CHECK(s, h->video_format, <, 0b110);
+  SYNTAX_REQUIRE(s, h->video_format, <, 0b110);
   s.Bits(1, FIELD(h->colour_description));
   if (h->colour_description) {
     s.Bits(8, FIELD(h->colour_primaries));
-    SYNTAX_CHECK(s, h->colour_primaries, <, 8);
+    SYNTAX_REQUIRE(s, h->colour_primaries, <, 8);
     s.Bits(8, FIELD(h->transfer_characteristics));
-    SYNTAX_CHECK(s, h->transfer_characteristics, <, 8);
+    SYNTAX_REQUIRE(s, h->transfer_characteristics, <, 8);
     s.Bits(8, FIELD(h->matrix_coefficients));
-    SYNTAX_CHECK(s, h->matrix_coefficients, <, 8);
+    SYNTAX_REQUIRE(s, h->matrix_coefficients, <, 8);
   }
   s.Bits(14, FIELD(h->display_horizontal_size));
   MarkerBit(s);
@@ -91,14 +91,14 @@ void group_of_pictures_header_OP(CodecPass& s, group_of_pictures_header* h) {
   StartCode(s, FIELD(MPEG2_STARTCODE_GROUP));
   s.Bits(1, FIELD(h->time_code.drop_frame_flag));
   s.Bits(5, FIELD(h->time_code.time_code_hours));
-  SYNTAX_CHECK(s, h->time_code.time_code_hours, <=, 23);
+  SYNTAX_REQUIRE(s, h->time_code.time_code_hours, <=, 23);
   s.Bits(6, FIELD(h->time_code.time_code_minutes));
-  SYNTAX_CHECK(s, h->time_code.time_code_minutes, <=, 59);
+  SYNTAX_REQUIRE(s, h->time_code.time_code_minutes, <=, 59);
   MarkerBit(s);
   s.Bits(6, FIELD(h->time_code.time_code_seconds));
-  SYNTAX_CHECK(s, h->time_code.time_code_seconds, <=, 59);
+  SYNTAX_REQUIRE(s, h->time_code.time_code_seconds, <=, 59);
   s.Bits(6, FIELD(h->time_code.time_code_pictures));
-  SYNTAX_CHECK(s, h->time_code.time_code_pictures, <=, 59);
+  SYNTAX_REQUIRE(s, h->time_code.time_code_pictures, <=, 59);
   s.Bits(1, FIELD(h->closed_gop));
   s.Bits(1, FIELD(h->broken_link));
   next_start_code_OP(s);

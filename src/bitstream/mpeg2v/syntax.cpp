@@ -9,7 +9,7 @@ constexpr unsigned kIntraDcWeight = 8;
 void FixedField(CodecPass& s, unsigned bits, const char* field, const char* name, unsigned required) {
   unsigned value = required;
   s.Bits(bits, field, value);
-  SYNTAX_EXPECT(s, value == required, kBadData, "%s(%u) == %s(%u)", field, value, name, required);
+  SYNTAX_REQUIRE_THAT(s, value == required, kBadData, "%s(%u) == %s(%u)", field, value, name, required);
 }
 
 }  // namespace
@@ -28,13 +28,13 @@ void MarkerBit(CodecPass& s) { FixedField(s, 1, "marker_bit", FIELD(1)); }
 void NonIntraMatrix(CodecPass& s, const char* name, Mpeg2Matrix& matrix) {
   for (uint8_t& weight : matrix) {
     s.Bits(8, name, weight);
-    SYNTAX_EXPECT(s, weight != 0, kBadData, "%s[n](0) != 0(0)", name);
+    SYNTAX_REQUIRE_THAT(s, weight != 0, kBadData, "%s[n](0) != 0(0)", name);
   }
 }
 
 void IntraMatrix(CodecPass& s, const char* name, Mpeg2Matrix& matrix) {
   NonIntraMatrix(s, name, matrix);
-  SYNTAX_EXPECT(s, matrix[0] == kIntraDcWeight, kBadData, "%s[0](%u) == 8(8)", name, matrix[0]);
+  SYNTAX_REQUIRE_THAT(s, matrix[0] == kIntraDcWeight, kBadData, "%s[0](%u) == 8(8)", name, matrix[0]);
 }
 
 }  // namespace bitstream::mpeg2v

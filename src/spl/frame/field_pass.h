@@ -1,6 +1,12 @@
-// Two passes with the same operations, so that a structure that is both read and written states its syntax once:
+// A reader and a writer with the same operations, so that a structure of spl/ states its syntax once:
 //
 //   void Syntax(auto& s) { s.Bits(1, flag); s.Reserved(7); if (flag) s.Bits(33, time); }
+//
+// spl/ does not include bitstream/, so it has this pair where bitstream/ has Pass. It serves what the core reads and
+// also writes (SCTE-35 sections rewritten onto the time line, the MPEG-4 descriptors that become codec data); the
+// reader alone serves the PSI and SI tables and the adaptation field. It has no lengths, names or checks: a field that
+// the bytes do not hold reads as 0 and sets Failed(), and the caller checks the values. A header that is only ever
+// read takes its fields from BitstreamReader directly.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +17,10 @@
 #include "spl/frame/bit_writer.h"
 
 namespace SPL {
+
+/// Marks reserved bits that a rewrite leaves as the output holds them: `s.Reserved(7, SPL::kKeep)`.
+struct KeepBits {};
+inline constexpr KeepBits kKeep{};
 
 /// A field that the bytes do not hold reads as 0 and makes the pass fail.
 class FieldReader {
@@ -23,8 +33,9 @@ class FieldReader {
   void Bits(uint32_t width, Field& field) {
     field = static_cast<Field>(reader_.ReadBits64(width));
   }
-  void Skip(uint32_t width) { reader_.SkipBits(width); }
-  void Reserved(uint32_t width, uint64_t /*written*/ = 0) { Skip(width); }
+  /// Bits that a read passes over.
+  void Reserved(uint32_t width, uint64_t /*written*/ = ~uint64_t{0}) { reader_.SkipBits(width); }
+  void Reserved(uint32_t width, KeepBits /*kept*/) { Reserved(width); }
   /// The number of elements of `list`, which gets that size.
   void Count(uint32_t width, auto& list) { list.resize(reader_.ReadBits(width)); }
   /// As many bytes as `bytes` has.
@@ -60,12 +71,12 @@ class FieldWriter {
     bits_ += width;
     if (output_) output_->PutBits(value, width);
   }
+  void Reserved(uint32_t width, uint64_t written = ~uint64_t{0}) { Bits(width, written); }
   /// Leaves the output's bits as they are.
-  void Skip(uint32_t width) {
+  void Reserved(uint32_t width, KeepBits /*kept*/) {
     bits_ += width;
     if (output_) output_->SkipBits(width);
   }
-  void Reserved(uint32_t width, uint64_t written = ~uint64_t{0}) { Bits(width, written); }
   void Count(uint32_t width, const auto& list) { Bits(width, list.size()); }
   void Bytes(std::span<const uint8_t> bytes) {
     for (const uint8_t byte : bytes) Bits(8, byte);

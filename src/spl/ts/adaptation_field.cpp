@@ -26,7 +26,7 @@ bool SkipMarkedTimeStamp(SPL::FieldReader& reader) {
   bool marked = true;
   for (const uint32_t width : {3, 15, 15}) {
     bool marker_bit = false;
-    reader.Skip(width);
+    reader.Reserved(width);
     reader.Bits(1, marker_bit);
     marked = marked && marker_bit;
   }

@@ -22,7 +22,7 @@ void TSTableSCTE35::HeaderSyntax(auto& s) {
   s.Bits(8, table_id);
   s.Bits(1, section_syntax_indicator);
   s.Bits(1, private_indicator);
-  s.Skip(2);
+  s.Reserved(2, SPL::kKeep);
   s.Bits(12, section_length);
   s.Bits(8, protocol_version);
   s.Bits(1, encrypted_packet);

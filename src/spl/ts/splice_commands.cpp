@@ -28,14 +28,14 @@ std::unique_ptr<SpliceCommand> MakeOfType(uint8_t type, uint16_t length) {
 
 void SpliceTime::Syntax(auto& s) {
   s.Bits(1, time_specified_flag);
-  s.Skip(time_specified_flag ? 6 : 7);
+  s.Reserved(time_specified_flag ? 6 : 7, SPL::kKeep);
   if (time_specified_flag) TimeField(s, TimeKind::kPtsTime, 33, pts_time);
 }
 
 void SpliceEvent::EventSyntax(auto& s, auto&& times) {
   s.Bits(32, splice_event_id);
   s.Bits(1, splice_event_cancel_indicator);
-  s.Skip(7);
+  s.Reserved(7, SPL::kKeep);
   if (splice_event_cancel_indicator) return;
   s.Bits(1, out_of_network_indicator);
   s.Bits(1, program_splice_flag);
@@ -43,7 +43,7 @@ void SpliceEvent::EventSyntax(auto& s, auto&& times) {
   times();
   if (duration_flag) {
     s.Bits(1, auto_return);
-    s.Skip(6);
+    s.Reserved(6, SPL::kKeep);
     s.Bits(33, duration);
   }
   s.Bits(16, unique_program_id);
@@ -53,7 +53,7 @@ void SpliceEvent::EventSyntax(auto& s, auto&& times) {
 
 void SpliceCommand_Schedule::Event::Syntax(auto& s) {
   EventSyntax(s, [&] {
-    s.Skip(5);
+    s.Reserved(5, SPL::kKeep);
     if (program_splice_flag) return TimeField(s, TimeKind::kUtcSpliceTime, 32, utc_splice_time);
     s.Count(8, components);
     for (Component& component : components) {
@@ -71,7 +71,7 @@ void SpliceCommand_Schedule::Syntax(auto& s) {
 void SpliceCommand_Insert::Syntax(auto& s) {
   EventSyntax(s, [&] {
     s.Bits(1, splice_immediate_flag);
-    s.Skip(4);
+    s.Reserved(4, SPL::kKeep);
     if (program_splice_flag) {
       if (!splice_immediate_flag) splice_time.Syntax(s);
       return;

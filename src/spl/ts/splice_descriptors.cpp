@@ -23,7 +23,7 @@ void SpliceDescriptor_Avail::Syntax(auto& s) { s.Bits(32, provider_avail_id); }
 void SpliceDescriptor_DTMF::Syntax(auto& s) {
   s.Bits(8, preroll);
   s.Count(3, DTMF_chars);
-  s.Skip(5);
+  s.Reserved(5, SPL::kKeep);
   s.Bytes(DTMF_chars);
 }
 
@@ -31,7 +31,7 @@ void SpliceDescriptor_Segmentation::FlagsSyntax(auto& s) {
   s.Bits(1, program_segmentation_flag);
   s.Bits(1, segmentation_duration_flag);
   s.Bits(1, delivery_not_restricted_flag);
-  if (delivery_not_restricted_flag) return s.Skip(5);
+  if (delivery_not_restricted_flag) return s.Reserved(5, SPL::kKeep);
   s.Bits(1, web_delivery_allowed_flag);
   s.Bits(1, no_regional_blackout_flag);
   s.Bits(1, archive_allowed_flag);
@@ -41,14 +41,14 @@ void SpliceDescriptor_Segmentation::FlagsSyntax(auto& s) {
 void SpliceDescriptor_Segmentation::Syntax(auto& s) {
   s.Bits(32, segmentation_event_id);
   s.Bits(1, segmentation_event_cancel_indicator);
-  s.Skip(7);
+  s.Reserved(7, SPL::kKeep);
   if (segmentation_event_cancel_indicator) return;
   FlagsSyntax(s);
   if (!program_segmentation_flag) {
     s.Count(8, components);
     for (Component& component : components) {
       s.Bits(8, component.component_tag);
-      s.Skip(7);
+      s.Reserved(7, SPL::kKeep);
       s.Bits(33, component.pts_offset);
     }
   }
@@ -73,7 +73,7 @@ void SpliceDescriptor_Time::Syntax(auto& s) {
 
 void SpliceDescriptor_Audio::Syntax(auto& s) {
   s.Count(4, components);
-  s.Skip(4);
+  s.Reserved(4, SPL::kKeep);
   for (Component& component : components) {
     s.Bits(8, component.component_tag);
     s.Bits(24, component.ISO_code);

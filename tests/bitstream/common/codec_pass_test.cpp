@@ -27,7 +27,7 @@ struct Sample {
 
 void sample_OP(CodecPass& s, Sample* sample) {
   s.Ue(FIELD(sample->count));
-  SYNTAX_RANGE(s, sample->count, 1, 1000);
+  SYNTAX_REQUIRE_RANGE(s, sample->count, 1, 1000);
   for (size_t i : s.Each(sample->count, sample->entries, 39)) {
     s.Ue(FIELD(sample->entries[i].code));
     s.Se(FIELD(sample->entries[i].delta));
@@ -52,7 +52,7 @@ TEST(CodecPass, AgreesWithHandPackedBitsWithAndWithoutEscapes) {
       return context;
     };
     const Bytes expected = escaped ? test::Escape(plain) : plain;
-    Bytes written(run(CodecPass::Mode::kSize, {}, &sample).size);
+    Bytes written(run(CodecPass::Mode::kMeasure, {}, &sample).size);
     run(CodecPass::Mode::kWrite, WriteContext(written), &sample);
     EXPECT_EQ(written, expected);
     Sample read;

@@ -48,7 +48,7 @@ inline Syntax StoredSyntax(ByteSpan unit, bitstream::mpeg2_headers& h) {
 inline Bytes Emit(const Syntax& syntax) {
   using namespace bitstream;
   BitstreamContext context;
-  CodecPass size(context, CodecPass::Mode::kSize, kMpeg2Syntax);
+  CodecPass size(context, CodecPass::Mode::kMeasure, kMpeg2Syntax);
   syntax(size);
   Bytes bytes(context.size);
   context = WriteContext(bytes);

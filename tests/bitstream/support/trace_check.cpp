@@ -37,7 +37,7 @@ Bytes JoinUnits(const std::vector<Bytes>& units) {
 
 void TraceCheck::Add(const std::function<void(bitstream::CodecPass&)>& syntax) {
   bitstream::BitstreamContext context;
-  bitstream::CodecPass pass(context, bitstream::CodecPass::Mode::kSize, {"", false}, this);
+  bitstream::CodecPass pass(context, bitstream::CodecPass::Mode::kMeasure, {"", false}, this);
   syntax(pass);
 }
 

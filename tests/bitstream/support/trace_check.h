@@ -27,7 +27,7 @@ struct TraceNames {
 
 class TraceCheck final : bitstream::FieldObserver {
  public:
-  /// Takes the values of a record that was read, by running its syntax as a size pass. Call it in stream order:
+  /// Takes the values of a record that was read, by running its syntax as a measuring pass. Call it in stream order:
   ///   check.Add([&](CodecPass& s) { sps_data_OP(s, sps); });
   void Add(const std::function<void(bitstream::CodecPass&)>& syntax);
 

@@ -92,6 +92,17 @@ TEST(SpliceTable, ReadsAndRewritesWhatAnotherToolWrote) {
   EXPECT_EQ(std::tuple(audio.component_tag, audio.Bit_Stream_Mode, audio.Num_Channels), std::tuple(137, 6, 14));
 }
 
+TEST(SpliceTable, RewritesReservedBitsAsTheyCame) {
+  // The standard's sample with zeros in the header's two reserved bits, in the six of time_signal and in the seven
+  // after the segmentation descriptor's event id.
+  const auto sample = [](const char* time) {
+    return WithCrc(Hex(std::string("FC0034 00 0000000000 FF FFF005 06 80") + time +
+                       "001E 021C 43554549 4800008E 00 CF 0001A599B0 08 08 000000002CA0A18A 34 02 00"));
+  };
+  ExpectRewrittenAsItWas(sample("72BD0050"));
+  EXPECT_EQ(ToHex(Moved(sample("72BD0050"), 2, true)), ToHex(sample("72BD004E")));
+}
+
 TEST(SpliceTable, MovesTimesAndNothingElse) {
   // A private descriptor, a reserved tag, bytes behind a segmentation descriptor's fields; then alignment stuffing.
   const std::string descriptors = "0205 41424344 01  7704 43554549  0212 43554549 00000001 7F BF 0000 10 00 01 AABBCC";
