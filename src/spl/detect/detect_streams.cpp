@@ -112,7 +112,10 @@ void DetectStreams::Store(const uint8_t* data, uint32_t size) {
   if (!buffer_.Write(data, size)) {
     DetectStep(false);
     const uint32_t doubled = 2 * buffer_.GetCapacity();
-    if (doubled > kLargestProbeBuffer || !buffer_.Grow(doubled)) buffer_.Clear();
+    if (doubled > kLargestProbeBuffer || !buffer_.Grow(doubled)) {
+      buffer_.Clear();
+      next_arrival_probe_ = 0;  // counted in the data just dropped
+    }
     buffer_.Write(data, size);
   }
   has_new_data_ = true;
