@@ -1,5 +1,6 @@
 // Streams that appear after start-up: each gets its output as soon as its probe is sure, and loses nothing.
 #include "demux/push/processors.h"
+#include "demux/streams/payload_history.h"
 #include "demux/support/media.h"
 #include "support/transport.h"
 
@@ -278,6 +279,38 @@ struct UnitsOfPid final : DMX::IDataDispatcher, DMX::IDataDispatcherCallback {
   Bytes bytes;
 };
 
+/// The core's transport stream with its start-up over, which has seen a programme of video and audio.
+class LateInput {
+ public:
+  explicit LateInput(DMX::IDataDispatcher& dispatcher) {
+    stream_.SetDispatcher(&dispatcher, true);
+    const Bytes first = ReadFile(Make({.audio_pid = 0x101}, 0));
+    Process(first, false);
+    stream_.CreateDetectedStreams();
+  }
+
+  /// Calls `after_block` after each block of seven packets.
+  void Push(ByteSpan input, auto after_block) {
+    ForEachChunk(input, 188 * 7, [&](ByteSpan block) {
+      Process(block, false);
+      after_block();
+    });
+  }
+  void Finish() { Process({}, true); }
+
+  const DMX::STREAMS::LateStreamBudget& Budget() const { return stream_.GetLateStreamBudget(); }
+
+ private:
+  void Process(ByteSpan bytes, bool final) {
+    processor_.Process(position_, bytes.data(), static_cast<uint32_t>(bytes.size()), final);
+    position_ += static_cast<int64_t>(bytes.size());
+  }
+
+  DMX::TransportProcessor processor_;
+  DMX::STREAMS::DTSTransportStream& stream_ = processor_.GetStream();
+  int64_t position_ = 0;
+};
+
 // A live source may list any number of PIDs whose data no probe recognises. What they hold has one bound, and a real
 // stream that comes among them still gets every frame.
 TEST(LateStream, AmongAFloodOfPidsThatNeverSettleStillGetsEveryFrame) {
@@ -313,25 +346,47 @@ TEST(LateStream, AmongAFloodOfPidsThatNeverSettleStillGetsEveryFrame) {
   }
 
   UnitsOfPid units(0x102);
-  DMX::TransportProcessor processor;
-  auto& stream = processor.GetStream();
-  stream.SetDispatcher(&units, true);
-  const Bytes first = ReadFile(Make({.audio_pid = 0x101}, 0));
-  processor.Process(0, first.data(), static_cast<uint32_t>(first.size()), false);
-  stream.CreateDetectedStreams();
+  LateInput late(units);
   size_t most_held = 0;
-  int64_t position = static_cast<int64_t>(first.size());
-  ForEachChunk(input, 188 * 7, [&](ByteSpan block) {
-    processor.Process(position, block.data(), static_cast<uint32_t>(block.size()), false);
-    position += static_cast<int64_t>(block.size());
-    most_held = std::max(most_held, stream.GetLateStreamBudget().GetHeldBytes());
-  });
-  processor.Process(position, nullptr, 0, true);
+  late.Push(input, [&] { most_held = std::max(most_held, late.Budget().GetHeldBytes()); });
+  late.Finish();
 
   EXPECT_LE(most_held, DMX::STREAMS::LateStreamBudget::kMostBytes);
-  EXPECT_GT(stream.GetLateStreamBudget().GetGivenUpCount(), 0u);
+  EXPECT_GT(late.Budget().GetGivenUpCount(), 0u);
   EXPECT_EQ(units.outputs, 1);
   EXPECT_TRUE(SameBytes(units.bytes, StreamBytes(second, "a:0")));
+}
+
+// A PID whose probe keeps all it has been given, and never settles, frees it once it has kept its share; it lets as
+// much again pass unprobed, then tries anew, and so gets its output when its data become a stream. (What the AC-3
+// stream makes of the junk that its retry kept in front of the frames is not the point here.)
+TEST(LateStream, ThatGivesUpTriesAgainAfterAsMuchDataAgain) {
+  constexpr uint16_t kPid = 0x300;
+  constexpr size_t kShare = DMX::STREAMS::PayloadHistory::kMostBytes;
+  const Bytes frames = ReadFile(Ffmpeg("tone.ac3", "-f lavfi -i sine=r=48000:d=1 -c:a ac3"));
+  const auto multiplex = [&](ByteSpan payload, size_t size) {
+    Multiplex mux;
+    mux.AddSection(0, Pat({{1, kPmtPid}})).AddSection(kPmtPid, Pmt(1, kPid, {{0x81, kPid}}, 1));
+    ForEachChunk(payload, size, [&](ByteSpan piece) { mux.AddPes(kPid, Pes(0xBD, piece)); });
+    return mux.bytes();
+  };
+  // AC-3's probe trims none of it.
+  const auto junk = [&](size_t size) { return multiplex(Bytes(size, 0x55), 1'800); };
+
+  UnitsOfPid units(kPid);
+  LateInput late(units);
+  size_t most_held = 0;
+  late.Push(junk(3 * kShare / 2), [&] { most_held = std::max(most_held, late.Budget().GetHeldBytes()); });
+  EXPECT_EQ(late.Budget().GetGivenUpCount(), 1u);
+  EXPECT_EQ(late.Budget().GetHeldBytes(), 0u);
+  // Its history with the bookkeeping, and a probe buffer of at most as many bytes.
+  EXPECT_LE(most_held, 3 * kShare);
+  late.Push(junk(kShare / 2), [] {});  // past twice what it had been given when it gave up
+  EXPECT_GT(late.Budget().GetHeldBytes(), 0u);
+  late.Push(multiplex(frames, 4 * 1'536), [] {});
+  late.Finish();
+  EXPECT_EQ(units.outputs, 1);
+  EXPECT_TRUE(SameBytes(ByteSpan(units.bytes).last(std::min(units.bytes.size(), frames.size())), frames));
 }
 
 }  // namespace
