@@ -1,13 +1,18 @@
 // The payloads of a PID whose stream is still being probed, kept so that the stream can be given them once it exists.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "spl/detect/detect_private_ps.h"
+
 namespace DMX::STREAMS {
 
-/// From a packet that starts a PES packet on, each payload as it came. Bounded: one that does not fit drops them all,
-/// and keeping starts again with the next PES packet.
+/// From a packet that starts a PES packet on, each payload as it came, and no more of them than the probe still
+/// looks at: the first payload kept is always that of the PES packet which holds the probe's first unread byte, so
+/// that the stream, once it exists, begins with the data that its probe has accepted.
 class PayloadHistory {
  public:
   struct Payload {
@@ -18,17 +23,37 @@ class PayloadHistory {
     bool discontinuity;
   };
 
-  /// About as much as the probe buffer ever holds.
-  static constexpr size_t kMostBytes = 2 * 1024 * 1024;
+  /// Payload and bookkeeping together. The probe holds a part of what is kept here, so it never has to empty its
+  /// buffer before the history is full.
+  static constexpr size_t kMostBytes = SPL::kLargestProbeBuffer;
 
-  void Add(const Payload& payload) {
-    if (pieces_.empty() && !payload.starts_packet) return;
-    if (bytes_.size() + payload.size > kMostBytes) {
-      Clear();
-      if (!payload.starts_packet) return;
-    }
-    pieces_.push_back({payload.position, bytes_.size(), payload.size, payload.starts_packet, payload.discontinuity});
+  /// `probed`: the bytes that the probe had been given before this payload. False, and nothing kept, if it does not
+  /// fit.
+  bool Add(const Payload& payload, uint64_t probed) {
+    if (pieces_.empty() && !payload.starts_packet) return true;
+    if (GetKeptBytes() + payload.size + sizeof(Piece) > kMostBytes) return false;
+    if (payload.starts_packet && !pieces_.empty() && second_packet_ == 0) second_packet_ = pieces_.size();
+    Reserve(pieces_, 1);
+    Reserve(bytes_, payload.size);
+    pieces_.push_back(
+        {payload.position, bytes_.size(), probed, payload.size, payload.starts_packet, payload.discontinuity});
     bytes_.insert(bytes_.end(), payload.data, payload.data + payload.size);
+    return true;
+  }
+
+  /// The probe has let go of its first `released` bytes: the PES packets that lie wholly before them go.
+  void DropProbed(uint64_t released) {
+    size_t first = 0;  // of the packets that stay
+    for (size_t next = second_packet_; next != 0 && pieces_[next].probed <= released;) {
+      first = next;
+      next = FindPacketStart(next + 1);
+    }
+    if (first == 0) return;
+    const size_t offset = pieces_[first].offset;
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<ptrdiff_t>(offset));
+    pieces_.erase(pieces_.begin(), pieces_.begin() + static_cast<ptrdiff_t>(first));
+    for (Piece& piece : pieces_) piece.offset -= offset;
+    second_packet_ = FindPacketStart(1);
   }
 
   /// Calls `take` with each payload in turn; the data last until `Free`.
@@ -40,27 +65,45 @@ class PayloadHistory {
   }
 
   bool IsEmpty() const { return pieces_.empty(); }
-  /// Keeps the memory for more.
-  void Clear() {
-    pieces_.clear();
-    bytes_.clear();
-  }
+  /// The memory taken, used or not.
+  size_t GetHeldBytes() const { return bytes_.capacity() + pieces_.capacity() * sizeof(Piece); }
   void Free() {
     pieces_ = {};
     bytes_ = {};
+    second_packet_ = 0;
   }
 
  private:
   struct Piece {
     uint64_t position;
-    size_t offset;  // in `bytes_`
+    size_t offset;    // in `bytes_`
+    uint64_t probed;  // see `Add`
     uint32_t size;
     bool starts_packet;
     bool discontinuity;
   };
 
+  size_t GetKeptBytes() const { return bytes_.size() + pieces_.size() * sizeof(Piece); }
+
+  /// Grows by doubling, but never beyond what the history may keep.
+  template <class T>
+  static void Reserve(std::vector<T>& items, size_t more) {
+    constexpr size_t kFirstBytes = 4 * 1024;
+    if (items.size() + more <= items.capacity()) return;
+    const size_t wanted = std::max({items.size() + more, 2 * items.capacity(), kFirstBytes / sizeof(T)});
+    items.reserve(std::min(wanted, std::max(items.size() + more, kMostBytes / sizeof(T))));
+  }
+
+  /// From `from` on; 0 if there is none.
+  size_t FindPacketStart(size_t from) const {
+    const auto start = std::find_if(pieces_.begin() + static_cast<ptrdiff_t>(std::min(from, pieces_.size())),
+                                    pieces_.end(), [](const Piece& piece) { return piece.starts_packet; });
+    return start == pieces_.end() ? 0 : static_cast<size_t>(start - pieces_.begin());
+  }
+
   std::vector<Piece> pieces_;
   std::vector<uint8_t> bytes_;
+  size_t second_packet_ = 0;  // the index of the second PES packet's first payload; 0 while there is none
 };
 
 }  // namespace DMX::STREAMS

@@ -67,6 +67,7 @@ void DTSStreamPID::EndInput() {
   if (!awaiting) return;
   if (!GetStreams().empty()) return ReplayToNewStream();
   history_.Free();
+  Account();
 }
 
 bool DTSStreamPID::Feed(const PayloadHistory::Payload& payload) {
@@ -83,18 +84,57 @@ bool DTSStreamPID::IsAwaitingLateStream() const {
 
 bool DTSStreamPID::FeedWhileProbing(const PayloadHistory::Payload& payload) {
   if (!IsAwaitingLateStream()) return Feed(payload);
-  history_.Add(payload);
+  awaited_bytes_ += payload.size;
+  if (retry_at_ != 0) {
+    if (awaited_bytes_ < retry_at_ || !payload.starts_packet) return true;
+    retry_at_ = 0;
+  }
+  // The probe gets nothing that the history cannot keep: its buffer, a part of what the history holds, is never
+  // emptied while the history holds the packets of the data in it.
+  if (!history_.Add(payload, GetProbedBytes().first)) {
+    GiveUp();
+    return true;
+  }
   const bool taken = Feed(payload);
   if (!GetStreams().empty()) {
     ReplayToNewStream();
   } else if (!IsAwaitingLateStream()) {
     history_.Free();  // the host has refused the stream
+  } else {
+    history_.DropProbed(GetProbedBytes().second);
   }
+  Account();
   return taken;
+}
+
+std::pair<uint64_t, uint64_t> DTSStreamPID::GetProbedBytes() const {
+  if (detectors_.size() != 1) return {0, 0};
+  const SPL::DetectStreams& detection = detectors_.begin()->second->GetDetection();
+  return {detection.GetStoredBytes(), detection.GetReleasedBytes()};
+}
+
+void DTSStreamPID::Account() {
+  if (!budget_) return;
+  size_t held = history_.GetHeldBytes();
+  if (IsAwaitingLateStream()) {
+    for (const auto& [id, detector] : detectors_) held += detector->GetDetection().GetHeldBytes();
+  }
+  budget_->Update(*this, held);
+}
+
+void DTSStreamPID::GiveUp() {
+  for (auto entry = detectors_.begin(); entry != detectors_.end();) {
+    (entry++)->second->Release();  // releasing erases its own entry only
+  }
+  history_.Free();
+  feeder_.Reset();
+  retry_at_ = 2 * awaited_bytes_;
+  if (budget_) budget_->Leave(*this, true);
 }
 
 void DTSStreamPID::ReplayToNewStream() {
   const PayloadHistory history = std::exchange(history_, {});
+  if (budget_) budget_->Leave(*this, false);
   // As if the stream had been there from the first kept PES packet on.
   feeder_.Reset();
   DPSProgramStream::Reset();
@@ -110,7 +150,13 @@ bool DTSStreamPID::IsDetected(bool final) {
 void DTSStreamPID::Reset() {
   feeder_.Reset();
   history_.Free();  // what follows does not continue it
+  awaited_bytes_ = retry_at_ = 0;
   DPSProgramStream::Reset();
+  Account();
+}
+
+DTSStreamPID::~DTSStreamPID() {
+  if (budget_) budget_->Leave(*this, false);
 }
 
 void DTSStreamPIDSL::CreateDetectedStreams() {

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "demux/streams/containers.h"
+#include "demux/streams/late_stream_budget.h"
 #include "demux/streams/payload_history.h"
 #include "spl/mpeg4/object_descriptors.h"
 #include "spl/ts/pes_feeder.h"
@@ -12,9 +15,15 @@
 namespace DMX::STREAMS {
 
 /// Finds the PES packets in the payloads and, with a dispatcher, detects their codec and makes the output.
-class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase {
+class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, private LateStreamBudget::Member {
  public:
   using TSStreamPIDBase::TSStreamPIDBase;
+  DTSStreamPID(const DTSStreamPID&) = delete;
+  DTSStreamPID& operator=(const DTSStreamPID&) = delete;
+  ~DTSStreamPID() override;
+
+  /// What this PID holds while its late stream is probed counts against `budget`, which it shares with others.
+  void SetLateStreamBudget(std::shared_ptr<LateStreamBudget> budget) { budget_ = std::move(budget); }
 
   // A packet reaches the PES stream in two calls, this one and that of the current stream, since the calls between
   // them are final and so made directly.
@@ -66,9 +75,22 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase {
   bool FeedWhileProbing(const PayloadHistory::Payload& payload);
   bool IsAwaitingLateStream() const;
   void ReplayToNewStream();
+  /// With one detector, the bytes that it had been given, and those that it has let go. With another number, the
+  /// probe's bytes cannot be told apart by packet, so none are let go.
+  std::pair<uint64_t, uint64_t> GetProbedBytes() const;
+  /// Tells the budget what is held now.
+  void Account();
+
+  uint64_t GetAwaitedBytes() const override { return awaited_bytes_; }
+  /// The stream has not settled on all that the history can keep, or the budget wants the memory for others: the
+  /// kept payloads and the detectors go, and the PID's data pass unprobed until it has been given as much again.
+  void GiveUp() override;
 
   SPL_TS::PesFeeder feeder_;
   PayloadHistory history_;
+  std::shared_ptr<LateStreamBudget> budget_;
+  uint64_t awaited_bytes_ = 0;  // of payload, since the late stream began to be awaited
+  uint64_t retry_at_ = 0;       // while given up, the awaited bytes at which probing starts again; else 0
 };
 
 /// A PID of MPEG-4 sync layer packets. Its ES descriptor names the codec, so nothing is probed.

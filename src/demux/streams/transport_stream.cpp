@@ -104,6 +104,7 @@ TSStreamPIDBase* DTSTransportStream::CreatePIDStreamObject(uint16_t pid, uint16_
   DTSStreamPID* const stream = as_child(AllocateRegistered<DTSStreamPID>(pid, program_number, stream_type, requested));
   stream->SetAcceptSignalledType(simple_detection);
   stream->SetDispatcher(dispatcher_, true);
+  stream->SetLateStreamBudget(late_streams_);
   if (started_up_) stream->ProbeNewStreamsOnArrival();
   return stream;
 }

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
 #include "demux/dispatch.h"
 #include "demux/streams/clock_extent.h"
+#include "demux/streams/late_stream_budget.h"
 #include "demux/streams/transport_counters.h"
 #include "spl/ts/transport_stream.h"
 
@@ -42,6 +44,8 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void CopyPidStreams(SPL_TS::TSTransportStream& target, SPL::StreamStateListener* listener);
 
   const ClockExtent& GetPCRExtent() const { return pcr_; }
+  /// What the PIDs whose streams are probed after start-up hold, together.
+  const LateStreamBudget& GetLateStreamBudget() const { return *late_streams_; }
 
   /// Puts back the counts taken before bytes were parsed again, and shows them to the host.
   void RestoreCounts(const Counts& counts);
@@ -74,6 +78,8 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   std::map<uint16_t, uint8_t> stream_types_;
   ClockExtent pcr_;
   bool started_up_ = false;  // a PID stream made from now on probes its data as they come
+  // Shared with the PID streams, which a release of the relation graph may end after this.
+  std::shared_ptr<LateStreamBudget> late_streams_ = std::make_shared<LateStreamBudget>();
 };
 
 }  // namespace DMX::STREAMS

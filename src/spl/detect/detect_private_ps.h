@@ -10,6 +10,8 @@ namespace SPL {
 
 /// The capacity that a probe buffer starts with.
 inline constexpr uint32_t kProbeBufferSize = 0x1FFFF;
+/// It doubles up to this, and is then emptied whenever it is full.
+inline constexpr uint32_t kLargestProbeBuffer = 16 * kProbeBufferSize;
 /// Before the AC-3 or DTS frames of a packet: sub-stream id, frame count and pointer to the first frame.
 inline constexpr uint32_t kAudioSubStreamHeaderSize = 4;
 inline constexpr uint32_t kSubStreamIdSize = 1;
@@ -35,6 +37,8 @@ class DetectPrivatePS {
   bool IsDetected() const { return detected_ != SubStreamKind::kNone; }
   /// Of the detected kind, else null.
   const BaseStreamDescriptor* GetDescriptor() const;
+  /// The memory of its probe buffer.
+  uint32_t GetHeldBytes() const { return buffer_.GetCapacity(); }
 
  private:
   void ProbeLpcm(const uint8_t* data, uint32_t size);

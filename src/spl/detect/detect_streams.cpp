@@ -10,7 +10,7 @@ namespace {
 
 using enum ESType;
 
-constexpr uint32_t kLargestProbeBuffer = 16 * kProbeBufferSize;
+constexpr uint32_t kFirstLateProbeBuffer = 4 * 1024;
 /// A pass on arrival reads all unread data, so the next waits until they have grown by an eighth, and at least by a
 /// transport packet's payload: the passes then read each byte a bounded number of times.
 constexpr uint32_t kSmallestArrivalStep = 184;
@@ -83,6 +83,12 @@ void DetectStreams::ReleaseProbeData() {
   if (IsSettled()) buffer_.Free();
 }
 
+size_t DetectStreams::GetHeldBytes() const {
+  size_t held = buffer_.GetCapacity();
+  for (const auto& [id, sub_stream] : sub_streams_) held += sub_stream.GetHeldBytes();
+  return held;
+}
+
 bool DetectStreams::Detect(bool final_pass) {
   DetectStep(final_pass);
   return DetectSubStreams() && detected_ != kNone;
@@ -108,12 +114,21 @@ bool DetectStreams::UsesProbeBuffer() const {
 }
 
 void DetectStreams::Store(const uint8_t* data, uint32_t size) {
-  if (buffer_.GetCapacity() == 0) buffer_.Allocate(kProbeBufferSize);
+  // Many streams may come late at once, and most settle on a few frames.
+  if (buffer_.GetCapacity() == 0) buffer_.Allocate(probes_on_arrival_ ? kFirstLateProbeBuffer : kProbeBufferSize);
   if (!buffer_.Write(data, size)) {
-    DetectStep(false);
-    const uint32_t doubled = 2 * buffer_.GetCapacity();
-    if (doubled > kLargestProbeBuffer || !buffer_.Grow(doubled)) buffer_.Clear();
-    buffer_.Write(data, size);
+    DetectStep(false);  // which may let go of enough
+    if (!buffer_.Write(data, size)) {
+      uint32_t capacity = buffer_.GetCapacity();
+      while (capacity < kLargestProbeBuffer && capacity - buffer_.GetDataSize() < size) {
+        capacity = std::min(2 * capacity, kLargestProbeBuffer);
+      }
+      if (capacity == buffer_.GetCapacity() || !buffer_.Grow(capacity)) {
+        buffer_.Clear();
+        next_arrival_probe_ = 0;  // counted in the data just dropped
+      }
+      buffer_.Write(data, size);
+    }
   }
   has_new_data_ = true;
   stored_bytes_ += size;

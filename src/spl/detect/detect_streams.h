@@ -1,6 +1,7 @@
 // Settles the codec of one elementary stream, by running over its payload the probes that fit the requested type.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -38,6 +39,12 @@ class DetectStreams : public DetectionHooks {
   bool IsSettled() const;
   /// Gives back the probe buffer of a settled stream.
   void ReleaseProbeData();
+  /// The bytes of payload that have gone into the probe buffer since the start, and those of them that it has let
+  /// go, which no probe looks at again.
+  uint64_t GetStoredBytes() const { return stored_bytes_; }
+  uint64_t GetReleasedBytes() const { return stored_bytes_ - buffer_.GetDataSize(); }
+  /// The memory of the probe buffers, the sub-streams' included.
+  size_t GetHeldBytes() const;
   void SetPMTDescriptors(const SPL_TS::TSTablePMTDescriptors& descriptors) { pmt_descriptors_ = descriptors; }
   const SPL_TS::TSTablePMTDescriptors& GetPMTDescriptors() const { return pmt_descriptors_; }
 

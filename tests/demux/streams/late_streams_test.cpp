@@ -1,4 +1,6 @@
 // Streams that appear after start-up: each gets its output as soon as its probe is sure, and loses nothing.
+#include "demux/push/processors.h"
+#include "demux/streams/payload_history.h"
 #include "demux/support/media.h"
 #include "support/transport.h"
 
@@ -7,8 +9,6 @@ namespace {
 
 constexpr uint16_t kVideoPid = 0x100;
 constexpr uint16_t kPmtPid = 0x1000;  // ffmpeg's
-/// What MPEG audio's probe wants, and some slack.
-constexpr size_t kAudioBytesToSettle = 16 * 1152;
 
 uint16_t PidOf(ByteSpan packet) { return static_cast<uint16_t>((packet[1] & 0x1F) << 8 | packet[2]); }
 
@@ -36,15 +36,6 @@ Bytes Splice(const std::vector<std::string>& segments) {
   std::vector<Bytes> parts;
   for (const std::string& path : segments) parts.push_back(ReadFile(path));
   return Join(parts);
-}
-
-/// How far into `stream` `pid` has carried `payload` bytes, in whole packets.
-size_t PrefixCarrying(ByteSpan stream, uint16_t pid, size_t payload) {
-  size_t offset = 0;
-  for (size_t carried = 0; offset < stream.size() && carried < payload; offset += 188) {
-    if (PidOf(stream.subspan(offset)) == pid) carried += 184;
-  }
-  return offset;
 }
 
 TEST(LateStream, GetsItsOutputAtOnceAndEveryFrameFromTheFirst) {
@@ -85,13 +76,82 @@ TEST(LateStream, GetsItsOutputAtOnceAndEveryFrameFromTheFirst) {
   }
 }
 
+/// The offset in `es` of the first start code whose next byte `is` accepts, from `from` on; the size if none.
+size_t FindStartCode(ByteSpan es, auto is, size_t from = 0) {
+  for (size_t i = from; i + 3 < es.size(); ++i) {
+    if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1 && is(es[i + 3])) return i;
+  }
+  return es.size();
+}
+
+constexpr uint8_t NalType(uint8_t byte) { return byte & 0x1F; }
+
+// What each probe needs, in ffmpeg's elementary stream: MPEG audio confirms eight frames and sees the header of the
+// ninth; H.264 takes its SPS, PPS and first IDR picture, which the next slice ends; MPEG-2 video takes its first
+// sequence header, which the first picture's start code follows.
+size_t EightMpegAudioFrames(ByteSpan) { return 8 * 1'152 + 4; }
+size_t FirstH264Picture(ByteSpan es) {
+  const size_t idr = FindStartCode(es, [](uint8_t b) { return NalType(b) == 5; });
+  return FindStartCode(
+             es, [](uint8_t b) { return NalType(b) == 1 || NalType(b) == 5; }, idr + 3) +
+         5;
+}
+size_t FirstSequenceHeader(ByteSpan es) {
+  return FindStartCode(
+             es, [](uint8_t b) { return b == 0x00; }, FindStartCode(es, [](uint8_t b) { return b == 0xB3; })) +
+         4;
+}
+
+// A probe on arrival runs each time its unread data have grown by an eighth, so the output follows within that much
+// and a packet of what the probe needs.
 TEST(LateStream, GetsItsOutputWithinTheFramesThatItsProbeNeeds) {
-  const std::string first = Make({.audio_pid = 0x101}, 0);
-  const Bytes second = ReadFile(Make({.audio_pid = 0x102, .start = 3}, 1));
-  RecordingHost host;
-  host.Push(ReadFile(first), 1'316);
-  host.Push(ByteSpan(second).first(PrefixCarrying(second, 0x102, kAudioBytesToSettle)), 1'316);
-  EXPECT_FALSE(host.Pin("Audio (PID 258").bytes.empty());
+  const struct {
+    const char* name;
+    Segment before;
+    Segment after;
+    uint16_t pid;
+    std::string output;
+    const char* stream;
+    size_t (*needed)(ByteSpan es);
+  } cases[] = {
+      {"audio is added", {}, {.audio_pid = 0x102, .start = 3}, 0x102, "Audio (PID 258", "a:0", EightMpegAudioFrames},
+      {"H.264 moves",
+       {.audio_pid = 0x101},
+       {.audio_pid = 0x101, .video_pid = 0x110, .start = 3},
+       0x110,
+       "H264 (PID 272",
+       "v:0",
+       FirstH264Picture},
+      {"MPEG-2 video moves",
+       {.audio_pid = 0x101, .video = "mpeg2video"},
+       {.audio_pid = 0x101, .video_pid = 0x110, .start = 3, .video = "mpeg2video"},
+       0x110,
+       "Video (PID 272",
+       "v:0",
+       FirstSequenceHeader},
+  };
+  for (const auto& [name, before, after, pid, output, stream, needed] : cases) {
+    SCOPED_TRACE(name);
+    const std::string second = Make(after, 1);
+    const size_t most = needed(StreamBytes(second, stream));
+    RecordingHost host;
+    host.Push(ReadFile(Make(before, 0)), 1'316);
+    const Bytes input = ReadFile(second);
+    size_t carried = 0;  // of the PID's elementary stream
+    bool has_output = false;
+    for (size_t offset = 0; offset < input.size() && !has_output; offset += 188) {
+      const ByteSpan packet = ByteSpan(input).subspan(offset, 188);
+      host.Push(packet, 188);
+      if (PidOf(packet) == pid && (packet[3] & 0x10)) {
+        const size_t header = packet[3] & 0x20 ? 5 + packet[4] : 4;
+        const size_t pes_header = packet[1] & 0x40 ? 9 + packet[header + 8] : 0;
+        carried += 188 - header - pes_header;
+      }
+      for (const RecordingPin& pin : host.pins) has_output |= pin.name.starts_with(output);
+    }
+    EXPECT_TRUE(has_output);
+    EXPECT_LE(carried, most + most / 8 + 184) << "the probe needs " << most;
+  }
 }
 
 TEST(LateStream, LosesOnlyWhatComesBeforeAPmtWhoseFirstPacketIsLost) {
@@ -157,6 +217,176 @@ TEST(LateStream, ThatThePmtListsFromTheStartButStartsSixSecondsLateLosesNothing)
     EXPECT_EQ(host.init_done_count, 1);
     EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, StreamBytes(path, "a:0"))) << block_size;
   }
+}
+
+// What is kept of a late stream's payloads follows its probe: however long its probe has looked at data that it let go
+// of, the stream begins with the frames that its probe has accepted.
+TEST(LateStream, BeginsWithTheFirstFrameThatItsProbeAcceptedBehindLongJunk) {
+  constexpr uint16_t kPid = 0x300;
+  constexpr uint64_t kFrameTicks = 90'000 * 1'152 / 48'000;
+  const Bytes frames = StreamBytes(Make({.audio_pid = 0x102}, 0), "a:0");
+  constexpr size_t kFrameSize = 1'152;  // mp2 at 384 kbit/s and 48 kHz
+  ASSERT_EQ(frames.size() % kFrameSize, 0u);
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, kPmtPid}})).AddSection(kPmtPid, Pmt(1, kPid, {{0x03, kPid}}, 1));
+  uint64_t pts = 900'000;
+  const auto add = [&](ByteSpan payload) {
+    mux.AddPes(kPid, Pes(0xC0, payload, pts), pts * 300);
+    pts += kFrameTicks;
+  };
+  // The junk ends just short of 2 MiB of payload, so that the frames begin where a history of that size is full.
+  const Bytes junk(1'800, 0x55);
+  const size_t junk_packets = (2 * 1024 * 1024 - 1'000) / Pes(0xC0, junk, 0).size();
+  for (size_t i = 0; i < junk_packets; ++i) {
+    if (i % 64 == 0) mux.AddSection(0, Pat({{1, kPmtPid}})).AddSection(kPmtPid, Pmt(1, kPid, {{0x03, kPid}}, 1));
+    add(junk);
+  }
+  ForEachChunk(frames, 4 * kFrameSize, add);
+
+  RecordingHost host(WithoutTimeProcessing());
+  host.Push(ReadFile(Make({.audio_pid = 0x101}, 0)));
+  host.Push(mux.bytes());
+  host.Finish();
+  EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 768").bytes, frames));
+}
+
+/// Keeps the units of one PID.
+struct UnitsOfPid final : DMX::IDataDispatcher, DMX::IDataDispatcherCallback {
+  explicit UnitsOfPid(uint16_t pid) : pid(pid) {}
+
+  IDataDispatcherCallback* CreateOutputStream(const wchar_t*, const StreamIdentifier& id,
+                                              const SPL::BaseStreamDescriptor*, const DMX::DispatcherInfo&) override {
+    outputs += id.pid == pid;
+    return this;
+  }
+  IDataDispatcherCallback* AddStream(const StreamIdentifier&, DMX::IDemuxerPinOutput*,
+                                     const DMX::DispatcherInfo&) override {
+    return this;
+  }
+  void OnData(const StreamIdentifier& id, const DMX::Unit& unit) override {
+    if (id.pid == pid) bytes.insert(bytes.end(), unit.data, unit.data + unit.size);
+  }
+  void OnPAT(const SPL_TS::TSTablePAT&) override {}
+  void OnPMT(const SPL_TS::TSTablePMT&) override {}
+  void OnSDT(const SPL_TS::TSTableSDT&) override {}
+  void OnEIT(const SPL_TS::TSTableEIT&) override {}
+  void OnNIT(const SPL_TS::TSTableNIT&) override {}
+  void OnTOT(const SPL_TS::TSTable&) override {}
+  void OnTDT(const SPL_TS::TSTable&) override {}
+
+  uint16_t pid;
+  int outputs = 0;
+  Bytes bytes;
+};
+
+/// The core's transport stream with its start-up over, which has seen a programme of video and audio.
+class LateInput {
+ public:
+  explicit LateInput(DMX::IDataDispatcher& dispatcher) {
+    stream_.SetDispatcher(&dispatcher, true);
+    const Bytes first = ReadFile(Make({.audio_pid = 0x101}, 0));
+    Process(first, false);
+    stream_.CreateDetectedStreams();
+  }
+
+  /// Calls `after_block` after each block of seven packets.
+  void Push(ByteSpan input, auto after_block) {
+    ForEachChunk(input, 188 * 7, [&](ByteSpan block) {
+      Process(block, false);
+      after_block();
+    });
+  }
+  void Finish() { Process({}, true); }
+
+  const DMX::STREAMS::LateStreamBudget& Budget() const { return stream_.GetLateStreamBudget(); }
+
+ private:
+  void Process(ByteSpan bytes, bool final) {
+    processor_.Process(position_, bytes.data(), static_cast<uint32_t>(bytes.size()), final);
+    position_ += static_cast<int64_t>(bytes.size());
+  }
+
+  DMX::TransportProcessor processor_;
+  DMX::STREAMS::DTSTransportStream& stream_ = processor_.GetStream();
+  int64_t position_ = 0;
+};
+
+// A live source may list any number of PIDs whose data no probe recognises. What they hold has one bound, and a real
+// stream that comes among them still gets every frame.
+TEST(LateStream, AmongAFloodOfPidsThatNeverSettleStillGetsEveryFrame) {
+  constexpr int kFloodPids = 240;
+  constexpr int kFloodPerPacket = 4;  // PES packets of the flood for each packet of the segment
+  constexpr uint16_t kFirstFloodPid = 0x200;
+  const std::string second = Make({.audio_pid = 0x102, .start = 3}, 1);
+  // The PMT of the second segment lists the flood too: PIDs that AC-3's probe keeps all of, and PIDs that MPEG
+  // audio's probe trims.
+  std::vector<PmtElement> elements = {{0x1B, kVideoPid}, {0x03, 0x102}};
+  for (int i = 0; i < kFloodPids; ++i) {
+    elements.push_back({static_cast<uint8_t>(i % 2 ? 0x03 : 0x81), static_cast<uint16_t>(kFirstFloodPid + i)});
+  }
+  const Bytes pmt = Pmt(1, kVideoPid, elements, 5);
+  const Bytes segment = ReadFile(second);
+  Multiplex mux;  // of the PMT and the flood
+  Bytes input;
+  Bytes junk(1'800);
+  uint32_t seed = 1;
+  size_t muxed = 0;
+  for (size_t offset = 0, round = 0; offset < segment.size(); offset += 188, ++round) {
+    const ByteSpan packet = ByteSpan(segment).subspan(offset, 188);
+    if (PidOf(packet) == kPmtPid) continue;
+    if (round % 40 == 0) mux.AddSection(kPmtPid, pmt);
+    for (int i = 0; i < kFloodPerPacket; ++i) {
+      for (uint8_t& byte : junk) byte = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16 | 0x01);
+      const int flood = static_cast<int>((round * kFloodPerPacket + i) % kFloodPids);
+      mux.AddPes(static_cast<uint16_t>(kFirstFloodPid + flood), Pes(flood % 2 ? 0xC0 : 0xBD, junk));
+    }
+    input.insert(input.end(), mux.bytes().begin() + static_cast<ptrdiff_t>(muxed), mux.bytes().end());
+    muxed = mux.bytes().size();
+    input.insert(input.end(), packet.begin(), packet.end());
+  }
+
+  UnitsOfPid units(0x102);
+  LateInput late(units);
+  size_t most_held = 0;
+  late.Push(input, [&] { most_held = std::max(most_held, late.Budget().GetHeldBytes()); });
+  late.Finish();
+
+  EXPECT_LE(most_held, DMX::STREAMS::LateStreamBudget::kMostBytes);
+  EXPECT_GT(late.Budget().GetGivenUpCount(), 0u);
+  EXPECT_EQ(units.outputs, 1);
+  EXPECT_TRUE(SameBytes(units.bytes, StreamBytes(second, "a:0")));
+}
+
+// A PID whose probe keeps all it has been given, and never settles, frees it once it has kept its share; it lets as
+// much again pass unprobed, then tries anew, and so gets its output when its data become a stream. (What the AC-3
+// stream makes of the junk that its retry kept in front of the frames is not the point here.)
+TEST(LateStream, ThatGivesUpTriesAgainAfterAsMuchDataAgain) {
+  constexpr uint16_t kPid = 0x300;
+  constexpr size_t kShare = DMX::STREAMS::PayloadHistory::kMostBytes;
+  const Bytes frames = ReadFile(Ffmpeg("tone.ac3", "-f lavfi -i sine=r=48000:d=1 -c:a ac3"));
+  const auto multiplex = [&](ByteSpan payload, size_t size) {
+    Multiplex mux;
+    mux.AddSection(0, Pat({{1, kPmtPid}})).AddSection(kPmtPid, Pmt(1, kPid, {{0x81, kPid}}, 1));
+    ForEachChunk(payload, size, [&](ByteSpan piece) { mux.AddPes(kPid, Pes(0xBD, piece)); });
+    return mux.bytes();
+  };
+  // AC-3's probe trims none of it.
+  const auto junk = [&](size_t size) { return multiplex(Bytes(size, 0x55), 1'800); };
+
+  UnitsOfPid units(kPid);
+  LateInput late(units);
+  size_t most_held = 0;
+  late.Push(junk(3 * kShare / 2), [&] { most_held = std::max(most_held, late.Budget().GetHeldBytes()); });
+  EXPECT_EQ(late.Budget().GetGivenUpCount(), 1u);
+  EXPECT_EQ(late.Budget().GetHeldBytes(), 0u);
+  // Its history with the bookkeeping, and a probe buffer of at most as many bytes.
+  EXPECT_LE(most_held, 3 * kShare);
+  late.Push(junk(kShare / 2), [] {});  // past twice what it had been given when it gave up
+  EXPECT_GT(late.Budget().GetHeldBytes(), 0u);
+  late.Push(multiplex(frames, 4 * 1'536), [] {});
+  late.Finish();
+  EXPECT_EQ(units.outputs, 1);
+  EXPECT_TRUE(SameBytes(ByteSpan(units.bytes).last(std::min(units.bytes.size(), frames.size())), frames));
 }
 
 }  // namespace

@@ -190,6 +190,21 @@ TEST(Detection, OnArrivalSettlesWithinTheDataThatItsProbeNeeds) {
   }
 }
 
+// Junk that outgrows the first probe buffer does not end the passes made on arrival.
+TEST(Detection, OnArrivalSettlesBehindMoreJunkThanTheFirstProbeBufferHolds) {
+  for (const test::Sample& sample : test::CodecSamples()) {
+    if (sample.type == kNone || sample.type == kAacLatm) continue;
+    for (const size_t junk : {size_t{140'000}, size_t{2'200'000}}) {
+      SCOPED_TRACE(sample.name + " behind " + std::to_string(junk) + " bytes of junk");
+      Listener detector(kPid, sample.type);
+      detector.ProbeOnArrival();
+      test::ForEachChunk(Join({Bytes(junk, 0x11), sample.bytes}), 184,
+                         [&](test::ByteSpan chunk) { detector.Add(chunk, false); });
+      EXPECT_EQ(detector.GetDetectedType(), sample.type);
+    }
+  }
+}
+
 TEST(Detection, SettlesEveryCodecBehindJunkWhetherSignalledOrNot) {
   const std::set<ESType> kVideo = {kMpegVideo, kMpeg4Video, kH264, kHevc};
   for (const test::Sample& sample : test::CodecSamples()) {
