@@ -1,4 +1,5 @@
 // The header of an AC-3 frame: syncinfo and bit stream information (ATSC A/52, 5.3, and Annex D for bsid 6).
+// Twin of spl/ac3/header.h: that one also reads E-AC-3 and swapped bytes, this one AC-3's whole syntax.
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
 // The header of an MPEG-1 audio frame (ISO/IEC 11172-3, 2.4.1). The lower sampling rates of MPEG-2 are refused.
+// Twin of spl/aes/header.h: that one reads every version's rates, this one MPEG-1's whole syntax and data.
 #pragma once
 
 #include <cstdint>
