@@ -5,7 +5,7 @@
 #include "filter/demuxer_filter.h"
 #include "filter/log.h"
 
-#define LOG_PINS(level, function, ...) LOG_DSHOW_AT(level, "DemuxerFilter.cpp", function, __VA_ARGS__)
+#define LOG_PINS(level, function, ...) LOG_DSHOW_AT(level, log_sources::kDemuxerFilter, function, __VA_ARGS__)
 
 namespace DMX {
 

@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "bitstream/common/codec_pass.h"
+#include "bitstream/common/log_sources.h"
 
 namespace bitstream {
 
-inline constexpr CodecSyntax kAc3Syntax{.log_source = "src\\ac3\\ac3_headers_impl", .escaped = false, .bounded = true};
+inline constexpr CodecSyntax kAc3Syntax{.log_source = log_sources::kAc3Headers, .escaped = false, .bounded = true};
 
 inline constexpr uint16_t kAc3Sync = 0x0B77;
 

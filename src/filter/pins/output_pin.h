@@ -52,10 +52,10 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   /// Marks the next sample, unless the settings forbid discontinuities for lost data.
   void RequestDiscontinuity();
   /// Takes a changed language from a PMT into the name of a pin that has a language, and into its subtitle formats.
-  /// One caller at a time. Offered to hosts; nothing here calls it.
-  void UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry);
+  /// One caller at a time.
+  void UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry);  // Offered to hosts; nothing here calls it.
   /// Keeps a note with the pin, in the ANSI code page.
-  void SetText(std::wstring_view text);
+  void SetText(std::wstring_view text);  // Offered to hosts; nothing here calls it.
 
   /// Puts the host in charge, for a mapping through `map` (the IID of either map); false where it cannot be done.
   bool TakeCharge(REFIID map);
