@@ -63,10 +63,11 @@ struct CountingPin final : DMX::IDemuxerPinOutput {
 };
 
 struct Host final : DMX::IDemuxerPushCallback {
-  DMX::IDemuxerPinOutput* CreateOutputPin(const wchar_t* name, const StreamIdentifier& id,
-                                          const SPL::BaseStreamDescriptor*, uint32_t data_offset) override {
+  DMX::IDemuxerPinOutput* CreateOutputPin(const wchar_t* name, const std::optional<DMX::LanguageCode>& language,
+                                          const StreamIdentifier& id, const SPL::BaseStreamDescriptor*,
+                                          uint32_t data_offset) override {
     CountingPin& pin = pins.emplace_back();
-    pin.name = platform::ToUtf8(name);
+    pin.name = platform::ToUtf8(DMX::OutputNameWith(name, language));
     pin.hashing = hashing;
     AddText(pin.name.c_str());
     AddId(id);

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <tuple>
 
+#include "demux/log_sources.h"
 #include "logging/log.h"
 
 namespace DMX::PUSH {
@@ -16,7 +17,7 @@ bool QConfig::Differs(const QConfigExt& a, const QConfigExt& b) {
 }
 
 void QConfig::DBG_LOG(const QConfigExt& config) {
-  QLOG_AT(logging::kDebug, config.m_dwInstance, "PUSH", "QConfig", "DBG_LOG",
+  QLOG_AT(logging::kDebug, config.m_dwInstance, log_sources::kPushModule, log_sources::kSettings, "DBG_LOG",
           "\n\tm_bInitialParsingDone %d\n\tm_eStreamType %d\n\tm_bClockEnable %d\n\tm_eTimeAdjustMode %d"
           "\n\tm_dwLatency %d\n\tm_dwBufferSize %d\n\tm_dwInitBufferSize %d\n\tm_bDiscontinuityGenerateDisable %d"
           "\n\tm_bDiscontinuityGenerateFlushData %d\n\tm_bGeneratePSIOutput %d\n\tm_bSimpleTSDetect %d"

@@ -37,6 +37,7 @@ struct DispatcherInfo {
   uint32_t data_offset = 0;  ///< Bytes of sub-stream header at the start of each PES payload.
   StreamCategory category = StreamCategory::kOther;
   OutputType stream_type = OutputType::kNone;
+  std::optional<LanguageCode> language;  ///< As the stream's PMT entry gives it.
 };
 
 class IDataDispatcher {

@@ -5,12 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/result.h"
 #include "spl/frame/reference_time.h"
 #include "spl/frame/stream_descriptor.h"
 #include "spl/frame/stream_identifier.h"
+#include "spl/ts/pmt_descriptors.h"
 
 namespace DMX {
 
@@ -38,6 +42,12 @@ enum class OutputType : int32_t {
   kTeletext = 28,
   kDvbSubtitle = 29,
 };
+
+using SPL_TS::LanguageCode;
+
+/// An output's whole name, such as "AC3 (PID 257 @ Prog# 1) lang:eng": the core's name for it, then the language
+/// where the PMT gives one, up to a zero byte in it. ISO 8859-1 bytes are their own code points.
+std::wstring OutputNameWith(std::wstring_view base, const std::optional<LanguageCode>& language);
 
 /// Accompanies each unit. A unit is the payload of one container packet, not a whole frame.
 struct UnitInfo {
@@ -74,9 +84,11 @@ inline constexpr uint32_t DMX_MAPPINGS_UNSERVED = 0x20003002;
 class IDemuxerPushCallback {
  public:
   /// An output for a stream that has been found, or null for none. It must live until it is detached or the core is
-  /// reset. `data_offset` is the size of the sub-stream header that is cut from each payload.
-  virtual IDemuxerPinOutput* CreateOutputPin(const wchar_t* name, const StreamIdentifier& id,
-                                             const SPL::BaseStreamDescriptor* descriptor, uint32_t data_offset) = 0;
+  /// reset. `name` is without the `language` that the PMT gives the stream (`OutputNameWith` joins them).
+  /// `data_offset` is the size of the sub-stream header that is cut from each payload.
+  virtual IDemuxerPinOutput* CreateOutputPin(const wchar_t* name, const std::optional<LanguageCode>& language,
+                                             const StreamIdentifier& id, const SPL::BaseStreamDescriptor* descriptor,
+                                             uint32_t data_offset) = 0;
   /// Detection is complete. `OnPsiText` comes just before.
   virtual void OnInitDone(uint32_t code) = 0;
   virtual void OnPsiText(const char* json) = 0;

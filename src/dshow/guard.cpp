@@ -2,12 +2,13 @@
 
 #include <new>
 
+#include "dshow/log_sources.h"
 #include "logging/log.h"
 
 namespace dshow::detail {
 
 HRESULT ReportCurrentException(const char* function) noexcept {
-  QLOG_AT(logging::kError, 0, "DSHOW", "guard", function, "exception");
+  QLOG_AT(logging::kError, 0, log_sources::kModule, log_sources::kGuard, function, "exception");
   try {
     throw;
   } catch (const std::bad_alloc&) {

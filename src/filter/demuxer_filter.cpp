@@ -85,7 +85,7 @@ STDMETHODIMP DemuxerFilter::Pause() {
 
 STDMETHODIMP DemuxerFilter::Run(REFERENCE_TIME start) {
   return dshow::Guard([&] {
-    LOG_DSHOW_AT(kDebug, "DemuxerFilter.cpp", "Run", "RUN %s", logging::TimeToString(start).c_str());
+    LOG_DSHOW_AT(kDebug, log_sources::kDemuxerFilter, "Run", "RUN %s", logging::TimeToString(start).c_str());
     return CBaseFilter::Run(start);
   });
 }

@@ -105,8 +105,9 @@ class DemuxerFilter final
   void StopStreaming();
 
   // The core's callbacks, all under the delivery lock.
-  IDemuxerPinOutput* CreateOutputPin(const wchar_t* name, const StreamIdentifier& id,
-                                     const SPL::BaseStreamDescriptor* descriptor, uint32_t data_offset) override;
+  IDemuxerPinOutput* CreateOutputPin(const wchar_t* name, const std::optional<LanguageCode>& language,
+                                     const StreamIdentifier& id, const SPL::BaseStreamDescriptor* descriptor,
+                                     uint32_t data_offset) override;
   void OnInitDone(uint32_t code) override;
   void OnPsiText(const char* json) override { SetPsiText(json); }
   void OnStreamTime(const StreamIdentifier& id, int64_t adjusted, int64_t received) override {

@@ -6,7 +6,7 @@
 #include "filter/log.h"
 #include "filter/setup_data.h"
 
-#define LOG_RECEIVE(...) LOG_DSHOW_AT(kError, "DemuxerFilter.cpp", "ReceiveData", __VA_ARGS__)
+#define LOG_RECEIVE(...) LOG_DSHOW_AT(kError, log_sources::kDemuxerFilter, "ReceiveData", __VA_ARGS__)
 
 namespace DMX {
 namespace {
@@ -17,7 +17,7 @@ constexpr size_t kShortestBlock = 188;
 }  // namespace
 
 HRESULT DemuxerFilter::CheckInputType(const dshow::CMediaType& type) {
-  LOG_DSHOW_AT(kDebug, "Filter.cpp", "CheckInputType", "Trying media type: major type: %s, subtype: %s",
+  LOG_DSHOW_AT(kDebug, log_sources::kInputType, "CheckInputType", "Trying media type: major type: %s, subtype: %s",
                GUID_NAME(type.majortype), GUID_NAME(type.subtype));
   if (!GetConfig()->m_bEnableInputTypeCheck) return S_OK;
   const auto has_subtype = [&](const REGPINTYPES& known) { return *known.clsMinorType == type.subtype; };

@@ -5,16 +5,17 @@
 #include "filter/demuxer_filter.h"
 #include "filter/log.h"
 
-#define LOG_PINS(level, function, ...) LOG_DSHOW_AT(level, "DemuxerFilter.cpp", function, __VA_ARGS__)
+#define LOG_PINS(level, function, ...) LOG_DSHOW_AT(level, log_sources::kDemuxerFilter, function, __VA_ARGS__)
 
 namespace DMX {
 
-IDemuxerPinOutput* DemuxerFilter::CreateOutputPin(const wchar_t* name, const StreamIdentifier& id,
+IDemuxerPinOutput* DemuxerFilter::CreateOutputPin(const wchar_t* name, const std::optional<LanguageCode>& language,
+                                                  const StreamIdentifier& id,
                                                   const SPL::BaseStreamDescriptor* descriptor, uint32_t data_offset) {
   if (configuration_ != Configuration::kAutomatic) return nullptr;
   IDemuxerPinOutput* output = nullptr;
   const HRESULT result = dshow::Guard([&] {
-    auto pin = dshow::MakePart<DemuxerPinOutput>(*this, name, id, data_offset);
+    auto pin = dshow::MakePart<DemuxerPinOutput>(*this, name, id, data_offset, language);
     BuildMediaTypes(pin->media_types(), descriptor);
     output = pin->GetPinOutput();
     output_pins_.Add(std::move(pin));

@@ -27,7 +27,9 @@ class Logging {
 
   void Log(uint32_t categories, uint32_t level, const wchar_t* format, ...);
   /// The two numbers are not printed.
+  // Offered to hosts; nothing here calls it.
   void Log(uint32_t categories, uint32_t level, uint32_t, uint32_t, const wchar_t* format, ...);
+  // Offered to hosts; nothing here calls it.
   void Log(uint32_t categories, uint32_t level, const char* format, ...) VELUNDA_PRINTF(4, 5);
   void LogV(uint32_t categories, uint32_t level, const wchar_t* format, va_list arguments);
 
@@ -58,8 +60,8 @@ class LogOutput {
 };
 
 /// "1h 2m 3.004 sec", without the leading units that are 0.
-std::string DurationText(int64_t count, int64_t units_per_second);
-std::string ModuleVersionText();
-std::string OsVersionText();
+std::string DurationText(int64_t count, int64_t units_per_second);  // Offered to hosts; nothing here calls it.
+std::string ModuleVersionText();                                    // Offered to hosts; nothing here calls it.
+std::string OsVersionText();                                        // Offered to hosts; nothing here calls it.
 
 }  // namespace logging

@@ -1,4 +1,6 @@
 // The header of an ADTS frame (ISO/IEC 14496-3, 1.A.2.2), and the building of such frames.
+// Twin of spl/aac/adts_header.h: that one reads what the demultiplexer needs, this one the whole syntax to print and
+// write.
 #pragma once
 
 #include <array>

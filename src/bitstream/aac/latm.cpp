@@ -1,9 +1,10 @@
 #include "bitstream/aac/latm.h"
+#include "bitstream/common/log_sources.h"
 
 namespace bitstream {
 namespace {
 
-constexpr CodecSyntax kLatmSyntax{.log_source = "src\\aac\\latm_headers", .escaped = false, .bounded = true};
+constexpr CodecSyntax kLatmSyntax{.log_source = log_sources::kLatmHeaders, .escaped = false, .bounded = true};
 
 /// frameLengthType.
 enum FrameLengthType : uint8_t {

@@ -1,5 +1,6 @@
 // LOAS framing and the LATM multiplex (ISO/IEC 14496-3, 1.7), in the form that broadcasting uses: version 0, one
 // program of one layer, and payload lengths in bytes. Any other form gives `kNotImplemented`.
+// Twin of spl/aac/latm.h: that one reads what the demultiplexer needs, this one the whole syntax to print and write.
 #pragma once
 
 #include <cstdint>

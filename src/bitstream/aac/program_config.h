@@ -1,4 +1,6 @@
 // The AAC program config element (ISO/IEC 14496-3, 4.4.1.1): the channels of a stream whose configuration is 0.
+// Twin of spl/aac/program_config.h: that one reads what the demultiplexer needs, this one the whole syntax to print and
+// write.
 #pragma once
 
 #include <array>

@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "bitstream/common/codec_pass.h"
+#include "bitstream/common/log_sources.h"
 
 namespace bitstream {
 
-inline constexpr CodecSyntax kAacSyntax{.log_source = "src\\aac\\aac_headers_impl", .escaped = false, .bounded = true};
+inline constexpr CodecSyntax kAacSyntax{.log_source = log_sources::kAacHeaders, .escaped = false, .bounded = true};
 
 /// audioObjectType (ISO/IEC 14496-3, Table 1.17).
 enum AacObjectType : uint32_t {

@@ -1,5 +1,7 @@
 #include "bitstream/ac3/headers.h"
 
+#include "standards/ac3.h"
+
 namespace bitstream {
 namespace {
 
@@ -12,20 +14,7 @@ constexpr uint8_t kMono = 1;
 constexpr uint8_t kStereo = 2;
 constexpr uint8_t kCentreBit = 1;
 constexpr uint8_t kSurroundBit = 4;
-constexpr uint8_t kFullBandwidthChannels[] = {2, 1, 2, 3, 3, 4, 4, 5};
-
-constexpr uint32_t kSamplingRates[] = {48000, 44100, 32000};
-
-/// By half of frmsizecod (Table 5.18).
-constexpr uint16_t kBitRates[] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
-                                  192, 224, 256, 320, 384, 448, 512, 576, 640};
-
-/// Table 5.18. Where 1536 samples are no whole number of 16-bit words, the odd code stands for the larger frame.
-uint32_t FrameSize(const ac3_header& h) {
-  const uint32_t words_times_rate = h.bit_rate * 1000 * (1536 / 16);
-  const bool padded = h.frmsizecod % 2 != 0 && words_times_rate % h.sampling_rate != 0;
-  return 2 * (words_times_rate / h.sampling_rate + padded);
-}
+using standards::ac3::kFullBandwidthChannels;
 
 void MixLevels(CodecPass& s, ac3_header* h) {
   if (h->acmod & kCentreBit && h->acmod != kMono) {
@@ -138,9 +127,9 @@ void ac3_bsi_OP(CodecPass& s, ac3_header* h) {
 Result ac3_syncinfo_read(BitstreamContext& context, ac3_header* header) {
   *header = {};
   if (const Result result = ac3_syncinfo_OP_READ(context, header)) return result;
-  header->sampling_rate = kSamplingRates[header->fscod];
-  header->bit_rate = kBitRates[header->frmsizecod / 2];
-  header->frame_size = FrameSize(*header);
+  header->sampling_rate = standards::ac3::kSamplingRates[header->fscod];
+  header->bit_rate = standards::ac3::kBitRates[header->frmsizecod / 2];
+  header->frame_size = 2 * standards::ac3::FrameWords(header->frmsizecod, header->sampling_rate);
   return kOk;
 }
 

@@ -1,14 +1,16 @@
 // The header of an AC-3 frame: syncinfo and bit stream information (ATSC A/52, 5.3, and Annex D for bsid 6).
+// Twin of spl/ac3/header.h: that one also reads E-AC-3 and swapped bytes, this one AC-3's whole syntax.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "bitstream/common/codec_pass.h"
+#include "bitstream/common/log_sources.h"
 
 namespace bitstream {
 
-inline constexpr CodecSyntax kAc3Syntax{.log_source = "src\\ac3\\ac3_headers_impl", .escaped = false, .bounded = true};
+inline constexpr CodecSyntax kAc3Syntax{.log_source = log_sources::kAc3Headers, .escaped = false, .bounded = true};
 
 inline constexpr uint16_t kAc3Sync = 0x0B77;
 

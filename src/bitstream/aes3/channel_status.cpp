@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/pass.h"
 #include "logging/log.h"
 #include "platform/text.h"
@@ -73,7 +74,7 @@ Result AES3ChannelStatus::Read(BitstreamContext& context) {
 }
 
 void AES3ChannelStatus::Syntax(Pass& s) {
-  s.LogAs(kAes3LogSource);
+  s.LogAs(log_sources::kAes3Headers);
   s.Bits(1, FIELD(use_of_channel_status_block));
   s.Bits(1, FIELD(linear_PCM_identification));
 }
@@ -157,7 +158,8 @@ Result AES3Professional::Decode() {
 
   const uint8_t expected = crc8_aes3(block);
   if (CRCC != expected) {
-    QLOG_AT(logging::kError, 0, "", kAes3LogSource, "Decode", "CRCC(%u) == crc8_aes3(data)(%u)", CRCC, expected);
+    QLOG_AT(logging::kError, 0, "", log_sources::kAes3Headers, "Decode", "CRCC(%u) == crc8_aes3(data)(%u)", CRCC,
+            expected);
     return kBadData;
   }
   decoded = true;

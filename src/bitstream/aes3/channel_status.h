@@ -12,8 +12,6 @@
 
 namespace bitstream {
 
-inline constexpr const char* kAes3LogSource = "src\\aes3\\aes3_headers";
-
 /// Each byte with bits 0 and 7 exchanged, 1 and 6, and so on.
 inline constexpr std::array<uint8_t, 256> kReversedBitOrder = [] {
   std::array<uint8_t, 256> table{};

@@ -1,5 +1,6 @@
 #include "bitstream/aes3/st302_access_unit.h"
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/pass.h"
 #include "logging/log.h"
 
@@ -13,7 +14,7 @@ constexpr uint8_t kBlockStartBit = 0x8;
 }  // namespace
 
 void ST302DataHeader::Syntax(Pass& s) {
-  s.LogAs(kAes3LogSource);
+  s.LogAs(log_sources::kAes3Headers);
   s.Bits(16, FIELD(audio_packet_size));
   s.Require(audio_packet_size > 0, "audio_packet_size(%u) > 0(%u)", unsigned{audio_packet_size}, 0u);
   s.Bits(2, FIELD(number_channels));
@@ -31,7 +32,7 @@ void ST302DataHeader::Syntax(Pass& s) {
 Result ST302AccessUnit::PutData(const ParserUnit& unit) {
   const std::span<const uint8_t> bytes = unit.bytes();
   if (bytes.size() > kMaxSize - buffer_.size()) {
-    QLOG_AT(logging::kError, 0, "", kAes3LogSource, "PutData", "ST302 AU buffer overflow: %zd > %zd",
+    QLOG_AT(logging::kError, 0, "", log_sources::kAes3Headers, "PutData", "ST302 AU buffer overflow: %zd > %zd",
             buffer_.size() + bytes.size(), kMaxSize);
     return kBadData;
   }
@@ -61,8 +62,8 @@ Result ST302AccessUnit::Decode() {
   for (std::vector<uint32_t>& channel : samples_) channel.clear();
   if (!has_header_) return kOk;
   if (buffer_.size() > size_t{header_.audio_packet_size} + ST302DataHeader::kSize) {
-    QLOG_AT(logging::kError, 0, "", kAes3LogSource, "Decode", "Incorrect audio_packet_size: %zd > %d", buffer_.size(),
-            int{header_.audio_packet_size});
+    QLOG_AT(logging::kError, 0, "", log_sources::kAes3Headers, "Decode", "Incorrect audio_packet_size: %zd > %d",
+            buffer_.size(), int{header_.audio_packet_size});
     return kBadData;
   }
 

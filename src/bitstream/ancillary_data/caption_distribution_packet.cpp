@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "bitstream/ancillary_data/st2038_packet.h"
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/pass.h"
 
 namespace bitstream {
@@ -31,14 +32,14 @@ void Marker(Pass& s, unsigned bits, const char* name, const char* value_name, ui
 
 void FutureSections(Pass& s) {
   if (!s.reading()) return;
-  s.LogAs(kAncLogSource, "FutureSection_OP_READ");
+  s.LogAs(log_sources::kAncillaryHeaders, "FutureSection_OP_READ");
   while (s.ok() && s.BytesLeft() > 0 && PeekBits(s.context(), 8) != cdp_footer::kId) {
     const uint64_t id = s.Reserved(8, 0);
     s.RequireGe("future_section_id", id, "0x75", kFirstFutureSectionId);
     s.RequireLe("future_section_id", id, "0xEF", kLastFutureSectionId);
     s.Stuffing(s.Reserved(8, 0));
   }
-  s.LogAs(kAncLogSource);
+  s.LogAs(log_sources::kAncillaryHeaders);
 }
 
 }  // namespace
@@ -55,7 +56,7 @@ Result FutureSection_OP_READ(BitstreamContext& context) {
 
 void cdp_header::Syntax(Pass& s) {
   const auto group = s.Group("cdp_header");
-  s.LogAs(kAncLogSource);
+  s.LogAs(log_sources::kAncillaryHeaders);
   s.Bits(16, FIELD(cdp_identifier));
   s.RequireEq(FIELD(cdp_identifier), "0x9669", kIdentifier);
   s.Bits(8, FIELD(cdp_length));
@@ -74,7 +75,7 @@ void cdp_header::Syntax(Pass& s) {
 
 void time_code_section::Syntax(Pass& s) {
   const auto group = s.Group("time_code_section");
-  s.LogAs(kAncLogSource);
+  s.LogAs(log_sources::kAncillaryHeaders);
   s.Bits(8, FIELD(time_code_section_id));
   s.RequireEq(FIELD(time_code_section_id), "0x71", kId);
   Ones(s, 2);
@@ -94,7 +95,7 @@ void time_code_section::Syntax(Pass& s) {
 
 void ccdata_section::Syntax(Pass& s) {
   const auto group = s.Group("ccdata_section");
-  s.LogAs(kAncLogSource);
+  s.LogAs(log_sources::kAncillaryHeaders);
   s.Bits(8, FIELD(ccdata_id));
   s.RequireEq(FIELD(ccdata_id), "0x72", kId);
   Marker(s, 3, "marker_bits_3", "0b111", kMarkerBits3);
@@ -109,7 +110,7 @@ void ccdata_section::Syntax(Pass& s) {
 
 void ccsvcinfo_section::Syntax(Pass& s) {
   const auto group = s.Group("ccsvcinfo_section");
-  s.LogAs(kAncLogSource);
+  s.LogAs(log_sources::kAncillaryHeaders);
   s.Bits(8, FIELD(ccsvcinfo_id));
   s.RequireEq(FIELD(ccsvcinfo_id), "0x73", kId);
   Ones(s, 1);
@@ -136,7 +137,7 @@ void ccsvcinfo_section::Syntax(Pass& s) {
 
 void cdp_footer::Syntax(Pass& s, uint64_t start) {
   const auto group = s.Group("cdp_footer");
-  s.LogAs(kAncLogSource);
+  s.LogAs(log_sources::kAncillaryHeaders);
   s.Bits(8, FIELD(cdp_footer_id));
   s.RequireEq(FIELD(cdp_footer_id), "0x74", kId);
   s.Bits(16, FIELD(cdp_ftr_sequence_cntr));

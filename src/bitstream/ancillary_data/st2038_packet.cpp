@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/pass.h"
 
 namespace bitstream {
@@ -27,7 +28,7 @@ uint16_t ST2038DataPacket::Data::CalcChecksum() const {
 }
 
 void ST2038DataPacket::Data::Syntax(Pass& s) {
-  s.LogAs(kAncLogSource);
+  s.LogAs(log_sources::kAncillaryHeaders);
   if (s.visiting()) {
     uint8_t prefix = 0;  // Constant; JSON read drops it.
     s.Bits(6, FIELD(prefix));
@@ -59,7 +60,7 @@ void ST2038DataPacket::Syntax(Pass& s) {
   ANC_data_packets.clear();
   while (s.ok() && s.BytesLeft() > 0 && PeekBits(context, 8) != kStuffingByte)
     s.Nested(ANC_data_packets.emplace_back());
-  s.LogAs(kAncLogSource, "stuffing_bytes");
+  s.LogAs(log_sources::kAncillaryHeaders, "stuffing_bytes");
   while (s.ok() && s.BytesLeft() > 0)
     s.RequireEq("stuffing_byte", s.Reserved(8, kStuffingByte), "0b11111111", kStuffingByte);
 }

@@ -10,7 +10,6 @@
 namespace bitstream {
 
 /// Failed checks of the ancillary data classes are logged under this source.
-inline constexpr const char* kAncLogSource = "src\\ancillary_data\\anc_headers";
 
 struct ST2038DataPacket : SyntaxObject {
   /// One ANC data packet. `DID`, `SDID`, `data_count` and the user data words are whole 10-bit words, parity bits

@@ -6,10 +6,11 @@
 #include <queue>
 #include <vector>
 
+#include "bitstream/common/log_sources.h"
 #include "logging/log.h"
 
 /// Logs a finding of the HRD check.
-#define AVC_HRD_LOG(...) QLOG_AT(::logging::kError, 0, "", "src\\avc\\avc_hrd_verifier", __func__, __VA_ARGS__)
+#define AVC_HRD_LOG(...) QLOG_AT(::logging::kError, 0, "", log_sources::kAvcHrdVerifier, __func__, __VA_ARGS__)
 
 namespace bitstream {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bitstream/avc/headers.h"
+#include "bitstream/common/log_sources.h"
 
 namespace bitstream {
 
@@ -29,7 +30,7 @@ struct avc_decoder_config {
   uint8_t complete{};  ///< Built, or read to its end; a High profile record may stop before `chroma_format`.
 };
 
-inline constexpr CodecSyntax kAvcDecoderConfigSyntax{"src\\avc\\avc_decoder_config_impl", false};
+inline constexpr CodecSyntax kAvcDecoderConfigSyntax{log_sources::kAvcDecoderConfig, false};
 
 /// A read replaces all that the store holds. A measuring pass builds the record first, and must precede a write.
 void decoder_config_OP(CodecPass& s, avc_decoder_config* c, avc_headers* h);

@@ -1,4 +1,6 @@
 // The AVC NAL unit header (H.264 7.3.1 with the extensions of Annexes G, H and J) and the access unit delimiter.
+// Twin of spl/h264/nal_unit.h: that one reads what the demultiplexer needs, this one the whole syntax to print and
+// write.
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
 // The AVC picture parameter set (H.264 7.3.2.2).
+// Twin of spl/h264/pps.h: that one reads what the demultiplexer needs, this one the whole syntax to print and write.
 #pragma once
 
 #include <array>

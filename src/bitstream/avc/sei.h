@@ -1,4 +1,5 @@
 // The messages of an AVC SEI NAL unit (H.264 7.3.2.3).
+// Twin of spl/h264/sei.h: that one reads what the demultiplexer needs, this one the whole syntax to print and write.
 #pragma once
 
 #include <cstdint>

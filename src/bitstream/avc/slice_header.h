@@ -1,4 +1,5 @@
 // The AVC slice header (H.264 7.3.3) and the variables derived from it (7.4.3).
+// Twin of spl/h264/slice.h: that one reads what the demultiplexer needs, this one the whole syntax to print and write.
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
 // The AVC sequence parameter set and its extension (H.264 7.3.2.1), with the values derived from them.
+// Twin of spl/h264/sps.h: that one reads what the demultiplexer needs, this one the whole syntax to print and write.
 #pragma once
 
 #include <array>

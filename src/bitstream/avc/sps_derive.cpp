@@ -3,6 +3,7 @@
 
 #include "bitstream/avc/levels.h"
 #include "bitstream/avc/sps.h"
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/vui_values.h"
 
 namespace bitstream {
@@ -78,7 +79,7 @@ Result DeriveAvcSps(avc_sps& sps) {
 
   DerivePictureBuffer(sps);
   if (sps.vui_parameters.max_dec_frame_buffering < sps.max_num_ref_frames) {
-    QLOG_AT(logging::kError, 0, "", "src\\avc\\avc_headers", "avc_sps_read",
+    QLOG_AT(logging::kError, 0, "", log_sources::kAvcHeaders, "avc_sps_read",
             "sps.vui_parameters.max_dec_frame_buffering(%u) >= sps.max_num_ref_frames(%u)",
             sps.vui_parameters.max_dec_frame_buffering, sps.max_num_ref_frames);
     return kBadData;

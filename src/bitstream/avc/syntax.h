@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "bitstream/common/codec_pass.h"
+#include "bitstream/common/log_sources.h"
 
 namespace bitstream {
 
-inline constexpr CodecSyntax kAvcSyntax{"src\\avc\\avc_headers_impl", true};
+inline constexpr CodecSyntax kAvcSyntax{log_sources::kAvcHeadersImpl, true};
 
 inline constexpr uint32_t AVC_SEQ_PARAMETER_SET_COUNT = 32;
 inline constexpr uint32_t AVC_PIC_PARAMETER_SET_COUNT = 256;

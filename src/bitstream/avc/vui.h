@@ -1,4 +1,5 @@
 // AVC video usability information and HRD parameters (H.264 E.1).
+// Twin of spl/h264/vui.h: that one reads what the demultiplexer needs, this one the whole syntax to print and write.
 #pragma once
 
 #include <array>

@@ -5,12 +5,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "bitstream/common/log_sources.h"
 #include "logging/log.h"
 
 namespace bitstream {
 namespace {
-
-constexpr char kLogSource[] = "bitstream_impl";
 
 Result VisitJson(IStream& object, VisitMode mode, rapidjson::Document& document) {
   BitstreamContext context{.mode = mode, .json_value = &document, .json_allocator = &document.GetAllocator()};
@@ -43,7 +42,7 @@ std::string to_string(const IStream* object, VisitMode mode) {
   try {
     return mode == VisitMode::kJsonWrite ? RenderJson(visited) : RenderText(visited, mode);
   } catch (const std::exception& error) {
-    QLOG_AT(logging::kError, 0, "", kLogSource, __func__, "%s", error.what());
+    QLOG_AT(logging::kError, 0, "", log_sources::kRender, __func__, "%s", error.what());
     return {};
   }
 }
@@ -59,7 +58,7 @@ Result from_string(IStream& object, const char* json) {
   rapidjson::Document document;
   // The default parser recurses, so deep nesting would overflow the stack.
   if (document.Parse<rapidjson::kParseIterativeFlag>(json).HasParseError()) {
-    QLOG_AT(logging::kError, 0, "", kLogSource, __func__, "doc.HasParseError(), offset:%u \"%s\"",
+    QLOG_AT(logging::kError, 0, "", log_sources::kRender, __func__, "doc.HasParseError(), offset:%u \"%s\"",
             static_cast<unsigned>(document.GetErrorOffset()), rapidjson::GetParseError_En(document.GetParseError()));
     return kBadJson;
   }

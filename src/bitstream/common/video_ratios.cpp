@@ -5,14 +5,9 @@
 #include <limits>
 #include <numeric>
 
+#include "standards/sample_aspect_ratios.h"
+
 namespace bitstream {
-namespace {
-
-constexpr Ratio kSampleAspectRatios[] = {{1, 1},   {1, 1},    {12, 11}, {10, 11}, {16, 11}, {40, 33},
-                                         {24, 11}, {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11},
-                                         {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1}};
-
-}  // namespace
 
 Ratio ReduceRatio(uint64_t num, uint64_t den) {
   constexpr uint64_t kMaxTerm = std::numeric_limits<int32_t>::max();
@@ -28,7 +23,9 @@ Ratio ReduceRatio(uint64_t num, uint64_t den) {
 
 Ratio DisplayAspectRatio(uint32_t width, uint32_t height, uint8_t aspect_ratio_idc, uint16_t sar_width,
                          uint16_t sar_height) {
-  Ratio sample = kSampleAspectRatios[aspect_ratio_idc < std::size(kSampleAspectRatios) ? aspect_ratio_idc : 0];
+  using standards::kSampleAspectRatios;
+  const auto& entry = kSampleAspectRatios[aspect_ratio_idc < std::size(kSampleAspectRatios) ? aspect_ratio_idc : 0];
+  Ratio sample{entry.width, entry.height};
   if (aspect_ratio_idc == kExtendedSar && sar_width != 0 && sar_height != 0) sample = {sar_width, sar_height};
   return ReduceRatio(uint64_t{width} * sample.num, uint64_t{height} * sample.den);
 }

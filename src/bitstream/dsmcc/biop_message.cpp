@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bitstream/common/log_sources.h"
 #include "platform/big_endian.h"
 
 namespace bitstream {
@@ -46,7 +47,7 @@ uint64_t GetBiopMessageLength(std::span<const uint8_t> bytes) {
 
 void BiopMessage::Walk(Pass& s) {
   if (s.reading()) {
-    s.LogAs("dsmcc_headers_impl");
+    s.LogAs(log_sources::kDsmccHeaders);
     const uint64_t length = PeekBiopMessageLength(s.context());
     if (length == 0 || length > s.BytesLeft()) return s.Fail(kNotEnoughData);
   }

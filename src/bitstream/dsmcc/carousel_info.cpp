@@ -1,9 +1,10 @@
 #include "bitstream/dsmcc/carousel_info.h"
+#include "bitstream/common/log_sources.h"
 
 namespace bitstream {
 
 void ServiceGatewayInfo::Syntax(Pass& s) {
-  s.LogAs("dsmcc_headers_impl");
+  s.LogAs(log_sources::kDsmccHeaders);
   {
     const auto group = s.Group("IOP_IOR");
     s.Nested(IOP_IOR);
@@ -16,7 +17,7 @@ void ServiceGatewayInfo::Syntax(Pass& s) {
 }
 
 void HbbtvBiopModuleInfo::Syntax(Pass& s) {
-  s.LogAs("dsmcc_headers_impl");
+  s.LogAs(log_sources::kDsmccHeaders);
   const ScopeGuard scope = s.Scope();
   s.Bits(32, FIELD(moduleTimeOut));
   s.Bits(32, FIELD(blockTimeOut));

@@ -1,4 +1,5 @@
 #include "bitstream/dsmcc/message.h"
+#include "bitstream/common/log_sources.h"
 
 namespace bitstream {
 namespace {
@@ -34,7 +35,7 @@ void DsmccMessage::UserIdAdaptation::Syntax(Pass& s) {
 
 void DsmccMessage::Walk(Pass& s) {
   if (s.reading()) {
-    s.LogAs("dsmcc_headers_impl");
+    s.LogAs(log_sources::kDsmccHeaders);
     if (s.BytesLeft() < PeekDsmccMessageSize(s.context())) return s.Fail(kNotEnoughData);
   }
   const char* name = GetDsmccMessageName(*this);

@@ -1,5 +1,6 @@
 #include "bitstream/dv/packs.h"
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/pass.h"
 
 namespace bitstream {
@@ -22,7 +23,7 @@ void LayoutFromJson(const Pass& s, const char* full_only_field, uint32_t& layout
 }  // namespace
 
 void DvPack::Syntax(Pass& s) {
-  s.LogAs(kDvLogSource);
+  s.LogAs(log_sources::kDvHeaders);
   s.Bits(8, FIELD(pack_header));
 }
 

@@ -11,8 +11,6 @@ inline constexpr uint8_t DV_PACK_HEADER_VS = 0x60;
 inline constexpr uint8_t DV_PACK_HEADER_VSC = 0x61;
 inline constexpr uint8_t DV_PACK_HEADER_NO_INFO = 0xFF;
 
-inline constexpr const char* kDvLogSource = "src\\dv\\dv_headers";
-
 /// The standards differ in some bits of a pack, and its bytes tell which form it has.
 inline constexpr uint32_t kDvFullLayout = 1;
 inline constexpr uint32_t kDvReducedLayout = 2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/pass.h"
 
 namespace bitstream {
@@ -42,7 +43,7 @@ uint64_t dv_section_size(uint8_t section_type) { return uint64_t{KindOf(section_
 const char* dv_section_name(uint8_t section_type) { return KindOf(section_type).name; }
 
 void DvSection::Syntax(Pass& s) {
-  s.LogAs(kDvLogSource);
+  s.LogAs(log_sources::kDvHeaders);
   s.Bits(3, FIELD(SCT));
   s.Reserved(1);
   s.Bits(4, FIELD(Arb));

@@ -6,14 +6,13 @@
 #include <optional>
 #include <unordered_map>
 
+#include "bitstream/common/log_sources.h"
 #include "logging/log.h"
 
 namespace bitstream {
 namespace {
 
-constexpr CodecSyntax kPixelSyntax{
-    .log_source = "src\\dvb_subtitles\\dvb_sub_decoder", .escaped = false, .bounded = true};
-constexpr const char* kProcessSource = "src\\dvb_subtitles\\dvb_sub_headers";
+constexpr CodecSyntax kPixelSyntax{.log_source = log_sources::kDvbSubtitleDecoder, .escaped = false, .bounded = true};
 
 /// data_type of a pixel-data sub-block (EN 300 743, table 16).
 struct DataType {
@@ -260,7 +259,7 @@ Result CheckRegions(const dvb_sub_display_definition& display, const dvb_sub_dis
   uint64_t area = 0;
   for (const dvb_sub_region_composition& rcs : set.region_compositions) {
     if (rcs.region_width > width || rcs.region_height > height) {
-      QLOG_AT(logging::kError, 0, "", kProcessSource, "dvb_sub_setup_regions",
+      QLOG_AT(logging::kError, 0, "", log_sources::kDvbSubtitleHeaders, "dvb_sub_setup_regions",
               "region %u of %ux%u exceeds the display of %llux%llu", rcs.region_id, rcs.region_width, rcs.region_height,
               static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
       return kBadData;
@@ -268,7 +267,7 @@ Result CheckRegions(const dvb_sub_display_definition& display, const dvb_sub_dis
     area += uint64_t{rcs.region_width} * rcs.region_height;
   }
   if (area <= 4 * width * height) return kOk;
-  QLOG_AT(logging::kError, 0, "", kProcessSource, "dvb_sub_setup_regions",
+  QLOG_AT(logging::kError, 0, "", log_sources::kDvbSubtitleHeaders, "dvb_sub_setup_regions",
           "regions of %llu pixels exceed four displays", static_cast<unsigned long long>(area));
   return kBadData;
 }
@@ -487,7 +486,7 @@ Result dvb_sub_render_objects(dvb_sub_decoder& d, const dvb_sub_display_set& set
         const uint8_t depth = placement.region->composition->region_depth;
         if (!decoded[depth]) decoded[depth] = dvb_sub_decode_object(d, object, depth, found->second.extent[depth]);
         if (!dvb_sub_render_object(d, placement, object, *decoded[depth], budget)) {
-          QLOG_AT(logging::kError, 0, "", kProcessSource, "dvb_sub_render_objects",
+          QLOG_AT(logging::kError, 0, "", log_sources::kDvbSubtitleHeaders, "dvb_sub_render_objects",
                   "objects draw more than %u times the %llu pixels and placements of the page", kDvbSubDrawingLimit,
                   static_cast<unsigned long long>(allowed));
           return kBadData;
@@ -502,13 +501,15 @@ Result Process(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
   dvb_sub_display_definition display{.display_width = 719, .display_height = 575};
   if (set.display_definition) display = *set.display_definition;
   if (display.display_width >= kDvbSubMaxDisplaySize || display.display_height >= kDvbSubMaxDisplaySize) {
-    QLOG_AT(logging::kError, 0, "", kProcessSource, "dvb_sub_decoder_process", "display of %ux%u exceeds %ux%u",
-            display.display_width + 1U, display.display_height + 1U, kDvbSubMaxDisplaySize, kDvbSubMaxDisplaySize);
+    QLOG_AT(logging::kError, 0, "", log_sources::kDvbSubtitleHeaders, "dvb_sub_decoder_process",
+            "display of %ux%u exceeds %ux%u", display.display_width + 1U, display.display_height + 1U,
+            kDvbSubMaxDisplaySize, kDvbSubMaxDisplaySize);
     return kBadData;
   }
   d.display = display;
   if (!set.page_composition) {
-    QLOG_AT(logging::kError, 0, "", kProcessSource, "dvb_sub_decoder_process", "Missing mandatory segments PCS/RCS");
+    QLOG_AT(logging::kError, 0, "", log_sources::kDvbSubtitleHeaders, "dvb_sub_decoder_process",
+            "Missing mandatory segments PCS/RCS");
     return kNotEnoughData;
   }
   const uint8_t page_state = set.page_composition->page_state;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bitstream/common/codec_pass.h"
+#include "bitstream/common/log_sources.h"
 
 namespace bitstream {
 
@@ -192,7 +193,7 @@ const char* dvb_sub_parse_state_name(dvb_sub_parse_state state);
 
 /// Failed checks are logged under this source.
 inline constexpr CodecSyntax kDvbSubSyntax{
-    .log_source = "src\\dvb_subtitles\\dvb_sub_headers", .escaped = false, .bounded = true};
+    .log_source = log_sources::kDvbSubtitleHeaders, .escaped = false, .bounded = true};
 
 // Each payload is bounded by its segment_length: a read takes the loop entries that start inside it, and fails with
 // `kNotEnoughData` for one that does not end inside it.

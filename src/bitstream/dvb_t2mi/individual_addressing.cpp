@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/pass.h"
 #include "bitstream/dvb_t2mi/t2mi_packet.h"
 
@@ -55,7 +56,7 @@ std::shared_ptr<T2MI_function> CreateT2miFunction(uint8_t function_tag) {
 }
 
 void T2MI_function::Walk(Pass& s) {
-  s.LogAs(kT2miLogSource);
+  s.LogAs(log_sources::kT2miHeaders);
   s.Bits(8, FIELD(function_tag));
   s.Bits(8, FIELD(function_length));
   s.RequireGe(FIELD(function_length), FIELD(2));
@@ -98,14 +99,14 @@ void tx_MISO_function::Syntax(Pass& s) {
 }
 
 void IndividualAdressingData::Syntax(Pass& s) {
-  s.LogAs(kT2miLogSource);
+  s.LogAs(log_sources::kT2miHeaders);
   s.Bits(16, FIELD(tx_identifier));
   const Pass::Region loop = s.Length(8, FIELD(function_loop_length));
   s.Objects(FIELD(function), kToEnd, [&](BitstreamContext& context) { return ReadFunction(s, context); });
 }
 
 void IndividualAddressing::Syntax(Pass& s) {
-  s.LogAs(kT2miLogSource);
+  s.LogAs(log_sources::kT2miHeaders);
   T2miReserved(s, 8);
   const Pass::Region entries = s.Length(8, FIELD(individual_addressing_length));
   s.List(FIELD(individual_addressing_data), kToEnd);

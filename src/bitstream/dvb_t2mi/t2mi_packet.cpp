@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/pass.h"
 
 namespace bitstream {
@@ -21,7 +22,7 @@ bool is_packet_type_valid(uint8_t packet_type) {
 void T2miReserved(Pass& s, unsigned bits) { s.RequireEq("reserved", s.Reserved(bits, 0), FIELD(0)); }
 
 void T2MI_packet::Walk(Pass& s) {
-  s.LogAs(kT2miLogSource);
+  s.LogAs(log_sources::kT2miHeaders);
   const ScopeGuard scope = s.Scope("T2MI_header");
   Syntax(s);
 }

@@ -8,7 +8,6 @@
 namespace bitstream {
 
 /// Failed checks of the T2-MI classes are logged under this source.
-inline constexpr const char* kT2miLogSource = "src\\dvb_t2mi\\dvb_t2mi_headers";
 
 enum T2MI_packet_type : uint8_t {
   T2MI_BASEBAND_FRAME = 0x00,

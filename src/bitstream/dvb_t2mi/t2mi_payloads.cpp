@@ -1,5 +1,6 @@
 #include "bitstream/dvb_t2mi/t2mi_payloads.h"
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/pass.h"
 #include "bitstream/dvb_t2mi/t2mi_packet.h"
 
@@ -16,7 +17,7 @@ void BitLengthBytes(Pass& s, const char* length_name, uint16_t& length, const ch
 }
 
 void FefHeader(Pass& s, FEF_part_null& part) {
-  s.LogAs(kT2miLogSource);
+  s.LogAs(log_sources::kT2miHeaders);
   s.Bits(8, FIELD(part.fef_idx));
   T2miReserved(s, 9);
   s.Bits(3, FIELD(part.s1_field));
@@ -26,7 +27,7 @@ void FefHeader(Pass& s, FEF_part_null& part) {
 }  // namespace
 
 void BasebandFrame::Syntax(Pass& s) {
-  s.LogAs(kT2miLogSource);
+  s.LogAs(log_sources::kT2miHeaders);
   s.Bits(8, FIELD(frame_idx));
   s.Bits(8, FIELD(plp_id));
   s.Bits(1, FIELD(intl_frame_start));
@@ -39,7 +40,7 @@ void IQ_data::Syntax(Pass& s) {
 }
 
 void AuxiliaryStreamIQData::Syntax(Pass& s) {
-  s.LogAs(kT2miLogSource);
+  s.LogAs(log_sources::kT2miHeaders);
   s.Bits(8, FIELD(frame_idx));
   s.Bits(4, FIELD(aux_id));
   T2miReserved(s, 12);
@@ -47,7 +48,7 @@ void AuxiliaryStreamIQData::Syntax(Pass& s) {
 }
 
 void DVBT2_timestamp::Syntax(Pass& s) {
-  s.LogAs(kT2miLogSource);
+  s.LogAs(log_sources::kT2miHeaders);
   T2miReserved(s, 4);
   s.Bits(4, FIELD(bw));
   s.Bits(40, FIELD(seconds_since_2000));
@@ -59,7 +60,7 @@ void DVBT2_timestamp::Syntax(Pass& s) {
 }
 
 void L1_current::Syntax(Pass& s) {
-  s.LogAs(kT2miLogSource);
+  s.LogAs(log_sources::kT2miHeaders);
   s.Bits(8, FIELD(frame_idx));
   T2miReserved(s, 8);
   s.Values(8, FIELD(L1PRE));
@@ -74,7 +75,7 @@ void InBand::Syntax(Pass& s) {
 }
 
 void L1_future::Syntax(Pass& s) {
-  s.LogAs(kT2miLogSource);
+  s.LogAs(log_sources::kT2miHeaders);
   s.Bits(8, FIELD(frame_idx));
   T2miReserved(s, 8);
   BitLengthBytes(s, FIELD(L1DYN_NEXT_LEN), FIELD(L1DYN_NEXT));

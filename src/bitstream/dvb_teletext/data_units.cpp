@@ -1,4 +1,5 @@
 #include "bitstream/dvb_teletext/data_units.h"
+#include "bitstream/common/log_sources.h"
 
 #include <algorithm>
 
@@ -73,7 +74,7 @@ std::shared_ptr<DataUnit> CreateDataUnit(uint8_t data_unit_id) {
 }
 
 void DataUnit::Frame(Pass& s, const uint8_t* data_identifier) {
-  s.LogAs(kTeletextLogSource);
+  s.LogAs(log_sources::kTeletextHeaders);
   const ScopeGuard scope = s.Scope(s.visiting() ? GetDataUnitName(data_unit_id) : nullptr);
   s.Bits(8, FIELD(data_unit_id));
   s.Bits(8, FIELD(data_unit_length));
@@ -171,7 +172,7 @@ std::shared_ptr<DataUnit> ReadDataUnit(BitstreamContext& context, const uint8_t*
 }
 
 void PES_data_field::Syntax(Pass& s) {
-  s.LogAs(kTeletextLogSource);
+  s.LogAs(log_sources::kTeletextHeaders);
   const ScopeGuard scope = s.Scope("PES_data_field");
   s.Bits(8, FIELD(data_identifier));
   if (s.reading()) {

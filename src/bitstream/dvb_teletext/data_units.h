@@ -11,8 +11,6 @@
 
 namespace bitstream {
 
-inline constexpr const char* kTeletextLogSource = "src\\dvb_teletext\\dvb_teletext_headers";
-
 inline constexpr uint8_t kDataUnitEbuTeletextNonSubtitle = 0x02;
 inline constexpr uint8_t kDataUnitEbuTeletextSubtitle = 0x03;
 inline constexpr uint8_t kDataUnitInvertedTeletext = 0xC0;

@@ -1,5 +1,6 @@
 #include "bitstream/dvb_teletext/page_decoder.h"
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/mpeg2s/dvb/subtitle_descriptors.h"
 #include "logging/log.h"
 
@@ -57,7 +58,7 @@ Result DvbTeletextDecoder::Process(const PES_data_field& field) {
       continue;
     }
     if (const Result failed = DecodeTeletextDataField(*teletext, prefix, current_page_[prefix.magazine])) {
-      QLOG_AT(logging::kError, 0, "", kTeletextLogSource, "Process", "DecodeTeletextDataField failed, ec %d",
+      QLOG_AT(logging::kError, 0, "", log_sources::kTeletextHeaders, "Process", "DecodeTeletextDataField failed, ec %d",
               static_cast<int32_t>(failed));
     }
   }

@@ -1,4 +1,6 @@
 // The HEVC NAL unit header (H.265 7.3.1.2) and the access unit delimiter.
+// Twin of spl/hevc/nal_unit.h: that one reads what the demultiplexer needs, this one the whole syntax to print and
+// write.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The HEVC picture parameter set (H.265 7.3.2.3).
+// Twin of spl/hevc/pps.h: that one reads what the demultiplexer needs, this one the whole syntax to print and write.
 #pragma once
 
 #include <array>

@@ -1,4 +1,6 @@
 // The profile, tier and level of an HEVC stream and of its temporal sub-layers (H.265 7.3.3).
+// Twin of spl/hevc/profile_tier_level.h: that one reads what the demultiplexer needs, this one the whole syntax to
+// print and write.
 #pragma once
 
 #include <array>

@@ -2,9 +2,10 @@
 #include <algorithm>
 #include <string>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/hevc/decoder_state.h"
 
-#define LOG_REFERENCES(...) QLOG_AT(::logging::kError, 0, "", "src\\hevc\\hevc_decoder", "hevc_rps_decode", __VA_ARGS__)
+#define LOG_REFERENCES(...) QLOG_AT(::logging::kError, 0, "", log_sources::kHevcDecoder, "hevc_rps_decode", __VA_ARGS__)
 
 namespace bitstream {
 namespace {

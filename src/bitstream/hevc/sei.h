@@ -1,4 +1,5 @@
 // The messages of an HEVC prefix or suffix SEI NAL unit (H.265 7.3.2.4, 7.3.5, D.2.1).
+// Twin of spl/hevc/sei.h: that one reads what the demultiplexer needs, this one the whole syntax to print and write.
 #pragma once
 
 #include <cstdint>

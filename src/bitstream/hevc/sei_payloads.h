@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/sei_payloads.h"
 #include "bitstream/hevc/sps.h"
 #include "bitstream/hevc/vps.h"
 
 namespace bitstream {
 
-inline constexpr CodecSyntax kHevcSeiSyntax{"src\\hevc\\hevc_sei_payload", true};
+inline constexpr CodecSyntax kHevcSeiSyntax{log_sources::kHevcSeiPayload, true};
 
 /// The schedules are those of the lowest sub-layer.
 struct hevc_buffering_period {

@@ -1,4 +1,5 @@
 // The HEVC slice segment header (H.265 7.3.6).
+// Twin of spl/hevc/slice.h: that one reads what the demultiplexer needs, this one the whole syntax to print and write.
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
 // The HEVC sequence parameter set (H.265 7.3.2.2), with the values derived from it.
+// Twin of spl/hevc/sps.h: that one reads what the demultiplexer needs, this one the whole syntax to print and write.
 #pragma once
 
 #include <array>

@@ -1,12 +1,13 @@
 #include <algorithm>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/vui_values.h"
 #include "bitstream/hevc/sps.h"
 
 namespace bitstream {
 namespace {
 
-constexpr CodecSyntax kCheckSyntax{"src\\hevc\\hevc_headers", true};
+constexpr CodecSyntax kCheckSyntax{log_sources::kHevcHeaders, true};
 
 /// Runs `checks(s)` on values that are already read, and logs a failure under `name`.
 Result Check(const char* name, const auto& checks) {

@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "bitstream/common/codec_pass.h"
+#include "bitstream/common/log_sources.h"
 
 namespace bitstream {
 
-inline constexpr CodecSyntax kHevcSyntax{"src\\hevc\\hevc_headers_impl", true};
+inline constexpr CodecSyntax kHevcSyntax{log_sources::kHevcHeadersImpl, true};
 
 /// For what stands outside a NAL unit's payload, and so has no emulation prevention.
-inline constexpr CodecSyntax kHevcRawSyntax{"src\\hevc\\hevc_decoder_config_impl", false};
+inline constexpr CodecSyntax kHevcRawSyntax{log_sources::kHevcDecoderConfig, false};
 
 inline constexpr uint32_t HEVC_VIDEO_PARAMETER_SET_COUNT = 16;
 inline constexpr uint32_t HEVC_SEQ_PARAMETER_SET_COUNT = 16;

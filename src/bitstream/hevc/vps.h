@@ -1,4 +1,5 @@
 // The HEVC video parameter set, as far as it concerns the base layer (H.265 7.3.2.1).
+// Twin of spl/hevc/vps.h: that one reads what the demultiplexer needs, this one the whole syntax to print and write.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // HEVC video usability information (H.265 E.2.1).
+// Twin of spl/hevc/vui.h: that one reads what the demultiplexer needs, this one the whole syntax to print and write.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,12 @@
 #include "bitstream/jpegxs/jxes_header.h"
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/jpegxs/segments.h"
 
 namespace bitstream {
 
 void JxesHeader::Syntax(Pass& s) {
-  s.LogAs(jpegxs::kLogSource);
+  s.LogAs(log_sources::kJpegxsHeaders);
   const ScopeGuard scope = s.Scope("jxes_header");
   s.Bits(32, FIELD(jxes_length));
   s.Bits(32, FIELD(jxes_box_code));

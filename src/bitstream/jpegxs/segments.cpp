@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/jpegxs/codestream.h"
 
 namespace bitstream::jpegxs {
@@ -35,7 +36,7 @@ void PlainTable(Pass& s, unsigned bits, const char* name, std::vector<uint8_t>& 
 
 void Segment::Syntax(Pass& s, const Codestream& codestream) {
   if (!s.ok()) return;
-  s.LogAs(kLogSource);
+  s.LogAs(log_sources::kJpegxsHeaders);
   uint16_t coded = code_;
   s.Bits(16, "marker", coded);
   if (!IsPrinting(s)) marker = s.reading() ? coded : uint16_t{code_};

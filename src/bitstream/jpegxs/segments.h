@@ -13,8 +13,6 @@ namespace bitstream::jpegxs {
 
 struct Codestream;
 
-inline constexpr const char* kLogSource = "src\\jpegxs\\jpegxs_headers";
-
 enum Marker : uint16_t {
   SOC = 0xFF10,
   EOC = 0xFF11,

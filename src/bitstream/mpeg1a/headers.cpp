@@ -1,18 +1,8 @@
 #include "bitstream/mpeg1a/headers.h"
 
+#include "standards/mpeg_audio.h"
+
 namespace bitstream {
-namespace {
-
-constexpr uint32_t kSamplingRates[] = {44100, 48000, 32000};
-
-/// kbit/s by layer and bitrate_index (2.4.2.3).
-constexpr uint16_t kBitRates[][15] = {
-    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-};
-
-}  // namespace
 
 uint32_t mpeg1a_header::FrameSize() const {
   if (bit_rate == 0 || sampling_rate == 0) return 0;
@@ -47,8 +37,8 @@ Result mpeg1a_header_read(BitstreamContext& context, mpeg1a_header* header) {
   *header = {};
   if (const Result result = mpeg1a_header_OP_READ(context, header)) return result;
   header->layer = 3U - header->Layer;
-  header->bit_rate = 1000U * kBitRates[header->layer][header->bitrate_index];
-  header->sampling_rate = kSamplingRates[header->sampling_frequency];
+  header->bit_rate = 1000U * standards::mpeg_audio::kMpeg1BitRates[header->layer][header->bitrate_index];
+  header->sampling_rate = standards::mpeg_audio::kMpeg1SamplingRates[header->sampling_frequency];
   header->channel_count = header->mode == kMpeg1aSingleChannel ? 1 : 2;
   return kOk;
 }

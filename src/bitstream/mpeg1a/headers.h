@@ -1,14 +1,16 @@
 // The header of an MPEG-1 audio frame (ISO/IEC 11172-3, 2.4.1). The lower sampling rates of MPEG-2 are refused.
+// Twin of spl/aes/header.h: that one reads every version's rates, this one MPEG-1's whole syntax and data.
 #pragma once
 
 #include <cstdint>
 
 #include "bitstream/common/codec_pass.h"
+#include "bitstream/common/log_sources.h"
 
 namespace bitstream {
 
 inline constexpr CodecSyntax kMpeg1aSyntax{
-    .log_source = "src\\mpeg1a\\mpeg1a_headers_impl", .escaped = false, .bounded = true};
+    .log_source = log_sources::kMpeg1aHeaders, .escaped = false, .bounded = true};
 
 enum Mpeg1aLayer : uint32_t { kMpeg1aLayer1, kMpeg1aLayer2, kMpeg1aLayer3 };
 enum Mpeg1aMode : uint8_t { kMpeg1aStereo, kMpeg1aJointStereo, kMpeg1aDualChannel, kMpeg1aSingleChannel };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bitstream/common/video_ratios.h"
+#include "standards/mpeg2_video.h"
 
 namespace bitstream {
 namespace {
@@ -12,9 +13,13 @@ constexpr uint8_t kUnspecifiedVideoFormat = 5;
 constexpr uint8_t kUnspecifiedColour = 2;
 constexpr unsigned kSizeValueBits = 12;
 
-/// H.262 Table 6-4, by frame_rate_code; the first entry serves the forbidden and reserved codes.
-constexpr Ratio kFrameRates[] = {{30, 1}, {24000, 1001}, {24, 1},       {25, 1}, {30000, 1001},
-                                 {30, 1}, {50, 1},       {60000, 1001}, {60, 1}};
+/// The forbidden and reserved codes count as 30 frames a second.
+Ratio FrameRateOf(uint8_t frame_rate_code) {
+  using namespace standards::mpeg2_video;
+  const uint32_t index = uint32_t{frame_rate_code} - kFirstFrameRateCode;
+  if (index >= kFrameRates.size()) return {30, 1};
+  return {kFrameRates[index].num, kFrameRates[index].den};
+}
 
 /// H.262 Table 6-3; other codes count as square samples.
 constexpr std::pair<uint8_t, Ratio> kDisplayAspectRatios[] = {{2, {4, 3}}, {3, {16, 9}}, {4, {221, 100}}};
@@ -79,7 +84,7 @@ void DeriveFormat(mpeg2_headers& store, const sequence_extension& extension) {
   store.aspect_ratio_num = aspect.num;
   store.aspect_ratio_den = aspect.den;
 
-  const Ratio rate = kFrameRates[header.frame_rate_code < std::size(kFrameRates) ? header.frame_rate_code : 0];
+  const Ratio rate = FrameRateOf(header.frame_rate_code);
   store.frame_rate_num = rate.num * (extension.frame_rate_extension_n + 1);
   store.frame_rate_den = rate.den * (extension.frame_rate_extension_d + 1);
 }

@@ -1,4 +1,5 @@
 // The MPEG-2 video headers of a picture and its slices (H.262 6.2.3, 6.2.4).
+// Twin of spl/ves/headers.h: that one reads what the demultiplexer needs, this one the whole syntax.
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
 // The MPEG-2 video headers above the picture (H.262 6.2.2). `present` is kept by the entry points of headers.h.
+// Twin of spl/ves/headers.h: that one reads what the demultiplexer needs, this one the whole syntax.
 #pragma once
 
 #include <cstdint>

@@ -7,10 +7,11 @@
 #include <cstdint>
 
 #include "bitstream/common/codec_pass.h"
+#include "bitstream/common/log_sources.h"
 
 namespace bitstream {
 
-inline constexpr CodecSyntax kMpeg2Syntax{"src\\mpeg2v\\mpeg2_headers_impl", false};
+inline constexpr CodecSyntax kMpeg2Syntax{log_sources::kMpeg2vHeaders, false};
 
 /// H.262 Table 6-1.
 enum Mpeg2StartCode : uint8_t {

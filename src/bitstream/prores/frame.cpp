@@ -1,4 +1,5 @@
 #include "bitstream/prores/frame.h"
+#include "bitstream/common/log_sources.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ Result ProResFrame::Read(BitstreamContext& context) {
 }
 
 void ProResFrame::Syntax(Pass& s) {
-  s.LogAs("src\\prores\\prores_headers");
+  s.LogAs(log_sources::kProresHeaders);
   const uint64_t start = s.BitPosition();
   uint32_t frame_identifier = kIdentifier;
   s.Bits(32, FIELD(frame_size));

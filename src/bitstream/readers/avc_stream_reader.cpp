@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/nal_framing.h"
 #include "logging/log.h"
 
 namespace bitstream {
 namespace {
 
-constexpr const char* kLogSource = "avc_stream_reader";
 constexpr uint32_t kMaxPicStruct = 8;
 
 /// Types that begin a new access unit after the last slice of a picture (H.264 7.4.1.2.3).
@@ -85,7 +85,7 @@ bool IsVcl(uint8_t type) { return (type >= AVC_NALU_SLICE && type <= AVC_NALU_ID
 }  // namespace
 
 AvcStreamReader::AvcStreamReader(const Client& client)
-    : NalStreamReader(client, {kLogSource, FORMAT_AVC, FORMAT_AVC_RAW, kMaxPicStruct, false},
+    : NalStreamReader(client, {log_sources::kAvcStreamReader, FORMAT_AVC, FORMAT_AVC_RAW, kMaxPicStruct, false},
                       {.client_units = true, .refusal = Traits::Refusal::kNonZero}, config_),
       index_(FORMAT_AVC, client.no_time),
       delivered_aux_time_(client.no_time) {
@@ -405,7 +405,7 @@ Result AvcStreamReader::InsertHeaders() {
   const auto insert = [&](const auto& set, size_t index, const char* what) {
     const Result result = EnqueueParameterSet(set, index);
     if (result != kOk) {
-      QLOG_AT(logging::kError, 0, "", kLogSource, "InsertHeaders",
+      QLOG_AT(logging::kError, 0, "", log_sources::kAvcStreamReader, "InsertHeaders",
               "EnqueNalUnit(&%s->nalu, %s->raw.buffer, %s->raw.size, ANNEXB_STARTCODE_LONG, true) failed\n", what, what,
               what);
     }
@@ -447,7 +447,7 @@ Result AvcStreamReader::CollectCsd(size_t unit_size) {
     return kOk;
   });
   if (result != kOk) {
-    QLOG_AT(logging::kError, 0, "", kLogSource, "CollectCsd",
+    QLOG_AT(logging::kError, 0, "", log_sources::kAvcStreamReader, "CollectCsd",
             "append(m_csd_buffer_0, m_bytestream.data(), au_size) failed\n");
   }
   return result;

@@ -1,4 +1,5 @@
 #include "bitstream/readers/dv_stream_reader.h"
+#include "bitstream/common/log_sources.h"
 
 #include <algorithm>
 
@@ -72,7 +73,7 @@ bool IsWide(uint8_t disp, uint8_t apt) { return disp == 2 || (disp == 7 && apt =
 
 }  // namespace
 
-StreamReaderDv::StreamReaderDv(const Client& client) : FrameReader(client, FORMAT_DV, "src\\dv\\dv_stream_reader") {}
+StreamReaderDv::StreamReaderDv(const Client& client) : FrameReader(client, FORMAT_DV, log_sources::kDvStreamReader) {}
 
 InputProgress StreamReaderDv::Step(std::span<const uint8_t> bytes) {
   size_t position = 0;

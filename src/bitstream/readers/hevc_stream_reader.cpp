@@ -2,16 +2,17 @@
 
 #include <algorithm>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/nal_framing.h"
 #include "logging/log.h"
 
 namespace bitstream {
 namespace {
 
-constexpr const char* kLogSource = "hevc_stream_reader";
 constexpr uint32_t kMaxPicStruct = 12;
 
-#define HEVC_READER_LOG(function, ...) QLOG_AT(logging::kError, 0, "", kLogSource, function, __VA_ARGS__)
+#define HEVC_READER_LOG(function, ...) \
+  QLOG_AT(logging::kError, 0, "", log_sources::kHevcStreamReader, function, __VA_ARGS__)
 
 /// Types that begin a new access unit after the last slice of a picture (H.265 7.4.2.4.4).
 bool StartsAccessUnit(const hevc_nalu& nalu) {
@@ -73,7 +74,7 @@ const char* EventName(uint32_t event) {
 }  // namespace
 
 HevcStreamReader::HevcStreamReader(const Client& client)
-    : NalStreamReader(client, {kLogSource, FORMAT_HEVC, FORMAT_HEVC_RAW, kMaxPicStruct, true},
+    : NalStreamReader(client, {log_sources::kHevcStreamReader, FORMAT_HEVC, FORMAT_HEVC_RAW, kMaxPicStruct, true},
                       {.time_at_delivery = true, .client_units = true, .refusal = Traits::Refusal::kNegative},
                       config_) {
   config_.record.lengthSizeMinusOne = kBuiltLengthSizeMinusOne;

@@ -5,18 +5,17 @@
 #include <new>
 #include <utility>
 
+#include "bitstream/common/log_sources.h"
 #include "logging/log.h"
 
 namespace bitstream {
 namespace {
 
-constexpr const char* kLogSource = "src\\mpeg2v\\mpeg2_stream_reader";
-
 // Each message names the step that logs it: reading a chunk, or storing it.
 constexpr const char* kParseChunk = "parse_chunk";
 constexpr const char* kPushChunk = "PushChunk";
 
-#define LOG_READER_ERROR(step, ...) QLOG_AT(logging::kError, 0, "", kLogSource, step, __VA_ARGS__)
+#define LOG_READER_ERROR(step, ...) QLOG_AT(logging::kError, 0, "", log_sources::kMpeg2vStreamReader, step, __VA_ARGS__)
 
 /// Ordinary pictures fit without growing the unit.
 constexpr size_t kUnitReserve = 0x20000;

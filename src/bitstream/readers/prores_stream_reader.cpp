@@ -4,12 +4,12 @@
 #include <array>
 #include <functional>
 
+#include "bitstream/common/log_sources.h"
 #include "platform/big_endian.h"
 
 namespace bitstream {
 namespace {
 
-constexpr const char* kLogSource = "src\\prores\\prores_stream_reader";
 constexpr std::array<uint8_t, 4> kIdentifier = {'i', 'c', 'p', 'f'};
 constexpr size_t kSizeBytes = 4;
 
@@ -54,7 +54,8 @@ uint32_t OrUnspecified(int32_t colour) {
 
 }  // namespace
 
-StreamReaderProRes::StreamReaderProRes(const Client& client) : FrameReader(client, FORMAT_PRORES, kLogSource) {}
+StreamReaderProRes::StreamReaderProRes(const Client& client)
+    : FrameReader(client, FORMAT_PRORES, log_sources::kProresStreamReader) {}
 
 InputProgress StreamReaderProRes::Step(std::span<const uint8_t> bytes) {
   size_t position = 0;

@@ -5,12 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "demux/log_sources.h"
 #include "demux/timing/time_math.h"
 #include "logging/log.h"
 #include "spl/ts/scte35.h"
 
-#define LOG(level, ...) \
-  QLOG_AT(logging::level, log_context_, "PUSH", "Scte35Processor", "AdjustTimestamps", __VA_ARGS__)
+#define LOG(level, ...)                                                                                              \
+  QLOG_AT(logging::level, log_context_, log_sources::kPushModule, log_sources::kScte35Processor, "AdjustTimestamps", \
+          __VA_ARGS__)
 
 namespace DMX::PUSH {
 namespace {

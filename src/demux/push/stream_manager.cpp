@@ -16,8 +16,8 @@ bool ElementaryStream::IsMediaStream() const {
 ElementaryStream* StreamManager::AddStream(DataDispatcher& dispatcher, const StreamIdentifier& id,
                                            IDemuxerPinOutput* pin, const DispatcherInfo& info) try {
   records_.push_back(std::make_unique<ElementaryStream>(dispatcher, id, pin, info));
-  QLOG_AT(logging::kDebug, log_context_, "PUSH", "StreamManager", "AddStream", "stream_type %d",
-          static_cast<int>(info.stream_type));
+  QLOG_AT(logging::kDebug, log_context_, log_sources::kPushModule, log_sources::kStreamManager, "AddStream",
+          "stream_type %d", static_cast<int>(info.stream_type));
   return records_.back().get();
 } catch (const std::bad_alloc&) {
   return nullptr;

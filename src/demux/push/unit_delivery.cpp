@@ -9,7 +9,7 @@ namespace DMX::PUSH {
 IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name, const StreamIdentifier& id,
                                                             const SPL::BaseStreamDescriptor* descriptor,
                                                             const DispatcherInfo& info) {
-  IDemuxerPinOutput* pin = callback_.CreateOutputPin(name, id, descriptor, info.data_offset);
+  IDemuxerPinOutput* pin = callback_.CreateOutputPin(name, info.language, id, descriptor, info.data_offset);
   return pin ? AddStream(id, pin, info) : nullptr;
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "demux/output.h"
+
 namespace DMX {
 namespace {
-
-constexpr size_t kLanguageCodeSize = 3;
 
 std::wstring Locate(const StreamIdentifier& id) {
   if (id.is_ts) return L"PID " + std::to_wstring(id.pid);
@@ -13,21 +13,17 @@ std::wstring Locate(const StreamIdentifier& id) {
   return id.sub_stream_id == 0 ? text : text + L'/' + std::to_wstring(id.sub_stream_id);
 }
 
-std::wstring LanguageSuffix(const SPL_TS::TSTablePMTDescriptors& descriptors) {
-  for (const auto* body : {&descriptors.language, &descriptors.subtitling}) {
-    if (body->size() <= kLanguageCodeSize) continue;
-    // The code is in ISO 8859-1 (ISO/IEC 13818-1, 2.6.19), whose bytes are their own code points.
-    return L" lang:" + std::wstring(body->begin(), std::find(body->begin(), body->begin() + kLanguageCodeSize, 0));
-  }
-  return {};
-}
-
 }  // namespace
 
-std::wstring MakeOutputName(std::wstring_view word, const StreamIdentifier& id,
-                            const SPL_TS::TSTablePMTDescriptors& descriptors) {
+std::wstring MakeOutputName(std::wstring_view word, const StreamIdentifier& id) {
   return std::wstring(word) + L" (" + Locate(id) + L" @ Prog# " +
-         std::to_wstring(static_cast<int32_t>(id.program_number)) + L')' + LanguageSuffix(descriptors);
+         std::to_wstring(static_cast<int32_t>(id.program_number)) + L')';
+}
+
+std::wstring OutputNameWith(std::wstring_view base, const std::optional<LanguageCode>& language) {
+  std::wstring name(base);
+  if (language) name += L" lang:" + std::wstring(language->begin(), std::ranges::find(*language, 0));
+  return name;
 }
 
 }  // namespace DMX

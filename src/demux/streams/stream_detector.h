@@ -118,8 +118,10 @@ class DCommonStreamDetector final : public SPL::CommonStreamDetector<Sys, ES> {
     Sys& owner = *this->GetContainer();
     // Only one stream gets an identifier's packets, so a second output would stay empty.
     if (owner.GetStreams().contains(id)) return;
-    const std::wstring name = MakeOutputName(word, id, this->GetPMTDescriptors());
-    if (IDataDispatcherCallback* sink = dispatcher_.CreateOutputStream(name.c_str(), id, &descriptor, info)) {
+    DispatcherInfo described = info;
+    described.language = this->GetPMTDescriptors().Language();
+    const std::wstring name = MakeOutputName(word, id);
+    if (IDataDispatcherCallback* sink = dispatcher_.CreateOutputStream(name.c_str(), id, &descriptor, described)) {
       owner.AddDetectedStream(SPL::AllocateRegistered<Stream>(id, &descriptor, *sink, info.data_offset));
     }
   }

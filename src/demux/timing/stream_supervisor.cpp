@@ -6,8 +6,9 @@
 #include "demux/log.h"
 
 // The steps of ProcessTime all log under its name.
-#define LOG_STEP(level, ...) \
-  QLOG_AT(logging::level, log_context_, "COMMON", "stream_supervisor", "ProcessTime", __VA_ARGS__)
+#define LOG_STEP(level, ...)                                                                                       \
+  QLOG_AT(logging::level, log_context_, log_sources::kCommonModule, log_sources::kStreamSupervisor, "ProcessTime", \
+          __VA_ARGS__)
 
 namespace DMX {
 

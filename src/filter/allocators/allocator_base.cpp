@@ -5,6 +5,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "filter/log.h"
 #include "logging/log.h"
 
 namespace DMX {
@@ -22,14 +23,12 @@ STDMETHODIMP CAllocatorBase::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCA
   const auto alignment = static_cast<uint32_t>(request->cbAlign);
   // 0 is no power of 2 either.
   if (!std::has_single_bit(alignment)) {
-    QLOG_AT(logging::kError, log_context_, "DSHOW", "alloc.cpp", __func__, "Alignment requested 0x%x not a power of 2!",
-            alignment);
+    LOG_DSHOW_AT(kError, log_sources::kAllocator, __func__, "Alignment requested 0x%x not a power of 2!", alignment);
   }
   const HRESULT result = CMemAllocator::SetProperties(request, actual);
   if (result == VFW_E_BADALIGN) {
-    QLOG_AT(logging::kError, log_context_, "DSHOW", "alloc.cpp", __func__,
-            "Invalid alignment 0x%x requested - granularity = 0x%x", alignment,
-            static_cast<uint32_t>(dshow::AllocationGranularity()));
+    LOG_DSHOW_AT(kError, log_sources::kAllocator, __func__, "Invalid alignment 0x%x requested - granularity = 0x%x",
+                 alignment, static_cast<uint32_t>(dshow::AllocationGranularity()));
   }
   return result;
 }
@@ -125,8 +124,8 @@ int32_t CAllocatorBase::BufferIndex(const uint8_t* byte) const {
   const size_t offset = Distance(memory(), byte);
   const auto index = static_cast<int32_t>(offset / stride());
   if (offset <= capacity()) return index;
-  QLOG_AT(logging::kError, log_context_, "DSHOW", "alloc.cpp", __func__, "iPos %d > m_lCount %d", index,
-          static_cast<int32_t>(samples().size()));
+  LOG_DSHOW_AT(kError, log_sources::kAllocator, __func__, "iPos %d > m_lCount %d", index,
+               static_cast<int32_t>(samples().size()));
   return -1;
 }
 

@@ -1,5 +1,6 @@
 #include "filter/allocators/sequential_allocator.h"
 
+#include "filter/log.h"
 #include "logging/log.h"
 
 namespace DMX {
@@ -12,8 +13,8 @@ HRESULT CSequentialAllocator::Alloc() {
 HRESULT CSequentialAllocator::PickBuffer(size_t& index) {
   index = next_buffer_;
   if (!IsFree(index)) {
-    QLOG_AT(logging::kDebug, log_context_, "DSHOW", "alloc.cpp", "GetBuffer", "Waiting - %d buffers available",
-            static_cast<int32_t>(properties_.cBuffers - outstanding_));
+    LOG_DSHOW_AT(kDebug, log_sources::kAllocator, "GetBuffer", "Waiting - %d buffers available",
+                 static_cast<int32_t>(properties_.cBuffers - outstanding_));
     return S_FALSE;
   }
   if (window_size() == 0) SetWindow(index * stride(), 0);
@@ -28,8 +29,8 @@ HRESULT CSequentialAllocator::Advance(size_t size) {
     if (window_size() == 0) return S_OK;
     const size_t left = window_size() - size;
     SetWindow(left > 0 ? window_offset() + size : RoundUpToBuffer(window_end()) % capacity(), left);
-    QLOG_AT(logging::kVerbose, log_context_, "DSHOW", "alloc.cpp", "Advance", "Free buffers %d",
-            static_cast<int32_t>(properties_.cBuffers - outstanding_));
+    LOG_DSHOW_AT(kVerbose, log_sources::kAllocator, "Advance", "Free buffers %d",
+                 static_cast<int32_t>(properties_.cBuffers - outstanding_));
     if (window_end() != capacity()) return S_OK;
   }
   return Rewind();

@@ -19,7 +19,7 @@ class OutPins {
   /// All three give null for no such pin. Names compare exactly.
   Pin GetAt(int index) const;
   Pin FindByName(std::wstring_view name) const;
-  Pin FindByStreamIdentifier(const StreamIdentifier& id) const;
+  Pin FindByStreamIdentifier(const StreamIdentifier& id) const;  // Offered to hosts; nothing here calls it.
 
   // Under the filter lock. A pin that is removed lives on, retired, for as long as clients refer to it.
   /// False for no such pin.

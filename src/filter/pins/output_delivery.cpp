@@ -10,8 +10,6 @@
 namespace DMX {
 namespace {
 
-constexpr char kLogFile[] = "DemuxerPinOutput.cpp";
-
 /// Only the pin of a stopped filter is sure not to block in `Receive`.
 bool IsStopped(IPin& pin) {
   PIN_INFO info{};
@@ -77,7 +75,7 @@ HRESULT DemuxerPinOutput::OnData(std::span<const uint8_t> data, const UnitInfo& 
   collected_.push_back(std::move(sample));
   return S_OK;
 } catch (...) {
-  LOG_DSHOW_AT(kError, kLogFile, "OnData", "exception Allocator()->GetSample");
+  LOG_DSHOW_AT(kError, log_sources::kDemuxerPinOutput, "OnData", "exception Allocator()->GetSample");
   return E_FAIL;
 }
 
@@ -89,12 +87,12 @@ void DemuxerPinOutput::Describe(IMediaSample& sample, const UnitInfo& unit) {
     REFERENCE_TIME start = unit.pts;
     REFERENCE_TIME stop = start + 1;
     sample.SetTime(&start, &stop);
-    LOG_DSHOW_AT(kVerbose, kLogFile, "OnData", "%s, rtStart %s", platform::ToAnsi(Name()).c_str(),
+    LOG_DSHOW_AT(kVerbose, log_sources::kDemuxerPinOutput, "OnData", "%s, rtStart %s", platform::ToAnsi(Name()).c_str(),
                  logging::TimeToString(start).c_str());
   }
   if (unit.discontinuity && !settings_.m_bDiscontinuityGenerateDisable) {
     sample.SetDiscontinuity(TRUE);
-    LOG_DSHOW_AT(kDebug, kLogFile, "OnData", "set discontinuity to TRUE");
+    LOG_DSHOW_AT(kDebug, log_sources::kDemuxerPinOutput, "OnData", "set discontinuity to TRUE");
   }
 }
 
@@ -114,14 +112,14 @@ void DemuxerPinOutput::SendAnyway() {
       queue_->ReceiveMultiple(collected_);
     }
   } catch (...) {
-    LOG_DSHOW_AT(kError, kLogFile, "OnData", "exception m_pOutputQueue->Receive");
+    LOG_DSHOW_AT(kError, log_sources::kDemuxerPinOutput, "OnData", "exception m_pOutputQueue->Receive");
   }
   collected_.clear();
 }
 
 void DemuxerPinOutput::ReportRefusal(HRESULT refusal) {
-  LOG_DSHOW_AT(kError, kLogFile, "OnData", "%s: the sink refused a sample, hr = 0x%X", platform::ToAnsi(Name()).c_str(),
-               static_cast<unsigned>(refusal));
+  LOG_DSHOW_AT(kError, log_sources::kDemuxerPinOutput, "OnData", "%s: the sink refused a sample, hr = 0x%X",
+               platform::ToAnsi(Name()).c_str(), static_cast<unsigned>(refusal));
   // A sink says so when it has been stopped before this filter, as the graph manager stops the renderers first, or
   // when this filter is stopping; a running sink that says so has failed.
   if (refusal == VFW_E_WRONG_STATE) {

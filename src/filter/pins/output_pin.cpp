@@ -15,23 +15,11 @@ namespace {
 constexpr LONG kNominalBufferCount = 200;
 constexpr LONG kNominalBufferSize = 0xA0000;
 
-constexpr size_t kLanguageCodeSize = 3;
-
-/// `name` with the code behind its "lang:" replaced.
-std::wstring WithLanguage(std::wstring name, std::span<const uint8_t, kLanguageCodeSize> code) {
-  constexpr std::wstring_view kLabel = L"lang:";
-  wchar_t wide[kLanguageCodeSize + 1] = {};
-  MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(code.data()), code.size(), wide, code.size());
-  const size_t label = name.find(kLabel);
-  if (label != std::wstring::npos && wide[0]) name.replace(label + kLabel.size(), kLanguageCodeSize, wide);
-  return name;
-}
-
 }  // namespace
 
 DemuxerPinOutput::DemuxerPinOutput(DemuxerFilter& filter, std::wstring_view name, const StreamIdentifier& id,
-                                   uint32_t data_offset)
-    : CDynamicOutputPin(filter, name),
+                                   uint32_t data_offset, const std::optional<LanguageCode>& language)
+    : CDynamicOutputPin(filter, OutputNameWith(name, language)),
       filter_(filter),
       settings_(*filter.GetConfig()),
       log_context_(settings_.m_dwInstance),
@@ -40,7 +28,9 @@ DemuxerPinOutput::DemuxerPinOutput(DemuxerFilter& filter, std::wstring_view name
       pid_map_(*this, filter.core()),
       stream_id_map_(*this, filter.core()),
       seeking_(GetOwner(), filter.input_pin(), filter.seek_dispatcher()),
-      module_config_(GetOwner()) {}
+      module_config_(GetOwner()),
+      base_name_(name),
+      language_(language) {}
 
 HRESULT DemuxerPinOutput::NonDelegatingQueryInterface(REFIID iid, void** out) {
   // Both maps answer on every pin for its whole life. The first mapping settles the kind of input, and the core
@@ -116,12 +106,13 @@ void DemuxerPinOutput::UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry)
   if (entry == std::exchange(pmt_entry_, entry) || entry.ES_info.empty()) return;
   SPL_TS::TSTablePMTDescriptors descriptors;
   descriptors.Parse(entry.ES_info);
-  // Both descriptors begin with a language code and a type byte.
-  for (const std::vector<uint8_t>* body : {&descriptors.subtitling, &descriptors.language}) {
-    if (body->size() <= kLanguageCodeSize) continue;
-    const auto code = std::span(*body).first<kLanguageCodeSize>();
-    SetName(WithLanguage(Name(), code));
-    if (body == &descriptors.subtitling) types_.SetSubtitleLanguage(code);
+  // A code that begins with a zero names nothing, and a pin that was made without a language gets none.
+  if (const auto language = descriptors.Language(); language_ && language && (*language)[0] != 0) {
+    language_ = language;
+    SetName(OutputNameWith(base_name_, language_));
+  }
+  if (descriptors.subtitling.size() > std::tuple_size_v<LanguageCode>) {
+    types_.SetSubtitleLanguage(std::span(descriptors.subtitling).first<std::tuple_size_v<LanguageCode>>());
   }
   filter_.OnPinsChanged();
 }

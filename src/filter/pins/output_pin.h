@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ class DemuxerFilter;
 /// The locks named here are the filter's.
 class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
  public:
-  DemuxerPinOutput(DemuxerFilter& filter, std::wstring_view name, const StreamIdentifier& id, uint32_t data_offset);
+  /// Named `name`, followed by the `language` where there is one.
+  DemuxerPinOutput(DemuxerFilter& filter, std::wstring_view name, const StreamIdentifier& id, uint32_t data_offset,
+                   const std::optional<LanguageCode>& language = std::nullopt);
 
   /// Asking for either map interface puts the host in charge of the filter's pins, or, on an output queue's thread,
   /// where that would remove the automatic pins, leaves it to the first mapping.
@@ -48,10 +51,11 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
 
   /// Marks the next sample, unless the settings forbid discontinuities for lost data.
   void RequestDiscontinuity();
-  /// Takes a changed language from a PMT into the pin's name and subtitle formats. One caller at a time.
-  void UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry);
+  /// Takes a changed language from a PMT into the name of a pin that has a language, and into its subtitle formats.
+  /// One caller at a time.
+  void UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry);  // Offered to hosts; nothing here calls it.
   /// Keeps a note with the pin, in the ANSI code page.
-  void SetText(std::wstring_view text);
+  void SetText(std::wstring_view text);  // Offered to hosts; nothing here calls it.
 
   /// Puts the host in charge, for a mapping through `map` (the IID of either map); false where it cannot be done.
   bool TakeCharge(REFIID map);
@@ -113,6 +117,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   dshow::CCritSec flush_lock_;  ///< Keeps a flush for a discontinuity from ending one that came from upstream.
   bool flushing_ = false;
 
+  const std::wstring base_name_;  ///< The name without the language.
+  std::optional<LanguageCode> language_;
   SPL_TS::TSTablePMT::PMTEntry pmt_entry_;
   std::string text_;
 };

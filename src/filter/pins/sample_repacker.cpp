@@ -8,7 +8,7 @@
 // Needs the DirectShow declarations before it.
 #include <bdatypes.h>
 
-#define LOG_COPY(level, ...) LOG_DSHOW_AT(level, "DemuxerPinInput.cpp", "CopySample", __VA_ARGS__)
+#define LOG_COPY(level, ...) LOG_DSHOW_AT(level, log_sources::kDemuxerPinInput, "CopySample", __VA_ARGS__)
 
 namespace DMX {
 

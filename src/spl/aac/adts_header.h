@@ -1,4 +1,6 @@
 // The header of an ADTS frame (ISO/IEC 13818-7, 6.2; ISO/IEC 14496-3, 1.A.2.2).
+// Twin of bitstream/aac/adts.h: that one has the whole syntax to print and write, this one what the demultiplexer
+// needs.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 // The LOAS frame header and the LATM multiplex syntax behind it (ISO/IEC 14496-3, 1.7).
+// Twin of bitstream/aac/latm.h: that one has the whole syntax to print and write, this one what the demultiplexer
+// needs.
 #pragma once
 
 #include <array>

@@ -1,4 +1,6 @@
 // The program_config_element, which lists the channels of an AAC stream (ISO/IEC 14496-3, 4.4.1.1).
+// Twin of bitstream/aac/program_config.h: that one has the whole syntax to print and write, this one what the
+// demultiplexer needs.
 #pragma once
 
 #include <array>

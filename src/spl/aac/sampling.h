@@ -5,13 +5,12 @@
 #include <array>
 #include <cstdint>
 
+#include "standards/aac.h"
+
 namespace SPL_AAC {
 
-inline constexpr std::array<uint32_t, 13> kSampleRates = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                                          22050, 16000, 12000, 11025, 8000,  7350};
-
-/// MPEG-2 AAC lacks the last rate.
-inline constexpr uint32_t kMpeg2SampleRateCount = 12;
+inline constexpr const auto& kSampleRates = standards::aac::kSamplingFrequencies;
+inline constexpr uint32_t kMpeg2SampleRateCount = standards::aac::kMpeg2SamplingFrequencyCount;
 
 /// Hz; 0 for an index outside the table.
 constexpr uint32_t SampleRateOf(uint32_t index) { return index < kSampleRates.size() ? kSampleRates[index] : 0; }
@@ -21,8 +20,7 @@ constexpr uint32_t IndexOfSampleRate(uint32_t rate) {
   return static_cast<uint32_t>(std::find(kSampleRates.begin(), kSampleRates.end(), rate) - kSampleRates.begin());
 }
 
-/// The channels of each channelConfiguration (table 1.19), with the LFE; 0 for the reserved codes.
-inline constexpr std::array<uint8_t, 16> kChannelCounts = {0, 1, 2, 3, 4, 5, 6, 8, 0, 0, 0, 7, 8, 24, 8, 0};
+inline constexpr const auto& kChannelCounts = standards::aac::kChannelCounts;
 
 /// 0 leaves the channels to a program_config_element.
 constexpr uint8_t ChannelCountOf(uint32_t configuration) {

@@ -1,4 +1,6 @@
 // The parts of an AudioSpecificConfig that depend on its object type (ISO/IEC 14496-3).
+// Twin of bitstream/aac/audio_specific_config.h: that one has the whole syntax to print and write, this one what the
+// demultiplexer needs.
 #pragma once
 
 #include <cstdint>

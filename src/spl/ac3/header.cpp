@@ -4,6 +4,7 @@
 #include <array>
 
 #include "spl/frame/reference_time.h"
+#include "standards/ac3.h"
 
 namespace SPL_AC3 {
 namespace {
@@ -16,13 +17,10 @@ constexpr uint16_t kShortestEac3Frame = 7;
 constexpr uint32_t kSamplesPerBlock = 256;
 constexpr uint32_t kSamplesPerAc3Frame = 6 * kSamplesPerBlock;
 
-constexpr std::array<uint16_t, 3> kSampleRates = {48000, 44100, 32000};  // By fscod.
-constexpr std::array<uint8_t, 8> kChannels = {2, 1, 2, 3, 3, 4, 4, 5};   // By acmod.
-constexpr std::array<uint32_t, 4> kBlocks = {1, 2, 3, 6};                // By numblkscod.
-
-// kbit/s by frmsizecod / 2 (Table 5.18).
-constexpr std::array<uint32_t, 19> kBitRates = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
-                                                192, 224, 256, 320, 384, 448, 512, 576, 640};
+constexpr const auto& kSampleRates = standards::ac3::kSamplingRates;
+constexpr const auto& kChannels = standards::ac3::kFullBandwidthChannels;
+constexpr const auto& kBitRates = standards::ac3::kBitRates;
+constexpr std::array<uint32_t, 4> kBlocks = {1, 2, 3, 6};  // By numblkscod (E-AC-3, E.2.3.1.4).
 
 }  // namespace
 
@@ -65,12 +63,9 @@ bool AC3Hdr::ParseSyncInfo(SPL::BitstreamReader& bits) {
   fscod = bits.ReadBits(2);
   frmsizecod = bits.ReadBits(6);
   if (fscod >= kSampleRates.size() || frmsizecod >= 2 * kBitRates.size()) return false;
-  sample_rate = kSampleRates[fscod];
-  bit_rate = kBitRates[frmsizecod / 2] * 1000;
-  // At 44.1 kHz a frame is no whole number of words, and the odd codes stand for the longer one.
-  const uint32_t words =
-      bit_rate * (kSamplesPerAc3Frame / 16) / sample_rate + (sample_rate == 44100 ? frmsizecod % 2 : 0);
-  frame_size = 2 * words;
+  sample_rate = static_cast<uint16_t>(kSampleRates[fscod]);
+  bit_rate = kBitRates[frmsizecod / 2] * 1000U;
+  frame_size = static_cast<uint16_t>(2 * standards::ac3::FrameWords(frmsizecod, sample_rate));
   frame_duration = kSamplesPerAc3Frame * SPL::kUnitsPerSecond / sample_rate;
   return true;
 }
@@ -100,7 +95,7 @@ bool AC3Hdr::ParseEAC3(SPL::BitstreamReader& bits) {
   const bool reduced_rate = fscod >= kSampleRates.size();
   const uint32_t code = bits.ReadBits(2);  // fscod2 at a reduced rate, else numblkscod
   if (reduced_rate && code >= kSampleRates.size()) return false;
-  sample_rate = reduced_rate ? kSampleRates[code] / 2 : kSampleRates[fscod];
+  sample_rate = static_cast<uint16_t>(reduced_rate ? kSampleRates[code] / 2 : kSampleRates[fscod]);
   const uint32_t samples = (reduced_rate ? kBlocks.back() : kBlocks[code]) * kSamplesPerBlock;
   acmod = bits.ReadBits(3);
   lfeon = bits.ReadBit();

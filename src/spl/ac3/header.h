@@ -1,4 +1,5 @@
 // The header of an AC-3 or E-AC-3 syncframe (ATSC A/52 and its Annex E), in either byte order.
+// Twin of bitstream/ac3/headers.h: that one has AC-3's whole syntax, this one E-AC-3 and swapped bytes too.
 #pragma once
 
 #include <cstdint>

@@ -2,24 +2,29 @@
 
 #include "spl/frame/bit_reader.h"
 #include "spl/frame/reference_time.h"
+#include "standards/mpeg_audio.h"
 
 namespace SPL_AES {
 namespace {
 
 constexpr uint32_t kHeaderSize = 4;
 
-// Hz by version and sampling_frequency; 0 where either is reserved.
-constexpr uint32_t kSampleRates[4][4] = {{11025, 12000, 8000}, {}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+// Hz; 0 where the version or sampling_frequency is reserved. MPEG-2.5 quarters the MPEG-1 rates.
+uint32_t SampleRateOf(Version version, uint32_t sampling_frequency) {
+  using standards::mpeg_audio::kMpeg1SamplingRates;
+  constexpr uint32_t kDivisors[] = {4, 0, 2, 1};
+  const uint32_t divisor = kDivisors[static_cast<uint32_t>(version)];
+  if (divisor == 0 || sampling_frequency >= kMpeg1SamplingRates.size()) return 0;
+  return kMpeg1SamplingRates[sampling_frequency] / divisor;
+}
 
-// kbit/s by layer and bitrate_index; 0 for the reserved layer, the free format and the forbidden index.
-constexpr uint16_t kMpeg1BitRates[4][16] = {{},
-                                            {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-                                            {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-                                            {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}};
-constexpr uint16_t kLowRateBitRates[4][16] = {{},
-                                              {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-                                              {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-                                              {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256}};
+// kbit/s; 0 for the reserved layer, the free format and the forbidden index.
+uint32_t BitRateOf(Version version, Layer layer, uint32_t bitrate_index) {
+  using namespace standards::mpeg_audio;
+  const auto& table = version == Version::kMpeg1 ? kMpeg1BitRates : kLowSamplingRateBitRates;
+  if (layer == Layer::kReserved || bitrate_index >= table[0].size()) return 0;
+  return table[static_cast<uint32_t>(Layer::kI) - static_cast<uint32_t>(layer)][bitrate_index];
+}
 
 uint32_t SamplesPerFrame(Version version, Layer layer) {
   if (layer == Layer::kI) return 384;
@@ -46,9 +51,8 @@ bool AESHdr::Parse(const uint8_t* data, uint32_t size) {
   original_home = bits.ReadBit();
   emphasis = bits.ReadBit();
 
-  const auto& bit_rates = version == Version::kMpeg1 ? kMpeg1BitRates : kLowRateBitRates;
-  bit_rate = bit_rates[static_cast<uint32_t>(layer)][bitrate_index] * 1000;
-  sample_rate = kSampleRates[static_cast<uint32_t>(version)][sampling_frequency];
+  bit_rate = BitRateOf(version, layer, bitrate_index) * 1000;
+  sample_rate = SampleRateOf(version, sampling_frequency);
   if (bit_rate == 0 || sample_rate == 0) return false;
 
   samples_per_frame = SamplesPerFrame(version, layer);

@@ -1,4 +1,5 @@
 // The frame header of MPEG audio, layers I to III (ISO/IEC 11172-3, 13818-3, and the MPEG-2.5 rates).
+// Twin of bitstream/mpeg1a/headers.h: that one has MPEG-1's whole syntax, this one every version's rates.
 #pragma once
 
 #include <cstdint>

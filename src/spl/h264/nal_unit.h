@@ -1,4 +1,6 @@
 // The H.264 NAL unit header, and the two kinds of unit of which nothing more is read.
+// Twin of bitstream/avc/nal_unit.h: that one has the whole syntax to print and write, this one what the demultiplexer
+// needs.
 #pragma once
 
 #include <cstdint>

@@ -2,19 +2,16 @@
 
 #include <iterator>
 
+#include "standards/sample_aspect_ratios.h"
+
 namespace SPL_H264 {
-namespace {
-
-/// Table E-1, with "unspecified" taken as square.
-constexpr SampleAspectRatio kSampleAspectRatios[] = {{1, 1},   {1, 1},    {12, 11}, {10, 11}, {16, 11}, {40, 33},
-                                                     {24, 11}, {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11},
-                                                     {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1}};
-
-}  // namespace
 
 std::optional<SampleAspectRatio> VuiPictureFormat::GetSampleAspectRatio() const {
+  using standards::kSampleAspectRatios;
   if (!aspect_ratio_info_present_flag) return std::nullopt;
-  if (aspect_ratio_idc < std::size(kSampleAspectRatios)) return kSampleAspectRatios[aspect_ratio_idc];
+  if (aspect_ratio_idc < std::size(kSampleAspectRatios)) {
+    return SampleAspectRatio{kSampleAspectRatios[aspect_ratio_idc].width, kSampleAspectRatios[aspect_ratio_idc].height};
+  }
   if (aspect_ratio_idc != kExtendedSar) return std::nullopt;
   return sar_width && sar_height ? SampleAspectRatio{sar_width, sar_height} : SampleAspectRatio{1, 1};
 }

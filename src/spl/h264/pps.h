@@ -1,4 +1,5 @@
 // The H.264 picture parameter set, without the fields that the High profiles append.
+// Twin of bitstream/avc/pps.h: that one has the whole syntax to print and write, this one what the demultiplexer needs.
 #pragma once
 
 #include <bit>

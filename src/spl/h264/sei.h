@@ -1,4 +1,5 @@
 // An H.264 SEI NAL unit: which messages it holds, and the content of those that are decoded.
+// Twin of bitstream/avc/sei.h: that one has the whole syntax to print and write, this one what the demultiplexer needs.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 // The H.264 slice header, as far as telling pictures apart and typing them needs it.
+// Twin of bitstream/avc/slice_header.h: that one has the whole syntax to print and write, this one what the
+// demultiplexer needs.
 #pragma once
 
 #include <array>

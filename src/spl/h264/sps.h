@@ -1,4 +1,5 @@
 // The H.264 sequence parameter set and the picture size and timing that follow from it.
+// Twin of bitstream/avc/sps.h: that one has the whole syntax to print and write, this one what the demultiplexer needs.
 #pragma once
 
 #include <array>

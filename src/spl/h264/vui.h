@@ -1,4 +1,5 @@
 // H.264 video usability information and HRD parameters (ISO/IEC 14496-10, Annex E).
+// Twin of bitstream/avc/vui.h: that one has the whole syntax to print and write, this one what the demultiplexer needs.
 #pragma once
 
 #include <array>

@@ -1,4 +1,6 @@
 // The HEVC NAL unit header, and the access unit delimiter, of which nothing more is read.
+// Twin of bitstream/hevc/nal_unit.h: that one has the whole syntax to print and write, this one what the demultiplexer
+// needs.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 // The opening of the HEVC picture parameter set, which is all that slice headers are read with here.
+// Twin of bitstream/hevc/pps.h: that one has the whole syntax to print and write, this one what the demultiplexer
+// needs.
 #pragma once
 
 #include <cstdint>

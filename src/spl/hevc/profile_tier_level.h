@@ -1,4 +1,6 @@
 // What the HEVC video and sequence parameter sets both say about a stream and its temporal sub-layers.
+// Twin of bitstream/hevc/profile_tier_level.h: that one has the whole syntax to print and write, this one what the
+// demultiplexer needs.
 #pragma once
 
 #include <array>

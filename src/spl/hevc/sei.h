@@ -1,4 +1,6 @@
 // The first message of an HEVC SEI NAL unit (ITU-T H.265, Annex D).
+// Twin of bitstream/hevc/sei.h: that one has the whole syntax to print and write, this one what the demultiplexer
+// needs.
 #pragma once
 
 #include <array>

@@ -1,4 +1,6 @@
 // The HEVC slice segment header, up to the picture order count (ITU-T H.265, 7.3.6.1).
+// Twin of bitstream/hevc/slice_header.h: that one has the whole syntax to print and write, this one what the
+// demultiplexer needs.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 // The HEVC sequence parameter set (ITU-T H.265, 7.3.2.2) and the picture size and timing that follow from it.
+// Twin of bitstream/hevc/sps.h: that one has the whole syntax to print and write, this one what the demultiplexer
+// needs.
 #pragma once
 
 #include <array>

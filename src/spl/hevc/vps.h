@@ -1,4 +1,6 @@
 // The HEVC video parameter set of a single-layer stream (ITU-T H.265, 7.3.2.1).
+// Twin of bitstream/hevc/vps.h: that one has the whole syntax to print and write, this one what the demultiplexer
+// needs.
 #pragma once
 
 #include <array>

@@ -1,4 +1,6 @@
 // HEVC video usability information and HRD parameters (ITU-T H.265, Annex E).
+// Twin of bitstream/hevc/vui.h: that one has the whole syntax to print and write, this one what the demultiplexer
+// needs.
 #pragma once
 
 #include <array>

@@ -57,6 +57,14 @@ bool TSTablePMTDescriptors::HasDescriptor(DescriptorCode code) const {
   return std::ranges::find(codes, code) != codes.end();
 }
 
+std::optional<LanguageCode> TSTablePMTDescriptors::Language() const {
+  // Both bodies begin with the code and one more byte (an audio_type or a subtitling_type).
+  for (const auto* body : {&language, &subtitling}) {
+    if (body->size() > std::tuple_size_v<LanguageCode>) return LanguageCode{(*body)[0], (*body)[1], (*body)[2]};
+  }
+  return std::nullopt;
+}
+
 void TSTablePMTDescriptors::InheritRegistration(const TSTablePMTDescriptors& programme) {
   if (std::ranges::any_of(descriptors, [](const Descriptor& own) { return own.tag == kRegistrationTag; })) return;
   for (const DescriptorCode code : programme.codes) {

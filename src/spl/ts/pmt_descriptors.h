@@ -1,13 +1,18 @@
 // What a PMT's descriptor loop says about the kind and language of a stream.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace SPL_TS {
 
 inline constexpr uint8_t kTeletextDescriptorTag = 0x56;
+
+/// An ISO 639-2 language code as a PMT carries it: three bytes of ISO 8859-1 (ISO/IEC 13818-1, 2.6.19).
+using LanguageCode = std::array<uint8_t, 3>;
 
 enum class DescriptorCode : uint32_t {
   kRegistrationAC3 = 0,
@@ -51,6 +56,8 @@ class TSTablePMTDescriptors {
   bool HasDescriptor(DescriptorCode code) const;
   /// Takes the registrations of the programme's loop when the stream has none of its own (ISO/IEC 13818-1, 2.6.8).
   void InheritRegistration(const TSTablePMTDescriptors& programme);
+  /// The first code of the ISO_639_language_descriptor, else of the subtitling_descriptor (EN 300 468, 6.2.41).
+  std::optional<LanguageCode> Language() const;
 
   std::vector<DescriptorCode> codes;
   std::vector<Descriptor> descriptors;

@@ -8,6 +8,7 @@
 #include "spl/frame/bit_reader.h"
 #include "spl/frame/reference_time.h"
 #include "spl/ves/start_code.h"
+#include "standards/mpeg2_video.h"
 
 namespace SPL_VES {
 namespace {
@@ -17,9 +18,18 @@ enum ExtensionId { kSequenceExtension = 1, kSequenceDisplayExtension = 2, kPictu
 constexpr uint32_t kQuantiserMatrixBits = 64 * 8;
 constexpr uint64_t kBitRateUnit = 400;
 
-// By frame_rate_code; 9 is an old encoders' code for 15.
-constexpr std::array<double, 16> kFrameRates = {30, 23.976, 24, 25, 29.97, 30, 50, 59.94,
-                                                60, 15,     30, 30, 30,    30, 30, 30};
+// By frame_rate_code, in the decimals that players show: the standard's rates cut to three places (23.976, 29.97,
+// 59.94). 9 is an old encoders' code for 15; the other codes outside the table count as 30.
+constexpr std::array<double, 16> kFrameRates = [] {
+  std::array<double, 16> rates{};
+  rates.fill(30);
+  uint32_t code = standards::mpeg2_video::kFirstFrameRateCode;
+  for (const auto& [num, den] : standards::mpeg2_video::kFrameRates) {
+    rates[code++] = static_cast<double>(uint64_t{num} * 1000 / den) / 1000;
+  }
+  rates[9] = 15;
+  return rates;
+}();
 
 // By aspect_ratio_information, of which 0 is forbidden and 15 reserved.
 constexpr std::array<double, 16> kPixelAspectRatios = {1.0,    1.0,    0.6735, 0.7031, 0.7615, 0.8055, 0.8437, 0.8935,

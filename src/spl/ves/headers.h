@@ -2,6 +2,7 @@
 //
 // Every Parse takes the bytes from the start code on. A header that the end of the data cuts short reads as zeros
 // from there: a transport packet may end anywhere, and the leading fields are still wanted.
+// Twins of bitstream/mpeg2v/sequence.h and picture.h, which have the whole syntax to print and write.
 #pragma once
 
 #include <cstdint>

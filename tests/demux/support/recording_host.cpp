@@ -82,12 +82,14 @@ std::vector<std::string> RecordingHost::PinNames() const {
   return names;
 }
 
-DMX::IDemuxerPinOutput* RecordingHost::CreateOutputPin(const wchar_t* name, const StreamIdentifier& id,
+DMX::IDemuxerPinOutput* RecordingHost::CreateOutputPin(const wchar_t* name,
+                                                       const std::optional<DMX::LanguageCode>& language,
+                                                       const StreamIdentifier& id,
                                                        const SPL::BaseStreamDescriptor* descriptor,
                                                        uint32_t data_offset) {
   if (!accept_pins) return nullptr;
   RecordingPin& pin = pins.emplace_back();
-  pin.name = platform::ToUtf8(name);
+  pin.name = platform::ToUtf8(DMX::OutputNameWith(name, language));
   pin.id = id;
   pin.descriptor = descriptor ? descriptor->Clone() : nullptr;
   pin.data_offset = data_offset;

@@ -79,8 +79,9 @@ class RecordingHost final : public DMX::IDemuxerPushCallback {
   std::vector<std::string> events;
 
  private:
-  DMX::IDemuxerPinOutput* CreateOutputPin(const wchar_t* name, const StreamIdentifier& id,
-                                          const SPL::BaseStreamDescriptor* descriptor, uint32_t data_offset) override;
+  DMX::IDemuxerPinOutput* CreateOutputPin(const wchar_t* name, const std::optional<DMX::LanguageCode>& language,
+                                          const StreamIdentifier& id, const SPL::BaseStreamDescriptor* descriptor,
+                                          uint32_t data_offset) override;
   void OnInitDone(uint32_t) override { ++init_done_count; }
   void OnPsiText(const char* json) override { psi_texts.emplace_back(json); }
   void OnStreamTime(const StreamIdentifier&, int64_t, int64_t) override {}

@@ -328,6 +328,13 @@ TEST_F(Values, ThePsiTextIsJsonWithThePatAndThePmts) {
   EXPECT_EQ(number("/PMT/0/program_elements/1/descriptors/0/entries/0/ISO_639_language_code"), 0x667261);
 }
 
+TEST_F(Values, APinsNameEndsInTheLanguageThatThePmtGivesItsStream) {
+  FilterGraph host;
+  host.Play(ReadFile(Encode("french.ts", "-c:v mpeg2video -c:a mp2 -metadata:s:a language=fra")));
+  EXPECT_EQ(NameOf(*host.OutputPin(MEDIATYPE_Audio)), L"Audio (PID 257 @ Prog# 1) lang:fra");
+  EXPECT_EQ(NameOf(*host.OutputPin(MEDIATYPE_Video)), L"Video (PID 256 @ Prog# 1)");
+}
+
 TEST_F(Values, StatisticsTablesAndTimesReadCorrectlyWhileDataFlows) {
   const std::string path = TransportClip();
   const Bytes tdt = Hex("70 7005 E489 120000");

@@ -27,6 +27,17 @@ class Pins : public test::ComTest {
     return *filter->output_pins().FindByName(name);
   }
 
+  /// A pin as the filter makes one for the core.
+  DemuxerPinOutput& CreateCorePin(std::wstring_view name, const std::optional<LanguageCode>& language) {
+    StreamIdentifier id;
+    id.is_ts = true;
+    id.pid = 0x101;
+    auto pin = dshow::MakePart<DemuxerPinOutput>(*filter, name, id, 0, language);
+    DemuxerPinOutput& made = *pin;
+    filter->output_pins().Add(std::move(pin));
+    return made;
+  }
+
   test::PrivateUserKey user_key;
   ComPtr<DemuxerFilter> filter;
 };
@@ -69,10 +80,26 @@ TEST_F(Pins, CopySampleStripsTheStrideAndRefusesOneThatCannotBe) {
   filter->output_pins().DisconnectAll();
 }
 
+TEST_F(Pins, TheNameOfACorePinEndsInItsLanguage) {
+  const struct {
+    std::optional<LanguageCode> language;
+    std::wstring_view name;
+  } kCases[] = {
+      {std::nullopt, L"AC3 (PID 257 @ Prog# 1)"},
+      {LanguageCode{'e', 'n', 'g'}, L"AC3 (PID 257 @ Prog# 1) lang:eng"},
+      {LanguageCode{'e', 0, 'x'}, L"AC3 (PID 257 @ Prog# 1) lang:e"},
+      {LanguageCode{0, 'n', 'g'}, L"AC3 (PID 257 @ Prog# 1) lang:"},
+  };
+  for (const auto& [language, name] : kCases) {
+    EXPECT_EQ(CreateCorePin(L"AC3 (PID 257 @ Prog# 1)", language).Name(), name);
+  }
+}
+
 TEST_F(Pins, UpdateLanguageRewritesTheNameAndTheSubtitleFormat) {
   CMediaType type(MEDIATYPE_Stream, media::kSubtypeDvbSubtitles);
   type.SetFormat(Hex("5908 656E67 10 0001 0001"));
-  DemuxerPinOutput& pin = CreatePin(L"Subtitles lang:eng", type);
+  DemuxerPinOutput& pin = CreateCorePin(L"Subtitles", LanguageCode{'e', 'n', 'g'});
+  pin.media_types().ReplaceMediaTypes(type);
   pin.UpdateLanguage({.ES_info = Hex("5908 667261 10 0001 0001")});
   EXPECT_EQ(pin.Name(), L"Subtitles lang:fra");
   pin.UpdateLanguage({.ES_info = Hex("0A04 646575 00")});

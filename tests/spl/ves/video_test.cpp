@@ -205,6 +205,19 @@ TEST(MpegVideo, AnExtensionHoldsUntilTheNextSequenceShowsOtherwise) {
   EXPECT_EQ(duration_after(Join({kSequence, kIPicture})), 400'000);
 }
 
+TEST(MpegVideo, FrameRateCodesLastAsTheirDecimalRates) {
+  // 29.97 frames a second last 333667, where 30000/1001 would give 333666; 9 is an old code for 15.
+  constexpr int64_t kDurations[16] = {333'333, 417'083, 416'666, 400'000, 333'667, 333'333, 200'000, 166'833,
+                                      166'666, 666'666, 333'333, 333'333, 333'333, 333'333, 333'333, 333'333};
+  for (uint8_t code = 0; code < 16; ++code) {
+    Bytes bytes = kSequence;
+    bytes[7] = 0x10 | code;
+    VESSeqHdr header;
+    ASSERT_TRUE(Parse(header, bytes, true)) << int{code};
+    EXPECT_EQ(header.frame_duration, kDurations[code]) << int{code};
+  }
+}
+
 TEST(MpegVideo, TimeCodesConvertAndAreCheckedWhenStrict) {
   const auto gop_at = [](int hours) {
     return BitPacker().Bits(32, 0x1B8).Bits(6, hours).Bits(6, 2).Ones(1).Bits(6, 3).Bits(6, 4).Align().bytes();

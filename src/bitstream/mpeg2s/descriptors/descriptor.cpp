@@ -1,5 +1,6 @@
 #include "bitstream/mpeg2s/descriptors/descriptor.h"
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/registry/descriptor_factory.h"
 #include "bitstream/registry/descriptor_names.h"
 
@@ -8,7 +9,7 @@ namespace bitstream {
 const char* Descriptor::GetName() const { return GetDescriptorTagName(*this); }
 
 void Descriptor::Walk(Pass& s) {
-  if (s.reading()) s.LogAs("mpeg2s_descriptors");
+  if (s.reading()) s.LogAs(log_sources::kMpeg2sDescriptors);
   const char* name = s.visiting() ? GetName() : nullptr;
   const ScopeGuard scope = s.Scope(name);
   s.Note("descriptor_name", name);

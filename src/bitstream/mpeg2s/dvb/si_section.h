@@ -1,6 +1,7 @@
 // What the service information sections of EN 300 468, 5.2 and 7.1, have in common.
 #pragma once
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/mpeg2s/descriptors/descriptor.h"
 #include "bitstream/mpeg2s/psi/section.h"
 
@@ -34,9 +35,9 @@ struct SiSectionOf : SectionOf<Derived, kTableId, kSyntaxIndicator> {
   /// The descriptors that end a loop entry, behind their 12-bit length. Text heads them with `name`, prefix and all.
   void EntryDescriptors(Pass& s, const char* length_name, uint16_t& length, const char* name,
                         DescriptorList& descriptors, const char* json_name = "descriptors") const {
-    s.LogAs("mpeg2s_sections", "operator ()");
+    s.LogAs(log_sources::kMpeg2sSections, "operator ()");
     DescriptorLoop(s, 12, length_name, length, json_name, descriptors, this->table_id, name);
-    s.LogAs("mpeg2s_sections");
+    s.LogAs(log_sources::kMpeg2sSections);
   }
 
  private:

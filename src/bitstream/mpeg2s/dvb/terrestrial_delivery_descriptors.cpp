@@ -1,4 +1,5 @@
 #include "bitstream/mpeg2s/dvb/terrestrial_delivery_descriptors.h"
+#include "bitstream/common/log_sources.h"
 
 #include <utility>
 
@@ -69,9 +70,9 @@ void T2DeliverySystemDescriptor::UniqueT2Params::Syntax(Pass& s) {
     s.Bits(16, FIELD(c.cell_id));
     if (tfs_flag) {
       const Pass::Region loop = s.Length(8, FIELD(c.frequency_loop_length));
-      s.LogAs("mpeg2s_descriptors", "operator ()");
+      s.LogAs(log_sources::kMpeg2sDescriptors, "operator ()");
       s.RequireGe(FIELD(c.frequency_loop_length), "((32) / 8)", 4);
-      s.LogAs("mpeg2s_descriptors");
+      s.LogAs(log_sources::kMpeg2sDescriptors);
       s.Values(32, FIELD(c.centre_frequencies), kToEnd);
     } else {
       s.Bits(32, FIELD(c.centre_frequency));

@@ -1,5 +1,6 @@
 #include "bitstream/mpeg2s/packets/adaptation_field.h"
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/mpeg2s/packets/time_fields.h"
 #include "bitstream/registry/descriptor_factory.h"
 #include "platform/big_endian.h"
@@ -52,7 +53,7 @@ bool AdaptationField::ReadOrdinary(std::span<const uint8_t> body) {
 
 void AdaptationField::Syntax(Pass& s) {
   if (!s.ok()) return;
-  s.LogAs("mpeg2s_ts_packet");
+  s.LogAs(log_sources::kMpeg2sTsPacket);
   if (s.reading()) Reset(0);
   const ScopeGuard scope = s.Scope("adaptation_field");
   s.Bits(8, FIELD(adaptation_field_length));

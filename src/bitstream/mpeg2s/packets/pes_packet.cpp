@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/mpeg2s/packets/time_fields.h"
 
 namespace bitstream {
@@ -44,7 +45,7 @@ void PesPacket::Syntax(Pass& s) {
   if (s.measuring()) SetLengths(s);
   if (s.writing() && HasOptionalHeader() && PES_header_data_length < FieldsSize()) s.Fail(kBadData);
 
-  s.LogAs("mpeg2s_pes_packet");
+  s.LogAs(log_sources::kMpeg2sPesPacket);
   const ScopeGuard scope = s.Scope("PES_packet");
   s.RequireEq("packet_start_code_prefix", s.Reserved(24, 1), FIELD(0x000001));
   s.Bits(8, FIELD(stream_id));

@@ -1,4 +1,5 @@
 #include "bitstream/mpeg2s/packets/private_data.h"
+#include "bitstream/common/log_sources.h"
 
 #include <algorithm>
 
@@ -14,7 +15,7 @@ const char* GetPrivateDataName(const PrivateData& item) {
 }
 
 void PrivateData::Walk(Pass& s) {
-  if (s.reading()) s.LogAs("mpeg2s_private_data");
+  if (s.reading()) s.LogAs(log_sources::kMpeg2sPrivateData);
   const char* name = s.visiting() ? GetPrivateDataName(*this) : nullptr;
   const ScopeGuard scope = s.Scope(name);
   s.Note("private_data_name", name);

@@ -1,13 +1,13 @@
 // Chooses the class of a private data item.
 #include <algorithm>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/mpeg2s/packets/private_data.h"
 #include "logging/log.h"
 
 namespace bitstream {
 namespace {
 
-constexpr char kLogSource[] = "mpeg2s_headers";
 constexpr size_t kItemHeaderSize = 2;
 
 struct ItemClass {
@@ -50,7 +50,8 @@ std::shared_ptr<PrivateData> private_data_read(BitstreamContext& context) {
   if (!json) {
     const size_t left = BytesLeft(context);
     if (left < kItemHeaderSize) {
-      QLOG_AT(logging::kError, 0, "", kLogSource, __func__, "Buffer too small: %zd < 2", static_cast<ptrdiff_t>(left));
+      QLOG_AT(logging::kError, 0, "", log_sources::kMpeg2sHeaders, __func__, "Buffer too small: %zd < 2",
+              static_cast<ptrdiff_t>(left));
       context.cursor = context.end;
       return nullptr;
     }
@@ -63,7 +64,7 @@ std::shared_ptr<PrivateData> private_data_read(BitstreamContext& context) {
   const Result result = json ? kOk : item->Read(bytes);
   if (!json || !found.create) Report(context, found.category, found.id, found.create ? result : kUnknownTag);
   if (result == kOk) return item;
-  QLOG_AT(logging::kError, 0, "", kLogSource, __func__, "%s::Read failed: 0x%08X", found.name, result);
+  QLOG_AT(logging::kError, 0, "", log_sources::kMpeg2sHeaders, __func__, "%s::Read failed: 0x%08X", found.name, result);
   return nullptr;
 }
 

@@ -1,16 +1,13 @@
 #include "bitstream/mpeg2s/packets/time_fields.h"
+#include "bitstream/common/log_sources.h"
 
 namespace bitstream {
-namespace {
-
-constexpr char kLogSource[] = "mpeg2s_headers";
-
-}  // namespace
+namespace {}  // namespace
 
 void pts_dts_OP(Pass& s, const char* name, uint64_t& value) {
   if (s.visiting() || !s.ok()) return s.Bits(33, name, value);
   Pass parts(s.kind(), s.context());
-  parts.LogAs(kLogSource, "pts_dts_OP_READ");
+  parts.LogAs(log_sources::kMpeg2sHeaders, "pts_dts_OP_READ");
   uint64_t joined = 0;
   for (const unsigned shift : {30, 15, 0}) {
     uint64_t part = value >> shift;
@@ -25,7 +22,7 @@ void pts_dts_OP(Pass& s, const char* name, uint64_t& value) {
 void PCR_OP(Pass& s, const char* name, uint64_t& value, bool escr) {
   if (s.visiting() || !s.ok()) return s.Bits(42, name, value);
   Pass parts(s.kind(), s.context());
-  parts.LogAs(kLogSource, "PCR_OP_READ");
+  parts.LogAs(log_sources::kMpeg2sHeaders, "PCR_OP_READ");
   uint64_t base = value / kTicksPerBase;
   uint64_t PCR_ext = value % kTicksPerBase;
   if (escr) {

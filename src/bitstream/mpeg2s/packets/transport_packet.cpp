@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/mpeg2s/packets/time_fields.h"
 #include "platform/big_endian.h"
 
@@ -56,7 +57,7 @@ bool TransportPacket::ReadOrdinary(BitstreamContext& context) {
 }
 
 void TransportPacket::Syntax(Pass& s) {
-  s.LogAs("mpeg2s_ts_packet");
+  s.LogAs(log_sources::kMpeg2sTsPacket);
   const ScopeGuard scope = s.Scope("transport_packet");
   s.RequireEq("sync_byte", s.Reserved(8, kSyncByte), "0x47", kSyncByte);
   s.Bits(1, FIELD(transport_error_indicator));

@@ -1,5 +1,6 @@
 #include "bitstream/mpeg2s/psi/program_map_section.h"
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/mpeg2s/psi/format_info_json.h"
 #include "bitstream/registry/descriptor_factory.h"
 
@@ -84,7 +85,7 @@ void ProgramMapSection::ElementSyntax(Pass& s, Element& e, PrivateTags programme
   e.PsiOriginInfo::Syntax(s);
   if (s.writing_json()) WriteFormatInfo(s, e);
 
-  s.LogAs("mpeg2s_sections", "operator ()");
+  s.LogAs(log_sources::kMpeg2sSections, "operator ()");
   s.Bits(8, FIELD(e.stream_type));
   s.Reserved(3);
   s.Bits(13, FIELD(e.elementary_PID));
@@ -92,7 +93,7 @@ void ProgramMapSection::ElementSyntax(Pass& s, Element& e, PrivateTags programme
   // A stream of splice information has SCTE 35's descriptors (cue_identifier_descriptor) whatever its programme.
   const PrivateTags own = e.stream_type == kSpliceInformationStreamType ? PrivateTags::kAtsc : programme;
   DescriptorLoop(s, 12, FIELD(e.ES_info_length), FIELD(e.descriptors), {table_id, own});
-  s.LogAs("mpeg2s_sections");
+  s.LogAs(log_sources::kMpeg2sSections);
 }
 
 }  // namespace bitstream

@@ -5,13 +5,14 @@
 #include <set>
 #include <tuple>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/mpeg2s/psi/psi_json.h"
 #include "bitstream/mpeg2s/psi/psi_kinds.h"
 #include "bitstream/mpeg2s/psi/psi_sections.h"
 #include "bitstream/registry/section_factory.h"
 #include "logging/log.h"
 
-#define LOG_INVALID(...) QLOG_AT(logging::kError, 0, "", "mpeg2s_headers", "IsValid", __VA_ARGS__)
+#define LOG_INVALID(...) QLOG_AT(logging::kError, 0, "", log_sources::kMpeg2sHeaders, "IsValid", __VA_ARGS__)
 
 namespace bitstream {
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "bitstream/common/log_sources.h"
 #include "platform/big_endian.h"
 #include "platform/crc32.h"
 
@@ -79,7 +80,7 @@ void Section::Header(Pass& s) {
 
 void Section::ReadFrame(Pass& s) {
   BitstreamContext& context = s.context();
-  s.LogAs("mpeg2s_sections");
+  s.LogAs(log_sources::kMpeg2sSections);
   section_length = GetSectionLength(context);
   if (section_length == 0 || GetSectionSize(context) > s.BytesLeft()) return s.Fail(kNotEnoughData);
 
