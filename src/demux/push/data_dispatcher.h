@@ -68,6 +68,10 @@ class DataDispatcher final : public IDataDispatcher {
   uint32_t Detect(const uint8_t* data, uint32_t size, bool final);
   uint32_t BufferForDetection(const uint8_t* data, uint32_t size);
   void CollectTables(const uint8_t* data, uint32_t size);
+  /// Before the first unit of the time lines goes out, shows the outputs the first time stamps of the streams that
+  /// follow, so that each programme starts at the earliest of them; then parses what it has kept. Returns how many of
+  /// the bytes it has taken.
+  uint32_t LookAhead(int64_t position, const uint8_t* data, uint32_t size, bool final);
   bool IsDetectionDue(uint32_t previous_size, bool final) const;
   bool IsDetectionBufferFull() const;
   TsInitOptions BuildTsInitOptions() const;
@@ -101,8 +105,13 @@ class DataDispatcher final : public IDataDispatcher {
   int64_t buffer_position_ = 0;            ///< Of the first byte in the detection buffer.
   int64_t next_position_ = 0;              ///< Behind the last byte taken.
   int64_t last_delivered_position_ = SPL::kNoPosition;
-  uint64_t tag_bytes_left_ = 0;  ///< Of the tag that the input begins with.
-  bool tags_passed_ = false;     ///< Since the input last started.
+  uint64_t tag_bytes_left_ = 0;              ///< Of the tag that the input begins with.
+  bool tags_passed_ = false;                 ///< Since the input last started.
+  bool look_ahead_due_ = true;               ///< The time lines have started again, and no unit has gone out since.
+  SPL::BufferSequential look_ahead_buffer_;  ///< Empty but while looking ahead.
+  int64_t look_ahead_position_ = 0;          ///< Of its first byte.
+  uint32_t look_ahead_parsed_ = 0;           ///< Of its bytes.
+  bool parsed_since_start_ = false;
 };
 
 }  // namespace DMX::PUSH

@@ -16,6 +16,9 @@ constexpr uint32_t kFirstDetectionCapacity = 0x100000;
 constexpr uint32_t kLaterDetectionCapacity = 8'000'000;
 /// A smaller block never brings a detection attempt forward.
 constexpr uint32_t kMinGrowth = 10'000;
+/// The most that the start of streaming holds back to find the first time stamp of each stream: a multiplex carries
+/// its streams' units far less than this apart. The bytes are copied, so that the host's buffer is not held up.
+constexpr uint32_t kLookAheadCapacity = 0x100000;
 
 uint32_t CoreErrorCode(bitstream::Result result) {
   switch (result) {
@@ -55,17 +58,55 @@ void DataDispatcher::ProcessData(int64_t position, const uint8_t* data, uint32_t
     *size = 0;
     if (!final) return;
   }
+  parsed_since_start_ = true;
   uint32_t passed = 0;
   if (!PassLeadingTags(data, *size, final, passed)) {
     *size = passed;
   } else if (uint32_t rest = *size - passed; parser_.IsDetected()) {
-    parser_.ProcessData(position + passed, data + passed, &rest, final);
+    if (look_ahead_due_) [[unlikely]] {
+      rest = LookAhead(position + passed, data + passed, rest, final);
+    } else {
+      parser_.ProcessData(position + passed, data + passed, &rest, final);
+    }
     *size = passed + rest;
   } else {
     buffer_position_ += passed;  // the buffer is empty while tags are passed
     *size = passed + Detect(data + passed, rest, final);
   }
   next_position_ = position + *size;
+}
+
+uint32_t DataDispatcher::LookAhead(int64_t position, const uint8_t* data, uint32_t size, bool final) {
+  SPL::BufferSequential& buffer = look_ahead_buffer_;
+  if (buffer.GetDataSize() == 0 && (!IsTimeProcessingOn() || !time_.HasMediaStreams())) {
+    look_ahead_due_ = false;
+    parser_.ProcessData(position, data, &size, final);
+    return size;
+  }
+  if (buffer.GetCapacity() == 0 && !buffer.Allocate(kLookAheadCapacity)) throw std::bad_alloc();
+  if (buffer.GetDataSize() == 0) {
+    look_ahead_position_ = position;
+    look_ahead_parsed_ = 0;
+    parser_.BeginLookAhead();
+  }
+  const uint32_t taken = std::min(size, buffer.GetFreeSpace());
+  if (taken > 0) buffer.Write(data, taken);
+  const bool ends = final && taken == size;
+  const uint8_t* const bytes = buffer.GetReadPointer();
+  const uint32_t buffered = buffer.GetDataSize();
+  look_ahead_parsed_ += parser_.LookAhead(look_ahead_position_ + look_ahead_parsed_, bytes + look_ahead_parsed_,
+                                          buffered - look_ahead_parsed_, ends);
+  if (!ends && buffer.GetFreeSpace() > 0 && !time_.HasSeenStartsOfProgrammes()) return taken;
+
+  LOG_PUSH(kDebug, "Time lines start after %u bytes looked ahead", buffered);
+  look_ahead_due_ = false;
+  parser_.EndLookAhead();
+  uint32_t consumed = buffered;
+  parser_.ProcessData(look_ahead_position_, bytes, &consumed, ends);
+  buffer.Free();
+  // The caller offers the bytes behind `consumed` again, as far as they are of this block.
+  const uint32_t previous = buffered - taken;
+  return std::clamp(consumed, previous, buffered) - previous;
 }
 
 // A tag larger than the detection buffer is passed too, since tags are dropped as they come.
@@ -183,6 +224,8 @@ TsInitOptions DataDispatcher::BuildTsInitOptions() const {
 }
 
 void DataDispatcher::FinishDetection() {
+  // Detection has placed the first units already.
+  look_ahead_due_ = false;
   detection_buffer_.Free();
   psi_reader_->Flush();
   callback_.OnPsiText(psi_reader_->GetPsiJson());
@@ -200,6 +243,8 @@ void DataDispatcher::Reset() {
   tag_bytes_left_ = 0;
   tags_passed_ = false;
   last_delivered_position_ = SPL::kNoPosition;
+  look_ahead_due_ = true;
+  look_ahead_buffer_.Free();
 }
 
 }  // namespace DMX::PUSH

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "demux/log.h"
 #include "demux/push/processors.h"
@@ -138,7 +139,12 @@ void DataParser::InitDetect(int64_t position, const uint8_t* data, uint32_t* siz
     {
       const HoldingUnits holding(holding_units_);
       processor_->Process(position, data, buffered, final);
-      TryFinishStartUp(position, buffered, final);
+      // The outputs made now show their times in a pass of their own, so that each programme's first unit is placed
+      // by all of them.
+      if (TryFinishStartUp(position, buffered, final)) {
+        processor_->Reset();
+        processor_->Process(position, data, buffered, final);
+      }
     }
     // The outputs made in the first pass read the buffer again from its start, each from its first packet, and the
     // streams that have not settled are not given the same bytes twice: the outputs then get the same, wherever the
@@ -205,6 +211,29 @@ bool DataParser::IsWithoutTables(const STREAMS::DTSTransportStream& stream, int6
   const STREAMS::ClockExtent& pcr = stream.GetPCRExtent();
   if (!pcr.first.IsValid()) return parsed_bytes >= kBytesWithoutClockOrTables;
   return std::abs(pcr.last.time - pcr.first.time) >= kLongestPatInterval;
+}
+
+STREAMS::DTSTransportStream* DataParser::Transport() {
+  return GetStreamType() == kTransport && processor_ ? &As<TransportProcessor>().GetStream() : nullptr;
+}
+
+void DataParser::BeginLookAhead() {
+  look_ahead_counts_.reset();
+  if (STREAMS::DTSTransportStream* const stream = Transport()) look_ahead_counts_ = stream->GetCounts();
+}
+
+uint32_t DataParser::LookAhead(int64_t position, const uint8_t* data, uint32_t size, bool final) {
+  const HoldingUnits holding(holding_units_);
+  CommonDataParser::ProcessData(position, data, &size, final);
+  return size;
+}
+
+void DataParser::EndLookAhead() {
+  // The first bytes may have made the parser anew for the kind of input that they show.
+  STREAMS::DTSTransportStream* const stream = Transport();
+  if (look_ahead_counts_ && stream) stream->RestoreCounts(*look_ahead_counts_);
+  look_ahead_counts_.reset();
+  Flush();
 }
 
 void DataParser::ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final) {

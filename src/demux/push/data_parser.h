@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 
 #include "demux/push/common_data_parser.h"
 #include "demux/push/retry_schedule.h"
+#include "spl/ts/transport_stream.h"
 
 namespace DMX::PUSH {
 
@@ -32,7 +34,15 @@ class DataParser final : public CommonDataParser {
   void ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final) override;
   void Reset() override;
 
-  /// True while the first pass over the detection buffer runs: the outputs that it makes read the buffer again.
+  /// Between the two, `LookAhead` parses without delivering, so that the outputs show the times of their first
+  /// units only, and returns the bytes consumed. The end forgets what was counted meanwhile and lets the bytes be
+  /// parsed again from where the first call began.
+  void BeginLookAhead();
+  uint32_t LookAhead(int64_t position, const uint8_t* data, uint32_t size, bool final);
+  void EndLookAhead();
+
+  /// True while a pass runs whose units the outputs are shown but not given: the first over the detection buffer,
+  /// and `LookAhead`.
   bool IsHoldingUnits() const { return holding_units_; }
 
  private:
@@ -64,8 +74,12 @@ class DataParser final : public CommonDataParser {
   /// Of a program, system or PVA stream.
   void SetProbedEnd(uint64_t position);
 
+  /// Null for any other kind of input.
+  STREAMS::DTSTransportStream* Transport();
+
   StartUp start_up_;
   bool holding_units_ = false;
+  std::optional<SPL_TS::TSTransportStream::Counts> look_ahead_counts_;
 };
 
 }  // namespace DMX::PUSH

@@ -28,8 +28,10 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
   OutputType GetStreamType() const override { return info_.stream_type; }
   bool IsMediaStream() const override;
   void SetFlag() override { discontinuity_mark_ = true; }
-  /// Whether the time line has been moved or interrupted since the last unit with a time; clears the mark.
+  /// Whether the time line has been moved, or the input interrupted, since the last unit went out; clears the mark.
   bool TakeDiscontinuityMark() { return std::exchange(discontinuity_mark_, false); }
+  bool HasDiscontinuityMark() const { return discontinuity_mark_; }
+  void MarkDiscontinuity(bool on) { discontinuity_mark_ = on; }
 
   /// Null once detached.
   IDemuxerPinOutput* GetPin() const { return pin_; }
@@ -56,6 +58,10 @@ class StreamManager {
   /// Gives the PMT's programme to those of its PIDs that were mapped without one.
   void UpdateProgramNumbers(const SPL_TS::TSTablePMT& pmt);
   void DeleteAll() { records_.clear(); }
+  /// Whether the next unit of each record is marked as a discontinuity.
+  void MarkDiscontinuity(bool on) {
+    for (const auto& record : records_) record->MarkDiscontinuity(on);
+  }
 
  private:
   const uint32_t log_context_;

@@ -32,7 +32,8 @@ inline void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentif
   IDemuxerPinOutput* const pin = record.GetPin();
   if (unit.size == 0 || !pin) return;
   // Most units have neither a time to adjust nor a section to rewrite. Apart, they need less kept across the calls.
-  if (unit.pts != kNoTime || record.GetStreamType() == OutputType::kSpliceInfo) [[unlikely]] {
+  if (unit.pts != kNoTime || record.GetStreamType() == OutputType::kSpliceInfo || record.HasDiscontinuityMark())
+      [[unlikely]] {
     return DeliverAdjusted(*pin, record, id, unit);
   }
   if (IsDeliverable(*pin, unit)) pin->OnData(unit.data, unit.size, unit);
@@ -57,12 +58,10 @@ void DataDispatcher::DeliverAdjusted(IDemuxerPinOutput& pin, ElementaryStream& r
     data = splice_section_.data();
   }
 
-  if (unit.pts == kNoTime) {
-    pin.OnData(data, unit.size, unit);
-    return;
-  }
   UnitInfo info = unit;
-  AdjustTimestamps(info, record, id, unit.accumulated_pts);
+  if (unit.pts != kNoTime) AdjustTimestamps(info, record, id, unit.accumulated_pts);
+  // The stream's time line has been moved, or the input goes on after a flush.
+  if (record.TakeDiscontinuityMark()) info.discontinuity = true;
   pin.OnData(data, unit.size, info);
 }
 
@@ -94,8 +93,6 @@ void DataDispatcher::AdjustTimestamps(UnitInfo& info, ElementaryStream& record, 
 
   if (IsTimeProcessingOn()) {
     info.pts = time_.ProcessTime(received_pts, accumulated_pts, record, clock_.GetSystemTime());
-    // The stream's time line has been moved, or goes on after a flush.
-    if (record.TakeDiscontinuityMark()) info.discontinuity = true;
     if (info.pts == kNoTime) return;
     // The DTS keeps its distance, also when the PTS has wrapped and the DTS has not yet.
     int64_t distance = received_pts - info.dts;
@@ -111,10 +108,16 @@ void DataDispatcher::Start() {
   clock_.Start();
   time_.ResetTime();
   time_.SetSystemTime(clock_.GetSystemTime());
+  look_ahead_due_ = true;
+  look_ahead_buffer_.Free();
+  // A new segment begins.
+  parsed_since_start_ = false;
+  streams_.MarkDiscontinuity(false);
 }
 
 void DataDispatcher::Flush() {
   parser_.Flush();
+  look_ahead_buffer_.Free();  // what has been kept to look ahead in goes too
   // The input starts again, as after a seek to its start; while detecting, what is buffered goes on.
   if (parser_.IsDetected()) {
     tag_bytes_left_ = 0;
@@ -122,6 +125,9 @@ void DataDispatcher::Flush() {
   }
   time_.Flush();
   time_.SetSystemTime(clock_.GetSystemTime());
+  // Whatever the next unit's times, and also while they are not processed. A flush as streaming starts interrupts
+  // nothing.
+  if (parsed_since_start_) streams_.MarkDiscontinuity(true);
 }
 
 bool DataDispatcher::IsTimeProcessingOn() const {

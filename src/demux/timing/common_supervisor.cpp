@@ -44,7 +44,31 @@ void TimeSupervisorCommon::NoteHeldTime(int64_t original_pts, IStreamInfo& info)
   if (original_pts == kNoTime) return;
   std::scoped_lock lock(mutex_);
   TimeSupervisorStream& stream = FindOrAdd(info);
-  if (stream.first_held_pts == kNoTime) stream.first_held_pts = original_pts;
+  if (stream.first_held_pts == kNoTime) stream.first_held_pts = stream.earliest_held_pts = original_pts;
+  stream.last_held_pts = original_pts;
+  // Pictures out of order show earlier times than the first; a time beyond a jump is no start.
+  if (original_pts < stream.earliest_held_pts && Distance(original_pts, stream.first_held_pts) <= jump_threshold_) {
+    stream.earliest_held_pts = original_pts;
+  }
+}
+
+bool TimeSupervisorCommon::HasMediaStreams() const {
+  std::scoped_lock lock(mutex_);
+  return std::ranges::any_of(streams_, [](const TimeSupervisorStream& stream) { return !stream.HasGaps(); });
+}
+
+bool TimeSupervisorCommon::HasSeenStartsOfProgrammes() const {
+  std::scoped_lock lock(mutex_);
+  bool all_shown = true;
+  for (const TimeSupervisorStream& stream : streams_) {
+    if (stream.HasGaps()) continue;
+    if (stream.first_held_pts == kNoTime) {
+      all_shown = false;
+    } else if (Distance(stream.last_held_pts, stream.first_held_pts) >= kUnitsPerSecond) {
+      return true;
+    }
+  }
+  return all_shown;
 }
 
 int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, int64_t original_pts) const {
@@ -87,9 +111,11 @@ int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, 
   // back before it showed, so that audio and video lie apart from the first unit on as the source has them.
   int64_t origin = original_pts;
   for (const TimeSupervisorStream& other : streams_) {
-    if (other.first_held_pts == kNoTime || (&other != &stream && !(in_programme(other) && may_lead(other)))) continue;
-    const int64_t wrap = WrapCorrection(other.first_held_pts, original_pts, kPtsRange);
-    const int64_t held = SaturatedAdd(other.first_held_pts, wrap);
+    if (other.earliest_held_pts == kNoTime || (&other != &stream && !(in_programme(other) && may_lead(other)))) {
+      continue;
+    }
+    const int64_t wrap = WrapCorrection(other.earliest_held_pts, original_pts, kPtsRange);
+    const int64_t held = SaturatedAdd(other.earliest_held_pts, wrap);
     if (held < origin && Distance(held, original_pts) <= jump_threshold_) origin = held;
   }
   return origin;

@@ -27,6 +27,11 @@ class TimeSupervisorCommon {
   int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts, IStreamInfo& info, int64_t now);
   /// A unit that is held back before any goes out, so that the first can be placed by the streams that come with it.
   void NoteHeldTime(int64_t original_pts, IStreamInfo& info);
+  /// There is a stream that gets a time line of its own.
+  bool HasMediaStreams() const;
+  /// Every such stream has shown a held time, or one of them a second of its time line: a stream that starts
+  /// earlier would have come by then.
+  bool HasSeenStartsOfProgrammes() const;
 
   /// Both are those of the programme's first video stream, or missing.
   int64_t GetAdjustedTime(uint32_t program_number) const;

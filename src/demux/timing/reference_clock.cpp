@@ -34,7 +34,15 @@ int64_t TimeReferenceClock::GetPrivateTime() const {
   // streaming starts again, so those steps are taken by slowing down.
   std::scoped_lock lock(told_mutex_);
   int64_t told = steered;
-  if (last_told_ != kNoTime) {
+  if (holding_) {
+    // From a start until the steered time has reached the time told: before the clock follows a stream, stream time
+    // must not pass while no sample can come, and its first lock sets it back by the latency at once.
+    told = last_told_;
+    if (offset != kNoTime && steered >= last_told_) {
+      holding_ = false;
+      told = steered;
+    }
+  } else if (last_told_ != kNoTime) {
     const int64_t passed = std::max<int64_t>(now - system_time_at_told_, 0);
     const int64_t ahead = SaturatedSubtract(SaturatedAdd(last_told_, passed), steered);
     const int64_t slowed = ahead > target_ ? passed / kCatchUpSlowdown : passed - passed / kSlewDivisor;
@@ -57,6 +65,12 @@ void TimeReferenceClock::Start() {
   std::scoped_lock lock(mutex_);
   system_time_at_start_ = GetPrivateTime();
   time_correction_offset_ = kNoTime;
+  // The time lines start again, and a stream's last time from before would choose the stream to follow.
+  supervisor_.Clear();
+  {
+    std::scoped_lock told_lock(told_mutex_);
+    holding_ = true;
+  }
   LOG_PUSH(kVerbose, "system_time_at_start %s", TIME_TEXT(system_time_at_start_));
 }
 
@@ -65,6 +79,8 @@ void TimeReferenceClock::Reset() {
   time_correction_offset_ = kNoTime;
   system_time_at_start_ = kNoTime;
   supervisor_.ResetAdjustTime();
+  std::scoped_lock told_lock(told_mutex_);
+  holding_ = false;
 }
 
 void TimeReferenceClock::ResetStreams() {

@@ -20,9 +20,11 @@ class TimeReferenceClock {
 
   /// Moves in whole milliseconds.
   int64_t GetSystemTime() const;
-  /// The system time steered by the stream, and never earlier than a time told before. When the steering falls
-  /// behind, the clock slows down until the steered time has caught up with it: by 1% while it still lies behind the
-  /// stream itself, so that samples are on time, and to a tenth of its rate where it would run ahead of the stream.
+  /// The system time steered by the stream, and never earlier than a time told before. From `Start` it stands still
+  /// until it has locked to a stream and the steered time, the latency behind the stream, has reached it. When the
+  /// steering falls behind later, the clock slows down until the steered time has caught up with it: by 1% while it
+  /// still lies behind the stream itself, so that samples are on time, and to a tenth of its rate where it would run
+  /// ahead of the stream.
   int64_t GetPrivateTime() const;
 
   void Start();
@@ -53,6 +55,9 @@ class TimeReferenceClock {
   mutable std::mutex told_mutex_;
   mutable int64_t last_told_ = kNoTime;            ///< The last time that `GetPrivateTime` returned.
   mutable int64_t system_time_at_told_ = kNoTime;  ///< The system time then.
+  /// From `Start` until the clock has locked to a stream and the steered time has reached the time told, the clock
+  /// stands still.
+  mutable bool holding_ = false;
 
   mutable std::mutex mutex_;
   TimeSupervisorClock supervisor_;

@@ -20,7 +20,7 @@ TimeSupervisorStream::TimeSupervisorStream(IStreamInfo& info, int64_t jump_thres
 
 void TimeSupervisorStream::Reset() {
   base = {};
-  first_held_pts = kNoTime;
+  first_held_pts = last_held_pts = earliest_held_pts = kNoTime;
   state_ = {};
   if (has_gaps_) LOG_COMMON(kDebug, "PID %u potentially has timestamp gaps", info_->GetId().pid);
 }

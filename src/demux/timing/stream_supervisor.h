@@ -45,8 +45,11 @@ class TimeSupervisorStream {
   bool HasTimeLine() const { return state_.initialized; }
 
   TimeBase base;
-  /// The first time stamp of the units that were held back before any went out; cleared by `Reset`.
+  /// Of the units that were held back before any went out: the first, the last and the earliest time stamp (which,
+  /// with pictures out of order, can come after the first); cleared by `Reset`.
   int64_t first_held_pts = kNoTime;
+  int64_t last_held_pts = kNoTime;
+  int64_t earliest_held_pts = kNoTime;
 
  private:
   /// Where the frame durations say that the next time stamp lies.

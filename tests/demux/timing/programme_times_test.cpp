@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <utility>
 
 #include "demux/support/recording_host.h"
@@ -17,16 +19,21 @@ constexpr int64_t kMillisecond = kSecond / 1000;
 constexpr uint16_t kVideoPid = 0x100;
 constexpr uint16_t kAudioPid = 0x101;
 
+/// How ffprobe names the pin's stream.
+uint16_t KeyOf(const RecordingPin& pin) {
+  return static_cast<uint16_t>(pin.id.is_ts ? pin.id.pid : 0x100 | pin.id.stream_id);
+}
+
 /// Every time stamp that the pin sent is the stream's own less `base`, and the first is that of the stream's first
 /// PES packet when `whole`.
-void ExpectTimes(const RecordingPin& pin, uint16_t pid, const ProgrammeStart& source, int64_t base, bool whole = true) {
+void ExpectTimes(const RecordingPin& pin, uint16_t key, const ProgrammeStart& source, int64_t base, bool whole = true) {
   ASSERT_FALSE(pin.Times().empty());
   bool first = true;
   for (const RecordingPin::Unit& unit : pin.units) {
     if (unit.pts == SPL::kNoTime) continue;
     const int64_t own = unit.raw_pts * 1000 / 9;
     if (std::exchange(first, false) && whole) {
-      ASSERT_NEAR(own, source.first_pts.at(pid), kMillisecond) << "the pin's first unit";
+      ASSERT_NEAR(own, source.first_pts.at(key), kMillisecond) << "the pin's first unit";
     }
     ASSERT_NEAR(unit.pts, own - base, kMillisecond) << "at byte " << unit.position;
   }
@@ -70,9 +77,9 @@ TEST(ProgrammeTimes, BeginAtTheEarliestStreamOfTheProgramme) {
   }
 }
 
-// Pins that the host has mapped get their units from the first packet on, before the core can have seen another
-// stream. The first stream in the multiplex sets the programme's time line; the others join it at their own PTS.
-TEST(ProgrammeTimes, HostMapsGiveALateStreamItsOwnStart) {
+// Pins that the host has mapped get their units from the first packet on. The core looks ahead for the other
+// streams' first time stamps before the first unit goes out; a stream that starts later joins at its own PTS.
+TEST(ProgrammeTimes, BeginAtTheEarliestStreamAlsoOnPinsThatTheHostMapped) {
   for (const double audio_start : {0.04, 0.5, 2.0, 6.0, -0.04, -0.5, -2.0, -6.0}) {
     SCOPED_TRACE(testing::Message() << "audio at " << audio_start << " s");
     const std::string path = StaggeredProgramme(audio_start);
@@ -84,40 +91,101 @@ TEST(ProgrammeTimes, HostMapsGiveALateStreamItsOwnStart) {
     MapPid(host, audio, kAudioPid, DMX::StreamCategory::kAudio, DMX::OutputType::kMpegAudio);
     host.Push(ReadFile(path), 1316);
     host.Finish();
-    const int64_t base = source.First();
+    const int64_t base = source.Earliest();
     ExpectTimes(video, kVideoPid, source, base);
     ExpectTimes(audio, kAudioPid, source, base);
   }
 }
 
+// A flush while the core looks ahead drops what it has kept of the input, as it drops what the parser holds.
+TEST(ProgrammeTimes, AFlushBeforeTheFirstUnitDropsTheBytesKeptToLookAheadIn) {
+  const Bytes stream = ReadFile(StaggeredProgramme(0.04));
+  RecordingHost host;
+  RecordingPin video, audio;
+  host.core().ResetParser();
+  MapPid(host, video, kVideoPid, DMX::StreamCategory::kVideo, DMX::OutputType::kMpegVideo);
+  MapPid(host, audio, kAudioPid, DMX::StreamCategory::kAudio, DMX::OutputType::kMpegAudio);
+  const size_t kept = 20 * 188;
+  host.Push(ByteSpan(stream).first(kept), 188);
+  host.core().Flush();
+  host.Push(ByteSpan(stream).subspan(stream.size() / 2 / 188 * 188), 1316);
+  host.Finish();
+  for (const RecordingPin* pin : {&video, &audio}) {
+    ASSERT_FALSE(pin->units.empty());
+    EXPECT_GE(pin->units.front().position, static_cast<int64_t>(kept));
+  }
+}
+
+// Wherever the first units go out from: after detection, in a program stream, and when streaming starts again, also
+// where simple detection let the first start's units out as they came. In each the audio's first PTS lies a little
+// before the video's, or the video's first picture is shown after later ones, while the video's data come first.
+TEST(ProgrammeTimes, BeginAtTheEarliestTimeOnEveryStart) {
+  struct Case {
+    const char* name;
+    double audio;
+    const char* extension;
+    bool b_pictures;
+    bool simple_detection;
+    bool restart;
+  };
+  const Case kCases[] = {
+      {"B-pictures", -0.02, "ts", true, false, false},
+      {"program stream", -0.04, "vob", false, false, false},
+      {"program stream, B-pictures", -0.02, "vob", true, false, false},
+      {"restart", -0.04, "ts", false, false, true},
+      {"restart, B-pictures", -0.02, "ts", true, false, true},
+      {"restart, program stream", -0.04, "vob", true, false, true},
+      {"restart, simple detection", -0.04, "ts", false, true, true},
+      {"restart, simple detection, B-pictures", 0.02, "ts", true, true, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = StaggeredProgramme(c.audio, c.extension, c.b_pictures);
+    const ProgrammeStart source(path);
+    const Bytes stream = ReadFile(path);
+    QConfigExt settings;
+    settings.m_bSimpleTSDetect = c.simple_detection;
+    RecordingHost host(settings);
+    if (c.restart) {
+      host.Play(stream, 1316);
+    } else {
+      host.Push(stream, 1316);
+      host.Finish();
+    }
+    ASSERT_EQ(host.pins.size(), 2u);
+    for (const RecordingPin& pin : host.pins) {
+      SCOPED_TRACE(pin.name);
+      ExpectTimes(pin, KeyOf(pin), source, source.Earliest());
+    }
+  }
+}
+
+// After a flush each pin's next unit is marked, whether or not its times are processed; the time line goes on.
 TEST(ProgrammeTimes, GoOnAcrossAFlushAndStartAgainWithStreaming) {
   const std::string path = StaggeredProgramme(0.04);
   const ProgrammeStart source(path);
   const Bytes stream = ReadFile(path);
   const size_t half = stream.size() / 2 / 188 * 188;
-  RecordingHost host;
-  host.Push(ByteSpan(stream).first(half), 1316);
-  host.core().Flush();
-  host.Push(ByteSpan(stream).subspan(half), 1316);
-  host.Finish();
-  ASSERT_EQ(host.pins.size(), 2u);
-  for (const RecordingPin& pin : host.pins) {
-    SCOPED_TRACE(pin.name);
-    ExpectTimes(pin, pin.id.pid, source, source.Earliest());
-    const auto after = std::ranges::find_if(pin.units, [&](const RecordingPin::Unit& unit) {
-      return unit.position >= static_cast<int64_t>(half) && unit.pts != SPL::kNoTime;
-    });
-    ASSERT_NE(after, pin.units.end());
-    EXPECT_TRUE(after->discontinuity);
-    EXPECT_EQ(std::ranges::count(pin.units, true, &RecordingPin::Unit::discontinuity), 1);
+  for (const bool processing : {true, false}) {
+    SCOPED_TRACE(processing ? "times processed" : "times passed on");
+    QConfigExt settings;
+    settings.m_bPtsDtsProcessing = processing;
+    RecordingHost host(settings);
+    host.Push(ByteSpan(stream).first(half), 1316);
+    std::map<std::string, size_t> before;
+    for (const RecordingPin& pin : host.pins) before[pin.name] = pin.units.size();
+    host.core().Flush();
+    host.Push(ByteSpan(stream).subspan(half), 1316);
+    host.Finish();
+    ASSERT_EQ(host.pins.size(), 2u);
+    for (const RecordingPin& pin : host.pins) {
+      SCOPED_TRACE(pin.name);
+      if (processing) ExpectTimes(pin, KeyOf(pin), source, source.Earliest());
+      ASSERT_GT(pin.units.size(), before[pin.name]);
+      EXPECT_TRUE(pin.units[before[pin.name]].discontinuity);
+      EXPECT_EQ(std::ranges::count(pin.units, true, &RecordingPin::Unit::discontinuity), 1);
+    }
   }
-
-  // Streaming that starts again starts a new time line, at the first time stamp that comes.
-  host.Rewind();
-  host.Push(ByteSpan(stream).subspan(half), 1316);
-  const RecordingPin& first = *std::ranges::min_element(
-      host.pins, {}, [](const RecordingPin& pin) { return pin.units.empty() ? INT64_MAX : pin.units[0].position; });
-  EXPECT_EQ(first.Times().at(0), 0);
 }
 
 }  // namespace

@@ -93,20 +93,24 @@ TEST_F(ReferenceClock, FollowsTheAudioUntilItStalls) {
 }
 
 // A graph that runs on the clock wakes its sleepers in the order of the times asked for, and takes a sample that is
-// told an earlier time than before for one that is early. Where the steering sets the clock back, it slows down:
-// gently while the samples are still on time, fast where they would come late.
+// told an earlier time than before for one that is early. From a start the clock stands still until the stream has
+// come and lies the latency ahead of it. Where the steering sets the clock back later, it slows down: gently while
+// the samples are still on time, fast where they would come late.
 TEST_F(ReferenceClock, NeverTellsATimeEarlierThanOneItHasTold) {
   clock_.SetLatency(50);
   int64_t told = clock_.GetPrivateTime();
+  int64_t still = 0;  // milliseconds in which the clock stood still
   // Moves the system time on by 1 ms at a time, and lets a live source send audio every 24 ms and video every
   // 40 ms, whose times run from `first` on.
   const auto play = [&](std::chrono::milliseconds duration, int64_t first, bool sending = true) {
+    still = 0;
     for (int64_t ms = 1; ms <= duration.count(); ++ms) {
       now_ += 1ms;
       if (sending && ms % 24 == 0) clock_.OnStreamTime(kAudio, first + ms * kMillisecond, StreamCategory::kAudio);
       if (sending && ms % 40 == 0) clock_.OnStreamTime(kVideo, first + ms * kMillisecond, StreamCategory::kVideo);
       const int64_t time = clock_.GetPrivateTime();
-      ASSERT_GE(time - told, kMillisecond / 10) << "at " << ms << " ms";
+      ASSERT_GE(time, told) << "at " << ms << " ms";
+      if (time == told) ++still;
       told = time;
     }
   };
@@ -115,24 +119,32 @@ TEST_F(ReferenceClock, NeverTellsATimeEarlierThanOneItHasTold) {
   constexpr int64_t kLatency = 1500 * kMillisecond;
 
   play(100ms, 0, false);
+  EXPECT_EQ(still, 0);
   clock_.Start();  // paused
-  play(4s, 0);     // locks to the audio, and slews toward 1.5 s behind it
-  EXPECT_GT(ahead(), kLatency - 100 * kMillisecond);
-  EXPECT_LE(ahead(), kLatency);
+  const int64_t started = clock_.GetPrivateTime();
+  play(5s, 0, false);  // the source sends nothing yet
+  EXPECT_EQ(still, 5000);
+  play(4s, 0);  // locks to the audio at 24 ms, and stands until it lies the latency behind it
+  EXPECT_NEAR(still * kMillisecond, kLatency, kMillisecond);
+  EXPECT_LE(ahead(), kMillisecond);
+  EXPECT_NEAR(clock_.GetPrivateTime() - started, 4 * kSecond - kLatency, kMillisecond);
   play(200s, 4 * kSecond);
   EXPECT_LE(ahead(), kMillisecond);
-  clock_.SetLatency(100);
+  clock_.SetLatency(100);  // taken up by slewing
   play(4s, 204 * kSecond);
+  EXPECT_EQ(still, 0);
+  EXPECT_GT(clock_.GetClockTimeDelta(), kLatency + 20 * kMillisecond);
   clock_.SetLatency(0);
   play(4s, 208 * kSecond);
   EXPECT_LE(ahead(), kMillisecond);
   clock_.Reset();  // stopped
   play(500ms, 212 * kSecond);
+  EXPECT_EQ(still, 0);
   clock_.Start();  // and running again, on a time line that starts at 0
-  play(1s, 0);
+  play(2s, 0);
   EXPECT_LE(ahead(), kMillisecond);
-  play(2s, kSecond, false);  // the source stalls, and then sends what it has held back
-  play(2500ms, kSecond);
+  play(2s, 2 * kSecond, false);  // the source stalls, and then sends what it has held back
+  play(2500ms, 2 * kSecond);
   EXPECT_LE(ahead(), kMillisecond);
 }
 

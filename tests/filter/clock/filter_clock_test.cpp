@@ -111,10 +111,14 @@ TEST_F(FilterClock, NeverRunsBackThroughStateChangesFlushesAndALatencyChange) {
   {
     const LiveSource live(source->pin, stream, 10s);
     Sleep(1200);
-    // Only the graph's own lead keeps it below 0 at first: the clock takes up its latency by slowing down.
+    // The clock stands still from the start until it lies the latency behind the stream, so the graph's own lead
+    // keeps the stream time below 0 for that long; then it runs.
     REFERENCE_TIME stream_time = 0;
     EXPECT_EQ(sinks[0]->StreamTime(stream_time), S_OK);
-    EXPECT_GT(stream_time, 500 * 10'000);
+    EXPECT_LE(stream_time, 0);
+    Sleep(1000);
+    EXPECT_EQ(sinks[0]->StreamTime(stream_time), S_OK);
+    EXPECT_GT(stream_time, 0);
     EXPECT_EQ(control->Pause(), S_OK);
     Sleep(300);
     Run();

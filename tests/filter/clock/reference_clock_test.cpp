@@ -1,5 +1,9 @@
 #include <atomic>
+#include <chrono>
 #include <utility>
+#include <vector>
+
+#include "demux/timing/reference_clock.h"
 
 #include "dshow/support/test_filters.h"
 #include "filter/reference_clock_wrapper.h"
@@ -99,6 +103,49 @@ TEST_F(Clock, TimesThePlatformsGraph) {
   REFERENCE_TIME time = 0;
   EXPECT_EQ(sink->StreamTime(time), S_OK);
   EXPECT_NEAR(time, kHour, 10'000'000);  // The graph starts a little ahead of its clock.
+}
+
+// The generated clock stands still until the stream has come and lies the latency behind it, slows down where the
+// stream steps back, and slews to a longer latency. Each request wakes once the clock's own time has reached it and
+// not before, so they wake in the order of their times.
+TEST_F(Clock, WakesRequestsInTheOrderOfTheirTimesWhileTheGeneratedClockSlews) {
+  constexpr StreamIdentifier kAudio(1, 0, 0, 0x101, true);
+  constexpr int64_t kStep = 200'000;                  // 20 ms
+  std::atomic<int64_t> system = 4000 * 10'000'000LL;  // past the time that the fixture's source told
+  PUSH::TimeReferenceClock generated([&] { return std::chrono::nanoseconds(system.load() * 100); }, 0);
+  generated.SetLatency(50);
+  clock->SetSource([&] { return generated.GetPrivateTime(); });
+  generated.Start();
+  REFERENCE_TIME told = generated.GetPrivateTime();
+
+  std::vector<REFERENCE_TIME> times;
+  std::vector<HANDLE> requests;
+  for (int i = 1; i <= 40; ++i) {
+    times.push_back(told + i * 10 * kStep);
+    requests.push_back(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    DWORD_PTR cookie = 0;
+    ASSERT_EQ(clock->AdviseTime(times.back(), 0, reinterpret_cast<HEVENT>(requests.back()), &cookie), S_OK);
+  }
+  int64_t pts = 0;
+  for (int step = 1; step <= 600; ++step) {
+    system += kStep;
+    if (step == 300) pts -= 25 * kStep;          // the stream steps back by half a second
+    if (step == 400) generated.SetLatency(100);  // and the clock is to run 1.5 s further behind
+    if (step > 50) {                             // the source starts a second after the graph
+      generated.OnStreamTime(kAudio, pts, StreamCategory::kAudio);
+      pts += kStep;
+    }
+    const REFERENCE_TIME before = told;
+    ASSERT_EQ(clock->GetTime(&told), S_OK);
+    ASSERT_GE(told, before);
+    MoveTo(told);  // the advise thread has looked at the clock's time now
+    for (size_t i = 0; i < times.size(); ++i) {
+      ASSERT_EQ(HasFired(requests[i]), times[i] <= told) << "request " << i << " at step " << step;
+    }
+  }
+  EXPECT_TRUE(HasFired(requests[20]));
+  clock->SetSource(nullptr);
+  for (const HANDLE request : requests) CloseHandle(request);
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ void Record(RendererPin& sink, std::vector<Timed>& samples) {
 
 class ProgrammeTimes : public ModuleTest {};
 
-// The graph starts again after its pins have been connected, and the filter has no unit of a stream before the
-// first that comes, so the programme's time line starts at the first time stamp in the multiplex. A stream that
-// starts later joins it at its own time stamp, one that comes later with an earlier one lies below 0.
+// The graph starts again after its pins have been connected, and the filter looks ahead for each stream's first time
+// stamp before the first sample goes out, so the programme's time line starts at the earliest of them. A stream that
+// starts later joins it at its own time stamp.
 TEST_F(ProgrammeTimes, FollowTheSourceFromEachPinsFirstSample) {
   for (const double audio_start : {0.04, 0.5, 2.0, 6.0, -0.04, -0.5, -2.0, -6.0}) {
     for (const bool mapped : {false, true}) {
@@ -56,7 +56,7 @@ TEST_F(ProgrammeTimes, FollowTheSourceFromEachPinsFirstSample) {
       }
       host.Play(stream);
 
-      const int64_t base = source.First();
+      const int64_t base = source.Earliest();
       for (const auto& [pid, timed] : samples) {
         SCOPED_TRACE(testing::Message() << "PID " << pid);
         ASSERT_FALSE(timed.empty());
