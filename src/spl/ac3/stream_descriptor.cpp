@@ -1,5 +1,8 @@
 #include "spl/ac3/stream_descriptor.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "spl/ac3/stream.h"
 #include "spl/frame/header_cursor.h"
 
@@ -32,6 +35,36 @@ bool AC3StreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
     }
     header = next;
   }
+}
+
+bool AC3StreamDescriptor::DetectTrueHd(const uint8_t* data, uint32_t size, bool at_end) {
+  constexpr uint8_t kFormatSync[] = {0xF8, 0x72, 0x6F, 0xBA};
+  const uint8_t* const end = data + size;
+  for (const uint8_t* sync = data;
+       (sync = std::search(sync, end, std::begin(kFormatSync), std::end(kFormatSync))) != end; ++sync) {
+    const uint8_t* unit = sync - TrueHdMajorSync::kUnitHeaderSize;
+    TrueHdMajorSync major;
+    if (unit < data || !major.Parse(unit, static_cast<uint32_t>(end - unit))) continue;
+    // Follows the units to the next major sync.
+    for (unit += TrueHdMajorSync::UnitLength(unit); end - unit >= TrueHdMajorSync::kSize;) {
+      if (TrueHdMajorSync next; next.Parse(unit, static_cast<uint32_t>(end - unit))) {
+        if (next.sample_rate != major.sample_rate) break;
+        return Describe(major);
+      }
+      const uint32_t length = TrueHdMajorSync::UnitLength(unit);
+      if (length < TrueHdMajorSync::kUnitHeaderSize) break;
+      unit += length;
+    }
+    if (at_end && unit == end) return Describe(major);
+  }
+  return false;
+}
+
+bool AC3StreamDescriptor::Describe(const TrueHdMajorSync& major) {
+  header = {};
+  header.sample_rate = major.sample_rate;
+  header.channel_count = major.channel_count;
+  return SetValid();
 }
 
 }  // namespace SPL_AC3
