@@ -74,11 +74,10 @@ class DataDispatcher final : public IDataDispatcher {
   void FinishDetection();
 
   // unit_delivery.cpp
-  /// Whether the unit goes out at all. Asks the pin first, and counts the unit as delivered during detection.
-  bool IsDeliverable(IDemuxerPinOutput& pin, const Unit& unit);
+  /// Whether a unit goes out at all.
+  bool IsDeliverable(IDemuxerPinOutput& pin);
   /// A unit with a PTS, or a splice section.
   void DeliverAdjusted(IDemuxerPinOutput& pin, ElementaryStream& record, const StreamIdentifier& id, const Unit& unit);
-  bool AcceptDuringDetection(int64_t position);
   /// Leaves the section to deliver in `splice_section_`.
   bool AdjustSpliceSection(const Unit& unit, uint32_t program_number);
   void AdjustTimestamps(UnitInfo& info, ElementaryStream& record, const StreamIdentifier& id, int64_t accumulated_pts);
@@ -100,9 +99,8 @@ class DataDispatcher final : public IDataDispatcher {
   std::optional<PsiSiReader> psi_reader_;  ///< Takes megabytes, so it lives only while a detection runs.
   int64_t buffer_position_ = 0;            ///< Of the first byte in the detection buffer.
   int64_t next_position_ = 0;              ///< Behind the last byte taken.
-  int64_t last_delivered_position_ = SPL::kNoPosition;
-  uint64_t tag_bytes_left_ = 0;  ///< Of the tag that the input begins with.
-  bool tags_passed_ = false;     ///< Since the input last started.
+  uint64_t tag_bytes_left_ = 0;            ///< Of the tag that the input begins with.
+  bool tags_passed_ = false;               ///< Since the input last started.
 };
 
 }  // namespace DMX::PUSH

@@ -199,7 +199,6 @@ void DataDispatcher::Reset() {
   buffer_position_ = next_position_ = 0;
   tag_bytes_left_ = 0;
   tags_passed_ = false;
-  last_delivered_position_ = SPL::kNoPosition;
 }
 
 }  // namespace DMX::PUSH
