@@ -465,8 +465,6 @@ TEST(Corpus, GivesTheAudioAndVideoThatFfprobeFinds) {
       // A bare stream has no id, and is tested with the other bare streams.
       if (!is_media || !stream.Has("nb_read_packets") || !stream.Has("id")) continue;
       SCOPED_TRACE(path + " " + stream.Text("id"));
-      // MPEG audio has so weak a sync word that its probe wants nine frames.
-      if (stream.Text("codec_name") == "mp2" && stream.Number("nb_read_packets") < 9) continue;
       const auto pin = std::ranges::find(host.pins, stream.Number("id"), [](const RecordingPin& candidate) {
         return int64_t{candidate.id.is_ts ? candidate.id.pid : 0x100 + candidate.id.stream_id};
       });
