@@ -40,22 +40,22 @@ bool AC3StreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
 bool AC3StreamDescriptor::DetectTrueHd(const uint8_t* data, uint32_t size, bool at_end) {
   constexpr uint8_t kFormatSync[] = {0xF8, 0x72, 0x6F, 0xBA};
   const uint8_t* const end = data + size;
-  for (const uint8_t* sync = data;
-       (sync = std::search(sync, end, std::begin(kFormatSync), std::end(kFormatSync))) != end; ++sync) {
-    const uint8_t* unit = sync - TrueHdMajorSync::kUnitHeaderSize;
+  const uint8_t* sync = data + std::min(size, TrueHdMajorSync::kUnitHeaderSize);
+  for (; (sync = std::search(sync, end, std::begin(kFormatSync), std::end(kFormatSync))) != end; ++sync) {
+    uint32_t offset = static_cast<uint32_t>(sync - data) - TrueHdMajorSync::kUnitHeaderSize;
     TrueHdMajorSync major;
-    if (unit < data || !major.Parse(unit, static_cast<uint32_t>(end - unit))) continue;
-    // Follows the units to the next major sync.
-    for (unit += TrueHdMajorSync::UnitLength(unit); end - unit >= TrueHdMajorSync::kSize;) {
-      if (TrueHdMajorSync next; next.Parse(unit, static_cast<uint32_t>(end - unit))) {
+    if (!major.Parse(data + offset, size - offset)) continue;
+    // Follows the units, by the length in their first two bytes, to the next major sync.
+    for (offset += TrueHdMajorSync::UnitLength(data + offset); size - std::min(size, offset) >= 2;) {
+      if (TrueHdMajorSync next; next.Parse(data + offset, size - offset)) {
         if (next.sample_rate != major.sample_rate) break;
         return Describe(major);
       }
-      const uint32_t length = TrueHdMajorSync::UnitLength(unit);
+      const uint32_t length = TrueHdMajorSync::UnitLength(data + offset);
       if (length < TrueHdMajorSync::kUnitHeaderSize) break;
-      unit += length;
+      offset += length;
     }
-    if (at_end && unit == end) return Describe(major);
+    if (at_end && offset == size) return Describe(major);
   }
   return false;
 }
