@@ -29,7 +29,8 @@ class DataDispatcher final : public IDataDispatcher {
   void ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final);
   void ProcessRemainingData(const uint8_t* data, uint32_t size);
   void Reset();
-  /// Streaming starts: the time lines start again, and the clock runs free until it follows a stream again.
+  /// Streaming starts: the time lines start again, and the clock runs free until it follows a stream again. A
+  /// detection that is still open starts again on what comes, with the parser it has found.
   void Start();
   /// The parser drops what it holds; the time lines go on.
   void Flush();

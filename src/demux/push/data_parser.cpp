@@ -255,6 +255,11 @@ void DataParser::Reset() {
   start_up_ = {};
 }
 
+void DataParser::RestartStartUp() {
+  start_up_ = {.options = start_up_.options};
+  Flush();
+}
+
 void DataParser::ResetParser() {
   Reset();
   detection_done_ = true;

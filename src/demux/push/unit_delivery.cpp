@@ -103,6 +103,16 @@ void DataDispatcher::Start() {
   clock_.Start();
   time_.ResetTime();
   time_.SetSystemTime(clock_.GetSystemTime());
+  // A run starts the input again from its start. Were the bytes that detection kept of the last run continued, the
+  // outputs that it makes would get them twice.
+  if (!parser_.IsDetected()) {
+    parser_.RestartStartUp();
+    detection_buffer_.Clear();
+    psi_reader_.reset();
+    buffer_position_ = next_position_ = 0;
+    tag_bytes_left_ = 0;
+    tags_passed_ = false;
+  }
 }
 
 void DataDispatcher::Flush() {

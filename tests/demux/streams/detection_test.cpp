@@ -450,6 +450,27 @@ TEST(EndOfInput, GivesEveryStreamOfAShortCaptureByteForByte) {
   }
 }
 
+// Two frames of MPEG audio under the stream_type of ADTS settle in no run alone: MPEG audio that is not signalled must
+// show more. A run that starts again from the start does not continue the bytes that detection kept of the one before.
+TEST(EndOfInput, AStartUpLeftOpenDoesNotGoOnWithTheRunBefore) {
+  const Bytes mp2 = ReadFile(Ffmpeg("two.mp2", "-f lavfi -i sine=r=48000 -c:a mp2 -frames:a 2 -f mp2"));
+  Multiplex mux;
+  uint64_t pts = 90'000;
+  ForEachChunk(mp2, 1'152, [&](ByteSpan frame) {
+    mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 256, {{0x0F, 256}}));
+    pts += 2'160;
+    mux.AddPes(256, Pes(0xC0, frame, pts), pts * 300);
+  });
+  for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+    RecordingHost host;
+    host.Play(mux.bytes(), block_size);
+    for (const RecordingPin& pin : host.pins) {
+      ASSERT_LE(pin.bytes.size(), mp2.size()) << pin.name;
+      EXPECT_TRUE(SameBytes(pin.bytes, mp2)) << pin.name;
+    }
+  }
+}
+
 TEST(Corpus, GivesTheAudioAndVideoThatFfprobeFinds) {
   SKIP_WITHOUT_CORPUS();
   for (const auto& entry : std::filesystem::directory_iterator(CorpusPath("streams"))) {
