@@ -73,6 +73,8 @@ class DataDispatcher final : public IDataDispatcher {
   bool IsDetectionBufferFull() const;
   TsInitOptions BuildTsInitOptions() const;
   void FinishDetection();
+  /// Drops the detection buffer and the tables collected from it; the next byte has position 0.
+  void ForgetInput();
 
   // unit_delivery.cpp
   /// Whether a unit goes out at all.

@@ -194,6 +194,10 @@ void DataDispatcher::Reset() {
   time_.Clear();
   parser_.Reset();
   programs_.Reset();
+  ForgetInput();
+}
+
+void DataDispatcher::ForgetInput() {
   psi_reader_.reset();
   detection_buffer_.Clear();
   buffer_position_ = next_position_ = 0;

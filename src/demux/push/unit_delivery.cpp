@@ -107,11 +107,7 @@ void DataDispatcher::Start() {
   // outputs that it makes would get them twice.
   if (!parser_.IsDetected()) {
     parser_.RestartStartUp();
-    detection_buffer_.Clear();
-    psi_reader_.reset();
-    buffer_position_ = next_position_ = 0;
-    tag_bytes_left_ = 0;
-    tags_passed_ = false;
+    ForgetInput();
   }
 }
 
