@@ -29,7 +29,8 @@ class DataDispatcher final : public IDataDispatcher {
   void ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final);
   void ProcessRemainingData(const uint8_t* data, uint32_t size);
   void Reset();
-  /// Streaming starts: the time lines start again, and the clock runs free until it follows a stream again.
+  /// Streaming starts: the time lines start again, and the clock runs free until it follows a stream again. A
+  /// detection that is still open starts again on what comes, with the parser it has found.
   void Start();
   /// The parser drops what it holds; the time lines go on.
   void Flush();
@@ -76,13 +77,14 @@ class DataDispatcher final : public IDataDispatcher {
   bool IsDetectionBufferFull() const;
   TsInitOptions BuildTsInitOptions() const;
   void FinishDetection();
+  /// Drops the detection buffer and the tables collected from it; the next byte has position 0.
+  void ForgetInput();
 
   // unit_delivery.cpp
-  /// Whether the unit goes out at all. Asks the pin first, and counts the unit as delivered during detection.
-  bool IsDeliverable(IDemuxerPinOutput& pin, const Unit& unit);
+  /// Whether a unit goes out at all.
+  bool IsDeliverable(IDemuxerPinOutput& pin);
   /// A unit with a PTS, or a splice section.
   void DeliverAdjusted(IDemuxerPinOutput& pin, ElementaryStream& record, const StreamIdentifier& id, const Unit& unit);
-  bool AcceptDuringDetection(int64_t position);
   /// Leaves the section to deliver in `splice_section_`.
   bool AdjustSpliceSection(const Unit& unit, uint32_t program_number);
   void AdjustTimestamps(UnitInfo& info, ElementaryStream& record, const StreamIdentifier& id, int64_t accumulated_pts);
@@ -104,7 +106,6 @@ class DataDispatcher final : public IDataDispatcher {
   std::optional<PsiSiReader> psi_reader_;  ///< Takes megabytes, so it lives only while a detection runs.
   int64_t buffer_position_ = 0;            ///< Of the first byte in the detection buffer.
   int64_t next_position_ = 0;              ///< Behind the last byte taken.
-  int64_t last_delivered_position_ = SPL::kNoPosition;
   uint64_t tag_bytes_left_ = 0;              ///< Of the tag that the input begins with.
   bool tags_passed_ = false;                 ///< Since the input last started.
   bool look_ahead_due_ = true;               ///< The time lines have started again, and no unit has gone out since.

@@ -237,12 +237,15 @@ void DataDispatcher::Reset() {
   time_.Clear();
   parser_.Reset();
   programs_.Reset();
+  ForgetInput();
+}
+
+void DataDispatcher::ForgetInput() {
   psi_reader_.reset();
   detection_buffer_.Clear();
   buffer_position_ = next_position_ = 0;
   tag_bytes_left_ = 0;
   tags_passed_ = false;
-  last_delivered_position_ = SPL::kNoPosition;
   look_ahead_due_ = true;
   look_ahead_buffer_.Free();
 }

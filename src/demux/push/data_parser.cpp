@@ -183,25 +183,23 @@ HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t
   if (!TryFinishStartUp(position, parsed, final)) return S_FALSE;
 
   detection_done_ = true;
-  // With simple detection the outputs are running already. Else they have just been made, and read the buffer from
-  // its start, each from its first PES packet: when detection is seen to end depends on where the input was cut, and
-  // what they get must not.
-  if (!stream.simple_detection) {
-    // Every whole packet of the buffer has been counted already.
-    const SPL_TS::TSTransportStream::Counts counts = stream.GetCounts();
-    const bool auto_create = stream.IsAutoCreateEnabled();
-    {
-      // A first pass shows the outputs' times only, so that each programme's first unit is placed by all of them.
-      const HoldingUnits holding(holding_units_);
-      processor_->Reset();
-      if (auto_create) stream.EnableAutoCreate();
-      processor_->Process(position, data, buffered, final);
-    }
+  // The outputs have just been made, or, with simple detection, while the buffer was parsed; none has been given a
+  // unit yet. They read the buffer from its start, each from its first PES packet: when detection is seen to end
+  // depends on where the input was cut, and what they get must not.
+  // Every whole packet of the buffer has been counted already.
+  const SPL_TS::TSTransportStream::Counts counts = stream.GetCounts();
+  const bool auto_create = stream.IsAutoCreateEnabled();
+  {
+    // A first pass shows the outputs' times only, so that each programme's first unit is placed by all of them.
+    const HoldingUnits holding(holding_units_);
     processor_->Reset();
     if (auto_create) stream.EnableAutoCreate();
-    *size = processor_->Process(position, data, buffered, final);
-    stream.RestoreCounts(counts);
+    processor_->Process(position, data, buffered, final);
   }
+  processor_->Reset();
+  if (auto_create) stream.EnableAutoCreate();
+  *size = processor_->Process(position, data, buffered, final);
+  stream.RestoreCounts(counts);
   return S_OK;
 }
 
@@ -284,6 +282,11 @@ void DataParser::SetProbedEnd(uint64_t position) {
 void DataParser::Reset() {
   CommonDataParser::Reset();
   start_up_ = {};
+}
+
+void DataParser::RestartStartUp() {
+  start_up_ = {.options = start_up_.options};
+  Flush();
 }
 
 void DataParser::ResetParser() {

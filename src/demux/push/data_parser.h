@@ -30,6 +30,8 @@ class DataParser final : public CommonDataParser {
   HRESULT Init(int64_t position, const uint8_t* data, uint32_t* size, bool final);
   /// Ends detection without a parser; the first mapping, or the kind of the input, makes one.
   void ResetParser();
+  /// The input starts again while start-up is open: the parser is kept, and what it has parsed is forgotten.
+  void RestartStartUp();
 
   void ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final) override;
   void Reset() override;

@@ -36,12 +36,12 @@ inline void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentif
       [[unlikely]] {
     return DeliverAdjusted(*pin, record, id, unit);
   }
-  if (IsDeliverable(*pin, unit)) pin->OnData(unit.data, unit.size, unit);
+  if (IsDeliverable(*pin)) pin->OnData(unit.data, unit.size, unit);
 }
 
-inline bool DataDispatcher::IsDeliverable(IDemuxerPinOutput& pin, const Unit& unit) {
-  if (!pin.IsConnected() || parser_.IsHoldingUnits()) return false;
-  return parser_.IsDetected() || AcceptDuringDetection(unit.position);
+inline bool DataDispatcher::IsDeliverable(IDemuxerPinOutput& pin) {
+  // Until detection ends, the detection buffer is parsed again and again; its end hands each output the buffer once.
+  return pin.IsConnected() && !parser_.IsHoldingUnits() && parser_.IsDetected();
 }
 
 void DataDispatcher::DeliverAdjusted(IDemuxerPinOutput& pin, ElementaryStream& record, const StreamIdentifier& id,
@@ -50,7 +50,7 @@ void DataDispatcher::DeliverAdjusted(IDemuxerPinOutput& pin, ElementaryStream& r
     time_.NoteHeldTime(unit.pts, record);
     return;
   }
-  if (!IsDeliverable(pin, unit)) return;
+  if (!IsDeliverable(pin)) return;
   const uint8_t* data = unit.data;
   if (record.GetStreamType() == OutputType::kSpliceInfo) [[unlikely]] {
     // A mapped PID learns its programme from the PMT, and only the record is told.
@@ -63,14 +63,6 @@ void DataDispatcher::DeliverAdjusted(IDemuxerPinOutput& pin, ElementaryStream& r
   // The stream's time line has been moved, or the input goes on after a flush.
   if (record.TakeDiscontinuityMark()) info.discontinuity = true;
   pin.OnData(data, unit.size, info);
-}
-
-bool DataDispatcher::AcceptDuringDetection(int64_t position) {
-  if (!settings_.m_bSimpleTSDetect) return false;
-  // The detection buffer may be parsed more than once.
-  if (last_delivered_position_ != SPL::kNoPosition && position <= last_delivered_position_) return false;
-  last_delivered_position_ = position;
-  return true;
 }
 
 bool DataDispatcher::AdjustSpliceSection(const Unit& unit, uint32_t program_number) {
@@ -113,6 +105,12 @@ void DataDispatcher::Start() {
   // A new segment begins.
   parsed_since_start_ = false;
   streams_.MarkDiscontinuity(false);
+  // A run starts the input again from its start. Were the bytes that detection kept of the last run continued, the
+  // outputs that it makes would get them twice.
+  if (!parser_.IsDetected()) {
+    parser_.RestartStartUp();
+    ForgetInput();
+  }
 }
 
 void DataDispatcher::Flush() {

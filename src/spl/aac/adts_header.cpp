@@ -52,8 +52,8 @@ void AACHdr::Write(SPL::BitstreamWriter& bits) const {
   bits.PutBits(profile, 2);
   bits.PutBits(sampling_frequency_index, 4);
   bits.PutBits(private_bit, 1);
-  // Three bits hold the configurations of up to eight channels; the member may hold a count.
-  bits.PutBits(channel_configuration > 8 ? 0 : std::min<uint32_t>(channel_configuration, 7), 3);
+  // Three bits hold the codes up to 7; the others leave the channels to a program_config_element.
+  bits.PutBits(channel_configuration < 8 ? channel_configuration : 0, 3);
   bits.PutBits(original_copy, 1);
   bits.PutBits(home, 1);
   bits.PutBits(copyright_identification_bit, 1);
@@ -76,7 +76,7 @@ void AACHdr::UpdateIndices() {
   if (const uint32_t index = IndexOfSampleRate(sample_rate); index < kMpeg2SampleRateCount) {
     sampling_frequency_index = index;
   }
-  channel_configuration = channel_count;
+  channel_configuration = ChannelConfigurationOf(channel_count);
 }
 
 void AACHdr::SetDefaults() {

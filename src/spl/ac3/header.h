@@ -24,7 +24,7 @@ struct AC3Hdr : SPL::BaseHeaderSimple {
   bool big_endian{};  ///< The frame starts with 0B 77.
   bool is_eac3{};
 
-  uint16_t sample_rate{};    ///< Hz.
+  uint32_t sample_rate{};    ///< Hz.
   uint8_t channel_count{};   ///< With the LFE channel.
   uint16_t frame_size{};     ///< Bytes.
   uint32_t bit_rate{};       ///< Bit/s.

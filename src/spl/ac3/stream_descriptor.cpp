@@ -1,5 +1,8 @@
 #include "spl/ac3/stream_descriptor.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "spl/ac3/stream.h"
 #include "spl/frame/header_cursor.h"
 
@@ -32,6 +35,36 @@ bool AC3StreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
     }
     header = next;
   }
+}
+
+bool AC3StreamDescriptor::DetectTrueHd(const uint8_t* data, uint32_t size, bool at_end) {
+  constexpr uint8_t kFormatSync[] = {0xF8, 0x72, 0x6F, 0xBA};
+  const uint8_t* const end = data + size;
+  const uint8_t* sync = data + std::min(size, TrueHdMajorSync::kUnitHeaderSize);
+  for (; (sync = std::search(sync, end, std::begin(kFormatSync), std::end(kFormatSync))) != end; ++sync) {
+    uint32_t offset = static_cast<uint32_t>(sync - data) - TrueHdMajorSync::kUnitHeaderSize;
+    TrueHdMajorSync major;
+    if (!major.Parse(data + offset, size - offset)) continue;
+    // Follows the units, by the length in their first two bytes, to the next major sync.
+    for (offset += TrueHdMajorSync::UnitLength(data + offset); size - std::min(size, offset) >= 2;) {
+      if (TrueHdMajorSync next; next.Parse(data + offset, size - offset)) {
+        if (next.sample_rate != major.sample_rate) break;
+        return Describe(major);
+      }
+      const uint32_t length = TrueHdMajorSync::UnitLength(data + offset);
+      if (length < TrueHdMajorSync::kUnitHeaderSize) break;
+      offset += length;
+    }
+    if (at_end && offset == size) return Describe(major);
+  }
+  return false;
+}
+
+bool AC3StreamDescriptor::Describe(const TrueHdMajorSync& major) {
+  header = {};
+  header.sample_rate = major.sample_rate;
+  header.channel_count = major.channel_count;
+  return SetValid();
 }
 
 }  // namespace SPL_AC3

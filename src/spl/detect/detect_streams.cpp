@@ -5,6 +5,11 @@
 #include <span>
 #include <utility>
 
+#include "spl/aac/adts_header.h"
+#include "spl/ac3/header.h"
+#include "spl/aes/header.h"
+#include "spl/dts/header.h"
+
 namespace SPL {
 namespace {
 
@@ -24,11 +29,29 @@ constexpr bool IsOneOf(ESType type, std::initializer_list<ESType> types) {
 constexpr ESType kAudioCodecs[] = {kMpegAudio, kAacAdts, kAc3, kDts};
 constexpr ESType kVideoCodecs[] = {kMpegVideo, kH264, kHevc};
 
+constexpr bool IsAudioCodec(ESType type) { return IsOneOf(type, {kMpegAudio, kAacAdts, kAc3, kDts, kDtsHd}); }
+
 /// The codecs that a stream signalled as `type` may turn out to carry instead.
 constexpr std::span<const ESType> CodecsOfKind(ESType type) {
-  if (IsOneOf(type, {kMpegAudio, kAacAdts, kAc3, kDts, kDtsHd})) return kAudioCodecs;
+  if (IsAudioCodec(type)) return kAudioCodecs;
   if (IsOneOf(type, {kMpegVideo, kH264, kHevc, kMpeg4Video, kVc1})) return kVideoCodecs;
   return {};
+}
+
+/// Whether a frame header of the codec begins the data.
+bool BeginsWithFrameOf(ESType codec, const uint8_t* data, uint32_t size) {
+  switch (codec) {
+    case kMpegAudio:
+      return SPL_AES::AESHdr().Parse(data, size);
+    case kAacAdts:
+      return SPL_AAC::AACHdr().Parse(data, size);
+    case kAc3:
+      return SPL_AC3::AC3Hdr().Parse(data, size);
+    case kDts:
+      return SPL_DTS::DTSHdr().Parse(data, size);
+    default:
+      return false;
+  }
 }
 
 /// Believed at the first chunk or the first pass, whichever comes first.
@@ -53,9 +76,11 @@ bool HasDtsExtension(const BufferSequential& buffer) {
 }  // namespace
 
 void DetectStreams::AddData(const uint8_t* data, uint32_t size, bool unit_start, int64_t pts) {
-  if (size == 0 && !accept_signalled_type_) return;
+  if (unit_start && signal_ == Signal::kUnseen) LookAtFirstPacket(data, size);
+  const bool believes = BelievesSignalledType();
+  if (size == 0 && !believes) return;
   if (detected_ == kNone) ProbeChunk(data, size, unit_start && pts != kNoTime);
-  if (accept_signalled_type_) DetectStep(false);
+  if (believes) DetectStep(false);
   if (size == 0) return;
   if (detected_ == kNone && UsesProbeBuffer()) Store(data, size);
   if (requested_ == kPrivateStream1 && IsOneOf(detected_, {kNone, kPrivateStream1})) {
@@ -66,6 +91,23 @@ void DetectStreams::AddData(const uint8_t* data, uint32_t size, bool unit_start,
     const uint32_t unread = buffer_.GetDataSize();
     next_arrival_probe_ = unread + std::max(kSmallestArrivalStep, unread / kArrivalStepFraction);
   }
+}
+
+bool DetectStreams::BelievesSignalledType(bool final_pass) const {
+  if (!accept_signalled_type_ || requested_ == kAnyVideo || requested_ == kAnyAudio) return false;
+  // One that has sent nothing by the last pass is believed as well.
+  return !IsAudioCodec(requested_) || signal_ == Signal::kBelieved || (final_pass && signal_ == Signal::kUnseen);
+}
+
+void DetectStreams::LookAtFirstPacket(const uint8_t* data, uint32_t size) {
+  // Enough for the longest of the headers.
+  constexpr uint32_t kLookedAtBytes = 16;
+  if (!accept_signalled_type_ || !IsAudioCodec(requested_) || size < kLookedAtBytes) return;
+  const ESType signalled = requested_ == kDtsHd ? kDts : requested_;
+  const auto begins = [&](ESType codec) { return BeginsWithFrameOf(codec, data, size); };
+  const bool other =
+      std::ranges::any_of(kAudioCodecs, [&](ESType codec) { return codec != signalled && begins(codec); });
+  signal_ = other && !begins(signalled) ? Signal::kContradicted : Signal::kBelieved;
 }
 
 bool DetectStreams::IsArrivalProbeDue(bool unit_start) const {
@@ -139,7 +181,7 @@ void DetectStreams::DetectStep(bool final_pass) {
   if (IsSignalledData(requested_) || requested_ == kPgs) return Settle(requested_);
   // A multiplex asks every detector after every block; most of them have got nothing new since.
   const bool worth_probing = buffer_.GetDataSize() > 0 && (std::exchange(has_new_data_, false) || final_pass);
-  if (!worth_probing && !accept_signalled_type_) return;
+  if (!worth_probing && !BelievesSignalledType(final_pass)) return;
 
   switch (requested_) {
     case kPadding:
@@ -158,10 +200,11 @@ void DetectStreams::DetectStep(bool final_pass) {
     case kDts:
       // Multiplexers also signal DTS-HD as plain DTS, and its core frames do not adjoin.
       return ProbeFor({HasDtsExtension(buffer_) ? kDtsHd : kDts}, final_pass);
+    // TrueHD first: a stream that also carries an AC-3 core is described by its own format, not the core's.
     case kTrueHd:
-      return ProbeFor({kAc3}, final_pass);
+      return ProbeFor({kTrueHd, kAc3}, final_pass);
     case kTrueHdOrLpcm:
-      return ProbeFor({kAc3, kLpcmDvd}, final_pass);
+      return ProbeFor({kTrueHd, kAc3, kLpcmDvd}, final_pass);
     default:
       if (IsOneOf(requested_, {kMpegVideo, kMpegAudio, kAc3, kDtsHd, kAacAdts, kMpeg4Video, kH264, kHevc, kVc1})) {
         ProbeFor({requested_}, final_pass);
@@ -170,7 +213,7 @@ void DetectStreams::DetectStep(bool final_pass) {
 }
 
 void DetectStreams::ProbeFor(std::initializer_list<ESType> candidates, bool final_pass) {
-  const bool believed = accept_signalled_type_ && requested_ != kAnyVideo;
+  const bool believed = BelievesSignalledType(final_pass);
   for (const ESType type : candidates) {
     if (believed || Probe(type, final_pass)) return Settle(type);
   }
@@ -179,7 +222,7 @@ void DetectStreams::ProbeFor(std::initializer_list<ESType> candidates, bool fina
 }
 
 // Never instead of a signalled codec whose probe accepts the data: only once it has refused a probe buffer's worth,
-// or in the last pass.
+// or in the last pass, or at once where the first packet began with a frame of another codec.
 bool DetectStreams::ProbeCarriedCodec(bool final_pass) {
   const bool probes = carried_ == kNone;
   for (const ESType type : CodecsOfKind(requested_)) {
@@ -187,7 +230,8 @@ bool DetectStreams::ProbeCarriedCodec(bool final_pass) {
     const bool is_signalled = type == requested_ || (type == kDts && requested_ == kDtsHd);
     if (!is_signalled && Probe(type, /*final_pass=*/false, /*every_frame=*/true)) carried_ = type;
   }
-  if (carried_ != kNone && (final_pass || stored_bytes_ >= kProbeBufferSize)) Settle(carried_);
+  const bool refused = final_pass || stored_bytes_ >= kProbeBufferSize || signal_ == Signal::kContradicted;
+  if (carried_ != kNone && refused) Settle(carried_);
   return probes;
 }
 
@@ -208,6 +252,8 @@ bool DetectStreams::Probe(ESType type, bool final_pass, bool every_frame) {
       return dts_.Detect(data, size, /*strict=*/every_frame || type == kDts, at_end);
     case kAacAdts:
       return aac_.Detect(data, size, true, at_end);
+    case kTrueHd:
+      return ac3_.DetectTrueHd(data, size, at_end);
     case kMpeg4Video:
       return mpeg4_video_.Detect(data, size, true);
     case kH264:
@@ -245,6 +291,9 @@ void DetectStreams::Settle(ESType type) {
       return OnDetectedMPEGVideo(mpeg_video_);
     case kMpegAudio:
       return OnDetectedMPEGAudio(mpeg_audio_);
+    case kTrueHd:
+      detected_ = kAc3;
+      [[fallthrough]];
     case kAc3:
       ac3_.variant = IsOneOf(requested_, {kTrueHd, kTrueHdOrLpcm}) ? SPL_AC3::Variant::kTrueHd : VariantOf(ac3_.header);
       return OnDetectedAC3(ac3_);
@@ -299,6 +348,7 @@ const BaseStreamDescriptor* DetectStreams::DescriptorOf(ESType type) const {
       {kMpegAudio, &mpeg_audio_},
       {kAacAdts, &aac_},
       {kAc3, &ac3_},
+      {kTrueHd, &ac3_},
       {kDts, &dts_},
       {kDtsHd, &dts_},
       {kH264, &h264_},

@@ -60,6 +60,13 @@ class DetectStreams : public DetectionHooks {
  private:
   static constexpr uint8_t kNoSubStream = 0xFF;
 
+  /// What the first packet of an audio stream has shown of the codec that is signalled for it.
+  enum class Signal : uint8_t { kUnseen, kBelieved, kContradicted };
+
+  /// With the accept flag, an audio stream is believed once its first packet does not begin with a frame of another
+  /// codec: mislabelled streams are common, and the look costs one header.
+  bool BelievesSignalledType(bool final_pass = false) const;
+  void LookAtFirstPacket(const uint8_t* data, uint32_t size);
   /// Sets the detected type and calls its hook.
   void Settle(ESType type);
   void ProbeChunk(const uint8_t* data, uint32_t size, bool timed_unit_start);
@@ -85,6 +92,7 @@ class DetectStreams : public DetectionHooks {
   bool DetectSubStreams();
 
   bool accept_signalled_type_ = false;
+  Signal signal_ = Signal::kUnseen;
   StreamIdentifier stream_id_;
   BufferSequential buffer_;    // allocated by the first chunk that is stored
   bool has_new_data_ = false;  // since the last pass

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "demux/support/media.h"
+#include "spl/ac3/stream_descriptor.h"
 #include "spl/dts/stream_descriptor.h"
 #include "spl/ts/packet.h"
 #include "support/transport.h"
@@ -196,6 +197,38 @@ TEST(TransportStartUp, FindsTheStreamsOfARecordingWithoutTables) {
   }
 }
 
+// Without a PMT there is nothing to believe: a recording of a few PIDs is probed and delivered whole also so.
+TEST(TransportStartUp, WithSimpleDetectionGivesARecordingWithoutTablesWhole) {
+  const struct {
+    std::string arguments;
+    std::map<std::string, std::string> outputs;  // each output's name, and the stream that ffmpeg reads
+  } cases[] = {
+      {"-map 0 -map 1 -c:v libx264 -c:a mp2",
+       {{"Audio (PID 257 @ Prog# 0)", "a:0"}, {"H264 (PID 256 @ Prog# 0)", "v:0"}}},
+      {"-map 1 -c:a aac", {{"AAC (PID 256 @ Prog# 0)", "a:0"}}},
+  };
+  for (const auto& [arguments, outputs] : cases) {
+    // Long enough that the start-up ends before the input does.
+    const std::string path = Ffmpeg("untabled.ts",
+                                    "-f lavfi -i testsrc2=s=176x144:r=25:d=3 -f lavfi -i sine=r=48000:d=3 -ac 2 -g 12 "
+                                    "-preset ultrafast " +
+                                        arguments);
+    const Bytes recording = PacketsOf(ReadFile(path), {256, 257});
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(arguments + ", blocks of " + std::to_string(block_size));
+      RecordingHost host;
+      host.settings.m_bSimpleTSDetect = true;
+      host.Push(recording, block_size);
+      host.Finish();
+      std::vector<std::string> names;
+      for (const auto& [name, stream] : outputs) names.push_back(name);
+      ASSERT_EQ(host.PinNames(), names);
+      for (const auto& [name, stream] : outputs)
+        EXPECT_TRUE(SameBytes(host.Pin(name).bytes, StreamBytes(path, stream)));
+    }
+  }
+}
+
 // Tables that come only after a while, later than a multiplex should leave between two, adopt the streams that
 // were found without them.
 TEST(TransportStartUp, GivesTheStreamsFoundWithoutTablesToTheProgrammeThatListsThem) {
@@ -287,18 +320,60 @@ TEST(TransportStartUp, GivesAStreamThePinOfWhatItCarriesWhenItsStreamTypeSaysOth
       mux.AddPes(256, Pes(0xC0, piece, pts), pts * 300);
     });
     const ByteSpan input(mux.bytes());
-    for (const size_t length : {input.size() / 10 / 188 * 188, input.size()}) {
+    // A believed PMT is not believed against the stream's first frame, and it loses nothing.
+    for (const bool simple : {false, true}) {
+      SCOPED_TRACE(simple ? "simple detection" : "probed");
+      for (const size_t length : {input.size() / 10 / 188 * 188, input.size()}) {
+        RecordingHost host;
+        host.settings.m_bSimpleTSDetect = simple;
+        host.Push(input.first(length), 1'316);
+        host.Finish();
+        ASSERT_EQ(host.pins.size(), 1u) << length;
+        EXPECT_TRUE(host.Pin(output).bytes.size() > content.size() / 20);
+        const size_t delivered = host.Pin(output).bytes.size();
+        EXPECT_TRUE(SameBytes(host.Pin(output).bytes, ByteSpan(content).first(delivered)));
+        if (simple) {
+          EXPECT_GT(delivered + 2 * 188, length * content.size() / input.size()) << "not whole";
+        }
+      }
+      // One probe buffer's worth settles it, before the input ends.
       RecordingHost host;
-      host.Push(input.first(length), 1'316);
-      host.Finish();
-      ASSERT_EQ(host.pins.size(), 1u) << length;
-      EXPECT_TRUE(host.Pin(output).bytes.size() > content.size() / 20);
-      EXPECT_TRUE(SameBytes(host.Pin(output).bytes, ByteSpan(content).first(host.Pin(output).bytes.size())));
+      host.settings.m_bSimpleTSDetect = simple;
+      host.Push(input, 1'316);
+      EXPECT_EQ(host.PinNames().size(), 1u);
     }
-    // One probe buffer's worth settles it, before the input ends.
-    RecordingHost host;
-    host.Push(input, 1'316);
-    EXPECT_EQ(host.PinNames().size(), 1u);
+  }
+}
+
+// Blu-ray's TrueHD need not carry an AC-3 core; its access units and major syncs show it.
+TEST(TransportStartUp, FindsTrueHdWithoutAnAc3Core) {
+  const char* const formats[] = {"-ac 2", "-af aformat=channel_layouts=5.1", "-ar 96000 -ac 2"};
+  for (const char* format : formats) {
+    for (const char* duration : {"1", "5"}) {
+      const std::string path =
+          Ffmpeg("truehd.m2ts", std::string("-f lavfi -i sine=r=48000:d=") + duration + " " + format +
+                                    " -c:a truehd -strict -2 -mpegts_m2ts_mode 1 -f mpegts");
+      const Record probed = Ffprobe(path, "-show_streams -select_streams 0").at(0);
+      ASSERT_EQ(probed.Text("codec_name"), "truehd");
+      for (const bool simple : {false, true}) {
+        for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+          SCOPED_TRACE(testing::Message() << format << " for " << duration << " s, blocks of " << block_size
+                                          << (simple ? ", simple detection" : ""));
+          RecordingHost host;
+          host.settings.m_bSimpleTSDetect = simple;
+          host.Play(ReadFile(path), block_size);
+          ASSERT_EQ(host.PinNames(), Names{"TrueHD (PID 4352 @ Prog# 1)"});
+          const RecordingPin& pin = host.pins.front();
+          EXPECT_TRUE(SameBytes(pin.bytes, StreamBytes(path, "0")));
+          if (simple) continue;
+          const auto& truehd = dynamic_cast<const SPL_AC3::AC3StreamDescriptor&>(*pin.descriptor);
+          EXPECT_TRUE(truehd.IsValid());
+          EXPECT_EQ(truehd.variant, SPL_AC3::Variant::kTrueHd);
+          EXPECT_EQ(truehd.header.sample_rate, probed.Number("sample_rate"));
+          EXPECT_EQ(truehd.header.channel_count, probed.Number("channels"));
+        }
+      }
+    }
   }
 }
 
@@ -375,6 +450,27 @@ TEST(EndOfInput, GivesEveryStreamOfAShortCaptureByteForByte) {
   }
 }
 
+// Two frames of MPEG audio under the stream_type of ADTS settle in no run alone: MPEG audio that is not signalled must
+// show more. A run that starts again from the start does not continue the bytes that detection kept of the one before.
+TEST(EndOfInput, AStartUpLeftOpenDoesNotGoOnWithTheRunBefore) {
+  const Bytes mp2 = ReadFile(Ffmpeg("two.mp2", "-f lavfi -i sine=r=48000 -c:a mp2 -frames:a 2 -f mp2"));
+  Multiplex mux;
+  uint64_t pts = 90'000;
+  ForEachChunk(mp2, 1'152, [&](ByteSpan frame) {
+    mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 256, {{0x0F, 256}}));
+    pts += 2'160;
+    mux.AddPes(256, Pes(0xC0, frame, pts), pts * 300);
+  });
+  for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+    RecordingHost host;
+    host.Play(mux.bytes(), block_size);
+    for (const RecordingPin& pin : host.pins) {
+      ASSERT_LE(pin.bytes.size(), mp2.size()) << pin.name;
+      EXPECT_TRUE(SameBytes(pin.bytes, mp2)) << pin.name;
+    }
+  }
+}
+
 TEST(Corpus, GivesTheAudioAndVideoThatFfprobeFinds) {
   SKIP_WITHOUT_CORPUS();
   for (const auto& entry : std::filesystem::directory_iterator(CorpusPath("streams"))) {
@@ -390,8 +486,6 @@ TEST(Corpus, GivesTheAudioAndVideoThatFfprobeFinds) {
       // A bare stream has no id, and is tested with the other bare streams.
       if (!is_media || !stream.Has("nb_read_packets") || !stream.Has("id")) continue;
       SCOPED_TRACE(path + " " + stream.Text("id"));
-      // MPEG audio has so weak a sync word that its probe wants nine frames.
-      if (stream.Text("codec_name") == "mp2" && stream.Number("nb_read_packets") < 9) continue;
       const auto pin = std::ranges::find(host.pins, stream.Number("id"), [](const RecordingPin& candidate) {
         return int64_t{candidate.id.is_ts ? candidate.id.pid : 0x100 + candidate.id.stream_id};
       });

@@ -60,6 +60,9 @@ TEST_F(Delivery, AutomaticPinsGiveFfmpegsBytes) {
       {BareMpeg2(), 4, 65536},
       {BareH264(), 8, 5000},
       {Encode("clip.mp2", "-vn -c:a mp2"), 6, 65536},
+      {Encode("clip.mp2", "-vn -c:a mp2"), 6, 1316},
+      {Encode("clip.aac", "-vn -c:a aac -f adts"), 13, 1316},
+      {Encode("clip.aac", "-vn -c:a aac -f adts"), 13, 65536},
       {Encode("clip.ac3", "-vn -c:a ac3"), 7, 1000},
   };
   for (const auto& [path, stream_type, block_size] : cases) {
@@ -82,23 +85,27 @@ TEST_F(Delivery, AutomaticPinsGiveFfmpegsBytes) {
 // A capture shorter than its audio probe wants: the input ends at the end of the stream, or when the graph stops with
 // the capture still in the ring. As examples/demux_graph.cpp does, the host then connects the pins and runs again.
 TEST_F(Delivery, AShortCaptureGivesEveryStreamThatFfprobeLists) {
-  for (const char* codecs : {"-c:v mpeg2video -c:a mp2", "-c:v libx264 -preset ultrafast -c:a ac3"}) {
-    const std::string path = Encode("short.ts", std::string("-t 0.08 ") + codecs);
+  const char* const captures[] = {"-t 0.08 -c:v mpeg2video -c:a mp2 -f mpegts",
+                                  "-t 0.08 -c:v libx264 -preset ultrafast -c:a ac3 -f mpegts",
+                                  "-t 0.2 -vn -c:a mp2 -f mp2", "-t 0.2 -vn -c:a aac -f adts"};
+  for (const char* codecs : captures) {
+    const std::string path = Encode("short.bin", codecs);
     const Bytes input = ReadFile(path);
-    for (const bool ends : {true, false}) {
-      SCOPED_TRACE(std::string(codecs) + (ends ? ", with its end" : ", stopped"));
+    for (const auto& [ends, block_size] : {std::pair{true, 1316}, {true, 65536}, {false, 1316}, {false, 65536}}) {
+      SCOPED_TRACE(std::string(codecs) + (ends ? ", with its end" : ", stopped") + ", blocks of " +
+                   std::to_string(block_size));
       FilterGraph host;
       if (ends) {
-        host.Play(input);
+        host.Play(input, block_size);
       } else {
         host.Run();
-        EXPECT_EQ(host.Push(input), S_OK);
+        EXPECT_EQ(host.Push(input, block_size), S_OK);
         host.Stop();
       }
       const auto pins = host.OutputPins();
       ASSERT_EQ(pins.size(), Ffprobe(path, "-show_streams").size());
       for (const auto& pin : pins) host.AddSink(*pin);
-      host.Play(input);
+      host.Play(input, block_size);
       for (const auto& sink : host.sinks) {
         const bool video = sink->pin.CurrentMediaType().majortype == MEDIATYPE_Video;
         EXPECT_TRUE(SameBytes(sink->pin.bytes, StreamBytes(path, video ? "v:0" : "a:0")));

@@ -187,7 +187,7 @@ void ExpectAudioOf(const Record& probe, const std::vector<CMediaType>& types, bo
 const std::vector<GUID> kDtsHd = {FourCcSubtype(0x68737464), FourCcSubtype(0x2001)};
 
 // A disc's PMT carries the "HDMV" registration in program_info, and may repeat it in a stream's own descriptors with
-// the stream_type behind it. TrueHD is known by its AC-3 core.
+// the stream_type behind it. TrueHD is known by its major syncs, or, where it has one, by its AC-3 core.
 TEST_F(MediaTypes, BluRayAudioAgreesWithFfprobe) {
   const struct {
     const char* codec;
@@ -196,6 +196,7 @@ TEST_F(MediaTypes, BluRayAudioAgreesWithFfprobe) {
     bool has_bit_rate;
   } cases[] = {{"pcm_bluray", 0x80, {MEDIASUBTYPE_DVD_LPCM_AUDIO}, true},
                {"ac3", 0x83, {Guid("EB27CEC4-163E-4CA3-8B74-8E25F91B517E")}, true},
+               {"truehd -strict -2", 0x83, {Guid("EB27CEC4-163E-4CA3-8B74-8E25F91B517E")}, false},
                {"eac3", 0x84, {Guid("A7FB87AF-2D02-42FB-A4D4-05CD93843BDD")}, true},
                {"eac3", 0xA1, {Guid("A7FB87AF-2D02-42FB-A4D4-05CD93843BDD")}, true},
                {"dca -strict -2", 0x85, kDtsHd, false},

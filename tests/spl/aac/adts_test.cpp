@@ -42,6 +42,22 @@ TEST(Adts, AProgramConfigElementInTheFrameGivesTheChannels) {
   EXPECT_EQ(AACGASpecificConfig::GetProgramConfigChannels(bits), 7);
 }
 
+// Seven channels are channelConfiguration 11 (ISO/IEC 14496-3, Table 1.19), which three bits cannot hold: ffmpeg's
+// 6.1 header says 0, and leaves them to a program_config_element.
+TEST(Adts, SevenChannelsAreConfigurationElevenAndWrittenAsZero) {
+  const Bytes bytes = ReadFile(EncodeAudio("pce.aac", "-af aformat=cl=6.1 -aac_coder fast"));
+  AACHdr header;
+  ASSERT_TRUE(Parse(header, bytes));
+  ASSERT_EQ(header.channel_configuration, 0u);
+  header.channel_count = 7;
+  header.UpdateIndices();
+  EXPECT_EQ(header.channel_configuration, 11u);
+  Bytes written(AACHdr::kSize);
+  SPL::BitstreamWriter bits(written.data(), written.size());
+  header.Write(bits);
+  EXPECT_EQ(written, First(bytes, AACHdr::kSize));
+}
+
 // ffmpeg describes a layout without a channel_configuration of its own in the first frame only.
 TEST(Adts, DetectionKeepsTheFrameThatDescribesTheChannels) {
   const std::string path = EncodeAudio("pce.aac", "-af aformat=cl=6.1 -aac_coder fast");

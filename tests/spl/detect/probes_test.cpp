@@ -279,14 +279,28 @@ TEST(Detection, CallsTheHookOfTheRequestedTypeOnce) {
   }
 }
 
+// An audio stream is believed once its first packet does not begin with another codec's frame, or in the last pass.
 TEST(Detection, BelievesASignalledCodecWhenToldTo) {
-  for (const auto& [requested, detected] : {std::pair{kDts, kDts}, {kTrueHdOrLpcm, kAc3}, {kAnyVideo, kNone}}) {
+  const Bytes adts = SampleNamed("aac");
+  const struct {
+    ESType requested;
+    Bytes packet;     ///< Empty for none.
+    ESType detected;  ///< Behind the packet, and then in the last pass.
+    ESType last;
+  } cases[] = {
+      {kTrueHdOrLpcm, {}, kAc3, kAc3},      {kAnyVideo, {}, kNone, kNone},       {kDts, {}, kNone, kDts},
+      {kDts, Bytes(100, 0x55), kDts, kDts}, {kMpegAudio, adts, kNone, kAacAdts}, {kAacAdts, adts, kAacAdts, kAacAdts},
+  };
+  for (const auto& [requested, packet, detected, last] : cases) {
+    SCOPED_TRACE(static_cast<int>(requested));
     Listener detector(kPid, requested);
     detector.Add({});
     EXPECT_FALSE(detector.Detect(false));
     detector.SetAcceptSignalledType(true);
-    detector.Add({});
+    detector.Add(packet, true, 0);
     EXPECT_EQ(detector.GetDetectedType(), detected);
+    detector.Detect(true);
+    EXPECT_EQ(detector.GetDetectedType(), last);
   }
 }
 
