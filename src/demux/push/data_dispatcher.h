@@ -103,9 +103,9 @@ class DataDispatcher final : public IDataDispatcher {
   DataParser parser_;
 
   SPL::BufferSequential detection_buffer_;
-  std::optional<PsiSiReader> psi_reader_;  ///< Takes megabytes, so it lives only while a detection runs.
-  int64_t buffer_position_ = 0;            ///< Of the first byte in the detection buffer.
-  int64_t next_position_ = 0;              ///< Behind the last byte taken.
+  std::optional<PsiSiReader> psi_reader_;    ///< Takes megabytes, so it lives only while a detection runs.
+  int64_t buffer_position_ = 0;              ///< Of the first byte in the detection buffer.
+  int64_t next_position_ = 0;                ///< Behind the last byte taken.
   uint64_t tag_bytes_left_ = 0;              ///< Of the tag that the input begins with.
   bool tags_passed_ = false;                 ///< Since the input last started.
   bool look_ahead_due_ = true;               ///< The time lines have started again, and no unit has gone out since.
