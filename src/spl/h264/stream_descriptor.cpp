@@ -1,9 +1,11 @@
 #include "spl/h264/stream_descriptor.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "spl/h264/annex_b.h"
 #include "spl/h264/parser.h"
 #include "spl/h264/sei.h"
 #include "spl/mpeg4/decoder_specific_info.h"
@@ -26,6 +28,12 @@ bool SkipToValidUnit(NalUnitCursor& unit) {
   return true;
 }
 
+/// The unit's NAL header and payload.
+std::span<const uint8_t> NalBytesOf(const NalUnitCursor& unit) {
+  const uint32_t start_code = StartCodeLength(unit.data(), unit.size());
+  return {unit.data() + start_code, BytesInNalUnit(unit.data() + start_code, unit.size() - start_code)};
+}
+
 /// Differs between pictures, and is odd for second fields.
 uint32_t OrderValue(const H264HdrSlice& slice) {
   return slice.pic_order_cnt_type == 2 ? 2 * slice.frame_num : slice.pic_order_cnt_lsb;
@@ -45,20 +53,36 @@ bool H264StreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool final
   sps.Reset();
   pps.Reset();
   slice.Reset();
-  interlaced = false;
-  top_field_first = true;
 
-  NalUnitCursor unit(data, size);
-  if (!FindParameterSets(unit, require_matching_sps) || !FindPictures(unit, final, require_matching_sps)) return false;
-  nal_length_size = 0;
-  return SetValid();
+  // Parameter sets that a bit error has spoilt may still parse, but a stream repeats them: where the sets held give
+  // way, the bytes before are of no further use, and a later SPS may take their place in this probe or the next.
+  for (const uint8_t* from = data;;) {
+    interlaced = false;
+    top_field_first = true;
+    NalUnitCursor unit(from, size - static_cast<uint32_t>(from - data));
+    std::span<const uint8_t> sps_bytes;
+    if (!FindParameterSets(unit, require_matching_sps, sps_bytes)) return false;
+    const Search search = FindPictures(unit, final, require_matching_sps, sps_bytes);
+    if (search == Search::kFound) {
+      nal_length_size = 0;
+      return SetValid();
+    }
+    if (search == Search::kOutOfData) return false;
+    from = unit.data();
+    SetProbeEnd(from);
+    if (search == Search::kRefused) return false;
+  }
 }
 
 // Ends on the first unit behind the parameter sets.
-bool H264StreamDescriptor::FindParameterSets(NalUnitCursor& unit, bool require_matching_sps) {
+bool H264StreamDescriptor::FindParameterSets(NalUnitCursor& unit, bool require_matching_sps,
+                                             std::span<const uint8_t>& sps_bytes) {
   const uint8_t* start = nullptr;
   Search search = Search::kInterrupted;
-  while (search == Search::kInterrupted && FindSps(unit, start)) search = FindPps(unit, require_matching_sps);
+  while (search == Search::kInterrupted && FindSps(unit, start)) {
+    sps_bytes = NalBytesOf(unit);
+    search = FindPps(unit, require_matching_sps);
+  }
   if (search != Search::kFound || !unit.Next()) return false;
 
   if (TypeOf(unit) == kNalPps && !unit.Next()) return false;
@@ -93,14 +117,22 @@ H264StreamDescriptor::Search H264StreamDescriptor::FindPps(NalUnitCursor& unit, 
   return Search::kOutOfData;
 }
 
-bool H264StreamDescriptor::FindPictures(NalUnitCursor& unit, bool final, bool require_valid_headers) {
+// Refused at a unit header that no stream has, when strict. Interrupted at a later SPS where the one of `sps_bytes` has
+// led to no picture yet, or differs from it: the one held was damaged, or the stream has changed.
+H264StreamDescriptor::Search H264StreamDescriptor::FindPictures(NalUnitCursor& unit, bool final,
+                                                                bool require_valid_headers,
+                                                                std::span<const uint8_t> sps_bytes) {
   std::optional<uint32_t> previous_value;
   bool previous_was_i = false;
   bool i_seen = false;
+  const auto at_end = [&] { return i_seen && final ? Search::kFound : Search::kOutOfData; };
   for (;;) {
     if (!TrySlice(unit)) {
-      if (require_valid_headers && TypeOf(unit) == kNalUnspecified) return false;
-      if (!SkipToValidUnit(unit)) return i_seen && final;
+      const uint8_t type = TypeOf(unit);
+      if (require_valid_headers && type == kNalUnspecified) return Search::kRefused;
+      const bool replaces = type == kNalSps && (!previous_value || !std::ranges::equal(NalBytesOf(unit), sps_bytes));
+      if (replaces && H264HdrSeqParSet().Parse(unit.data(), unit.size())) return Search::kInterrupted;
+      if (!SkipToValidUnit(unit)) return at_end();
       continue;
     }
     const uint32_t value = OrderValue(slice);
@@ -110,11 +142,11 @@ bool H264StreamDescriptor::FindPictures(NalUnitCursor& unit, bool final, bool re
     if (value % 2 != slice.bottom_field_flag) top_field_first = false;
     if (previous_value && ((is_i && previous_was_i) || value != *previous_value)) {
       interlaced |= value % 2 != *previous_value % 2;
-      return true;
+      return Search::kFound;
     }
     previous_value = value;
     previous_was_i = is_i;
-    if (!unit.Next()) return i_seen && final;
+    if (!unit.Next()) return at_end();
   }
 }
 

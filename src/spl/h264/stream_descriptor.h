@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "spl/frame/stream_descriptor.h"
 #include "spl/h264/pps.h"
@@ -21,8 +22,9 @@ class NalUnitCursor;
 class H264StreamDescriptor : public SPL::StreamDescriptorOf<H264StreamDescriptor> {
  public:
   /// Looks for an SPS, a PPS and then slices of two pictures or two I slices in a row. When no more data will come
-  /// (`final`), one I slice is enough. `require_matching_sps` wants a PPS that names that SPS, and gives up at a
-  /// malformed NAL unit header among the slices.
+  /// (`final`), one I slice is enough. `require_matching_sps` wants a PPS that names that SPS, and refuses the
+  /// parameter sets at a malformed NAL unit header among the slices, where the probe end then lies. An SPS that
+  /// comes before any picture of the one held, or differs from it, takes its place.
   bool Detect(const uint8_t* data, uint32_t size, bool final, bool require_matching_sps);
 
   /// Describes a stream of length-prefixed NAL units by the first SPS and PPS of `config`. Changes nothing if either
@@ -40,12 +42,12 @@ class H264StreamDescriptor : public SPL::StreamDescriptorOf<H264StreamDescriptor
   uint32_t nal_length_size = 0;  ///< 0 for a stream with start codes.
 
  private:
-  enum class Search { kFound, kInterrupted, kOutOfData };
+  enum class Search { kFound, kInterrupted, kRefused, kOutOfData };
 
   bool FindSps(NalUnitCursor& unit, const uint8_t*& start);
   Search FindPps(NalUnitCursor& unit, bool require_matching_sps);
-  bool FindParameterSets(NalUnitCursor& unit, bool require_matching_sps);
-  bool FindPictures(NalUnitCursor& unit, bool final, bool require_valid_headers);
+  bool FindParameterSets(NalUnitCursor& unit, bool require_matching_sps, std::span<const uint8_t>& sps_bytes);
+  Search FindPictures(NalUnitCursor& unit, bool final, bool require_valid_headers, std::span<const uint8_t> sps_bytes);
   bool TrySei(const NalUnitCursor& unit);
   bool TrySlice(const NalUnitCursor& unit);
 };

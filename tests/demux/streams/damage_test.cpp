@@ -1,5 +1,6 @@
 // Captures with bit errors, as a feed near the edge of its reception has them: detection settles on the good packets,
 // and the outputs go on behind the damage.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -128,6 +129,52 @@ TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
     const int64_t duration = Duration(path);
     if (duration < kSecond || std::filesystem::file_size(path) < 1'000 * kPacketSize) continue;
     ExpectToWeatherDamage(path, MediaPids(path), duration);
+  }
+}
+
+/// The offset of the first packet of `pid` whose payload holds the start code 00 00 01 `code`.
+size_t PacketWithStartCode(ByteSpan stream, uint16_t pid, uint8_t code) {
+  const uint8_t start_code[] = {0, 0, 1, code};
+  for (size_t offset = 0; offset + kPacketSize <= stream.size(); offset += kPacketSize) {
+    const ByteSpan packet = stream.subspan(offset, kPacketSize);
+    const bool has_code = std::search(packet.begin(), packet.end(), start_code, start_code + 4) != packet.end();
+    if (((packet[1] & 0x1F) << 8 | packet[2]) == pid && has_code) {
+      return offset;
+    }
+  }
+  return stream.size();
+}
+
+// A broadcast repeats its parameter sets: where bit errors spoil the first, so that they lead to no picture or the
+// slices behind them are refused, detection settles on the next.
+TEST(DamagedStreams, SettleOnTheNextParameterSetsWhenTheFirstAreSpoilt) {
+  constexpr int64_t kGop = kSecond;
+  const std::string pictures = "-f lavfi -i testsrc2=s=320x240:r=25:d=6 -f lavfi -i sine=r=48000:d=6 -g 25 -c:a mp2 ";
+  const struct {
+    const char* video;
+    uint8_t start_code;  ///< That of the SPS or the sequence header.
+    uint32_t seed;
+  } cases[] = {
+      {"-c:v libx264 -preset ultrafast", 0x67, 199},
+      {"-c:v libx264 -preset ultrafast", 0x67, 322},
+      {"-c:v mpeg2video", 0xB3, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.video << ", seed " << c.seed);
+    const std::string path = Ffmpeg("spoilt.ts", pictures + c.video);
+    const Bytes clean = ReadFile(path);
+    const StreamClock clock(clean, Duration(path));
+    const size_t packet = PacketWithStartCode(clean, 256, c.start_code);
+    ASSERT_LT(packet, clean.size());
+    Bytes damaged = clean;
+    const Bytes hit = Damaged(ByteSpan(clean).subspan(packet, kPacketSize), {1, c.seed});
+    std::ranges::copy(hit, damaged.begin() + static_cast<ptrdiff_t>(packet));
+
+    const Outcome expected = PushOnce(clean, 1'316);
+    const Outcome outcome = PushOnce(damaged, 1'316);
+    ASSERT_TRUE(outcome.bytes.contains(256));
+    EXPECT_GE(outcome.bytes.at(256), expected.bytes.at(256) * 95 / 100);
+    EXPECT_LE(clock.TimeAt(outcome.settled_at), clock.TimeAt(expected.settled_at) + kGop + kSecond / 2);
   }
 }
 

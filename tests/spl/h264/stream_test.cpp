@@ -47,6 +47,35 @@ TEST(H264Detection, WantsParameterSetsAndTwoPictures) {
   }
 }
 
+// Bit errors spoil parameter sets so that they still parse; a broadcast repeats them.
+TEST(H264Detection, TakesALaterSpsWhereTheOneBeforeLedToNoPictureOrDiffers) {
+  const struct {
+    std::vector<Bytes> units;
+    uint32_t lines;
+  } cases[] = {
+      {{Sps(0, 480), Pps(), Delimiter(), Sps(), Pps(), IdrSlice(), PSlice(2)}, 240},
+      {{Sps(0, 480), Pps(), IdrSlice(), Sps(), Pps(), IdrSlice(), PSlice(2)}, 240},
+      {{Sps(), Pps(), IdrSlice(), Sps(), Pps(), PSlice(2)}, 240},
+  };
+  for (const auto& c : cases) {
+    H264StreamDescriptor descriptor;
+    ASSERT_TRUE(Detect(descriptor, c.units)) << &c - cases;
+    EXPECT_EQ(descriptor.sps.pic_height_in_map_units_minus1 + 1, c.lines / 16) << &c - cases;
+    EXPECT_EQ(DataOf(descriptor), Join({Sps(), Pps()})) << &c - cases;
+  }
+
+  // A unit header that no stream has refuses the sets before it; the next probe starts there.
+  const Bytes junk = Hex("00 00 01 B3 11 22");
+  const Bytes bytes = Padded({Sps(0, 480), Pps(), junk, Sps(), Pps(), IdrSlice(), PSlice(2)});
+  H264StreamDescriptor descriptor;
+  EXPECT_FALSE(descriptor.Detect(bytes.data(), bytes.size(), false, true));
+  const uint8_t* const refused = bytes.data() + Sps(0, 480).size() + Pps().size();
+  ASSERT_EQ(descriptor.GetProbeEnd(), refused);
+  const auto rest = static_cast<uint32_t>(bytes.data() + bytes.size() - refused);
+  ASSERT_TRUE(descriptor.Detect(refused, rest, false, true));
+  EXPECT_EQ(DataOf(descriptor), Join({Sps(), Pps()}));
+}
+
 TEST(H264Detection, KeepsTheUnitsAroundTheParameterSetsAndTheFieldOrder) {
   const Bytes bottom_first = Sei(1, BitPacker().Bits(16, 0).Bits(4, 4));
   const Bytes kept = Join({Sei(6, BitPacker().Ones(8)), TimedSps(), Pps(), Pps(1), bottom_first});
