@@ -39,6 +39,8 @@ class TSTransportStream : public SPL::BaseStream,
   static constexpr size_t kMaxPIDStreams = 2048;
   static constexpr size_t kMaxPIDStreamsOfPID = 32;
 
+  explicit TSTransportStream(const TableBudgets& budgets = {}) : TSTableSupervisor(budgets) {}
+
   bool OnEvent(SPL::BaseEvent* event, SPL::SkipInfo* skip) override {
     TSPacketEvent* const packet = event->As<TSPacketHdr>();
     return packet && OnPacket(packet, skip);
