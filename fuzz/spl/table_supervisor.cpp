@@ -1,4 +1,5 @@
-// Sections with good CRCs, and raw payloads, on the PIDs of a program that has MPEG-4 streams.
+// Sections with good CRCs, and raw payloads, on the PIDs of a program that has MPEG-4 streams, with budgets low
+// enough that a few tables reach each.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz/spl/transport.h"
@@ -21,7 +22,13 @@ constexpr uint8_t kPmt[] = {
 constexpr std::pair<uint16_t, uint8_t> kTargets[] = {{0x00, 0x00}, {0x10, 0x40}, {0x11, 0x42}, {0x12, 0x4E},
                                                      {0x14, 0x73}, {0x20, 0x02}, {0x21, 0x05}, {0x22, 0x00}};
 
+constexpr TableBudgets kBudgets{.pmt_bytes = 2048, .object_descriptor_bytes = 1024, .assembler_bytes = 1024};
+
 class DigestingStream : public TSTransportStream {
+ public:
+  DigestingStream() : TSTransportStream(kBudgets) {}
+
+ private:
   void OnNIT(const TSTableNIT& nit) override { TSTableNIT_Descriptors().Parse(nit.network_descriptors); }
   void OnSDT(const TSTableSDT& sdt) override {
     for (const auto& service : sdt.entries) TSTableSDT_Descriptors().Parse(service.descriptors);
@@ -35,6 +42,26 @@ class DigestingStream : public TSTransportStream {
   }
 };
 
+/// What is held stays within the budgets, but for the one table or section just taken, and a PID finds the PMT that
+/// a walk over all of them would.
+void Check(const TSTransportStream& stream) {
+  if (stream.GetPMTBytes() > kBudgets.pmt_bytes && stream.GetPMTs().size() > 1) std::abort();
+  const auto& updates = stream.GetObjectDescriptorUpdates();
+  if (updates.GetHeldBytes() > kBudgets.object_descriptor_bytes && updates.GetObjectDescriptors().size() > 1) {
+    std::abort();
+  }
+  // The PID fed last may hold one section alone, of up to 4,098 bytes in a buffer that may have grown to twice that.
+  const size_t one_pid = sizeof(SectionAssembler) + 2 * 4098;
+  if (stream.GetAssemblerBytes() > std::max(kBudgets.assembler_bytes, one_pid)) std::abort();
+  for (const auto& [pid, table_id] : kTargets) {
+    const TSTablePMT* walked = nullptr;
+    for (const auto& [program_number, pmt] : stream.GetPMTs()) {
+      if (!walked && pmt.FindEntry(pid)) walked = &pmt;
+    }
+    if (stream.FindPMTOfPID(pid) != walked) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!input.stream().GetSectionPIDs().contains(0x21)) std::abort();
 
   FuzzedDataProvider provider(data, size);
-  for (int step = 0; step < 16 && provider.remaining_bytes() > 0; ++step) {
+  for (int step = 0; step < 64 && provider.remaining_bytes() > 0; ++step) {
     const auto [pid, table_id] = provider.PickValueInArray(kTargets);
     const int action = provider.ConsumeIntegralInRange(0, 4);
     auto bytes = provider.ConsumeBytes<uint8_t>(provider.ConsumeIntegralInRange(1, 600));
@@ -57,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       bytes[0] = table_id;
       input.PushSection(pid, bytes);
     }
+    Check(input.stream());
   }
   return 0;
 }
