@@ -174,7 +174,11 @@ void TSTableSupervisor::CountListed(std::span<const uint16_t> programs, int step
   for (const uint16_t program : programs) {
     uint32_t& count = listed_counts_[program];
     count = static_cast<uint32_t>(count + step);
+    if (listed_programs_[program] == (count != 0)) continue;
+    const auto age = pmt_ages_.find(program);
+    if (age != pmt_ages_.end()) AgesOf(program).erase(age->second.stamp);
     listed_programs_[program] = count != 0;
+    if (age != pmt_ages_.end()) AgesOf(program).emplace(age->second.stamp, program);
   }
 }
 
@@ -192,12 +196,12 @@ void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
   const uint16_t number = pmt.program_number;
   const auto [age, fresh] = pmt_ages_.try_emplace(number);
   if (!fresh) {
-    pmts_by_age_.erase(age->second.stamp);
+    AgesOf(number).erase(age->second.stamp);
     pmt_bytes_ -= age->second.bytes;
     Index(pmts_.at(number), -1);
   }
   age->second = {++pmt_stamp_, HeldBytes(pmt)};
-  pmts_by_age_.emplace(age->second.stamp, number);
+  AgesOf(number).emplace(age->second.stamp, number);
   pmt_bytes_ += age->second.bytes;
   Index(pmts_[number] = pmt, 1);
   if (pmt_bytes_ > budgets_.pmt_bytes) DropOldPMTs(number);
@@ -205,15 +209,11 @@ void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
 
 void TSTableSupervisor::DropOldPMTs(uint16_t kept) {
   // First those that the PAT does not list; those that it lists go too when they alone are beyond the budget, as
-  // a PAT may list tens of thousands.
-  for (const bool listed_too : {false, true}) {
-    for (auto oldest = pmts_by_age_.begin(); pmt_bytes_ > budgets_.pmt_bytes && oldest != pmts_by_age_.end();) {
-      const uint16_t number = oldest->second;
-      if ((listed_programs_[number] && !listed_too) || number == kept) {
-        ++oldest;
-        continue;
-      }
-      oldest = pmts_by_age_.erase(oldest);
+  // a PAT may list tens of thousands. The one kept is the newest of its kind.
+  for (auto& ages : pmts_by_age_) {
+    while (pmt_bytes_ > budgets_.pmt_bytes && !ages.empty() && ages.begin()->second != kept) {
+      const uint16_t number = ages.begin()->second;
+      ages.erase(ages.begin());
       DropPMT(number);
     }
   }

@@ -134,6 +134,9 @@ class TSTableSupervisor {
   /// Takes the section's programmes into the union of the current version's sections.
   void ListPrograms(const TSTablePAT& pat);
   void CountListed(std::span<const uint16_t> programs, int step);
+  std::map<uint64_t, uint16_t>& AgesOf(uint16_t program_number) {
+    return pmts_by_age_[listed_programs_.test(program_number) ? 1 : 0];
+  }
   void StorePMT(const TSTablePMT& pmt);
   void DropOldPMTs(uint16_t kept);
   /// Of the PMT about to be dropped or replaced.
@@ -173,7 +176,8 @@ class TSTableSupervisor {
   std::array<int32_t, kPidCount> program_of_pid_;
   std::map<uint16_t, uint32_t> es_references_;  // ES_ID to the PMT entries that name it in an SL_descriptor
   std::map<uint16_t, Age> pmt_ages_;            // the keys of pmts_
-  std::map<uint64_t, uint16_t> pmts_by_age_;    // the stamps of pmt_ages_
+  // The stamps of pmt_ages_, of programmes that the current PAT does not list and of those that it lists.
+  std::array<std::map<uint64_t, uint16_t>, 2> pmts_by_age_;
   size_t pmt_bytes_ = 0;
   uint64_t pmt_stamp_ = 0;
   uint64_t dropped_pmts_ = 0;
