@@ -1,5 +1,10 @@
 #include "demux/push/programs_table.h"
 
+#include <algorithm>
+#include <span>
+#include <tuple>
+#include <vector>
+
 namespace DMX::PUSH {
 namespace {
 
@@ -15,11 +20,42 @@ void ProgramsTable::OnPAT(const SPL_TS::TSTablePAT& pat) {
 
 void ProgramsTable::OnPMT(const SPL_TS::TSTablePMT& pmt) {
   const Key key{pmt.PID, pmt.program_number};
+  const uint64_t digest = Digest(pmt);
   const auto stored = pmts_.find(key);
-  if (stored != pmts_.end() && stored->second == pmt) return;
+  if (stored != pmts_.end() && stored->second == digest) return;
   if (stored != pmts_.end() || !IsExpected(key)) ++change_count_;
   if (pmts_.size() >= kMaxPrograms) pmts_.erase(pmts_.begin());
-  pmts_[key] = pmt;
+  pmts_[key] = digest;
+}
+
+uint64_t ProgramsTable::Digest(const SPL_TS::TSTablePMT& pmt) {
+  // 64-bit FNV-1a over what the PMTs' equality compares, the entries sorted and each once.
+  uint64_t digest = 0xCBF29CE484222325;
+  const auto add = [&](std::span<const uint8_t> bytes) {
+    for (const uint8_t byte : bytes) digest = (digest ^ byte) * 0x100000001B3;
+  };
+  const auto add_value = [&](uint64_t value) {
+    for (int byte = 0; byte < 8; ++byte) digest = (digest ^ static_cast<uint8_t>(value >> 8 * byte)) * 0x100000001B3;
+  };
+  std::vector<const SPL_TS::TSTablePMT::PMTEntry*> entries;
+  for (const auto& entry : pmt.entries) entries.push_back(&entry);
+  const auto fields = [](const SPL_TS::TSTablePMT::PMTEntry* entry) {
+    return std::tie(entry->stream_type, entry->elementary_PID, entry->ES_info);
+  };
+  std::sort(entries.begin(), entries.end(), [&](const auto* a, const auto* b) { return fields(a) < fields(b); });
+  entries.erase(
+      std::unique(entries.begin(), entries.end(), [&](const auto* a, const auto* b) { return fields(a) == fields(b); }),
+      entries.end());
+  add_value(pmt.PCR_PID);
+  add_value(pmt.program_info.size());
+  add(pmt.program_info);
+  for (const auto* entry : entries) {
+    add_value(entry->stream_type);
+    add_value(entry->elementary_PID);
+    add_value(entry->ES_info.size());
+    add(entry->ES_info);
+  }
+  return digest;
 }
 
 bool ProgramsTable::IsExpected(const Key& key) const {

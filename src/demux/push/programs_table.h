@@ -25,10 +25,12 @@ class ProgramsTable {
   using Key = std::pair<uint16_t, uint16_t>;  ///< The PMT's PID and program_number.
 
   bool IsExpected(const Key& key) const;
+  /// Equal for PMTs that are equal, entries in any order; a whole copy of each would take far more.
+  static uint64_t Digest(const SPL_TS::TSTablePMT& pmt);
 
   bool pat_seen_ = false;
   std::set<Key> announced_;
-  std::map<Key, SPL_TS::TSTablePMT> pmts_;
+  std::map<Key, uint64_t> pmts_;  // the digest of each
   std::atomic<int64_t> change_count_ = 0;
 };
 

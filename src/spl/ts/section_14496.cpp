@@ -34,13 +34,18 @@ size_t HeldBytes(const MPEG4DescriptorOD& object) {
 
 }  // namespace
 
-bool TSSection14496::Parse(std::span<const uint8_t> section, const SPL_MPEG4::MPEG4DescriptorSLConfig& config) {
+bool TSSection14496::Parse(std::span<const uint8_t> section, const SPL_MPEG4::MPEG4DescriptorSLConfig& config,
+                           const IsReferenced& referenced) {
   const auto reader = OpenSection(section);
   SPL_MPEG4::MPEG4HdrSyncLayer header;
   if (!reader || table_id != TableId::kObjectDescriptors || !header.Parse(reader->GetRest(), config)) return false;
   const auto payload = reader->GetRest().subspan(header.header_length);
   const auto command = SPL_MPEG4::ReadFramed(payload);
-  if (command && payload[0] == kObjectDescrUpdateTag) ParseDescriptors(command->body);
+  if (command && payload[0] == kObjectDescrUpdateTag) {
+    referenced_ = &referenced;
+    ParseDescriptors(command->body);
+    referenced_ = nullptr;
+  }
   return SetValid();
 }
 
@@ -63,22 +68,32 @@ void TSSection14496::OnOD(const MPEG4DescriptorOD& descriptor) {
   }
   ages_[index] = {++stamp_, HeldBytes(objects_[index])};
   held_bytes_ += ages_[index].bytes;
-  if (held_bytes_ > kBudget) DropOld(index);
+  if (held_bytes_ > budget_) DropOld(index);
 }
 
 void TSSection14496::DropOld(size_t kept) {
   // Linear, but there are no more than 1,024 object descriptor ids, and this runs only beyond the budget.
-  while (held_bytes_ > kBudget && objects_.size() > 1) {
-    size_t oldest = kept == 0 ? 1 : 0;
-    for (size_t i = 0; i < ages_.size(); ++i) {
-      if (i != kept && ages_[i].stamp < ages_[oldest].stamp) oldest = i;
-    }
+  while (held_bytes_ > budget_ && objects_.size() > 1) {
+    size_t oldest = FindOldest(kept, true);
+    if (oldest == objects_.size()) oldest = FindOldest(kept, false);
     held_bytes_ -= ages_[oldest].bytes;
     objects_.erase(objects_.begin() + static_cast<ptrdiff_t>(oldest));
     ages_.erase(ages_.begin() + static_cast<ptrdiff_t>(oldest));
     if (oldest < kept) --kept;
     ++dropped_;
   }
+}
+
+size_t TSSection14496::FindOldest(size_t kept, bool unreferenced) const {
+  const auto is_referenced = [this](const MPEG4DescriptorOD& object) {
+    return referenced_ && *referenced_ && std::ranges::any_of(object.esDescr, *referenced_, &MPEG4DescriptorES::ES_ID);
+  };
+  size_t oldest = objects_.size();
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    if (i == kept || (oldest != objects_.size() && ages_[i].stamp >= ages_[oldest].stamp)) continue;
+    if (!unreferenced || !is_referenced(objects_[i])) oldest = i;
+  }
+  return oldest;
 }
 
 }  // namespace SPL_TS

@@ -35,6 +35,8 @@ class SectionBuffer {
   /// Begun, but not complete.
   bool IsPending() const { return !bytes_.empty() && !IsComplete(); }
   std::span<const uint8_t> GetBytes() const { return bytes_; }
+  /// The bytes that it has room for.
+  size_t GetCapacity() const { return bytes_.capacity(); }
 
  private:
   size_t FillTo(size_t size, std::span<const uint8_t> data);
@@ -62,6 +64,8 @@ class SectionAssembler {
 
   /// Drops the pending section.
   void Reset() { pending_.Clear(); }
+  /// What its buffer takes up.
+  size_t GetCapacity() const { return pending_.GetCapacity(); }
 
  private:
   void Continue(std::span<const uint8_t> data, auto& on_section) {

@@ -38,11 +38,17 @@ std::span<const uint8_t> FromIODDescriptor(std::span<const uint8_t> program_info
 size_t HeldBytes(const TSTablePMT& pmt) {
   constexpr size_t kNodeSize = 64;
   size_t bytes = sizeof pmt + 3 * kNodeSize + pmt.GetSection().size() + pmt.program_info.size();
-  for (const TSTablePMT::PMTEntry& entry : pmt.entries) bytes += sizeof entry + entry.ES_info.size();
+  // Each entry has a node in the look-up by PID as well.
+  for (const TSTablePMT::PMTEntry& entry : pmt.entries) bytes += sizeof entry + kNodeSize + entry.ES_info.size();
   return bytes;
 }
 
 }  // namespace
+
+TSTableSupervisor::TSTableSupervisor(const TableBudgets& budgets)
+    : budgets_(budgets), mpeg4_section_(budgets.object_descriptor_bytes), assemblers_(budgets.assembler_bytes) {
+  program_of_pid_.fill(kNoProgram);
+}
 
 bool TSTableSupervisor::ProcessSection(const TSPacketEvent& packet, std::span<const uint8_t>& section) {
   const TSPacketHdr& header = *packet.GetHeader();
@@ -62,8 +68,8 @@ bool TSTableSupervisor::ProcessSection(const TSPacketEvent& packet, std::span<co
   }
 
   bool reported = false;
-  assemblers_[pid].Push(payload, header.IsUnitStart(),
-                        [&](std::span<const uint8_t> whole) { reported = OnSection(pid, whole) || reported; });
+  assemblers_.Push(pid, payload, header.IsUnitStart(),
+                   [&](std::span<const uint8_t> whole) { reported = OnSection(pid, whole) || reported; });
   return reported;
 }
 
@@ -120,11 +126,14 @@ bool TSTableSupervisor::OnPMTSection(uint16_t pid, std::span<const uint8_t> sect
 }
 
 bool TSTableSupervisor::OnMPEG4Section(uint16_t pid, std::span<const uint8_t> section) {
-  for (const auto& [program_number, pmt] : pmts_) {
-    const TSTablePMT::PMTEntry* entry = pmt.FindEntry(pid);
-    const auto es_id = entry ? entry->GetESID() : std::nullopt;
+  const uint32_t first = uint32_t{pid} << 16;
+  for (auto held = programs_of_pids_.lower_bound(first); held != programs_of_pids_.end() && *held >> 16 == pid;
+       ++held) {
+    const TSTablePMT::PMTEntry* entry = pmts_.at(static_cast<uint16_t>(*held)).FindEntry(pid);
+    const auto es_id = entry->GetESID();
     if (const auto* stream = es_id ? iod_.FindES(*es_id) : nullptr) {
-      return mpeg4_section_.Parse(section, stream->slConfigDescr);
+      return mpeg4_section_.Parse(section, stream->slConfigDescr,
+                                  [this](uint16_t ES_ID) { return IsReferencedES(ES_ID); });
     }
   }
   return false;
@@ -135,10 +144,41 @@ void TSTableSupervisor::OnPAT(const TSTablePAT& pat) {
   if (!std::exchange(pat_seen_, true)) {
     for (const auto& [pid, listed] : section_pids_) Reclassify(pid % kPidCount);
   }
-  listed_programs_.reset();
   for (const TSTablePAT::Program& program : pat.programs) {
     AddSectionPID(program.PID, SectionKind::kPMT).kind = SectionKind::kPMT;
-    listed_programs_[program.program_number] = true;
+  }
+  ListPrograms(pat);
+}
+
+void TSTableSupervisor::ListPrograms(const TSTablePAT& pat) {
+  // A section of the next version lists nothing yet (ISO/IEC 13818-1, 2.4.4.5).
+  if (!pat.current_next_indicator) return;
+  const std::pair version{pat.table_id_extension, pat.version_number};
+  if (pat_version_ != version) {
+    for (const std::vector<uint16_t>& programs : pat_sections_) CountListed(programs, -1);
+    pat_sections_.clear();
+    pat_version_ = version;
+  }
+  if (pat_sections_.size() <= pat.section_number) pat_sections_.resize(size_t{pat.section_number} + 1);
+  std::vector<uint16_t>& held = pat_sections_[pat.section_number];
+  // Each repetition costs no more than its own entries.
+  if (std::ranges::equal(held, pat.programs, {}, {}, &TSTablePAT::Program::program_number)) return;
+  CountListed(held, -1);
+  held.resize(pat.programs.size());
+  std::ranges::transform(pat.programs, held.begin(), &TSTablePAT::Program::program_number);
+  CountListed(held, 1);
+}
+
+void TSTableSupervisor::CountListed(std::span<const uint16_t> programs, int step) {
+  if (listed_counts_.empty()) listed_counts_.resize(UINT16_MAX + 1);
+  for (const uint16_t program : programs) {
+    uint32_t& count = listed_counts_[program];
+    count = static_cast<uint32_t>(count + step);
+    if (listed_programs_[program] == (count != 0)) continue;
+    const auto age = pmt_ages_.find(program);
+    if (age != pmt_ages_.end()) AgesOf(program).erase(age->second.stamp);
+    listed_programs_[program] = count != 0;
+    if (age != pmt_ages_.end()) AgesOf(program).emplace(age->second.stamp, program);
   }
 }
 
@@ -156,29 +196,58 @@ void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
   const uint16_t number = pmt.program_number;
   const auto [age, fresh] = pmt_ages_.try_emplace(number);
   if (!fresh) {
-    pmts_by_age_.erase(age->second.stamp);
+    AgesOf(number).erase(age->second.stamp);
     pmt_bytes_ -= age->second.bytes;
+    Index(pmts_.at(number), -1);
   }
   age->second = {++pmt_stamp_, HeldBytes(pmt)};
-  pmts_by_age_.emplace(age->second.stamp, number);
+  AgesOf(number).emplace(age->second.stamp, number);
   pmt_bytes_ += age->second.bytes;
-  pmts_[number] = pmt;
-  if (pmt_bytes_ > kPMTBudget) DropOldPMTs(number);
+  Index(pmts_[number] = pmt, 1);
+  if (pmt_bytes_ > budgets_.pmt_bytes) DropOldPMTs(number);
 }
 
 void TSTableSupervisor::DropOldPMTs(uint16_t kept) {
-  // Those that the PAT lists are passed over; they are no more than one section of it names.
-  for (auto oldest = pmts_by_age_.begin(); pmt_bytes_ > kPMTBudget && oldest != pmts_by_age_.end();) {
-    const uint16_t number = oldest->second;
-    if (listed_programs_[number] || number == kept) {
-      ++oldest;
-      continue;
+  // First those that the PAT does not list; those that it lists go too when they alone are beyond the budget, as
+  // a PAT may list tens of thousands. The one kept is the newest of its kind.
+  for (auto& ages : pmts_by_age_) {
+    while (pmt_bytes_ > budgets_.pmt_bytes && !ages.empty() && ages.begin()->second != kept) {
+      const uint16_t number = ages.begin()->second;
+      ages.erase(ages.begin());
+      DropPMT(number);
     }
-    pmt_bytes_ -= pmt_ages_.at(number).bytes;
-    pmt_ages_.erase(number);
-    pmts_.erase(number);
-    oldest = pmts_by_age_.erase(oldest);
-    ++dropped_pmts_;
+  }
+}
+
+void TSTableSupervisor::DropPMT(uint16_t number) {
+  pmt_bytes_ -= pmt_ages_.at(number).bytes;
+  pmt_ages_.erase(number);
+  const auto pmt = pmts_.find(number);
+  Index(pmt->second, -1);
+  pmts_.erase(pmt);
+  ++dropped_pmts_;
+}
+
+void TSTableSupervisor::Index(const TSTablePMT& pmt, int step) {
+  for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
+    const uint16_t pid = entry.elementary_PID % kPidCount;
+    const uint32_t key = uint32_t{pid} << 16 | pmt.program_number;
+    if (step > 0) {
+      programs_of_pids_.insert(key);
+    } else {
+      programs_of_pids_.erase(key);
+    }
+    const auto lowest = programs_of_pids_.lower_bound(uint32_t{pid} << 16);
+    program_of_pid_[pid] = lowest != programs_of_pids_.end() && *lowest >> 16 == pid
+                               ? static_cast<int32_t>(*lowest & UINT16_MAX)
+                               : kNoProgram;
+    const auto es_id = StreamType::IsSyncLayer(entry.stream_type) ? entry.GetESID() : std::nullopt;
+    if (!es_id) continue;
+    if (step > 0) {
+      ++es_references_[*es_id];
+    } else if (const auto references = es_references_.find(*es_id); --references->second == 0) {
+      es_references_.erase(references);
+    }
   }
 }
 
@@ -204,10 +273,8 @@ TSTableSupervisor::SectionPID& TSTableSupervisor::AddSectionPID(uint16_t pid, Se
 }
 
 const TSTablePMT* TSTableSupervisor::FindPMTOfPID(uint16_t pid) const {
-  for (const auto& [program_number, pmt] : pmts_) {
-    if (pmt.FindEntry(pid)) return &pmt;
-  }
-  return nullptr;
+  const int32_t program = pid < kPidCount ? program_of_pid_[pid] : kNoProgram;
+  return program == kNoProgram ? nullptr : &pmts_.at(static_cast<uint16_t>(program));
 }
 
 const TSTablePMT::PMTEntry* TSTableSupervisor::FindStreamEntry(uint16_t pid) const {
@@ -216,8 +283,8 @@ const TSTablePMT::PMTEntry* TSTableSupervisor::FindStreamEntry(uint16_t pid) con
 }
 
 uint16_t TSTableSupervisor::FindProgramOfPID(uint16_t pid) const {
-  const TSTablePMT* pmt = FindPMTOfPID(pid);
-  return pmt ? pmt->program_number : 0;
+  const int32_t program = pid < kPidCount ? program_of_pid_[pid] : kNoProgram;
+  return program == kNoProgram ? 0 : static_cast<uint16_t>(program);
 }
 
 const SPL_MPEG4::MPEG4DescriptorES* TSTableSupervisor::FindESDescriptorOfPID(uint16_t pid) const {

@@ -5,12 +5,16 @@
 #include <bitset>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "spl/ts/packet.h"
 #include "spl/ts/psi_tables.h"
 #include "spl/ts/section_14496.h"
-#include "spl/ts/section_assembler.h"
+#include "spl/ts/section_assemblers.h"
 #include "spl/ts/si_tables.h"
 
 namespace SPL_TS {
@@ -21,19 +25,34 @@ inline constexpr uint16_t kSdtPid = 0x11;
 inline constexpr uint16_t kEitPid = 0x12;
 inline constexpr uint16_t kTimePid = 0x14;
 
-/// What it holds has a budget: the PMTs of the programmes that the current PAT lists stay, and beyond the budget
-/// the others go, the one updated longest ago first. So do object descriptors beyond theirs.
+/// What a table supervisor may hold, in bytes of each kind. A fuzzer sets them low, so that its small inputs reach
+/// them.
+struct TableBudgets {
+  /// Far above what a real multiplex needs.
+  static constexpr size_t kPMTBytes = size_t{1} << 20;
+  /// A real multiplex has a few dozen section PIDs, each with at most one section of up to 4 KiB pending.
+  static constexpr size_t kAssemblerBytes = size_t{1} << 20;
+
+  size_t pmt_bytes = kPMTBytes;
+  size_t object_descriptor_bytes = TSSection14496::kBudget;
+  size_t assembler_bytes = kAssemblerBytes;  ///< Of the sections pending on their PIDs.
+};
+
+/// What it holds has a budget. Beyond the PMT budget the PMTs of programmes that the current PAT does not list go
+/// first, the one updated longest ago first, and then those that it lists, in the same order; object descriptors
+/// that no held PMT refers to go before those that one does; and the sections pending on their PIDs go as
+/// `SectionAssemblers` says.
 class TSTableSupervisor {
  public:
   enum class SectionKind : uint32_t { kPMT = 1, kISO14496 = 2 };
-  /// Bytes of PMTs, beyond those that the PAT lists; far above what a real multiplex needs.
-  static constexpr size_t kPMTBudget = size_t{1} << 20;
+  static constexpr size_t kPMTBudget = TableBudgets::kPMTBytes;
 
   struct SectionPID {
     SectionKind kind = SectionKind::kPMT;
     int64_t receive_count = 0;  ///< Of PMTs.
   };
 
+  explicit TSTableSupervisor(const TableBudgets& budgets = {});
   virtual ~TSTableSupervisor() = default;
 
   bool IsSectionPID(const TSPacketEvent& packet) { return IsSectionPID(packet.GetHeader()->GetPID()); }
@@ -61,7 +80,7 @@ class TSTableSupervisor {
   void ResetPMTReceived();
   /// The receive count of the section PID that has had most PMTs.
   int64_t GetMostPMTRepeats() const { return most_pmt_repeats_; }
-  /// Whether the current PAT lists the programme.
+  /// Whether a section of the current PAT lists the programme: the PAT is all sections of its current version.
   bool IsListedProgram(uint16_t program_number) const { return listed_programs_[program_number]; }
 
   /// The last section of each kind; not valid before the first.
@@ -73,8 +92,12 @@ class TSTableSupervisor {
   const std::map<uint16_t, TSTablePMT>& GetPMTs() const { return pmts_; }
   /// The bytes that the PMTs take up.
   size_t GetPMTBytes() const { return pmt_bytes_; }
-  /// PMTs and object descriptors dropped for the budget.
-  uint64_t GetDroppedTableCount() const { return dropped_pmts_ + mpeg4_section_.GetDroppedCount(); }
+  /// PMTs, object descriptors and pending sections dropped for their budgets.
+  uint64_t GetDroppedTableCount() const {
+    return dropped_pmts_ + mpeg4_section_.GetDroppedCount() + assemblers_.GetDroppedCount();
+  }
+  /// The bytes that pending sections take up.
+  size_t GetAssemblerBytes() const { return assemblers_.GetHeldBytes(); }
   const TSSection14496& GetObjectDescriptorUpdates() const { return mpeg4_section_; }
   const std::map<uint16_t, SectionPID>& GetSectionPIDs() const { return section_pids_; }
   const SPL_MPEG4::MPEG4DescriptorIOD& GetIOD() const { return iod_; }
@@ -108,8 +131,19 @@ class TSTableSupervisor {
   static std::array<Reading, kPidCount> ReadFromStart();
   SectionPID& AddSectionPID(uint16_t pid, SectionKind kind);
   void AddMPEG4SectionPIDs(const TSTablePMT& pmt);
+  /// Takes the section's programmes into the union of the current version's sections.
+  void ListPrograms(const TSTablePAT& pat);
+  void CountListed(std::span<const uint16_t> programs, int step);
+  std::map<uint64_t, uint16_t>& AgesOf(uint16_t program_number) {
+    return pmts_by_age_[listed_programs_.test(program_number) ? 1 : 0];
+  }
   void StorePMT(const TSTablePMT& pmt);
   void DropOldPMTs(uint16_t kept);
+  /// Of the PMT about to be dropped or replaced.
+  void DropPMT(uint16_t program_number);
+  /// Keeps the look-ups by PID and by ES_ID up to date with the PMTs held.
+  void Index(const TSTablePMT& pmt, int step);
+  bool IsReferencedES(uint16_t ES_ID) const { return es_references_.contains(ES_ID); }
 
   /// False, and the end of all SI, for a table that does not belong on that SI PID.
   bool AdmitSI(uint16_t pid, uint8_t table_id);
@@ -125,11 +159,25 @@ class TSTableSupervisor {
     size_t bytes = 0;
   };
 
+  static constexpr int32_t kNoProgram = -1;
+
+  TableBudgets budgets_;
   TSTablePAT pat_;
-  std::bitset<UINT16_MAX + 1> listed_programs_;  // by the current PAT
+  // The current PAT: the version of its last section with current_next_indicator 1, and of each section_number
+  // the programmes that it lists. A programme is listed while any of them lists it.
+  std::optional<std::pair<uint16_t, uint8_t>> pat_version_;  // transport_stream_id, version_number
+  std::vector<std::vector<uint16_t>> pat_sections_;
+  std::vector<uint32_t> listed_counts_;          // of the entries that list each, made with the first PAT
+  std::bitset<UINT16_MAX + 1> listed_programs_;  // of those counted
   std::map<uint16_t, TSTablePMT> pmts_;
-  std::map<uint16_t, Age> pmt_ages_;          // the keys of pmts_
-  std::map<uint64_t, uint16_t> pmts_by_age_;  // the stamps of pmt_ages_
+  // Of each entry of the PMTs held, PID << 16 | program_number; and of each PID its lowest program_number, so that
+  // a PCR finds its programme in constant time.
+  std::set<uint32_t> programs_of_pids_;
+  std::array<int32_t, kPidCount> program_of_pid_;
+  std::map<uint16_t, uint32_t> es_references_;  // ES_ID to the PMT entries that name it in an SL_descriptor
+  std::map<uint16_t, Age> pmt_ages_;            // the keys of pmts_
+  // The stamps of pmt_ages_, of programmes that the current PAT does not list and of those that it lists.
+  std::array<std::map<uint64_t, uint16_t>, 2> pmts_by_age_;
   size_t pmt_bytes_ = 0;
   uint64_t pmt_stamp_ = 0;
   uint64_t dropped_pmts_ = 0;
@@ -144,7 +192,7 @@ class TSTableSupervisor {
   // Whether IsSectionPID holds, worked out when the PAT, SI or listed PIDs change rather than for every packet. A
   // byte each, since the test is made for every packet.
   std::array<Reading, kPidCount> reads_ = ReadFromStart();
-  std::map<uint16_t, SectionAssembler> assemblers_;
+  SectionAssemblers assemblers_;
   bool not_dvb_ = false;
   bool pat_seen_ = false;
 };

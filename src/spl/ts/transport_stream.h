@@ -35,9 +35,12 @@ class TSTransportStream : public SPL::BaseStream,
                           public TSTableSupervisor {
  public:
   /// No stream is created beyond so many, whatever the tables ask for: in all, and on one PID for the programmes
-  /// of the current PAT.
-  static constexpr size_t kMaxPIDStreams = 2048;
+  /// of the current PAT. A stream and its detector take some 8 KiB, so those that a PAT of thousands of programmes
+  /// asks for stay within 4 MiB; a real multiplex has no more than a few hundred.
+  static constexpr size_t kMaxPIDStreams = 512;
   static constexpr size_t kMaxPIDStreamsOfPID = 32;
+
+  explicit TSTransportStream(const TableBudgets& budgets = {}) : TSTableSupervisor(budgets) {}
 
   bool OnEvent(SPL::BaseEvent* event, SPL::SkipInfo* skip) override {
     TSPacketEvent* const packet = event->As<TSPacketHdr>();

@@ -65,6 +65,8 @@ TEST(TsTables, RequiredOnesAreAnnouncedWithTheLastPmtOfTheCurrentPat) {
   client.Set(SR_PARAM_TS_REQUIRED_TABLES, kMandatoryTables);
   client.Send(0, LongSection({.number = 1, .last_number = 1}, Hex("0007 e027 0008 e028")));
   client.Send(0, Pat({{0, 0x10}, {1, 0x20}, {2, 0x21}}, 1));
+  // The PMT of a programme that the PAT does not list takes no place of another.
+  client.Send(0x20, Pmt(9, 0x100, {}));
   client.Send(0x20, Pmt(1, 0x100, {}));
   EXPECT_EQ(client.Count(SR_EVENT_TS_REQUIRED_TABLES), 0u);
   client.Send(0x21, Pmt(2, 0x100, {}));
@@ -122,25 +124,34 @@ TEST(TsTables, ServiceNamesReachThePmtsThatHaveAFirstSection) {
   EXPECT_EQ(client.pmt(2).service_name, "");
 }
 
+/// A PAT of `sections` sections of 200 programmes each, on PMT PID 0x20.
+Bytes PatOf200s(uint8_t sections) {
+  Multiplex mux;
+  for (uint8_t number = 0; number < sections; ++number) {
+    BitPacker programs;
+    for (int i = 1; i <= 200; ++i) programs.Bits(16, number * 200 + i).Bits(3, 7).Bits(13, 0x20);
+    mux.AddSection(0, LongSection({.number = number, .last_number = uint8_t(sections - 1)}, programs.bytes()));
+  }
+  return mux.bytes();
+}
+
+Bytes PmtsOf(uint16_t first, uint16_t last) {
+  Multiplex mux;
+  for (uint16_t program = first; program <= last; ++program) mux.AddSection(0x20, Pmt(program, 0x100, {{2, 0x100}}));
+  return mux.bytes();
+}
+
+TEST(TsTables, RequiredOnesAreAnnouncedWhenAPatListsMorePmtsThanAreKept) {
+  TsClient client;
+  client.Set(SR_PARAM_TS_REQUIRED_TABLES, kMandatoryTables);
+  client.SendPackets(Join({PatOf200s(6), PmtsOf(1, 1199)}));
+  EXPECT_EQ(client.Count(SR_EVENT_TS_REQUIRED_TABLES), 1u);
+}
+
 TEST(TsTables, HoldFewPmtsBeyondThoseThatThePatLists) {
-  // A PAT of `sections` sections of 200 programmes each, on PMT PID 0x20.
-  const auto pat = [](uint8_t sections) {
-    Multiplex mux;
-    for (uint8_t number = 0; number < sections; ++number) {
-      BitPacker programs;
-      for (int i = 1; i <= 200; ++i) programs.Bits(16, number * 200 + i).Bits(3, 7).Bits(13, 0x20);
-      mux.AddSection(0, LongSection({.number = number, .last_number = uint8_t(sections - 1)}, programs.bytes()));
-    }
-    return mux.bytes();
-  };
-  const auto pmts = [](uint16_t first, uint16_t last) {
-    Multiplex mux;
-    for (uint16_t program = first; program <= last; ++program) mux.AddSection(0x20, Pmt(program, 0x100, {{2, 0x100}}));
-    return mux.bytes();
-  };
   using stream_reader::ts::PmtBudget;
   TsClient client;
-  client.SendPackets(Join({pat(1), pmts(1, 2000)}));
+  client.SendPackets(Join({PatOf200s(1), PmtsOf(1, 2000)}));
   const auto& held = client.psi().pmt;
   EXPECT_EQ(held.size(), 200 + PmtBudget::kMaxUnlisted);
   for (uint16_t program = 1; program <= 200; ++program) EXPECT_TRUE(held.contains({program})) << program;
@@ -151,7 +162,7 @@ TEST(TsTables, HoldFewPmtsBeyondThoseThatThePatLists) {
   EXPECT_EQ(client.Object<std::set<uint16_t>>(SR_PARAM_TS_PROGRAMS)->size(), held.size());
 
   // However many programmes a PAT lists.
-  client.SendPackets(Join({pat(6), pmts(1, 1200)}));
+  client.SendPackets(Join({PatOf200s(6), PmtsOf(1, 1200)}));
   EXPECT_EQ(held.size(), PmtBudget::kMax);
   EXPECT_TRUE(held.contains({1200}));
 }

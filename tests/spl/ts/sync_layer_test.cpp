@@ -233,6 +233,26 @@ TEST(SyncLayerPids, GetTheirStreamsFromTheIodOrAnUpdate) {
   EXPECT_TRUE(audio->IsDiscontinuityPending());
 }
 
+TEST(SyncLayerPids, KeepTheObjectDescriptorsThatAPmtNamesWhileOthersGoForTheBudget) {
+  const Bytes pmt = Pmt(1, 0x102, {{0x13, 0x101, Hex("1E02 0001")}, {0x12, 0x102, Hex("1E02 0002")}}, 0,
+                        Iod(EsDescriptor(1, 1, kObjectDescriptorStream)));
+  const auto update = [](uint16_t object, uint16_t stream, uint8_t object_type) {
+    const Bytes fields = BitPacker().Bits(10, object).Bits(6, 0x1F).bytes();
+    const Bytes es = EsDescriptor(stream, object_type, kVisualStream, Bytes(3000, 0x5A));
+    return LongSection({.table_id = 5}, Join({{0}, Framed(1, {Framed(1, {fields, es})})}));
+  };
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, pmt).AddSection(0x101, update(1, 2, 9));
+  for (uint16_t object = 2; object < 512; ++object) mux.AddSection(0x101, update(object, 100 + object, 4));
+  TransportRig<TSTransportStream> rig;
+  const TSTransportStream& stream = rig.Push(mux.bytes());
+  EXPECT_LE(stream.GetObjectDescriptorUpdates().GetHeldBytes(), TSSection14496::kBudget);
+  EXPECT_GT(stream.GetDroppedTableCount(), 0u);
+  const MPEG4DescriptorES* named = stream.FindESDescriptorOfPID(0x102);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->decConfigDescr.objectTypeIndication, 9);
+}
+
 TEST(SyncLayerPids, PassOverAPacketWhoseHeaderTheFirstBytesCutOff) {
   const Bytes iod =
       Iod(Join({EsDescriptor(1, 1, kObjectDescriptorStream), EsDescriptor(3, 0x40, kAudioStream, Hex("1210"), 0)}));

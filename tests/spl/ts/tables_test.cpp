@@ -200,7 +200,6 @@ TEST(ProgramMap, DiffersByItsStreamsInEitherDirection) {
   }
 }
 
-// The values are those of sections/tables.xml.
 TEST(TableSupervisor, HoldsPmtsWithinABudgetButThoseThatThePatLists) {
   constexpr uint16_t kPmtPid = 0x20;
   std::map<uint16_t, uint16_t> listed;
@@ -234,6 +233,95 @@ TEST(TableSupervisor, HoldsPmtsWithinABudgetButThoseThatThePatLists) {
   for (uint16_t program = 1; program <= 100; ++program) EXPECT_FALSE(pmts.contains(program)) << program;
 }
 
+/// A section of a PAT that lists the programmes `first` to `last`, each on a PMT PID of its own when `pid_of` says
+/// so and else on 0x20.
+Bytes PatSection(SectionHeader header, uint16_t first, uint16_t last, uint16_t (*pid_of)(uint16_t) = nullptr) {
+  BitPacker programs;
+  for (uint32_t program = first; program <= last; ++program) {
+    programs.Bits(16, program).Bits(3, 7).Bits(13, pid_of ? pid_of(static_cast<uint16_t>(program)) : 0x20);
+  }
+  return LongSection(header, programs.bytes());
+}
+
+TEST(TableSupervisor, KeepsThePmtsOfEverySectionOfTheCurrentPat) {
+  constexpr uint16_t kPmtPid = 0x20;
+  constexpr auto pcr_pid = [](uint16_t program) { return static_cast<uint16_t>(0x1000 + program); };
+  Multiplex mux;
+  mux.AddSection(0, PatSection({.number = 0, .last_number = 1}, 1, 100));
+  mux.AddSection(0, PatSection({.number = 1, .last_number = 1}, 101, 200));
+  // A section of the next version lists nothing until that version is current.
+  mux.AddSection(0, PatSection({.version = 1, .current = false}, 9000, 9000));
+  for (uint16_t program = 1; program <= 6000; ++program) {
+    const uint16_t pcr = program <= 200 ? pcr_pid(program) : 0x100;
+    mux.AddSection(kPmtPid, Pmt(program, pcr, {{0x03, pcr, Filler(200)}}));
+  }
+  TransportRig rig;
+  RecordingStream& stream = rig.Push(mux.bytes());
+  EXPECT_LE(stream.GetPMTBytes(), TSTableSupervisor::kPMTBudget);
+  for (uint16_t program = 1; program <= 200; ++program) ASSERT_TRUE(stream.GetPMTs().contains(program)) << program;
+  // A PCR finds its programme, however many PMTs there are.
+  rig.Push(Packet({.pid = pcr_pid(5), .pcr = 1000}, {}));
+  EXPECT_EQ(stream.pcrs.back(), std::pair(uint16_t{5}, uint64_t{1000}));
+
+  // Once another version is current, only what it lists stays.
+  Multiplex more;
+  more.AddSection(0, PatSection({.version = 1}, 9000, 9000));
+  for (uint16_t program = 6001; program <= 7000; ++program) more.AddSection(kPmtPid, Pmt(program, 0x100, {}));
+  rig.Push(more.bytes());
+  for (uint16_t program = 1; program <= 200; ++program) ASSERT_FALSE(stream.GetPMTs().contains(program)) << program;
+  rig.Push(Packet({.pid = pcr_pid(5), .continuity = 1, .pcr = 2000}, {}));
+  EXPECT_EQ(stream.pcrs.back(), std::pair(uint16_t{0}, uint64_t{2000}));
+}
+
+TEST(TableSupervisor, DropsListedPmtsTooWhenTheyAloneExceedTheBudget) {
+  Multiplex mux;
+  constexpr uint16_t kSections = 24;
+  for (uint16_t number = 0; number < kSections; ++number) {
+    const SectionHeader header{.number = static_cast<uint8_t>(number), .last_number = kSections - 1};
+    mux.AddSection(0, PatSection(header, number * 250 + 1, number * 250 + 250));
+  }
+  for (uint16_t program = 1; program <= kSections * 250; ++program) {
+    mux.AddSection(0x20, Pmt(program, 0x100, {{0x03, 0x100, Filler(200)}}));
+  }
+  TransportRig rig;
+  const RecordingStream& stream = rig.Push(mux.bytes());
+  const auto& pmts = stream.GetPMTs();
+  EXPECT_LE(stream.GetPMTBytes(), TSTableSupervisor::kPMTBudget);
+  EXPECT_EQ(stream.GetDroppedTableCount(), kSections * 250 - pmts.size());
+  EXPECT_EQ(pmts.begin()->first, kSections * 250 - pmts.size() + 1);
+}
+
+TEST(TableSupervisor, HoldsPendingSectionsWithinABudget) {
+  // A PAT whose 4,000 programmes have a PMT PID each, and on each PID the first five packets of a six-packet PMT.
+  constexpr uint16_t kPrograms = 4000;
+  constexpr auto pmt_pid = [](uint16_t program) { return static_cast<uint16_t>(0x100 + program); };
+  Multiplex mux;
+  for (uint16_t number = 0; number < kPrograms / 250; ++number) {
+    const SectionHeader header{.number = static_cast<uint8_t>(number), .last_number = kPrograms / 250 - 1};
+    mux.AddSection(0, PatSection(header, number * 250 + 1, number * 250 + 250, pmt_pid));
+  }
+  // One section serves all, as those that are dropped never reach their CRC_32.
+  const Bytes section = Pmt(kPrograms, 0x100, {{0x03, 0x100, Filler(990)}});
+  const auto packets = [&](uint16_t program) { return Multiplex().AddSection(pmt_pid(program), section).bytes(); };
+  ASSERT_EQ(packets(1).size(), 6 * 188u);
+  TransportRig rig;
+  rig.Push(mux.bytes());
+  Bytes pending;
+  for (uint16_t program = 1; program <= kPrograms; ++program)
+    Append(pending, ByteSpan(packets(program)).first(5 * 188));
+  const RecordingStream& stream = rig.Push(pending);
+  EXPECT_LE(stream.GetAssemblerBytes(), TableBudgets::kAssemblerBytes);
+  EXPECT_GT(stream.GetDroppedTableCount(), 0u);
+
+  // The sections fed last are still pending and complete; the first ones are gone.
+  const size_t sections = stream.sections.size();
+  rig.Push(ByteSpan(packets(kPrograms)).subspan(5 * 188));
+  EXPECT_EQ(stream.sections.size(), sections + 1);
+  rig.Push(ByteSpan(packets(1)).subspan(5 * 188));
+  EXPECT_EQ(stream.sections.size(), sections + 1);
+}
+
+// The values are those of sections/tables.xml.
 TEST(ServiceInformation, ReadsWhatAnotherToolWrote) {
   SKIP_WITHOUT_CORPUS();
   Multiplex mux;

@@ -319,20 +319,20 @@ TEST(TransportStream, CreatesStreamsOnlyForTheProgrammesThatThePatLists) {
     Bytes tables;
     size_t streams;
   } cases[] = {
-      {"listed", Join({Multiplex().AddSection(0, PatOf(1, 3)).bytes(), pmts(kPmtPid, 1, 500)}), 6},
+      {"listed", Join({Multiplex().AddSection(0, PatOf(1, 3)).bytes(), pmts(kPmtPid, 1, 400)}), 6},
       // The first other number on the PMT PID of a programme whose own PMT has not come.
-      {"renumbered", Join({Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1, 500)}), 2},
+      {"renumbered", Join({Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1, 400)}), 2},
       {"renumbered, then its own",
        Join({Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1, 1), pmts(kPmtPid, 1000, 1000),
-             pmts(kPmtPid, 2, 500)}),
+             pmts(kPmtPid, 2, 400)}),
        4},
-      {"without a PAT", pmts(0x1FC8, 1, 500), TSTransportStream::kMaxPIDStreamsOfPID + 500},
-      {"one PID in many", Join({Multiplex().AddSection(0, PatOf(1, 500)).bytes(), pmts(kPmtPid, 1, 500)}),
-       TSTransportStream::kMaxPIDStreamsOfPID + 500},
+      {"without a PAT", pmts(0x1FC8, 1, 400), TSTransportStream::kMaxPIDStreamsOfPID + 400},
+      {"one PID in many", Join({Multiplex().AddSection(0, PatOf(1, 400)).bytes(), pmts(kPmtPid, 1, 400)}),
+       TSTransportStream::kMaxPIDStreamsOfPID + 400},
       {"one PID in many, then in one of a new PAT",
-       Join({Multiplex().AddSection(0, PatOf(1, 500)).bytes(), pmts(kPmtPid, 1, 500),
+       Join({Multiplex().AddSection(0, PatOf(1, 400)).bytes(), pmts(kPmtPid, 1, 400),
              Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1000, 1000)}),
-       TSTransportStream::kMaxPIDStreamsOfPID + 502},
+       TSTransportStream::kMaxPIDStreamsOfPID + 402},
   };
   for (const auto& c : cases) {
     TransportRig<TSTransportStream> rig;

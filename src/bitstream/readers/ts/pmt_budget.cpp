@@ -4,6 +4,7 @@ namespace bitstream::stream_reader::ts {
 
 void PmtBudget::SetListed(const std::bitset<UINT16_MAX + 1>& listed) {
   listed_programs_ = listed;
+  listed_count_ = listed.count();
   listed_.clear();
   unlisted_.clear();
   for (const auto& [program_number, stamp] : ages_) AgesOf(program_number)[stamp] = program_number;

@@ -1,6 +1,7 @@
 // Which PMTs a transport-stream reader keeps, so that a flood of programme numbers does not grow it without end.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +16,11 @@ class PmtBudget {
   static constexpr size_t kMaxUnlisted = 256;
   static constexpr size_t kMax = 1024;
 
-  /// The programmes of the current PAT.
+  /// The programmes of the current PAT, program_number 0 (the network PID) aside.
   void SetListed(const std::bitset<UINT16_MAX + 1>& listed);
+  /// Whether it keeps the PMT of every programme that the PAT lists, or of as many as it keeps of them when the PAT
+  /// lists more.
+  bool HoldsListed() const { return listed_.size() >= std::min(listed_count_, kMax - unlisted_.size()); }
   /// Notes that the PMT of `program_number` was filed, and calls `drop(number)` for each that is no longer kept.
   template <class Drop>
   void Filed(uint16_t program_number, Drop&& drop) {
@@ -42,6 +46,7 @@ class PmtBudget {
   void Forget(uint16_t program_number);
 
   std::bitset<UINT16_MAX + 1> listed_programs_;
+  size_t listed_count_ = 0;              // of listed_programs_
   std::map<uint16_t, uint64_t> ages_;    // the stamp of each kept
   std::map<uint64_t, uint16_t> listed_;  // by stamp
   std::map<uint64_t, uint16_t> unlisted_;

@@ -72,11 +72,11 @@ Result TsStreamReader::OnSection(TsPidState& state, BitstreamContext& context) {
   if (!kind || !kind->events.received) return kOk;
   const bool changed = UpdateSectionTable(*kind);
   if (kind->bit & ~kNotMarkedOnArrival) MarkTableReceived(kind->bit);
-  if (changed) OnTableChanged(state, kind->bit);
   if (kind->bit == kTablePmt) {
     const auto program_number = static_cast<const ProgramMapSection&>(*section_).program_number;
     pmt_budget_.Filed(program_number, [this](uint16_t dropped) { DropPmt(dropped); });
   }
+  if (changed) OnTableChanged(state, kind->bit);
   return kOk;
 }
 
@@ -102,7 +102,8 @@ void TsStreamReader::OnTableChanged(TsPidState& state, uint32_t table_bit) {
     auto& pmt = static_cast<ProgramMapSection&>(*section_);
     state.programs.insert(pmt.program_number);
     AnalyzePmt(pmt);
-    if (psi_.program_count == psi_.pmt.size()) MarkTableReceived(kTablePmt);
+    // The PMTs required are those of the programmes listed, as far as the budget keeps them: a PAT may list more.
+    if (pmt_budget_.HoldsListed()) MarkTableReceived(kTablePmt);
   }
   if (table_bit & kTablesBehindServiceNames) service_names_.UpdateServiceNames(psi_);
 }
@@ -111,7 +112,7 @@ void TsStreamReader::OnPatChanged(TsPidState& state, const ProgramAssociationSec
   psi_.program_count = CountPrograms(psi_.pat.current);
   std::bitset<UINT16_MAX + 1> listed;
   for (const auto* section : psi_.pat.current.All<ProgramAssociationSection>()) {
-    for (const auto& program : section->programs) listed[program.program_number] = true;
+    for (const auto& program : section->programs) listed[program.program_number] = program.program_number != 0;
   }
   pmt_budget_.SetListed(listed);
   for (const auto& program : pat.programs) {

@@ -1,0 +1,81 @@
+// Floods of tables through the whole core: what it holds stays within its budget however many the stream names.
+#include <gtest/gtest.h>
+
+#include "demux/floods/held_bytes.h"
+#include "demux/support/media.h"
+#include "support/transport.h"
+
+namespace test {
+namespace {
+
+/// A section of a PAT that lists the programmes `first` to `last`, each on a PMT PID of its own.
+Bytes PatSection(const SectionHeader& header, uint32_t first, uint32_t last) {
+  BitPacker programs;
+  for (uint32_t program = first; program <= last; ++program)
+    programs.Bits(16, program).Bits(3, 7).Bits(13, 0x20 + program % 0x1000);
+  return LongSection(header, programs.bytes());
+}
+
+Bytes Weight() { return Descriptor(0x80, Bytes(100, 0x5A)); }
+
+/// PMTs of 20,000 programme numbers on the PMT PID of the clip, each with two streams.
+Bytes PmtFlood() {
+  Multiplex mux;
+  for (uint32_t program = 2; program <= 20'001; ++program) {
+    const auto number = static_cast<uint16_t>(program);
+    mux.AddSection(0x1000, Pmt(number, 0x100, {{0x02, 0x100, Weight()}, {0x03, 0x101, Weight()}}));
+  }
+  return mux.bytes();
+}
+
+/// A PAT of 16,000 programmes in 64 sections, and their PMTs, each with two streams of its own.
+Bytes ProgrammeFlood() {
+  Multiplex mux;
+  constexpr uint32_t kSections = 64, kPerSection = 250;
+  for (uint32_t number = 0; number < kSections; ++number) {
+    const SectionHeader header{.version = 1, .number = static_cast<uint8_t>(number), .last_number = kSections - 1};
+    mux.AddSection(0, PatSection(header, number * kPerSection + 1, (number + 1) * kPerSection));
+  }
+  for (uint32_t program = 1; program <= kSections * kPerSection; ++program) {
+    const auto number = static_cast<uint16_t>(program);
+    const auto pid = static_cast<uint16_t>(0x1100 + program % 0x800 * 2);
+    mux.AddSection(0x20 + program % 0x1000,
+                   Pmt(number, pid, {{0x02, pid, Weight()}, {0x03, static_cast<uint16_t>(pid + 1), Weight()}}));
+  }
+  return mux.bytes();
+}
+
+/// The most that the core holds while it is pushed the bytes, beyond what it held before.
+int64_t PeakOf(RecordingHost& host, ByteSpan bytes) {
+  const int64_t before = HeldBytes();
+  TakePeakHeldBytes();
+  host.Push(bytes);
+  return TakePeakHeldBytes() - before;
+}
+
+TEST(Floods, OfTablesKeepWhatTheCoreHoldsWithinItsBudget) {
+  // The budgets of PMTs, object descriptors and pending sections (1 MiB each), the streams that a PAT may ask for
+  // (512 of some 8 KiB), and the records of the PIDs that tables name.
+  constexpr int64_t kBudget = int64_t{10} << 20;
+  // During detection the reader of the tables holds its own PMTs and PID records, and the streams are made twice.
+  constexpr int64_t kDetectionBudget = int64_t{16} << 20;
+  const Bytes clip = ReadFile(PlainClip("mpegts"));
+  RecordingHost clean;
+  const int64_t detection = PeakOf(clean, clip);
+
+  const struct {
+    const char* name;
+    Bytes tables;
+  } cases[] = {{"PMTs", PmtFlood()}, {"programmes", ProgrammeFlood()}};
+  for (const auto& [name, tables] : cases) {
+    RecordingHost detecting;
+    EXPECT_LT(PeakOf(detecting, tables), detection + kDetectionBudget) << name;
+    RecordingHost detected;
+    detected.Push(clip);
+    EXPECT_LT(PeakOf(detected, tables), kBudget) << name;
+    EXPECT_EQ(detected.PinNames().size(), 2u) << name;
+  }
+}
+
+}  // namespace
+}  // namespace test
