@@ -23,8 +23,8 @@ struct Host final : IDemuxerPushCallback, IDemuxerPinOutput {
     return S_OK;
   }
   bool IsConnected() override { return true; }
-  IDemuxerPinOutput* CreateOutputPin(const wchar_t*, const StreamIdentifier&, const SPL::BaseStreamDescriptor*,
-                                     uint32_t) override {
+  IDemuxerPinOutput* CreateOutputPin(const wchar_t*, const std::optional<LanguageCode>&, const StreamIdentifier&,
+                                     const SPL::BaseStreamDescriptor*, uint32_t) override {
     return ++outputs % 7 == 0 ? nullptr : this;
   }
   void OnInitDone(uint32_t) override {}

@@ -15,8 +15,8 @@ namespace {
 using namespace DMX;
 
 struct Host final : IDemuxerPushCallback {
-  IDemuxerPinOutput* CreateOutputPin(const wchar_t*, const StreamIdentifier&, const SPL::BaseStreamDescriptor*,
-                                     uint32_t) override {
+  IDemuxerPinOutput* CreateOutputPin(const wchar_t*, const std::optional<LanguageCode>&, const StreamIdentifier&,
+                                     const SPL::BaseStreamDescriptor*, uint32_t) override {
     return nullptr;
   }
   void OnInitDone(uint32_t) override {}
