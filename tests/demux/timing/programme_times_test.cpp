@@ -120,9 +120,10 @@ TEST(ProgrammeTimes, AFlushBeforeTheFirstUnitDropsTheBytesKeptToLookAheadIn) {
   }
 }
 
-// Wherever the first units go out from: after detection, in a program stream, and when streaming starts again, also
-// where simple detection let the first start's units out as they came. In each the audio's first PTS lies a little
-// before the video's, or the video's first picture is shown after later ones, while the video's data come first.
+// Wherever the first units go out from: after detection, also simple detection, which feeds the outputs from the
+// detection buffer once it has read their times, in a program stream, and when streaming starts again. In each the
+// audio's first PTS lies a little before the video's, or the video's first picture is shown after later ones, while the
+// video's data come first.
 TEST(ProgrammeTimes, BeginAtTheEarliestTimeOnEveryStart) {
   struct Case {
     const char* name;
@@ -141,6 +142,10 @@ TEST(ProgrammeTimes, BeginAtTheEarliestTimeOnEveryStart) {
       {"restart, program stream", -0.04, "vob", true, false, true},
       {"restart, simple detection", -0.04, "ts", false, true, true},
       {"restart, simple detection, B-pictures", 0.02, "ts", true, true, true},
+      {"simple detection", -0.04, "ts", false, true, false},
+      {"simple detection, audio 0.5 s later", 0.5, "ts", false, true, false},
+      {"simple detection, B-pictures, audio later", 0.04, "ts", true, true, false},
+      {"simple detection, B-pictures, audio 0.5 s before", -0.5, "ts", true, true, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
