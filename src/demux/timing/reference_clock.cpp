@@ -19,9 +19,9 @@ constexpr int64_t kSlewDivisor = 100;
 constexpr int64_t kCatchUpSlowdown = 10;
 /// The longest that the clock stands still after a start while no unit with a time has come. The hold is for a
 /// source that sends its first bytes some seconds after the graph runs, and for detection, which waits for a
-/// missing PMT until another table has come 11 times (PSI repeats at least every 0.5 s, ETSI TR 101 290, 1.3). Where
-/// no output carries times (raw packets, sections, streams that have no time line of their own), no lock comes, and
-/// the graph's sleepers must wake all the same.
+/// missing PMT until another table has come 11 times (the PAT and PMTs repeat at least every 0.5 s, ETSI TR 101
+/// 290, 1.3 and 1.5): some 5 s each. Where no output carries times (raw packets, sections, streams that have no time
+/// line of their own), no lock comes, and the graph's sleepers must wake all the same.
 constexpr int64_t kLongestHold = 15 * kUnitsPerSecond;
 
 }  // namespace
