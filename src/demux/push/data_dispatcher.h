@@ -112,6 +112,7 @@ class DataDispatcher final : public IDataDispatcher {
   SPL::BufferSequential look_ahead_buffer_;  ///< Empty but while looking ahead.
   int64_t look_ahead_position_ = 0;          ///< Of its first byte.
   uint32_t look_ahead_parsed_ = 0;           ///< Of its bytes.
+  int64_t look_ahead_since_ = 0;             ///< The system time at its first byte.
   bool parsed_since_start_ = false;
 };
 

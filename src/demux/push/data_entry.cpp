@@ -19,6 +19,10 @@ constexpr uint32_t kMinGrowth = 10'000;
 /// The most that the start of streaming holds back to find the first time stamp of each stream: a multiplex carries
 /// its streams' units far less than this apart. The bytes are copied, so that the host's buffer is not held up.
 constexpr uint32_t kLookAheadCapacity = 0x100000;
+/// And the longest, in system time. A live source sends in real time, so that at a low rate, or where a mapped stream
+/// never comes and the others carry no times, the bytes would run short of the capacity for minutes while every output
+/// waits. A multiplex that sends its streams' first units within a second of each other has shown them by then.
+constexpr int64_t kLongestLookAhead = kUnitsPerSecond;
 
 uint32_t CoreErrorCode(bitstream::Result result) {
   switch (result) {
@@ -87,6 +91,7 @@ uint32_t DataDispatcher::LookAhead(int64_t position, const uint8_t* data, uint32
   if (buffer.GetDataSize() == 0) {
     look_ahead_position_ = position;
     look_ahead_parsed_ = 0;
+    look_ahead_since_ = clock_.GetSystemTime();
     parser_.BeginLookAhead();
   }
   const uint32_t taken = std::min(size, buffer.GetFreeSpace());
@@ -96,7 +101,10 @@ uint32_t DataDispatcher::LookAhead(int64_t position, const uint8_t* data, uint32
   const uint32_t buffered = buffer.GetDataSize();
   look_ahead_parsed_ += parser_.LookAhead(look_ahead_position_ + look_ahead_parsed_, bytes + look_ahead_parsed_,
                                           buffered - look_ahead_parsed_, ends);
-  if (!ends && buffer.GetFreeSpace() > 0 && !time_.HasSeenStartsOfProgrammes()) return taken;
+  if (!ends && buffer.GetFreeSpace() > 0 && !time_.HasSeenStartsOfProgrammes() &&
+      clock_.GetSystemTime() - look_ahead_since_ < kLongestLookAhead) {
+    return taken;
+  }
 
   LOG_PUSH(kDebug, "Time lines start after %u bytes looked ahead", buffered);
   look_ahead_due_ = false;

@@ -45,10 +45,12 @@ void TimeSupervisorCommon::NoteHeldTime(int64_t original_pts, IStreamInfo& info)
   std::scoped_lock lock(mutex_);
   TimeSupervisorStream& stream = FindOrAdd(info);
   if (stream.first_held_pts == kNoTime) stream.first_held_pts = stream.earliest_held_pts = original_pts;
-  stream.last_held_pts = original_pts;
+  // On the side of the wrap where the first lies, so that the earliest may lie below 0 or the last above the range.
+  const int64_t held = SaturatedAdd(original_pts, WrapCorrection(original_pts, stream.first_held_pts, kPtsRange));
+  stream.last_held_pts = held;
   // Pictures out of order show earlier times than the first; a time beyond a jump is no start.
-  if (original_pts < stream.earliest_held_pts && Distance(original_pts, stream.first_held_pts) <= jump_threshold_) {
-    stream.earliest_held_pts = original_pts;
+  if (held < stream.earliest_held_pts && Distance(held, stream.first_held_pts) <= jump_threshold_) {
+    stream.earliest_held_pts = held;
   }
 }
 

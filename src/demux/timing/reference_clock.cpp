@@ -17,6 +17,12 @@ constexpr int64_t kSlewDivisor = 100;
 /// Where the time told would lie ahead of the stream itself, so that samples came late, it runs this many times
 /// slower than the system.
 constexpr int64_t kCatchUpSlowdown = 10;
+/// The longest that the clock stands still after a start while no unit with a time has come. The hold is for a
+/// source that sends its first bytes some seconds after the graph runs, and for detection, which waits for a
+/// missing PMT until another table has come 11 times (the PAT and PMTs repeat at least every 0.5 s, ETSI TR 101
+/// 290, 1.3 and 1.5): some 5 s each. Where no output carries times (raw packets, sections, streams that have no time
+/// line of their own), no lock comes, and the graph's sleepers must wake all the same.
+constexpr int64_t kLongestHold = 15 * kUnitsPerSecond;
 
 }  // namespace
 
@@ -41,6 +47,11 @@ int64_t TimeReferenceClock::GetPrivateTime() const {
     if (offset != kNoTime && steered >= last_told_) {
       holding_ = false;
       told = steered;
+    } else if (offset == kNoTime && now - system_time_at_hold_ >= kLongestHold) {
+      // No unit has been timed on the clock, so none comes late when it goes on with the system's time.
+      holding_ = false;
+      told = std::max(steered, last_told_);
+      LOG_PUSH(kDebug, "No stream time after %s, the clock follows the system", TIME_TEXT(kLongestHold));
     }
   } else if (last_told_ != kNoTime) {
     const int64_t passed = std::max<int64_t>(now - system_time_at_told_, 0);
@@ -70,6 +81,7 @@ void TimeReferenceClock::Start() {
   {
     std::scoped_lock told_lock(told_mutex_);
     holding_ = true;
+    system_time_at_hold_ = GetSystemTime();
   }
   LOG_PUSH(kVerbose, "system_time_at_start %s", TIME_TEXT(system_time_at_start_));
 }

@@ -21,7 +21,8 @@ class TimeReferenceClock {
   /// Moves in whole milliseconds.
   int64_t GetSystemTime() const;
   /// The system time steered by the stream, and never earlier than a time told before. From `Start` it stands still
-  /// until it has locked to a stream and the steered time, the latency behind the stream, has reached it. When the
+  /// until it has locked to a stream and the steered time, the latency behind the stream, has reached it, or for 15 s
+  /// while no stream time comes, after which it goes on with the system's time. When the
   /// steering falls behind later, the clock slows down until the steered time has caught up with it: by 1% while it
   /// still lies behind the stream itself, so that samples are on time, and to a tenth of its rate where it would run
   /// ahead of the stream.
@@ -58,6 +59,7 @@ class TimeReferenceClock {
   /// From `Start` until the clock has locked to a stream and the steered time has reached the time told, the clock
   /// stands still.
   mutable bool holding_ = false;
+  int64_t system_time_at_hold_ = kNoTime;  ///< The system time at `Start`.
 
   mutable std::mutex mutex_;
   TimeSupervisorClock supervisor_;

@@ -46,7 +46,8 @@ class TimeSupervisorStream {
 
   TimeBase base;
   /// Of the units that were held back before any went out: the first, the last and the earliest time stamp (which,
-  /// with pictures out of order, can come after the first); cleared by `Reset`.
+  /// with pictures out of order, can come after the first); cleared by `Reset`. The last two lie on the first's side
+  /// of a wrap, so below 0 or above the range of 33 bits where they lie across it.
   int64_t first_held_pts = kNoTime;
   int64_t last_held_pts = kNoTime;
   int64_t earliest_held_pts = kNoTime;

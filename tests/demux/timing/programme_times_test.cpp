@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <utility>
@@ -13,6 +14,8 @@
 
 namespace test {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr int64_t kSecond = SPL::kUnitsPerSecond;
 constexpr int64_t kMillisecond = kSecond / 1000;
@@ -46,9 +49,10 @@ RecordingPin* PinOfPid(RecordingHost& host, uint16_t pid) {
   return nullptr;
 }
 
-void MapPid(RecordingHost& host, RecordingPin& pin, uint16_t pid, DMX::StreamCategory category, DMX::OutputType type) {
+void MapPid(RecordingHost& host, RecordingPin& pin, uint16_t pid, DMX::StreamCategory category, DMX::OutputType type,
+            DMX::PidContent content = DMX::PidContent::kElementaryStream) {
   DMX::MappingHandle handle = 0;
-  ASSERT_EQ(host.core().MapPID(&pin, pid, 1, DMX::PidContent::kElementaryStream, category, type, &handle, 0), S_OK);
+  ASSERT_EQ(host.core().MapPID(&pin, pid, 1, content, category, type, &handle, 0), S_OK);
 }
 
 struct Start {
@@ -116,9 +120,10 @@ TEST(ProgrammeTimes, AFlushBeforeTheFirstUnitDropsTheBytesKeptToLookAheadIn) {
   }
 }
 
-// Wherever the first units go out from: after detection, in a program stream, and when streaming starts again, also
-// where simple detection let the first start's units out as they came. In each the audio's first PTS lies a little
-// before the video's, or the video's first picture is shown after later ones, while the video's data come first.
+// Wherever the first units go out from: after detection, also simple detection, which feeds the outputs from the
+// detection buffer once it has read their times, in a program stream, and when streaming starts again. In each the
+// audio's first PTS lies a little before the video's, or the video's first picture is shown after later ones, while the
+// video's data come first.
 TEST(ProgrammeTimes, BeginAtTheEarliestTimeOnEveryStart) {
   struct Case {
     const char* name;
@@ -137,6 +142,10 @@ TEST(ProgrammeTimes, BeginAtTheEarliestTimeOnEveryStart) {
       {"restart, program stream", -0.04, "vob", true, false, true},
       {"restart, simple detection", -0.04, "ts", false, true, true},
       {"restart, simple detection, B-pictures", 0.02, "ts", true, true, true},
+      {"simple detection", -0.04, "ts", false, true, false},
+      {"simple detection, audio 0.5 s later", 0.5, "ts", false, true, false},
+      {"simple detection, B-pictures, audio later", 0.04, "ts", true, true, false},
+      {"simple detection, B-pictures, audio 0.5 s before", -0.5, "ts", true, true, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -158,6 +167,32 @@ TEST(ProgrammeTimes, BeginAtTheEarliestTimeOnEveryStart) {
       ExpectTimes(pin, KeyOf(pin), source, source.Earliest());
     }
   }
+}
+
+// A mapped stream that never comes, beside outputs that carry no times, would hold everything back for a whole MiB
+// of input: at a live source's pace for as long as that takes to come. The core looks ahead for a second at most.
+TEST(ProgrammeTimes, AreLookedAheadForASecondAtMost) {
+  const Bytes stream = ReadFile(StaggeredProgramme(0.04));
+  RecordingHost host;
+  RecordingPin packets, missing;
+  host.core().ResetParser();
+  MapPid(host, packets, kVideoPid, DMX::StreamCategory::kOther, DMX::OutputType::kTransportStream,
+         DMX::PidContent::kPackets);
+  MapPid(host, missing, 0x1FF, DMX::StreamCategory::kVideo, DMX::OutputType::kMpegVideo);
+  const size_t block = 1316;
+  size_t offset = 0;
+  for (const std::chrono::milliseconds step : {0ms, 999ms}) {
+    host.now += step;
+    host.Push(ByteSpan(stream).subspan(offset, 20 * block), block);
+    offset += 20 * block;
+    EXPECT_TRUE(packets.units.empty()) << "after " << offset << " bytes";
+  }
+  host.now += 1ms;
+  host.Push(ByteSpan(stream).subspan(offset, block), block);
+  ASSERT_FALSE(packets.units.empty());
+  size_t first = 0;  // the video's first packet
+  while ((stream[first + 1] << 8 | stream[first + 2]) % 0x2000 != kVideoPid) first += 188;
+  EXPECT_EQ(packets.units.front().position, static_cast<int64_t>(first));
 }
 
 // After a flush each pin's next unit is marked, whether or not its times are processed; the time line goes on.

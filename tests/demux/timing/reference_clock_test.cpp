@@ -148,5 +148,33 @@ TEST_F(ReferenceClock, NeverTellsATimeEarlierThanOneItHasTold) {
   EXPECT_LE(ahead(), kMillisecond);
 }
 
+// Outputs of raw packets or sections carry no time, and the clock would wait for a lock for ever: it stands still from
+// a start only for as long as a source that starts late and its detection may take, and then follows the system.
+TEST_F(ReferenceClock, StandsStillAfterAStartOnlyWhileAStreamMayStillCome) {
+  clock_.SetLatency(50);
+  for (int run = 0; run < 2; ++run) {
+    clock_.Reset();
+    clock_.Start();
+    const int64_t started = clock_.GetPrivateTime();
+    now_ += 14999ms;
+    EXPECT_EQ(clock_.GetPrivateTime(), started);
+    now_ += 1ms;
+    EXPECT_EQ(clock_.GetPrivateTime(), clock_.GetSystemTime());
+    now_ += 2s;
+    EXPECT_EQ(clock_.GetPrivateTime(), clock_.GetSystemTime());
+  }
+  // A stream that comes after all is followed: the clock slows down rather than run back, until its samples are on
+  // time, that is, until it lies less than the latency ahead of where the steering puts it.
+  int64_t told = clock_.GetPrivateTime();
+  for (int64_t ms = 0; ms < 60'000; ++ms) {
+    if (ms % 24 == 0) clock_.OnStreamTime(kAudio, ms * kMillisecond, StreamCategory::kAudio);
+    now_ += 1ms;
+    const int64_t time = clock_.GetPrivateTime();
+    ASSERT_GE(time, told);
+    told = time;
+  }
+  EXPECT_LT(clock_.GetPrivateTime() - clock_.GetSystemTime() - clock_.GetCorrection(), 1500 * kMillisecond);
+}
+
 }  // namespace
 }  // namespace DMX::PUSH

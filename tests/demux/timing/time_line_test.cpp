@@ -121,6 +121,29 @@ TEST_F(TimeLine, StartsAProgrammeAtTheEarliestTimeThatItsHeldUnitsShow) {
   EXPECT_EQ(Adjust(audio_, 5 * kSecond), 0);
 }
 
+// Held units whose time stamps wrap show neither a second of their stream nor a start near the top of the range.
+TEST_F(TimeLine, LooksAheadAcrossTheWrap) {
+  struct Case {
+    const char* name;
+    int64_t first, second;
+  };
+  const Case kCases[] = {{"in order", kPtsRange - kFrame, kFrame},
+                         {"B-picture before the wrap", kFrame, kPtsRange - kFrame}};
+  time_.AddStream(audio_);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    time_.ResetTime();
+    time_.NoteHeldTime(c.first, video_);
+    time_.NoteHeldTime(c.second, video_);
+    EXPECT_FALSE(time_.HasSeenStartsOfProgrammes());
+    time_.NoteHeldTime(kFrame + kSecond, video_);
+    EXPECT_TRUE(time_.HasSeenStartsOfProgrammes());
+    // The programme starts at the picture before the wrap, whichever comes first.
+    EXPECT_EQ(Adjust(video_, c.first), c.first == kFrame ? 2 * kFrame : 0);
+    EXPECT_EQ(Adjust(video_, kPtsRange - kFrame), 0);
+  }
+}
+
 TEST_F(TimeLine, KeepsAProgrammesLineForAStreamThatStartsLate) {
   Stream second_audio{1, 0x103, StreamCategory::kAudio};
   EXPECT_EQ(Adjust(audio_, 10 * kSecond), 0);
