@@ -164,6 +164,13 @@ uint32_t DataDispatcher::Detect(const uint8_t* data, uint32_t size, bool final) 
   }
   if (result == S_FALSE && IsDetectionBufferFull()) {
     if (parser_.GetStreamType() == E_STREAM_TYPE::kTransport) {
+      // A stream that is still awaited, unrecognisable or with its parameter sets spoilt, must not cost those that
+      // have settled their buffered packets.
+      uint32_t replayed = buffered;
+      if (parser_.EndStartUpWithSettledStreams(buffer_position_, buffer, &replayed) == S_OK) {
+        FinishDetection();
+        return std::clamp(replayed, previous, buffered) - previous;
+      }
       // The outputs will read what is left from its start, so the later packets are kept.
       const uint32_t dropped = kept / 2;
       detection_buffer_.Consume(static_cast<int32_t>(dropped));

@@ -20,7 +20,7 @@ constexpr uint32_t kShortestTransportProbe = 7 * SPL_TS::kPacketSize;
 constexpr int64_t kBytesForStreamsToShow = 500'000;
 /// Beyond this position, a program or PVA stream no longer waits for streams that do not settle.
 constexpr int64_t kBytesForStreamsToSettle = 4'000'000;
-/// A multiplex sends its PAT at least every 0.5 s (ETSI TR 101 290, 5.2.1), in 100 ns.
+/// A multiplex sends its PAT and each PMT at least every 0.5 s (ETSI TR 101 290, 5.2.1), in 100 ns.
 constexpr int64_t kLongestPatInterval = 5'000'000;
 /// And a PCR at least every 0.1 s (ISO/IEC 13818-1, 2.7.2): so many bytes without either are 0.1 s of a multiplex
 /// of 80 Mbit/s.
@@ -31,6 +31,14 @@ bool CreateIfSettled(auto& container, bool last_pass, bool may_finish) {
   if (!container.IsDetected(last_pass) || !may_finish) return false;
   container.CreateDetectedStreams();
   return true;
+}
+
+/// A PAT, and a PMT for each of its programmes. A bit error in a table's only section leaves it out.
+bool HasEveryTable(const SPL_TS::TSTransportStream& stream) {
+  const SPL_TS::TSTablePAT& pat = stream.GetPAT();
+  return pat.IsValid() && std::ranges::all_of(pat.programs, [&](const SPL_TS::TSTablePAT::Program& program) {
+           return program.program_number == 0 || stream.GetPMTs().contains(program.program_number);
+         });
 }
 
 /// Units of the outputs are held back for as long as it lives.
@@ -170,7 +178,7 @@ HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t
   // The last pass reads the buffer again, for the packets that came before their PMT.
   if (final) {
     processor_->Reset();
-    if (!stream.GetPAT().IsValid()) stream.EnableAutoCreate();
+    if (!HasEveryTable(stream)) stream.EnableAutoCreate();
   }
   const int64_t parsed_before = final ? 0 : start_up_.processed_position - position;
   const auto skip = static_cast<uint32_t>(std::clamp<int64_t>(parsed_before, 0, *size));
@@ -181,7 +189,24 @@ HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t
     stream.EnableAutoCreate();
   }
   if (!TryFinishStartUp(position, parsed, final)) return S_FALSE;
+  ReplayDetectionBuffer(position, data, buffered, size, final);
+  return S_OK;
+}
 
+HRESULT DataParser::EndStartUpWithSettledStreams(int64_t position, const uint8_t* data, uint32_t* size) {
+  if (!start_up_open_ || GetStreamType() != kTransport) return S_FALSE;
+  STREAMS::DTSTransportStream& stream = As<TransportProcessor>().GetStream();
+  // The detectors' last pass: each settles on what it has, if that is enough.
+  if (!stream.IsDetectionComplete(true)) return S_FALSE;
+  stream.CreateDetectedStreams();
+  start_up_open_ = false;
+  ReplayDetectionBuffer(position, data, *size, size, false);
+  return S_OK;
+}
+
+void DataParser::ReplayDetectionBuffer(int64_t position, const uint8_t* data, uint32_t buffered, uint32_t* size,
+                                       bool final) {
+  STREAMS::DTSTransportStream& stream = As<TransportProcessor>().GetStream();
   detection_done_ = true;
   // The outputs have just been made, or, with simple detection, while the buffer was parsed; none has been given a
   // unit yet. They read the buffer from its start, each from its first PES packet: when detection is seen to end
@@ -200,12 +225,11 @@ HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t
   if (auto_create) stream.EnableAutoCreate();
   *size = processor_->Process(position, data, buffered, final);
   stream.RestoreCounts(counts);
-  return S_OK;
 }
 
 // A recording of a few PIDs has no tables, so its PIDs are known only by the PES headers they carry.
 bool DataParser::IsWithoutTables(const STREAMS::DTSTransportStream& stream, int64_t parsed_bytes) {
-  if (stream.GetPAT().IsValid()) return false;
+  if (HasEveryTable(stream)) return false;
   const STREAMS::ClockExtent& pcr = stream.GetPCRExtent();
   if (!pcr.first.IsValid()) return parsed_bytes >= kBytesWithoutClockOrTables;
   return std::abs(pcr.last.time - pcr.first.time) >= kLongestPatInterval;

@@ -28,6 +28,9 @@ class DataParser final : public CommonDataParser {
   /// Any other container counts as started at once; `ProcessData` goes on testing the streams that have not settled.
   /// May lower `*size` to the bytes that a bare stream's parser has consumed.
   HRESULT Init(int64_t position, const uint8_t* data, uint32_t* size, bool final);
+  /// The detection buffer of a transport stream is full. Rather than let go of the packets of the streams that have
+  /// settled, the start-up ends with them, and the others are probed as they come. S_FALSE while none has settled.
+  HRESULT EndStartUpWithSettledStreams(int64_t position, const uint8_t* data, uint32_t* size);
   /// Ends detection without a parser; the first mapping, or the kind of the input, makes one.
   void ResetParser();
   /// The input starts again while start-up is open: the parser is kept, and what it has parsed is forgotten.
@@ -67,7 +70,9 @@ class DataParser final : public CommonDataParser {
   void InitDetect(int64_t position, const uint8_t* data, uint32_t* size, bool final);
   HRESULT InitDetectTS(int64_t position, const uint8_t* data, uint32_t* size, bool final);
   bool IsTransportProbeDue(int64_t position, uint32_t size);
-  /// No PAT has come, for longer than a multiplex leaves between two.
+  /// The outputs have just been made: they are given the buffer from its start.
+  void ReplayDetectionBuffer(int64_t position, const uint8_t* data, uint32_t buffered, uint32_t* size, bool final);
+  /// No PAT, or not the PMT of each of its programmes, has come for longer than a multiplex leaves between two.
   static bool IsWithoutTables(const STREAMS::DTSTransportStream& stream, int64_t parsed_bytes);
 
   /// Counts `parsed` more bytes. If the container's streams have settled, creates them and returns true.

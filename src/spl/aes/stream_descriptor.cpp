@@ -24,42 +24,43 @@ bool AESStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
   const uint8_t* const first = cursor.GetHeader();
 
   const uint8_t* run_start = data;
-  bool adjoining = true;  // every frame so far follows the one before
-  bool agreeing = true;   // and has its format
+  // The first of the frames that follow each other in one format up to here, or null behind a false sync. At the
+  // end these may stand for the stream: a bit error or a lost packet before them breaks the run, not the stream.
+  const uint8_t* tail = first;
   uint32_t length = header.frame_length;
-  bool behind_false_sync = false;
   for (int matches = 0; cursor.GetBytesLeft() >= length;) {
     const uint8_t* const frame = cursor.GetHeader();
     // A sync word that does not parse begins no frame, so the next is looked for right behind it: a frame length
     // further on, a damaged stream may show the same false sync again and again.
-    if (!(behind_false_sync ? cursor.Next() : cursor.NextBehind(length))) {
-      if (at_end && adjoining && agreeing && frame + length == data + size) return SetValid();
+    if (!(tail ? cursor.NextBehind(length) : cursor.Next())) {
+      if (at_end && tail && frame + length == data + size) return SetValid();
       SetProbeEnd(run_start);
       return false;
     }
     AESHdr next;
     const bool parsed = cursor.Parse(next);
-    adjoining = adjoining && parsed && cursor.DistanceFrom(frame) == length;
+    const bool adjoining = tail && parsed && cursor.DistanceFrom(frame) == length;
     if (strict && !adjoining) {
       SetProbeEnd(cursor.GetHeader());  // The frames before lead nowhere, and must not block the next attempt.
       return false;
     }
-    behind_false_sync = !parsed;
-    if (!parsed) continue;
+    if (!parsed) {
+      tail = nullptr;
+      continue;
+    }
     if (next.IsFormatChanged(header)) {
       header = next;
       run_start = cursor.GetHeader();
       SetProbeEnd(run_start);
       matches = 0;
-      agreeing = false;
     } else if (++matches == kConfirmingFrames) {
       return SetValid();
     }
+    if (!adjoining || run_start == cursor.GetHeader()) tail = cursor.GetHeader();
     length = next.frame_length;
   }
-  // The last frame ends the data or is cut off by their end: with what came before it, that is all there is.
-  return at_end && adjoining && agreeing && (cursor.GetHeader() != first || cursor.GetBytesFromHeader() == length) &&
-         SetValid();
+  // The last frame ends the data or is cut off by their end: with those before it in its run, that is all there is.
+  return at_end && tail && (cursor.GetHeader() != tail || cursor.GetBytesFromHeader() == length) && SetValid();
 }
 
 }  // namespace SPL_AES

@@ -18,35 +18,38 @@ bool DTSStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
   SetProbeEnd(cursor.GetHeader());
   if (frame.IsFormatChanged(header)) matches_.value = 0;
   if (matches_.value == 0) header = frame;
-  const uint8_t* const first = cursor.GetHeader();
-  bool adjoining = true;  // every frame of this call follows the one before
-  bool agreeing = true;   // and has its format
+  // The first of the frames that follow each other in one format up to here. At the end these may stand for the
+  // stream: a bit error or a lost packet before them breaks the run, not the stream.
+  const uint8_t* tail = cursor.GetHeader();
 
   while (cursor.GetBytesLeft() >= frame.GetFrameSize()) {
     const uint8_t* const start = cursor.GetHeader();
     if (!cursor.NextBehind(frame.GetFrameSize())) {
-      if (at_end && adjoining && agreeing && start + frame.GetFrameSize() == data + size) return SetValid();
+      if (at_end && start + frame.GetFrameSize() == data + size) return SetValid();
       SetProbeEnd(data);
       return false;
     }
-    adjoining = adjoining && cursor.DistanceFrom(start) == frame.GetFrameSize();
+    const bool adjoining = cursor.DistanceFrom(start) == frame.GetFrameSize();
     if (strict && !adjoining) {
-      SetProbeEnd(cursor.GetHeader());  // The frames before lead nowhere, and must not block the next attempt.
       matches_.value = 0;
-      return false;
+      if (!at_end) {
+        SetProbeEnd(cursor.GetHeader());  // The frames before lead nowhere, and must not block the next attempt.
+        return false;
+      }
     }
+    if (!adjoining) tail = cursor.GetHeader();
     cursor.Parse(frame);  // The parser leaves enough bytes for it to succeed.
     if (frame.IsFormatChanged(header)) {
       header = frame;
       matches_.value = 0;
-      agreeing = false;
+      tail = cursor.GetHeader();
     } else if (++matches_.value >= kConfirmingFrames) {
       return SetValid();
     }
   }
-  // The last frame ends the data or is cut off by their end: with what came before it, that is all there is.
-  const bool whole = cursor.GetHeader() != first || cursor.GetBytesFromHeader() == frame.GetFrameSize();
-  return at_end && adjoining && agreeing && whole && SetValid();
+  // The last frame ends the data or is cut off by their end: with those before it in its run, that is all there is.
+  const bool whole = cursor.GetHeader() != tail || cursor.GetBytesFromHeader() == frame.GetFrameSize();
+  return at_end && whole && SetValid();
 }
 
 void DTSStreamDescriptor::Reset() {

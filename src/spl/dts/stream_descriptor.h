@@ -13,7 +13,8 @@ class DTSStreamDescriptor : public SPL::StreamDescriptorOf<DTSStreamDescriptor> 
  public:
   /// True once six pairs of frames with one format have been counted, in this call and earlier ones. With `strict`
   /// nothing may lie between the frames.
-  /// With `at_end` no more data will come, and one whole frame does, if all that follow agree with it.
+  /// With `at_end` no more data will come, and one whole frame does, if all that follow it adjoin and agree with it:
+  /// the last run of such frames, behind any damage.
   bool Detect(const uint8_t* data, uint32_t size, bool strict, bool at_end = false);
 
   /// Starts the count again; what was found stays.

@@ -132,6 +132,37 @@ TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
   }
 }
 
+// Hits that spare a stream spare its output as well: it gets what ffmpeg copies of it from the damaged capture. In the
+// first, the only SPS is hit, so that the video is never found and the detection buffer fills; in the next, the only
+// PMT is hit; in the others, the few audio frames of a short capture do not all adjoin any more.
+TEST(Corpus, DamageToOneStreamCostsNoOther) {
+  SKIP_WITHOUT_CORPUS();
+  const struct {
+    const char* capture;
+    Damage damage;
+    std::vector<uint16_t> pids;
+  } cases[] = {
+      {"h264-eac3.ts", {50, 7}, {130, 131, 132}}, {"h264-aac-long-pes.ts", {20, 16}, {0x64, 0x65}},
+      {"mpeg2-dts.ts", {20, 13}, {0x1101}},       {"mpeg2-dts.ts", {20, 14}, {0x1101}},
+      {"dvb-dts.ts", {50, 24}, {0x101}},          {"dvb-dts.ts", {20, 1}, {0x101}},
+  };
+  for (const auto& c : cases) {
+    const std::string damaged =
+        Store("damaged.ts", Damaged(ReadFile(CorpusPath(std::string("streams/") + c.capture)), c.damage));
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(testing::Message() << c.capture << ", one packet in " << c.damage.period << " hit with seed "
+                                      << c.damage.seed << ", blocks of " << block_size);
+      const Outcome outcome = PushOnce(ReadFile(damaged), block_size);
+      for (const uint16_t pid : c.pids) {
+        const size_t theirs = StreamBytes(damaged, "i:" + std::to_string(pid)).size();
+        ASSERT_GT(theirs, 0u) << "PID " << pid;
+        ASSERT_TRUE(outcome.bytes.contains(pid)) << "no output for PID " << pid;
+        EXPECT_GE(outcome.bytes.at(pid), theirs * 95 / 100) << "PID " << pid;
+      }
+    }
+  }
+}
+
 /// The offset of the first packet of `pid` whose payload holds the start code 00 00 01 `code`.
 size_t PacketWithStartCode(ByteSpan stream, uint16_t pid, uint8_t code) {
   const uint8_t start_code[] = {0, 0, 1, code};

@@ -73,6 +73,28 @@ TEST(MpegAudio, DetectionNeedsNineFramesOfOneFormat) {
   }
 }
 
+// At the end of the input fewer frames do, if those from one of them on adjoin: a bit error or a lost packet before
+// them spoils one frame, not those that follow it.
+TEST(MpegAudio, DetectionAtTheEndTakesTheFramesBehindTheLastBreak) {
+  const Bytes cut(k32kHz.begin(), k32kHz.begin() + 20);
+  const struct {
+    Bytes bytes;
+    bool detected;
+  } kCases[] = {{Repeat(k32kHz, 3), true},
+                {Join({cut, Repeat(k32kHz, 2)}), true},
+                {Join({k32kHz, cut, Repeat(k32kHz, 2)}), true},
+                {Join({Repeat(k32kHz, 2), Hex("FFFFF0"), Bytes(40, 0), k32kHz}), true},
+                {Join({Repeat(k32kHz, 3), Bytes(10, 0)}), false},
+                {Join({Repeat(k32kHz, 3), cut}), true},
+                {Join({Repeat(k32kHz, 3), Hex("FFFFF0"), Bytes(10, 0)}), false},
+                {cut, false}};
+  for (const auto& c : kCases) {
+    AESStreamDescriptor descriptor;
+    EXPECT_EQ(Detect(descriptor, c.bytes, false, true), c.detected) << &c - kCases;
+    EXPECT_FALSE(Detect(descriptor, c.bytes, false, false)) << &c - kCases;
+  }
+}
+
 TEST(MpegAudio, DetectionOutlastsAnyNumberOfFormatChanges) {
   const Bytes bytes = Join({Repeat(Join({k32kHz, k48kHz}), 50'000), Repeat(k32kHz, 9)});
   AESStreamDescriptor descriptor;

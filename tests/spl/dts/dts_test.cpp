@@ -50,6 +50,29 @@ TEST(Dts, TheCountCarriesOverUntilSomethingBreaksIt) {
   EXPECT_FALSE(Detect(descriptor, Frames(6, 12), true));
 }
 
+// At the end of the input fewer frames do, if those from one of them on adjoin: a bit error or a lost packet before
+// them spoils one frame, not those that follow it.
+TEST(Dts, DetectionAtTheEndTakesTheFramesBehindTheLastBreak) {
+  const Bytes cut = First(Frames(1), 50);
+  const struct {
+    Bytes bytes;
+    bool detected;
+  } kCases[] = {{Frames(3), true},
+                {Join({cut, Frames(2)}), true},
+                {Join({Frames(2), cut, Frames(2)}), true},
+                {Join({Frames(3), cut}), true},
+                {Join({Frames(3), Bytes(10)}), false},
+                {cut, false}};
+  for (const auto& c : kCases) {
+    for (const bool strict : {true, false}) {
+      DTSStreamDescriptor descriptor;
+      EXPECT_EQ(Detect(descriptor, c.bytes, strict, true), c.detected) << &c - kCases << ", strict " << strict;
+      descriptor.Reset();
+      EXPECT_FALSE(Detect(descriptor, c.bytes, strict, false)) << &c - kCases << ", strict " << strict;
+    }
+  }
+}
+
 TEST(Dts, DescribesTheRunThatSucceeded) {
   DTSStreamDescriptor descriptor;
   ASSERT_TRUE(Detect(descriptor, Join({Repeat(Join({Frames(1, 13), Frames(1, 8)}), 20'000), Frames(7, 12)}), true));
