@@ -1,5 +1,6 @@
 // The module tags and source names under which the core logs where they do not follow the calling file. They are names
-// that logs, and the hosts that read them, rely on, not paths of this tree: keep each as it stands when code moves.
+// that logs, and the hosts that read them, rely on, not paths of this tree: keep each as it stands when code moves. So
+// are the function names that a log line gives as written rather than as `__func__` (`"DBG_LOG"`).
 #pragma once
 
 namespace DMX::log_sources {

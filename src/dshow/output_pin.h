@@ -68,7 +68,7 @@ class CDynamicOutputPin : public Extends<CBaseOutputPin, IPinFlowControl> {
   /// stop or flush ended the wait) the pin is not in use.
   HRESULT StartUsingOutputPin();
   void StopUsingOutputPin();
-  bool StreamingThreadUsingOutputPin() const;
+  bool StreamingThreadUsingOutputPin() const;  // Nothing here calls it; it tells whether the two above bracket a use.
 
  protected:
   CDynamicOutputPin(CBaseFilter& filter, std::wstring_view name) : Extends(filter, name) {}

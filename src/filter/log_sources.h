@@ -1,6 +1,7 @@
 // The source names under which the filter logs where they do not follow the calling file. They are names that logs,
-// and the hosts that read them, rely on, not paths of this tree: keep each as it stands when code moves. The module
-// tag is the base classes' (dshow/log_sources.h).
+// and the hosts that read them, rely on, not paths of this tree: keep each as it stands when code moves. So are the
+// function names that a log line gives as written rather than as `__func__` (`"ReceiveData"`). The module tag is the
+// base classes' (dshow/log_sources.h).
 #pragma once
 
 namespace DMX::log_sources {

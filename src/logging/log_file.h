@@ -75,7 +75,7 @@ class QLogFile {
 
   /// What the worker does each time it wakes.
   void WorkingThread();
-  void StopWorker() { worker_.reset(); }
+  void StopWorker() { worker_.reset(); }  // Nothing here calls it: being the last member, the worker stops first.
 
   LogConfig Config() const;
 

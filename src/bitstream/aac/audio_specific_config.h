@@ -1,6 +1,6 @@
 // The MPEG-4 AudioSpecificConfig (ISO/IEC 14496-3, 1.6.2.1) of the general audio object types, with SBR and PS.
-// Twin of spl/aac/specific_configs.h: that one reads what the demultiplexer needs, this one the whole syntax to print
-// and write.
+// Twin of spl/aac/audio_specific_config.h and specific_configs.h: those read what the demultiplexer needs, this one the
+// whole syntax to print and write.
 #pragma once
 
 #include <array>

@@ -1,6 +1,8 @@
 // One SMPTE ST 302M access unit, the payload of one PES packet: the AES3 data header, then frames of sample pairs
 // that carry each sample with its V, U, C and F bits. It unpacks the samples and assembles the channel-status
 // blocks that the C bits form.
+// Twin of spl/aes3/header.h: that one reads the data header alone, for the stream's format and duration, this one
+// the whole access unit.
 #pragma once
 
 #include <array>

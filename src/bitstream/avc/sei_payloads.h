@@ -1,4 +1,6 @@
 // The AVC SEI payloads that are parsed (H.264 D.1).
+// Twin of spl/h264/sei_payloads.h: that one reads what the demultiplexer needs, this one the whole syntax to print
+// and write.
 #pragma once
 
 #include <array>

@@ -1,6 +1,7 @@
 // The source names under which the bitstream library logs. They are names that logs, and the hosts that read them,
-// rely on, not paths of this tree: keep each as it stands when a file moves or is renamed. So are the texts of failed
-// checks, which show the checked expression as it is written (`h->fscod(%u) != 0b11(%u)`).
+// rely on, not paths of this tree: keep each as it stands when a file moves or is renamed. So are the function names
+// that a log line gives as written rather than as `__func__` (`"EnqueNalUnit"`), and the texts of failed checks, which
+// show the checked expression as it is written (`h->fscod(%u) != 0b11(%u)`).
 #pragma once
 
 namespace bitstream::log_sources {

@@ -3,23 +3,21 @@
 #include "bitstream/common/render.h"
 #include "bitstream/mpeg2s/psi/psi_collection.h"
 #include "bitstream/readers/ts/ts_reader_api.h"
+#include "spl/frame/reference_time.h"
 
 namespace DMX::PUSH {
 namespace {
 
 using namespace bitstream;
-
-constexpr int64_t kNoTime = INT64_MAX;
-
 }  // namespace
 
 PsiSiReader::PsiSiReader()
-    : api_(*GetTsStreamReaderApi()), reader_(api_.Create(OnReaderEvent, this, kNoTime), api_.Destroy) {
+    : api_(*GetTsStreamReaderApi()), reader_(api_.Create(OnReaderEvent, this, SPL::kNoTime), api_.Destroy) {
   api_.SetParamI32(reader_.get(), SR_PARAM_TS_REQUIRED_TABLES, kMandatoryTables);
 }
 
 Result PsiSiReader::PutData(const uint8_t* data, uint32_t size) {
-  const StreamReaderChunk chunk{data, size, kNoTime};
+  const StreamReaderChunk chunk{data, size, SPL::kNoTime};
   return api_.PutData(reader_.get(), &chunk);
 }
 

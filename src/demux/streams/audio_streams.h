@@ -18,6 +18,7 @@ class AudioFrameStream final : public T {
  public:
   using T::T;
 
+  /// No container calls it (see the head of this file).
   void OnFrameHdr(const FrameHdr& header) { this->accumulated_pts_ += header.frame_duration; }
 };
 
@@ -37,7 +38,7 @@ class DStreamLPCM final : public T {
  public:
   using T::T;
 
-  /// `data` begins with a DVD's LPCM header.
+  /// `data` begins with a DVD's LPCM header. No container calls it (see the head of this file).
   void ParseLPCMPayload(const uint8_t* data, uint32_t size) {
     SPL_LPCM::LPCMHdr header;
     if (header.Parse(data, size)) this->accumulated_pts_ += header.duration;

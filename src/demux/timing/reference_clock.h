@@ -30,10 +30,12 @@ class TimeReferenceClock {
 
   void Start();
   void Reset();
+  /// Forgets the streams and the correction, and keeps the start. Nothing here calls it: `Reset` keeps the streams.
   void ResetStreams();
 
   /// How far the clock is to run behind the stream, in units of 30 ms.
   void SetLatency(int64_t latency);
+  /// Nothing here calls it: the value is the one `SetLatency` was given.
   int64_t GetLatency() const;
 
   /// Ignored before `Start`.

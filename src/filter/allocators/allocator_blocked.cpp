@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "logging/log.h"
+#include "filter/log.h"
 
 namespace DMX {
 namespace {
@@ -17,8 +17,8 @@ constexpr size_t kPiecesPerRing = 3;
 STDMETHODIMP CAllocatorBlocked::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) {
   const HRESULT result = CAllocatorBase::SetProperties(request, actual);
   if (SUCCEEDED(result)) {
-    QLOG(logging::kVerbose, log_context_, "DSHOW", "Count %d, size %d", static_cast<int32_t>(actual->cBuffers),
-         static_cast<int32_t>(actual->cbBuffer));
+    LOG_DSHOW(kVerbose, "Count %d, size %d", static_cast<int32_t>(actual->cBuffers),
+              static_cast<int32_t>(actual->cbBuffer));
   }
   return result;
 }
@@ -45,7 +45,7 @@ HRESULT CAllocatorBlocked::AddData(std::span<const uint8_t> data) {
     SetWindow(window_offset(), window_size() + data.size());
     return S_OK;
   }
-  QLOG(logging::kError, log_context_, "DSHOW", "error VFW_E_NOT_COMMITTED");
+  LOG_DSHOW(kError, "error VFW_E_NOT_COMMITTED");
   return VFW_E_NOT_COMMITTED;
 }
 
@@ -94,8 +94,7 @@ BufferCounts CAllocatorBlocked::GetFreeCount() const {
   const auto count = static_cast<uint32_t>(properties_.cBuffers);
   if (!committed_) return {count, count};
   const auto free = static_cast<uint32_t>(count - outstanding_);
-  QLOG(logging::kVerbose, log_context_, "DSHOW", "free %d, max %d, size %d", free, count,
-       static_cast<int32_t>(properties_.cbBuffer));
+  LOG_DSHOW(kVerbose, "free %d, max %d, size %d", free, count, static_cast<int32_t>(properties_.cbBuffer));
   return {count, free};
 }
 

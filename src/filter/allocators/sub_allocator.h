@@ -23,7 +23,7 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   void SetParent(CAllocatorBase* parent) {
     if (parent_ != parent) parent_ = parent;
   }
-  bool HasParent() const { return static_cast<bool>(parent_); }
+  bool HasParent() const { return static_cast<bool>(parent_); }  // Nothing here asks: a pin names one before each unit.
 
   /// A read-only sample of exactly `unit`; null without a parent. It holds every buffer that the unit spans; a unit
   /// from outside the parent's window is copied. Throws `std::bad_alloc` when memory runs out.

@@ -49,7 +49,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   /// Sends the samples collected so far: through the queue or, with PID 0 mapped, on this thread.
   void SendAnyway();
 
-  /// Marks the next sample, unless the settings forbid discontinuities for lost data.
+  /// Marks the next sample, unless the settings forbid discontinuities for lost data. Nothing here calls it: no part of
+  /// the filter tells a pin that data was lost.
   void RequestDiscontinuity();
   /// Takes a changed language from a PMT into the name of a pin that has a language, and into its subtitle formats.
   /// One caller at a time.
@@ -66,7 +67,7 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   uint32_t GetDataOffset() const { return stream_info_.data_offset(); }
   StreamIdentifier GetStreamIdentifier() const { return stream_info_.id(); }
   void SetStreamIdentifier(const StreamIdentifier& id) { stream_info_.set_id(id); }
-  DemuxerFilter& GetFilter() const { return filter_; }
+  DemuxerFilter& GetFilter() const { return filter_; }  // Nothing here calls it: the pin reaches its filter itself.
 
  private:
   /// An object of its own, since IPin has an `EndOfStream` too.

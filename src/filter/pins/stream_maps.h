@@ -66,7 +66,7 @@ class MSMPEG2PIDMap final : public StreamMap<IMPEG2PIDMap, PID_MAP> {
   /// Takes no lock, so the streaming thread may ask.
   bool HasPidZero() const { return pid_zero_mappings_ > 0; }
 
-  /// A PID to report in place of the first mapping.
+  /// A PID to report in place of the first mapping. Nothing here calls it: the filter makes no pin with a fixed PID.
   void SetFixedPid(ULONG pid) { fixed_pid_ = pid; }
   HRESULT GetAt(int index, PID_MAP& item) const override;
 

@@ -1,4 +1,6 @@
 // The AudioSpecificConfig, which sets up an MPEG-4 audio decoder (ISO/IEC 14496-3, 1.6.2.1).
+// Twin of bitstream/aac/audio_specific_config.h: that one has the whole syntax to print and write, this one what the
+// demultiplexer needs.
 #pragma once
 
 #include <cstdint>

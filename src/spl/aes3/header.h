@@ -1,4 +1,6 @@
 // The header that starts each PES payload of AES3 audio (SMPTE ST 302M).
+// Twin of bitstream/aes3/st302_access_unit.h: that one unpacks the whole access unit, this one reads the header
+// alone, for the stream's format and duration.
 #pragma once
 
 #include <cstdint>

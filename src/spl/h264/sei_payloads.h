@@ -1,4 +1,6 @@
 // The SEI payloads of ISO/IEC 14496-10 Annex D that are decoded. Each `Read` takes a reader over its payload alone.
+// Twin of bitstream/avc/sei_payloads.h: that one has the whole syntax to print and write, this one what the
+// demultiplexer needs.
 #pragma once
 
 #include <array>

@@ -1,4 +1,6 @@
-// The adaptation field of a transport packet (ISO/IEC 13818-1, 2.4.3.4).
+// The fixed fields of a transport packet's adaptation field, without its private data (ISO/IEC 13818-1, 2.4.3.4).
+// Twin of bitstream/mpeg2s/packets/adaptation_field.h: that one has the whole syntax to print and write, this one
+// what the demultiplexer reads from every packet, without allocating.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 // The program association and program map tables (ISO/IEC 13818-1, 2.4.4).
+// Twin of bitstream/mpeg2s/psi/psi_sections.h and program_map_section.h: those have the whole syntax to print and
+// write, this one what the demultiplexer needs to find and follow the programs.
 #pragma once
 
 #include <cstdint>

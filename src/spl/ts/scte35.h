@@ -1,4 +1,6 @@
 // Reads an SCTE 35 splice_info_section, shifts its times and rewrites it in place.
+// Twin of bitstream/mpeg2s/scte35/splice_info_section.h: that one has the whole syntax to print and write, this one
+// what the demultiplexer needs to move the splice times in place.
 #pragma once
 
 #include <memory>

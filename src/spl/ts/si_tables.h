@@ -1,4 +1,6 @@
 // The DVB service description, event information and network information tables (EN 300 468, 5.2).
+// Twin of bitstream/mpeg2s/dvb/service_sections.h and network_sections.h: those have the whole syntax to print and
+// write, this one what the demultiplexer hands to the guide.
 //
 // When a parse fails, the entries before the fault stay.
 #pragma once

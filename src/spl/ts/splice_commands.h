@@ -1,4 +1,6 @@
 // The splice commands of SCTE 35, clause 9.7.
+// Twin of bitstream/mpeg2s/scte35/splice_commands.h: that one has the whole syntax to print and write, this one what
+// the demultiplexer needs to move the splice times in place.
 #pragma once
 
 #include <memory>

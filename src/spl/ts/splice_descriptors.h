@@ -1,4 +1,6 @@
 // The splice descriptors of SCTE 35, clause 10.
+// Twin of bitstream/mpeg2s/scte35/splice_descriptors.h and segmentation_descriptor.h: those have the whole syntax to
+// print and write, this one what the demultiplexer needs to rewrite a section in place.
 #pragma once
 
 #include <memory>

@@ -255,7 +255,7 @@ TEST(AudioReaders, AnswerTheirOwnParametersBeforeAnyData) {
   for (const auto& [format, values] : cases) {
     ReaderClient client(format);
     EXPECT_EQ(client.I32(SR_PARAM_FORMAT), format);
-    EXPECT_EQ(client.I32(SR_PARAM_PID), 0x80000000);
+    EXPECT_EQ(client.I32(SR_PARAM_PID), ClientValues::kNoPid);
     for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(client.I32(ids[i]), values[i]) << format << " " << ids[i];
     EXPECT_EQ(client.Put({}), kNullArgument);
   }

@@ -432,7 +432,7 @@ TEST(Mpeg2VideoReader, AnnouncesTheFormatOfACodecConfiguration) {
 TEST(Mpeg2VideoReader, AnswersItsParameters) {
   ReaderClient client(FORMAT_MPEG2V);
   EXPECT_EQ(client.I32(SR_PARAM_FORMAT), FORMAT_MPEG2V);
-  EXPECT_EQ(client.I32(SR_PARAM_PID), 0x80000000u);
+  EXPECT_EQ(client.I32(SR_PARAM_PID), ClientValues::kNoPid);
   EXPECT_EQ(client.I32(SR_PARAM_PASSTHROUGH), 0u);
   EXPECT_EQ(client.I64(SR_PARAM_PASSTHROUGH), 0u);
   EXPECT_EQ(client.I32(SR_PARAM_CSD_MODE), 0u);

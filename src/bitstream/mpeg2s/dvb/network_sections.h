@@ -1,4 +1,6 @@
 // The network information and bouquet association sections (EN 300 468, 5.2.1 and 5.2.2).
+// Twin, for the NIT, of spl/ts/si_tables.h: that one reads what the guide needs, this one the whole syntax to print
+// and write.
 #pragma once
 
 #include "bitstream/mpeg2s/dvb/si_section.h"

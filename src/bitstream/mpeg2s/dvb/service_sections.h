@@ -1,4 +1,6 @@
 // The service description, event information and running status sections (EN 300 468, 5.2.3, 5.2.4 and 5.2.7).
+// Twin, for the SDT and EIT, of spl/ts/si_tables.h: that one reads what the guide needs, this one the whole syntax
+// to print and write.
 #pragma once
 
 #include "bitstream/mpeg2s/dvb/si_section.h"

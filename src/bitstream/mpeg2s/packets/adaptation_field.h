@@ -1,4 +1,6 @@
-// The adaptation field of a transport packet (ISO/IEC 13818-1, 2.4.3.4).
+// The whole adaptation field of a transport packet, with its private data and extension (ISO/IEC 13818-1, 2.4.3.4).
+// Twin of spl/ts/adaptation_field.h: that one reads what the demultiplexer needs from every packet, this one the
+// whole syntax to print and write.
 #pragma once
 
 #include "bitstream/mpeg2s/descriptors/descriptor.h"

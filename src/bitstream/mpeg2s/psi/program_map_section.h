@@ -1,4 +1,6 @@
 // The program map section (ISO/IEC 13818-1, 2.4.4.8), with room for what a reader learns about the program.
+// Twin of spl/ts/psi_tables.h: that one reads what the demultiplexer needs, this one the whole syntax to print and
+// write.
 #pragma once
 
 #include "bitstream/common/media_info.h"

@@ -1,4 +1,6 @@
 // The program association, conditional access and transport stream description sections (ISO/IEC 13818-1, 2.4.4).
+// Twin, for the PAT, of spl/ts/psi_tables.h: that one reads what the demultiplexer needs, this one the whole syntax
+// to print and write.
 #pragma once
 
 #include "bitstream/mpeg2s/descriptors/descriptor.h"

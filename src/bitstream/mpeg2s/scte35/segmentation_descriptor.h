@@ -1,4 +1,6 @@
 // The descriptor that marks the start or end of a programme, chapter or advertising opportunity (SCTE 35, 10.3.3).
+// Twin of spl/ts/splice_descriptors.h: that one reads what rewriting a section needs, this one the whole syntax to
+// print and write.
 #pragma once
 
 #include "bitstream/mpeg2s/descriptors/descriptor.h"

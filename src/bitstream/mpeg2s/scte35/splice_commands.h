@@ -1,4 +1,6 @@
 // The commands that a splice information section can carry (SCTE 35, 9.7 and 9.8).
+// Twin of spl/ts/splice_commands.h: that one reads what moving the splice times needs, this one the whole syntax to
+// print and write.
 #pragma once
 
 #include "bitstream/common/pass.h"

@@ -1,4 +1,5 @@
 // The section that cues a splice or an advertising break (SCTE 35, 9.6).
+// Twin of spl/ts/scte35.h: that one moves the splice times in place, this one the whole syntax to print and write.
 #pragma once
 
 #include "bitstream/mpeg2s/descriptors/descriptor.h"

@@ -38,10 +38,13 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
 
   /// The parser or nested reader whose event the client is handling.
   struct Delegate {
+    /// No event is being forwarded. Negative as `int32_t`, so a parser's `GetData` refuses it as a format class.
+    static constexpr uint32_t kNoValue = 0x80000000;
+
     Parser* parser = nullptr;
     StreamReader* nested = nullptr;
-    uint32_t value = 0x80000000;  ///< What came with a parser's event.
-    StreamReaderChunk output;     ///< The parser's unit, as `GetData` hands it out.
+    uint32_t value = kNoValue;  ///< What came with a parser's event.
+    StreamReaderChunk output;   ///< The parser's unit, as `GetData` hands it out.
 
     Params* params() const { return parser ? static_cast<Params*>(parser) : nested; }
   };
