@@ -5,7 +5,9 @@
 
 #include "demux/support/media.h"
 #include "spl/ac3/stream_descriptor.h"
+#include "spl/aes/stream_descriptor.h"
 #include "spl/dts/stream_descriptor.h"
+#include "spl/h264/stream_descriptor.h"
 #include "spl/ts/packet.h"
 #include "support/transport.h"
 
@@ -225,6 +227,54 @@ TEST(TransportStartUp, WithSimpleDetectionGivesARecordingWithoutTablesWhole) {
       ASSERT_EQ(host.PinNames(), names);
       for (const auto& [name, stream] : outputs)
         EXPECT_TRUE(SameBytes(host.Pin(name).bytes, StreamBytes(path, stream)));
+    }
+  }
+}
+
+// A stream found by its PES header has no stream_type to believe: simple detection probes it all the same, also in a
+// recording that ends before a full probe buffer.
+TEST(TransportStartUp, ProbesTheStreamsOfARecordingWithoutTablesInEitherMode) {
+  const struct {
+    const char* duration;
+    std::string arguments;
+    std::map<std::string, std::string> outputs;  // each output's name, and the stream that ffmpeg reads
+  } cases[] = {
+      {"0.2", "-c:v libx264 -c:a mp2", {{"Audio (PID 257 @ Prog# 0)", "a:0"}, {"H264 (PID 256 @ Prog# 0)", "v:0"}}},
+      {"1",
+       "-c:v libx265 -x265-params log-level=none -c:a mp2",
+       {{"Audio (PID 257 @ Prog# 0)", "a:0"}, {"HEVC (PID 256 @ Prog# 0)", "v:0"}}},
+      {"1", "-c:v libx264 -c:a aac", {{"AAC (PID 257 @ Prog# 0)", "a:0"}, {"H264 (PID 256 @ Prog# 0)", "v:0"}}},
+  };
+  for (const auto& [duration, arguments, outputs] : cases) {
+    const std::string d = duration;
+    const std::string path =
+        Ffmpeg("untabled_short.ts", "-f lavfi -i testsrc2=s=176x144:r=25:d=" + d + " -f lavfi -i sine=r=48000:d=" + d +
+                                        " -ac 2 -g 12 -preset ultrafast " + arguments);
+    const Bytes recording = PacketsOf(ReadFile(path), {256, 257});
+    const std::vector<Record> streams = Ffprobe(path, "-show_streams");
+    for (const bool simple : {false, true}) {
+      for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+        SCOPED_TRACE(arguments + (simple ? ", simple" : ", probed") + ", blocks of " + std::to_string(block_size));
+        RecordingHost host;
+        host.settings.m_bSimpleTSDetect = simple;
+        host.Play(recording, block_size);
+        std::vector<std::string> names;
+        for (const auto& [name, stream] : outputs) names.push_back(name);
+        ASSERT_EQ(host.PinNames(), names);
+        for (const auto& [name, stream] : outputs) {
+          const RecordingPin& pin = host.Pin(name);
+          ASSERT_TRUE(pin.descriptor && pin.descriptor->IsValid()) << name;
+          EXPECT_TRUE(SameBytes(pin.bytes, StreamBytes(path, stream))) << name;
+        }
+        for (const RecordingPin& pin : host.pins) {
+          if (const auto* h264 = dynamic_cast<const SPL_H264::H264StreamDescriptor*>(pin.descriptor.get())) {
+            EXPECT_EQ((h264->sps.pic_width_in_mbs_minus1 + 1) * 16, streams.at(0).Number("width"));
+          }
+          if (const auto* audio = dynamic_cast<const SPL_AES::AESStreamDescriptor*>(pin.descriptor.get())) {
+            EXPECT_EQ(audio->header.sample_rate, streams.at(1).Number("sample_rate"));
+          }
+        }
+      }
     }
   }
 }
