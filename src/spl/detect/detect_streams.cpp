@@ -107,7 +107,30 @@ void DetectStreams::LookAtFirstPacket(const uint8_t* data, uint32_t size) {
   const auto begins = [&](ESType codec) { return BeginsWithFrameOf(codec, data, size); };
   const bool other =
       std::ranges::any_of(kAudioCodecs, [&](ESType codec) { return codec != signalled && begins(codec); });
-  signal_ = other && !begins(signalled) ? Signal::kContradicted : Signal::kBelieved;
+  const bool own = begins(signalled);
+  signal_ = other && !own ? Signal::kContradicted : Signal::kBelieved;
+  if (own) DescribeByFrame(signalled, data, size);
+}
+
+void DetectStreams::DescribeByFrame(ESType codec, const uint8_t* data, uint32_t size) {
+  switch (codec) {
+    case kMpegAudio:
+      mpeg_audio_.SetValid(mpeg_audio_.header.Parse(data, size));
+      return;
+    case kAacAdts:
+      // The whole frame, or what the packet has of it: a program_config_element follows the header.
+      if (aac_.SetValid(aac_.header.Parse(data, size)))
+        aac_.SetData(data, std::min<uint32_t>(size, aac_.header.aac_frame_length));
+      return;
+    case kAc3:
+      ac3_.SetValid(ac3_.header.Parse(data, size));
+      return;
+    case kDts:
+      dts_.SetValid(dts_.header.Parse(data, size));
+      return;
+    default:
+      return;
+  }
 }
 
 bool DetectStreams::IsArrivalProbeDue(bool unit_start) const {

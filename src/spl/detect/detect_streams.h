@@ -69,6 +69,8 @@ class DetectStreams : public DetectionHooks {
   /// codec: mislabelled streams are common, and the look costs one header.
   bool BelievesSignalledType(bool final_pass = false) const;
   void LookAtFirstPacket(const uint8_t* data, uint32_t size);
+  /// A believed stream whose first packet begins with a frame of its codec is described by that frame.
+  void DescribeByFrame(ESType codec, const uint8_t* data, uint32_t size);
   /// Sets the detected type and calls its hook.
   void Settle(ESType type);
   void ProbeChunk(const uint8_t* data, uint32_t size, bool timed_unit_start);

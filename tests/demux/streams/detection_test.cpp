@@ -4,6 +4,7 @@
 #include <set>
 
 #include "demux/support/media.h"
+#include "spl/aac/stream_descriptor.h"
 #include "spl/ac3/stream_descriptor.h"
 #include "spl/aes/stream_descriptor.h"
 #include "spl/dts/stream_descriptor.h"
@@ -392,6 +393,45 @@ TEST(TransportStartUp, GivesAStreamThePinOfWhatItCarriesWhenItsStreamTypeSaysOth
       host.Push(input, 1'316);
       EXPECT_EQ(host.PinNames().size(), 1u);
     }
+  }
+}
+
+// A believed stream whose first packet begins with a frame of its codec is described by that frame, as a probed one is.
+TEST(TransportStartUp, WithSimpleDetectionDescribesAnAudioStreamByItsFirstFrame) {
+  const struct {
+    std::string arguments;
+    std::string output;
+  } cases[] = {
+      {"-c:a eac3", "EAC3 (PID 256"},
+      {"-c:a ac3", "AC3 (PID 256"},
+      {"-c:a aac", "AAC (PID 256"},
+      {"-c:a mp2", "Audio (PID 256"},
+  };
+  for (const auto& [arguments, output] : cases) {
+    SCOPED_TRACE(arguments);
+    const std::string path = Ffmpeg("believed.ts", "-f lavfi -i sine=r=48000:d=1 -ac 2 " + arguments);
+    const Record stream = Ffprobe(path, "-show_streams").at(0);
+    RecordingHost host;
+    host.settings.m_bSimpleTSDetect = true;
+    host.Play(ReadFile(path), 1'316);
+    const RecordingPin& pin = host.Pin(output);
+    ASSERT_TRUE(pin.descriptor->IsValid());
+    EXPECT_TRUE(SameBytes(pin.bytes, StreamBytes(path, "a:0")));
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    if (const auto* ac3 = dynamic_cast<const SPL_AC3::AC3StreamDescriptor*>(pin.descriptor.get())) {
+      rate = ac3->header.sample_rate;
+      channels = ac3->header.channel_count;
+    } else if (const auto* aac = dynamic_cast<const SPL_AAC::AACStreamDescriptor*>(pin.descriptor.get())) {
+      rate = aac->header.sample_rate;
+      channels = aac->header.channel_count;
+      EXPECT_FALSE(aac->GetData().empty());
+    } else if (const auto* audio = dynamic_cast<const SPL_AES::AESStreamDescriptor*>(pin.descriptor.get())) {
+      rate = audio->header.sample_rate;
+      channels = audio->header.GetChannelCount();
+    }
+    EXPECT_EQ(rate, stream.Number("sample_rate"));
+    EXPECT_EQ(channels, stream.Number("channels"));
   }
 }
 
