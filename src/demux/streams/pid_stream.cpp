@@ -39,8 +39,11 @@ ESType DTSStreamPID::TypeToDetect(const StreamIdentifier& id) const {
   for (const auto& [stream_type, type] : kDecisiveStreamTypes) {
     if (stream_type == GetStreamType()) return type;
   }
-  if (id.IsVideo()) return ESType::kMpegVideo;
-  return id.IsAudio() ? ESType::kMpegAudio : GetRequestedType();
+  // A stream found by its PES header alone has no signalled codec: only its content can tell.
+  const bool signalled = GetRequestedType() != ESType::kAnyVideo && GetRequestedType() != ESType::kAnyAudio;
+  if (id.IsVideo()) return signalled ? ESType::kMpegVideo : ESType::kAnyVideo;
+  if (id.IsAudio()) return signalled ? ESType::kMpegAudio : ESType::kAnyAudio;
+  return GetRequestedType();
 }
 
 DTSStreamPID::Detector* DTSStreamPID::CreateStreamForId(const StreamIdentifier& id) {

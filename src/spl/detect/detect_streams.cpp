@@ -107,7 +107,30 @@ void DetectStreams::LookAtFirstPacket(const uint8_t* data, uint32_t size) {
   const auto begins = [&](ESType codec) { return BeginsWithFrameOf(codec, data, size); };
   const bool other =
       std::ranges::any_of(kAudioCodecs, [&](ESType codec) { return codec != signalled && begins(codec); });
-  signal_ = other && !begins(signalled) ? Signal::kContradicted : Signal::kBelieved;
+  const bool own = begins(signalled);
+  signal_ = other && !own ? Signal::kContradicted : Signal::kBelieved;
+  if (own) DescribeByFrame(signalled, data, size);
+}
+
+void DetectStreams::DescribeByFrame(ESType codec, const uint8_t* data, uint32_t size) {
+  switch (codec) {
+    case kMpegAudio:
+      mpeg_audio_.SetValid(mpeg_audio_.header.Parse(data, size));
+      return;
+    case kAacAdts:
+      // The whole frame, or what the packet has of it: a program_config_element follows the header.
+      if (aac_.SetValid(aac_.header.Parse(data, size)))
+        aac_.SetData(data, std::min<uint32_t>(size, aac_.header.aac_frame_length));
+      return;
+    case kAc3:
+      ac3_.SetValid(ac3_.header.Parse(data, size));
+      return;
+    case kDts:
+      dts_.SetValid(dts_.header.Parse(data, size));
+      return;
+    default:
+      return;
+  }
 }
 
 bool DetectStreams::IsArrivalProbeDue(bool unit_start) const {
@@ -236,8 +259,45 @@ bool DetectStreams::ProbeCarriedCodec(bool final_pass) {
 }
 
 bool DetectStreams::Probe(ESType type, bool final_pass, bool every_frame) {
-  const uint8_t* const data = buffer_.GetReadPointer();
-  const uint32_t size = buffer_.GetDataSize();
+  FrameScan* const scan = ScanOf(type);
+  if (scan && stored_bytes_ < scan->due && !final_pass && !input_ended_) return false;
+  const uint8_t* data = StillToProbe(type);
+  const auto size = static_cast<uint32_t>(buffer_.GetWritePointer() - data);
+  probed_bytes_ += size;
+  const bool found = Probe(type, data, size, final_pass, every_frame);
+  if (!scan || found) return found;
+  // A sync word among the last bytes may lack the rest of its header yet.
+  constexpr uint32_t kLongestHeader = 16;
+  const uint8_t* probe_end = DescriptorOf(type)->GetProbeEnd();
+  if (!probe_end || probe_end < data || probe_end > data + size) {
+    probe_end = data + (size - std::min(size, kLongestHeader));
+  }
+  const uint64_t resume = stored_bytes_ - static_cast<uint64_t>(buffer_.GetWritePointer() - probe_end);
+  // A run of frames that goes on past the data is read again only once they have grown by an eighth, so that a frame
+  // costs a bounded multiple of its length however small the pieces come.
+  const uint64_t waiting = stored_bytes_ - resume;
+  scan->due = resume == scan->resume
+                  ? stored_bytes_ + std::max<uint64_t>(kSmallestArrivalStep, waiting / kArrivalStepFraction)
+                  : 0;
+  scan->resume = resume;
+  return false;
+}
+
+DetectStreams::FrameScan* DetectStreams::ScanOf(ESType type) {
+  const auto codec = std::ranges::find(kAudioCodecs, type == kDtsHd ? kDts : type);
+  return codec != std::end(kAudioCodecs) ? &scans_[codec - std::begin(kAudioCodecs)] : nullptr;
+}
+
+const uint8_t* DetectStreams::StillToProbe(ESType type) {
+  const uint8_t* const read = buffer_.GetReadPointer();
+  const uint8_t* const write = buffer_.GetWritePointer();
+  const FrameScan* const scan = ScanOf(type);
+  if (!scan) return read;
+  const uint64_t unread_from = stored_bytes_ - static_cast<uint64_t>(write - read);
+  return read + std::min<uint64_t>(write - read, scan->resume - std::min(scan->resume, unread_from));
+}
+
+bool DetectStreams::Probe(ESType type, const uint8_t* data, uint32_t size, bool final_pass, bool every_frame) {
   // A codec that is not signalled must show as many frames as its probe wants, also at the end.
   const bool at_end = input_ended_ && !every_frame;
   switch (type) {
@@ -271,16 +331,19 @@ bool DetectStreams::Probe(ESType type, bool final_pass, bool every_frame) {
 
 void DetectStreams::Trim(std::initializer_list<ESType> candidates, bool carried_probed) {
   const uint8_t* end = buffer_.GetWritePointer();
+  // A frame probe may have waited in this pass, which leaves its probe end from an earlier one.
+  const auto keep = [&](ESType type) {
+    const uint8_t* const probe_end = ScanOf(type) ? StillToProbe(type) : DescriptorOf(type)->GetProbeEnd();
+    if (probe_end) end = std::min(end, probe_end);
+  };
   bool trims = false;
   for (const ESType type : candidates) {
     // HEVC alone keeps everything, as its probe also counts slices; beside others it still keeps its parameter sets.
     trims |= IsOneOf(type, {kMpegVideo, kMpegAudio, kAacAdts, kMpeg4Video, kH264, kVc1});
-    if (const uint8_t* probe_end = DescriptorOf(type)->GetProbeEnd()) end = std::min(end, probe_end);
+    keep(type);
   }
   // What another codec's probe has still to look at stays.
-  for (const ESType type : carried_probed ? CodecsOfKind(requested_) : std::span<const ESType>()) {
-    if (const uint8_t* probe_end = DescriptorOf(type)->GetProbeEnd()) end = std::min(end, probe_end);
-  }
+  for (const ESType type : carried_probed ? CodecsOfKind(requested_) : std::span<const ESType>()) keep(type);
   if (trims && end > buffer_.GetReadPointer()) buffer_.Consume(static_cast<int32_t>(end - buffer_.GetReadPointer()));
 }
 

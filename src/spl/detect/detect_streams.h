@@ -43,6 +43,8 @@ class DetectStreams : public DetectionHooks {
   /// go, which no probe looks at again.
   uint64_t GetStoredBytes() const { return stored_bytes_; }
   uint64_t GetReleasedBytes() const { return stored_bytes_ - buffer_.GetDataSize(); }
+  /// The bytes that the probes have been given to look at, summed over all of them: the work of detection.
+  uint64_t GetProbedBytes() const { return probed_bytes_; }
   /// The memory of the probe buffers, the sub-streams' included.
   size_t GetHeldBytes() const;
   void SetPMTDescriptors(const SPL_TS::TSTablePMTDescriptors& descriptors) { pmt_descriptors_ = descriptors; }
@@ -67,6 +69,8 @@ class DetectStreams : public DetectionHooks {
   /// codec: mislabelled streams are common, and the look costs one header.
   bool BelievesSignalledType(bool final_pass = false) const;
   void LookAtFirstPacket(const uint8_t* data, uint32_t size);
+  /// A believed stream whose first packet begins with a frame of its codec is described by that frame.
+  void DescribeByFrame(ESType codec, const uint8_t* data, uint32_t size);
   /// Sets the detected type and calls its hook.
   void Settle(ESType type);
   void ProbeChunk(const uint8_t* data, uint32_t size, bool timed_unit_start);
@@ -80,12 +84,23 @@ class DetectStreams : public DetectionHooks {
   void ProbeFor(std::initializer_list<ESType> candidates, bool final_pass);
   /// `every_frame`: nothing may lie between the frames.
   bool Probe(ESType type, bool final_pass, bool every_frame = false);
+  bool Probe(ESType type, const uint8_t* data, uint32_t size, bool final_pass, bool every_frame);
   /// When the signalled codec's probe refuses the data, another codec of the same kind may take them. True if their
   /// probes have run in this pass.
   bool ProbeCarriedCodec(bool final_pass);
   /// Also by the probe ends of the codecs of the same kind, with `carried_probed`.
   void Trim(std::initializer_list<ESType> candidates, bool carried_probed = false);
   const BaseStreamDescriptor* DescriptorOf(ESType type) const;
+  /// Each frame probe's sync scan goes on from where the last one stopped: what lies before was refused, and a stream
+  /// that no probe recognises costs each of them a bounded number of looks at each byte. In stored bytes.
+  struct FrameScan {
+    uint64_t resume = 0;
+    uint64_t due = 0;  // before which the data have not grown enough to be worth another look
+  };
+  /// Of MPEG audio, ADTS, AC-3 or DTS; null for a probe that reads all unread data.
+  FrameScan* ScanOf(ESType type);
+  /// The first unread byte that the frame probe of `type` has still to look at; for another, the first unread byte.
+  const uint8_t* StillToProbe(ESType type);
 
   void AddSubStreamData(const uint8_t* data, uint32_t size, bool unit_start);
   DetectPrivatePS* FindOrAddSubStream(uint8_t id, bool unit_start);
@@ -99,6 +114,8 @@ class DetectStreams : public DetectionHooks {
   bool probes_on_arrival_ = false;
   bool input_ended_ = false;
   uint64_t stored_bytes_ = 0;        // since the start
+  uint64_t probed_bytes_ = 0;        // since the start
+  FrameScan scans_[4] = {};          // as MPEG audio, ADTS, AC-3, DTS
   ESType carried_ = ESType::kNone;   // the other codec whose probe has accepted the data
   uint32_t next_arrival_probe_ = 0;  // unread bytes at which the next pass on arrival runs
   ESType detected_ = ESType::kNone;

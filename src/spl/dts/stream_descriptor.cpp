@@ -26,7 +26,7 @@ bool DTSStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
     const uint8_t* const start = cursor.GetHeader();
     if (!cursor.NextBehind(frame.GetFrameSize())) {
       if (at_end && start + frame.GetFrameSize() == data + size) return SetValid();
-      SetProbeEnd(data);
+      SetProbeEnd(start);  // the frames before it are counted
       return false;
     }
     const bool adjoining = cursor.DistanceFrom(start) == frame.GetFrameSize();
@@ -47,6 +47,7 @@ bool DTSStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
       return SetValid();
     }
   }
+  SetProbeEnd(cursor.GetHeader());
   // The last frame ends the data or is cut off by their end: with those before it in its run, that is all there is.
   const bool whole = cursor.GetHeader() != tail || cursor.GetBytesFromHeader() == frame.GetFrameSize();
   return at_end && whole && SetValid();

@@ -4,8 +4,11 @@
 #include <set>
 
 #include "demux/support/media.h"
+#include "spl/aac/stream_descriptor.h"
 #include "spl/ac3/stream_descriptor.h"
+#include "spl/aes/stream_descriptor.h"
 #include "spl/dts/stream_descriptor.h"
+#include "spl/h264/stream_descriptor.h"
 #include "spl/ts/packet.h"
 #include "support/transport.h"
 
@@ -229,6 +232,54 @@ TEST(TransportStartUp, WithSimpleDetectionGivesARecordingWithoutTablesWhole) {
   }
 }
 
+// A stream found by its PES header has no stream_type to believe: simple detection probes it all the same, also in a
+// recording that ends before a full probe buffer.
+TEST(TransportStartUp, ProbesTheStreamsOfARecordingWithoutTablesInEitherMode) {
+  const struct {
+    const char* duration;
+    std::string arguments;
+    std::map<std::string, std::string> outputs;  // each output's name, and the stream that ffmpeg reads
+  } cases[] = {
+      {"0.2", "-c:v libx264 -c:a mp2", {{"Audio (PID 257 @ Prog# 0)", "a:0"}, {"H264 (PID 256 @ Prog# 0)", "v:0"}}},
+      {"1",
+       "-c:v libx265 -x265-params log-level=none -c:a mp2",
+       {{"Audio (PID 257 @ Prog# 0)", "a:0"}, {"HEVC (PID 256 @ Prog# 0)", "v:0"}}},
+      {"1", "-c:v libx264 -c:a aac", {{"AAC (PID 257 @ Prog# 0)", "a:0"}, {"H264 (PID 256 @ Prog# 0)", "v:0"}}},
+  };
+  for (const auto& [duration, arguments, outputs] : cases) {
+    const std::string d = duration;
+    const std::string path =
+        Ffmpeg("untabled_short.ts", "-f lavfi -i testsrc2=s=176x144:r=25:d=" + d + " -f lavfi -i sine=r=48000:d=" + d +
+                                        " -ac 2 -g 12 -preset ultrafast " + arguments);
+    const Bytes recording = PacketsOf(ReadFile(path), {256, 257});
+    const std::vector<Record> streams = Ffprobe(path, "-show_streams");
+    for (const bool simple : {false, true}) {
+      for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+        SCOPED_TRACE(arguments + (simple ? ", simple" : ", probed") + ", blocks of " + std::to_string(block_size));
+        RecordingHost host;
+        host.settings.m_bSimpleTSDetect = simple;
+        host.Play(recording, block_size);
+        std::vector<std::string> names;
+        for (const auto& [name, stream] : outputs) names.push_back(name);
+        ASSERT_EQ(host.PinNames(), names);
+        for (const auto& [name, stream] : outputs) {
+          const RecordingPin& pin = host.Pin(name);
+          ASSERT_TRUE(pin.descriptor && pin.descriptor->IsValid()) << name;
+          EXPECT_TRUE(SameBytes(pin.bytes, StreamBytes(path, stream))) << name;
+        }
+        for (const RecordingPin& pin : host.pins) {
+          if (const auto* h264 = dynamic_cast<const SPL_H264::H264StreamDescriptor*>(pin.descriptor.get())) {
+            EXPECT_EQ((h264->sps.pic_width_in_mbs_minus1 + 1) * 16, streams.at(0).Number("width"));
+          }
+          if (const auto* audio = dynamic_cast<const SPL_AES::AESStreamDescriptor*>(pin.descriptor.get())) {
+            EXPECT_EQ(audio->header.sample_rate, streams.at(1).Number("sample_rate"));
+          }
+        }
+      }
+    }
+  }
+}
+
 // Tables that come only after a while, later than a multiplex should leave between two, adopt the streams that
 // were found without them.
 TEST(TransportStartUp, GivesTheStreamsFoundWithoutTablesToTheProgrammeThatListsThem) {
@@ -342,6 +393,45 @@ TEST(TransportStartUp, GivesAStreamThePinOfWhatItCarriesWhenItsStreamTypeSaysOth
       host.Push(input, 1'316);
       EXPECT_EQ(host.PinNames().size(), 1u);
     }
+  }
+}
+
+// A believed stream whose first packet begins with a frame of its codec is described by that frame, as a probed one is.
+TEST(TransportStartUp, WithSimpleDetectionDescribesAnAudioStreamByItsFirstFrame) {
+  const struct {
+    std::string arguments;
+    std::string output;
+  } cases[] = {
+      {"-c:a eac3", "EAC3 (PID 256"},
+      {"-c:a ac3", "AC3 (PID 256"},
+      {"-c:a aac", "AAC (PID 256"},
+      {"-c:a mp2", "Audio (PID 256"},
+  };
+  for (const auto& [arguments, output] : cases) {
+    SCOPED_TRACE(arguments);
+    const std::string path = Ffmpeg("believed.ts", "-f lavfi -i sine=r=48000:d=1 -ac 2 " + arguments);
+    const Record stream = Ffprobe(path, "-show_streams").at(0);
+    RecordingHost host;
+    host.settings.m_bSimpleTSDetect = true;
+    host.Play(ReadFile(path), 1'316);
+    const RecordingPin& pin = host.Pin(output);
+    ASSERT_TRUE(pin.descriptor->IsValid());
+    EXPECT_TRUE(SameBytes(pin.bytes, StreamBytes(path, "a:0")));
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    if (const auto* ac3 = dynamic_cast<const SPL_AC3::AC3StreamDescriptor*>(pin.descriptor.get())) {
+      rate = ac3->header.sample_rate;
+      channels = ac3->header.channel_count;
+    } else if (const auto* aac = dynamic_cast<const SPL_AAC::AACStreamDescriptor*>(pin.descriptor.get())) {
+      rate = aac->header.sample_rate;
+      channels = aac->header.channel_count;
+      EXPECT_FALSE(aac->GetData().empty());
+    } else if (const auto* audio = dynamic_cast<const SPL_AES::AESStreamDescriptor*>(pin.descriptor.get())) {
+      rate = audio->header.sample_rate;
+      channels = audio->header.GetChannelCount();
+    }
+    EXPECT_EQ(rate, stream.Number("sample_rate"));
+    EXPECT_EQ(channels, stream.Number("channels"));
   }
 }
 

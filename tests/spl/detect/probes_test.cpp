@@ -241,6 +241,32 @@ TEST(Detection, GoesOnAfterMoreUndetectableDataThanItKeeps) {
   EXPECT_EQ(detector.hooks, "ac3 1;");
 }
 
+// Pieces of a live PID come a few hundred bytes at a time, each followed by a pass: every probe must go on where it
+// stopped, or a stream that none of them recognises costs time quadratic in its length.
+TEST(Detection, LooksAtEachByteOfAnUnrecognisedStreamABoundedNumberOfTimes) {
+  // Noise strewn with the sync words of every audio codec, which the probes must follow and refuse.
+  Bytes noise(400'000);
+  uint32_t state = 1;
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>((state = state * 1'103'515'245 + 12'345) >> 24);
+  const Bytes syncs[] = {{0xFF, 0xFB}, {0xFF, 0xF1}, {0x7F, 0xFE, 0x80, 0x01}};
+  for (size_t offset = 0, i = 0; offset + 8 < noise.size(); offset += 97, ++i) {
+    const Bytes& sync = syncs[i % std::size(syncs)];
+    std::ranges::copy(sync, noise.begin() + static_cast<std::ptrdiff_t>(offset));
+  }
+  for (const ESType requested : {kAc3, kDts, kMpegAudio, kAacAdts, kAnyAudio}) {
+    SCOPED_TRACE(static_cast<int>(requested));
+    Listener detector(kPid, requested);
+    test::ForEachChunk(noise, 262, [&](test::ByteSpan chunk) {
+      detector.Add(chunk, false);
+      detector.Detect(false);
+    });
+    EXPECT_EQ(detector.GetDetectedType(), kNone);
+    // Four probes at most, each reading again the run of frames that it waits to see the end of, each time the data
+    // have grown by an eighth: a bounded number of looks at each byte, where a pass over all of them costs thousands.
+    EXPECT_LT(detector.GetProbedBytes(), 32 * noise.size()) << detector.GetProbedBytes();
+  }
+}
+
 TEST(Detection, CallsTheHookOfTheRequestedTypeOnce) {
   const Bytes junk(20, 0xFF);
   const Bytes dvd = Hex("07 0004 00 01 80 0000");
