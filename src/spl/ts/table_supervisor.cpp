@@ -190,6 +190,11 @@ void TSTableSupervisor::OnPMT(const TSTablePMT& pmt) {
   if (std::ranges::any_of(pmt.entries, StreamType::IsSyncLayer, &TSTablePMT::PMTEntry::stream_type)) {
     AddMPEG4SectionPIDs(pmt);
   }
+  // By index, and cleared after: the hook may not call back, but keeps the vector's capacity for the next PMT.
+  for (size_t i = 0; i < unlisted_.size(); ++i) {
+    OnStreamUnlisted(static_cast<uint16_t>(unlisted_[i] >> 16), static_cast<uint16_t>(unlisted_[i]));
+  }
+  unlisted_.clear();
 }
 
 void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
@@ -198,13 +203,26 @@ void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
   if (!fresh) {
     AgesOf(number).erase(age->second.stamp);
     pmt_bytes_ -= age->second.bytes;
-    Index(pmts_.at(number), -1);
+    const TSTablePMT& old = pmts_.at(number);
+    NoteUnlisted(old, pmt);
+    Index(old, -1);
   }
   age->second = {++pmt_stamp_, HeldBytes(pmt)};
   AgesOf(number).emplace(age->second.stamp, number);
   pmt_bytes_ += age->second.bytes;
   Index(pmts_[number] = pmt, 1);
   if (pmt_bytes_ > budgets_.pmt_bytes) DropOldPMTs(number);
+}
+
+void TSTableSupervisor::NoteUnlisted(const TSTablePMT& old, const TSTablePMT& pmt) {
+  // A repetition, the common case, unlists nothing.
+  if (std::ranges::equal(old.GetSection(), pmt.GetSection())) return;
+  for (const TSTablePMT::PMTEntry& entry : pmt.entries) pid_marks_[entry.elementary_PID % kPidCount] = true;
+  for (const TSTablePMT::PMTEntry& entry : old.entries) {
+    const uint16_t pid = entry.elementary_PID % kPidCount;
+    if (!pid_marks_[pid]) unlisted_.push_back(uint32_t{pid} << 16 | old.program_number);
+  }
+  for (const TSTablePMT::PMTEntry& entry : pmt.entries) pid_marks_[entry.elementary_PID % kPidCount] = false;
 }
 
 void TSTableSupervisor::DropOldPMTs(uint16_t kept) {
@@ -224,6 +242,9 @@ void TSTableSupervisor::DropPMT(uint16_t number) {
   pmt_ages_.erase(number);
   const auto pmt = pmts_.find(number);
   Index(pmt->second, -1);
+  for (const TSTablePMT::PMTEntry& entry : pmt->second.entries) {
+    unlisted_.push_back(static_cast<uint32_t>(entry.elementary_PID % kPidCount) << 16 | number);
+  }
   pmts_.erase(pmt);
   ++dropped_pmts_;
 }

@@ -112,6 +112,9 @@ class TSTableSupervisor {
   virtual void OnEIT(const TSTableEIT& /*eit*/) {}
   virtual void OnTOT(const TSTable& /*tot*/) {}
   virtual void OnTDT(const TSTable& /*tdt*/) {}
+  /// No PMT held lists the PID for the programme any more: a new version left it out, or the budget dropped its
+  /// PMT. Called before `OnPMT` returns, once for each such PID.
+  virtual void OnStreamUnlisted(uint16_t /*pid*/, uint16_t /*program_number*/) {}
 
  private:
   /// One-segment ISDB-T sends its PMT on these without a PAT (ARIB TR-B14).
@@ -138,6 +141,8 @@ class TSTableSupervisor {
     return pmts_by_age_[listed_programs_.test(program_number) ? 1 : 0];
   }
   void StorePMT(const TSTablePMT& pmt);
+  /// Of the PMT that `pmt` replaces: notes its PIDs that `pmt` does not list.
+  void NoteUnlisted(const TSTablePMT& old, const TSTablePMT& pmt);
   void DropOldPMTs(uint16_t kept);
   /// Of the PMT about to be dropped or replaced.
   void DropPMT(uint16_t program_number);
@@ -181,6 +186,9 @@ class TSTableSupervisor {
   size_t pmt_bytes_ = 0;
   uint64_t pmt_stamp_ = 0;
   uint64_t dropped_pmts_ = 0;
+  // PID << 16 | program_number of the entries that the PMT being stored has unlisted, told once it is stored.
+  std::vector<uint32_t> unlisted_;
+  std::bitset<kPidCount> pid_marks_;  // scratch of NoteUnlisted, clear between calls
   int64_t most_pmt_repeats_ = 0;
   TSTableNIT nit_;
   TSTableSDT sdt_;

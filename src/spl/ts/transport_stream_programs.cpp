@@ -45,6 +45,17 @@ void TSTransportStream::OnPMT(const TSTablePMT& pmt) {
   Announce(E_TransportStreamState::kPMT, &event);
 }
 
+void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number) {
+  // A release takes its stream out of the PID's list, which is therefore read afresh each time.
+  for (size_t i = StreamsOf(pid).size(); i-- > 0;) {
+    if (i >= StreamsOf(pid).size()) continue;
+    TSStreamPIDBase* const stream = StreamsOf(pid)[i];
+    if (stream->GetProgramNumber() != program_number || !LetGo(*stream)) continue;
+    const auto member = std::ranges::find(members_, stream, &Member::stream);
+    if (member != members_.end() && member->node) member->node->Release();
+  }
+}
+
 bool TSTransportStream::AdoptPIDStream(uint16_t pid, uint16_t program_number) {
   bool found = false;
   for (TSStreamPIDBase* stream : StreamsOf(pid)) {
@@ -77,14 +88,15 @@ void TSTransportStream::AutoCreate(const TSPacketEvent& packet) {
 
 TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const TSTablePMT::PMTEntry* entry,
                                                     ESType requested) {
-  if (!entry || members_.size() >= kMaxPIDStreams) return nullptr;
+  if (!entry) return nullptr;
+  if (members_.size() >= kMaxPIDStreams) return Refuse();
   const uint16_t pid = entry->elementary_PID;
   // Those of programmes that the PAT no longer lists make no room, but do not count either.
   const auto streams = StreamsOf(pid);
   const auto listed = std::ranges::count_if(streams, [this](const TSStreamPIDBase* stream) {
     return !GetPAT().IsValid() || IsListedProgram(static_cast<uint16_t>(stream->GetProgramNumber()));
   });
-  if (static_cast<size_t>(listed) >= kMaxPIDStreamsOfPID) return nullptr;
+  if (static_cast<size_t>(listed) >= kMaxPIDStreamsOfPID) return Refuse();
   TSTablePMTDescriptors descriptors = StreamDescriptorsOf(pmt.program_info, entry->ES_info);
   const uint8_t stream_type = MapStreamType(entry->stream_type, pid);
   if (!IsSupportedStreamType(stream_type, descriptors)) return nullptr;

@@ -1,4 +1,6 @@
 // Streams that appear after start-up: each gets its output as soon as its probe is sure, and loses nothing.
+#include <set>
+
 #include "demux/push/processors.h"
 #include "demux/streams/payload_history.h"
 #include "demux/support/media.h"
@@ -264,6 +266,7 @@ struct UnitsOfPid final : DMX::IDataDispatcher, DMX::IDataDispatcherCallback {
     return this;
   }
   void OnData(const StreamIdentifier& id, const DMX::Unit& unit) override {
+    pids_with_units.insert(id.pid);
     if (id.pid == pid) bytes.insert(bytes.end(), unit.data, unit.data + unit.size);
   }
   void OnPAT(const SPL_TS::TSTablePAT&) override {}
@@ -277,6 +280,7 @@ struct UnitsOfPid final : DMX::IDataDispatcher, DMX::IDataDispatcherCallback {
   uint16_t pid;
   int outputs = 0;
   Bytes bytes;
+  std::set<uint16_t> pids_with_units;
 };
 
 /// The core's transport stream with its start-up over, which has seen a programme of video and audio.
@@ -299,6 +303,7 @@ class LateInput {
   void Finish() { Process({}, true); }
 
   const DMX::STREAMS::LateStreamBudget& Budget() const { return stream_.GetLateStreamBudget(); }
+  const DMX::STREAMS::DTSTransportStream& Stream() const { return stream_; }
 
  private:
   void Process(ByteSpan bytes, bool final) {
@@ -387,6 +392,36 @@ TEST(LateStream, ThatGivesUpTriesAgainAfterAsMuchDataAgain) {
   late.Finish();
   EXPECT_EQ(units.outputs, 1);
   EXPECT_TRUE(SameBytes(ByteSpan(units.bytes).last(std::min(units.bytes.size(), frames.size())), frames));
+}
+
+// A programme whose PMT moves its audio to a new PID, again and again for months: each PID gets its output, and
+// the streams of the PIDs left behind make room for the next.
+TEST(LateStream, EachOfManyMovesGetsItsOutputAndOnlyTheListedStreamsAreHeld) {
+  constexpr int kMoves = 560;  // beyond the streams that may be held at a time
+  constexpr size_t kFrameSize = 1'152;
+  constexpr uint64_t kFrameTicks = 90'000 * 1'152 / 48'000;
+  const Bytes frames = ReadFile(Ffmpeg("tone.mp2", "-f lavfi -i sine=r=48000:d=0.2 -ac 2 -c:a mp2 -b:a 384k -f mp2"));
+  ASSERT_GE(frames.size(), 6 * kFrameSize);
+  UnitsOfPid units(0);
+  LateInput late(units);
+  size_t most_held = 0;
+  uint64_t pts = 900'000;
+  for (int move = 0; move < kMoves; ++move) {
+    const auto pid = static_cast<uint16_t>(0x200 + move);
+    Multiplex mux;
+    mux.AddSection(0, Pat({{1, kPmtPid}}))
+        .AddSection(kPmtPid, Pmt(1, pid, {{0x03, pid}}, static_cast<uint8_t>((move + 1) % 32)));
+    ForEachChunk(ByteSpan(frames).first(6 * kFrameSize), kFrameSize, [&](ByteSpan frame) {
+      mux.AddPes(pid, Pes(0xC0, frame, pts), pts * 300);
+      pts += kFrameTicks;
+    });
+    late.Push(mux.bytes(), [] {});
+    most_held = std::max(most_held, late.Stream().GetPIDStreams().size());
+  }
+  late.Finish();
+  for (int move = 0; move < kMoves; ++move) EXPECT_TRUE(units.pids_with_units.contains(0x200 + move)) << move;
+  EXPECT_LE(most_held, 3u);  // the last PID's, and those of the first segment until the first move
+  EXPECT_EQ(late.Stream().GetRefusedStreamCount(), 0u);
 }
 
 }  // namespace
