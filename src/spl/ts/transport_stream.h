@@ -38,9 +38,11 @@ class TSTransportStream : public SPL::BaseStream,
   /// programmes of the current PAT. A stream goes when no PMT held lists its PID for its programme any more, so the
   /// bound is of what the tables list now, not of what they ever listed. A stream and its detector take some 8 KiB,
   /// so those that a PAT of thousands of programmes asks for stay within 4 MiB; a real multiplex has no more than a
-  /// few hundred.
+  /// few hundred. Regional variants of a service share its video, each as a programme of its own; a PID that a
+  /// flood lists in every programme still leaves most of the streams to the other PIDs, and costs each of its
+  /// packets no more than so many deliveries.
   static constexpr size_t kMaxPIDStreams = 512;
-  static constexpr size_t kMaxPIDStreamsOfPID = 32;
+  static constexpr size_t kMaxPIDStreamsOfPID = kMaxPIDStreams / 4;
 
   explicit TSTransportStream(const TableBudgets& budgets = {}) : TSTableSupervisor(budgets) {}
 

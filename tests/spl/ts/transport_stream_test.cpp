@@ -326,13 +326,13 @@ TEST(TransportStream, CreatesStreamsOnlyForTheProgrammesThatThePatLists) {
        Join({Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1, 1), pmts(kPmtPid, 1000, 1000),
              pmts(kPmtPid, 2, 400)}),
        4},
-      {"without a PAT", pmts(0x1FC8, 1, 400), TSTransportStream::kMaxPIDStreamsOfPID + 400},
-      {"one PID in many", Join({Multiplex().AddSection(0, PatOf(1, 400)).bytes(), pmts(kPmtPid, 1, 400)}),
-       TSTransportStream::kMaxPIDStreamsOfPID + 400},
+      {"without a PAT", pmts(0x1FC8, 1, 300), TSTransportStream::kMaxPIDStreamsOfPID + 300},
+      {"one PID in many", Join({Multiplex().AddSection(0, PatOf(1, 300)).bytes(), pmts(kPmtPid, 1, 300)}),
+       TSTransportStream::kMaxPIDStreamsOfPID + 300},
       {"one PID in many, then in one of a new PAT",
-       Join({Multiplex().AddSection(0, PatOf(1, 400)).bytes(), pmts(kPmtPid, 1, 400),
+       Join({Multiplex().AddSection(0, PatOf(1, 300)).bytes(), pmts(kPmtPid, 1, 300),
              Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1000, 1000)}),
-       TSTransportStream::kMaxPIDStreamsOfPID + 402},
+       TSTransportStream::kMaxPIDStreamsOfPID + 302},
   };
   for (const auto& c : cases) {
     TransportRig<TSTransportStream> rig;
