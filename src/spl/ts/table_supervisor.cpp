@@ -155,23 +155,26 @@ void TSTableSupervisor::ListPrograms(const TSTablePAT& pat) {
   if (!pat.current_next_indicator) return;
   const std::pair version{pat.table_id_extension, pat.version_number};
   if (pat_version_ != version) {
-    for (const std::vector<uint16_t>& programs : pat_sections_) CountListed(programs, -1);
+    for (const std::vector<TSTablePAT::Program>& programs : pat_sections_) CountListed(programs, -1);
     pat_sections_.clear();
     pat_version_ = version;
   }
   if (pat_sections_.size() <= pat.section_number) pat_sections_.resize(size_t{pat.section_number} + 1);
-  std::vector<uint16_t>& held = pat_sections_[pat.section_number];
+  std::vector<TSTablePAT::Program>& held = pat_sections_[pat.section_number];
   // Each repetition costs no more than its own entries.
-  if (std::ranges::equal(held, pat.programs, {}, {}, &TSTablePAT::Program::program_number)) return;
+  const auto same = [](const TSTablePAT::Program& a, const TSTablePAT::Program& b) {
+    return a.program_number == b.program_number && a.PID == b.PID;
+  };
+  if (std::ranges::equal(held, pat.programs, same)) return;
   CountListed(held, -1);
-  held.resize(pat.programs.size());
-  std::ranges::transform(pat.programs, held.begin(), &TSTablePAT::Program::program_number);
+  held.assign(pat.programs.begin(), pat.programs.end());
   CountListed(held, 1);
 }
 
-void TSTableSupervisor::CountListed(std::span<const uint16_t> programs, int step) {
+void TSTableSupervisor::CountListed(std::span<const TSTablePAT::Program> programs, int step) {
   if (listed_counts_.empty()) listed_counts_.resize(UINT16_MAX + 1);
-  for (const uint16_t program : programs) {
+  for (const TSTablePAT::Program& listed : programs) {
+    const uint16_t program = listed.program_number;
     uint32_t& count = listed_counts_[program];
     count = static_cast<uint32_t>(count + step);
     if (listed_programs_[program] == (count != 0)) continue;

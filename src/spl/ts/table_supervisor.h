@@ -82,6 +82,8 @@ class TSTableSupervisor {
   int64_t GetMostPMTRepeats() const { return most_pmt_repeats_; }
   /// Whether a section of the current PAT lists the programme: the PAT is all sections of its current version.
   bool IsListedProgram(uint16_t program_number) const { return listed_programs_[program_number]; }
+  /// The programmes of each section of the current PAT, by section_number; a section not yet seen is empty.
+  const std::vector<std::vector<TSTablePAT::Program>>& GetPATSections() const { return pat_sections_; }
 
   /// The last section of each kind; not valid before the first.
   const TSTablePAT& GetPAT() const { return pat_; }
@@ -136,7 +138,7 @@ class TSTableSupervisor {
   void AddMPEG4SectionPIDs(const TSTablePMT& pmt);
   /// Takes the section's programmes into the union of the current version's sections.
   void ListPrograms(const TSTablePAT& pat);
-  void CountListed(std::span<const uint16_t> programs, int step);
+  void CountListed(std::span<const TSTablePAT::Program> programs, int step);
   std::map<uint64_t, uint16_t>& AgesOf(uint16_t program_number) {
     return pmts_by_age_[listed_programs_.test(program_number) ? 1 : 0];
   }
@@ -171,7 +173,7 @@ class TSTableSupervisor {
   // The current PAT: the version of its last section with current_next_indicator 1, and of each section_number
   // the programmes that it lists. A programme is listed while any of them lists it.
   std::optional<std::pair<uint16_t, uint8_t>> pat_version_;  // transport_stream_id, version_number
-  std::vector<std::vector<uint16_t>> pat_sections_;
+  std::vector<std::vector<TSTablePAT::Program>> pat_sections_;
   std::vector<uint32_t> listed_counts_;          // of the entries that list each, made with the first PAT
   std::bitset<UINT16_MAX + 1> listed_programs_;  // of those counted
   std::map<uint16_t, TSTablePMT> pmts_;

@@ -69,9 +69,13 @@ bool TSTransportStream::IsExpected(const TSTablePMT& pmt) {
   // Else a flood of PMTs would make streams for each programme number that it names.
   if (!GetPAT().IsValid() || IsListedProgram(pmt.program_number)) return true;
   // Some multiplexers number a programme in its PMT otherwise than in the PAT; one other number on its PID counts.
-  const auto& programs = GetPAT().programs;
-  const auto program = std::ranges::find(programs, pmt.PID, &TSTablePAT::Program::PID);
-  if (program == programs.end() || GetPMTs().contains(program->program_number)) return false;
+  const TSTablePAT::Program* program = nullptr;
+  for (const std::vector<TSTablePAT::Program>& section : GetPATSections()) {
+    const auto found = std::ranges::find(section, pmt.PID, &TSTablePAT::Program::PID);
+    if (found != section.end()) program = &*found;
+    if (program) break;
+  }
+  if (!program || GetPMTs().contains(program->program_number)) return false;
   return renumbered_.try_emplace(pmt.PID, pmt.program_number).first->second == pmt.program_number;
 }
 
@@ -174,17 +178,20 @@ bool TSTransportStream::IsDetected(bool final) {
   if (members_.empty()) return false;
   if (final) return true;
   const int64_t repeats = GetMostPMTRepeats();
-  for (const TSTablePAT::Program& program : GetPAT().programs) {
-    if (program.program_number == 0) continue;
-    const auto pmt = GetPMTs().find(program.program_number);
-    if (pmt == GetPMTs().end()) {
-      if (repeats >= kPMTRepeatsToWait) continue;
-      PARSER_TRACE(L"TSTransportStream::IsDetected not all PMT present");
-      return false;
-    }
-    if (repeats < kMostPMTRepeatsToWait && !HasAllStreams(pmt->second)) {
-      PARSER_TRACE(L"TSTransportStream::IsDetected not all STREAMS present");
-      return false;
+  // Of every section of the current PAT.
+  for (const std::vector<TSTablePAT::Program>& section : GetPATSections()) {
+    for (const TSTablePAT::Program& program : section) {
+      if (program.program_number == 0) continue;
+      const auto pmt = GetPMTs().find(program.program_number);
+      if (pmt == GetPMTs().end()) {
+        if (repeats >= kPMTRepeatsToWait) continue;
+        PARSER_TRACE(L"TSTransportStream::IsDetected not all PMT present");
+        return false;
+      }
+      if (repeats < kMostPMTRepeatsToWait && !HasAllStreams(pmt->second)) {
+        PARSER_TRACE(L"TSTransportStream::IsDetected not all STREAMS present");
+        return false;
+      }
     }
   }
   return true;
