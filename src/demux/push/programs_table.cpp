@@ -14,13 +14,7 @@ constexpr size_t kMaxPrograms = 4096;
 }  // namespace
 
 void ProgramsTable::OnPAT(const SPL_TS::TSTablePAT& pat) {
-  // The programmes announced are those of every section of the first version (ISO/IEC 13818-1, 2.4.4.5), each
-  // section taken once.
-  if (!pat.current_next_indicator) return;
-  const std::pair version{pat.table_id_extension, pat.version_number};
-  if (!first_version_) first_version_ = version;
-  if (*first_version_ != version || announced_sections_[pat.section_number]) return;
-  announced_sections_[pat.section_number] = true;
+  if (std::exchange(pat_seen_, true)) return;
   for (const auto& program : pat.programs) announced_.emplace(program.PID, program.program_number);
 }
 
@@ -75,8 +69,7 @@ bool ProgramsTable::IsExpected(const Key& key) const {
 }
 
 void ProgramsTable::Reset() {
-  first_version_.reset();
-  announced_sections_.reset();
+  pat_seen_ = false;
   announced_.clear();
   pmts_.clear();
   change_count_ = 0;

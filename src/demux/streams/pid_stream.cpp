@@ -131,8 +131,7 @@ void DTSStreamPID::GiveUp() {
   }
   history_.Free();
   feeder_.Reset();
-  // As long a pause after each attempt, however many came before.
-  retry_at_ = awaited_bytes_ + PayloadHistory::kMostBytes;
+  retry_at_ = 2 * awaited_bytes_;
   if (budget_) budget_->Leave(*this, true);
 }
 
