@@ -13,6 +13,21 @@ StreamCategory CategoryOf(const TimeSupervisorStream& stream) { return stream.Ge
 
 }  // namespace
 
+int64_t TimeSupervisorCommon::PresentTime(uint32_t program_number) const {
+  int64_t present = kNoTime;
+  for (const TimeSupervisorStream& stream : streams_) {
+    const TimeSupervisorStream::TimeBase& base = stream.base;
+    if (IdOf(stream).program_number != program_number || stream.HasGaps() || base.timebase_offset == kNoTime) continue;
+    if (present == kNoTime || base.adjusted_pts > present) present = base.adjusted_pts;
+  }
+  return present;
+}
+
+bool TimeSupervisorCommon::IsCurrent(const TimeSupervisorStream& stream, int64_t present) const {
+  return present == kNoTime || stream.base.adjusted_pts == kNoTime ||
+         SaturatedSubtract(present, stream.base.adjusted_pts) <= jump_threshold_;
+}
+
 void TimeSupervisorCommon::AddStream(IStreamInfo& info) {
   std::scoped_lock lock(mutex_);
   FindOrAdd(info);
@@ -88,12 +103,13 @@ int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, 
 
   // A programme that has a time line keeps it: the stream joins it where its time stamps lie on it. A step in audio
   // is the easiest to notice, so its time line is the one to follow. Time stamps that lie too far from all the
-  // others' start at the programme's present time.
+  // others' start at the programme's present time, and so do those that lie near only a stream that has stopped.
+  const int64_t present = PresentTime(program_number);
   const TimeSupervisorStream* latest = nullptr;
   for (const StreamCategory category : kSynchroPreference) {
     for (const TimeSupervisorStream& other : streams_) {
       if (!in_programme(other) || CategoryOf(other) != category || other.base.timebase_offset == kNoTime) continue;
-      if (!may_lead(other)) continue;
+      if (!may_lead(other) || !IsCurrent(other, present)) continue;
       const int64_t wrap = WrapCorrection(original_pts, other.base.prev_PTS, kPtsRange);
       if (Distance(SaturatedAdd(original_pts, wrap), other.base.prev_PTS) <= jump_threshold_) {
         LOG_COMMON(kDebug, "%s joins the time line of %s at timebase_offset %s", ID_TEXT(IdOf(stream)),
@@ -164,7 +180,7 @@ void TimeSupervisorCommon::SynchronizeTimes(uint32_t program_number) {
   }
   if (candidates_.size() < 2) return;
 
-  const TimeSupervisorStream* synchro = ChooseSynchroStream();
+  const TimeSupervisorStream* synchro = ChooseSynchroStream(PresentTime(program_number));
   if (!synchro) {
     LOG_COMMON(kDebug, "Synchro stream not established");
     return;
@@ -202,11 +218,12 @@ void TimeSupervisorCommon::SynchronizeTimes(uint32_t program_number) {
   }
 }
 
-const TimeSupervisorStream* TimeSupervisorCommon::ChooseSynchroStream() const {
+const TimeSupervisorStream* TimeSupervisorCommon::ChooseSynchroStream(int64_t present) const {
   // Why a stream cannot lend its time base; null if it can. The messages are logged here, under this function.
-  const auto obstacle_of = [this](const TimeSupervisorStream& stream) -> const char* {
+  const auto obstacle_of = [&](const TimeSupervisorStream& stream) -> const char* {
     if (stream.base.timebase_offset == kNoTime) return "timebase_offset invalid";
     if (stream.HasJumped()) return "discontinuity";
+    if (!IsCurrent(stream, present)) return "behind the programme's time line";
     if (navigation_mode_ == NavigationMode::kOn && !stream.IsNavigationSynced()) return "navigation sync not set";
     return nullptr;
   };

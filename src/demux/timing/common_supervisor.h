@@ -63,7 +63,16 @@ class TimeSupervisorCommon {
   /// The offset with which a stream that has no time line yet starts one.
   int64_t InitialOffset(const TimeSupervisorStream& stream, int64_t original_pts) const;
   void SynchronizeTimes(uint32_t program_number);
-  const TimeSupervisorStream* ChooseSynchroStream() const;
+  /// Among `candidates_`, the stream whose time base the others take; `present` is the programme's `PresentTime`.
+  const TimeSupervisorStream* ChooseSynchroStream(int64_t present) const;
+  /// The latest adjusted time of the programme's streams that have a time line, or missing.
+  int64_t PresentTime(uint32_t program_number) const;
+  /// Whether the stream's last time lies within the jump threshold of the programme's present time. One that lies
+  /// further behind has stopped, as a stream that leaves the PMT does, or its units have not come for that long: its
+  /// last time stamp no longer shows where the programme's lie, since a time stamp runs at most about a second ahead of
+  /// the programme's clock (ISO/IEC 13818-1, 2.7.4). A damaged time stamp that lands near it must not be taken for
+  /// one on the line.
+  bool IsCurrent(const TimeSupervisorStream& stream, int64_t present) const;
   /// Gives a teletext stream the times of `source`, if that is switched on.
   bool OverwriteIfTeletext(TimeSupervisorStream& stream, const TimeSupervisorStream& source) const;
 

@@ -158,6 +158,34 @@ TEST_F(TimeLine, KeepsAProgrammesLineForAStreamThatStartsLate) {
   EXPECT_EQ(Adjust(data, 900 * kSecond), 2 * kFrame);
 }
 
+// A stream that has stopped, as one that has left the PMT does, keeps its last time stamp. A damaged time stamp that
+// happens to lie near it lies seconds off the programme's line, and must move no stream's time base but its own.
+TEST_F(TimeLine, KeepsAProgrammesLineWhenADamagedStampLiesNearAStoppedStream) {
+  Stream stopped{1, 0x103, StreamCategory::kAudio};
+  Stream returning{1, 0x104, StreamCategory::kAudio};
+  constexpr int64_t kStart = 100 * kSecond;
+  constexpr int64_t kBit20 = (int64_t{1} << 20) * 1000 / 9;  // bit 20 of a 90 kHz time stamp
+  Adjust(audio_, kStart);
+  Adjust(stopped, kStart);
+  int64_t pts = kStart;
+  for (; pts < kStart + 12 * kSecond; pts += kFrame) {
+    ASSERT_EQ(Adjust(video_, pts), pts - kStart);
+    ASSERT_EQ(Adjust(audio_, pts), pts - kStart);
+  }
+
+  // The audio's bit 20 is lost, which puts its time stamp 0.35 s after the stopped stream's last.
+  Adjust(audio_, pts - kBit20);
+  for (const int64_t end = pts + 2 * kSecond; pts < end; pts += kFrame) {
+    Adjust(audio_, pts);
+    ASSERT_EQ(Adjust(video_, pts), pts - kStart);
+  }
+  EXPECT_EQ(Adjust(audio_, pts), pts - kStart);
+  EXPECT_EQ(video_.jumps, 0);
+
+  // A stream that starts with such a time stamp starts at the programme's present time.
+  EXPECT_EQ(Adjust(returning, pts + kFrame - kBit20), pts - kStart);
+}
+
 TEST_F(TimeLine, GoesOnAcrossAFlushAndStartsAgainWhenReset) {
   Adjust(audio_, 10 * kSecond);
   Adjust(video_, 10 * kSecond + kFrame);
