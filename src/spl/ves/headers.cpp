@@ -25,7 +25,8 @@ constexpr std::array<double, 16> kFrameRates = [] {
   rates.fill(30);
   uint32_t code = standards::mpeg2_video::kFirstFrameRateCode;
   for (const auto& [num, den] : standards::mpeg2_video::kFrameRates) {
-    rates[code++] = static_cast<double>(uint64_t{num} * 1000 / den) / 1000;
+    const uint64_t thousandths = uint64_t{num} * 1000 / den;  // cut, not rounded
+    rates[code++] = static_cast<double>(thousandths) / 1000;
   }
   rates[9] = 15;
   return rates;
