@@ -2,6 +2,7 @@
 #include "demux/push/processors.h"
 #include "demux/streams/payload_history.h"
 #include "demux/support/media.h"
+#include "demux/support/tables_ignored.h"
 #include "support/transport.h"
 
 namespace test {
@@ -251,7 +252,7 @@ TEST(LateStream, BeginsWithTheFirstFrameThatItsProbeAcceptedBehindLongJunk) {
 }
 
 /// Keeps the units of one PID.
-struct UnitsOfPid final : DMX::IDataDispatcher, DMX::IDataDispatcherCallback {
+struct UnitsOfPid final : TablesIgnored, DMX::IDataDispatcherCallback {
   explicit UnitsOfPid(uint16_t pid) : pid(pid) {}
 
   IDataDispatcherCallback* CreateOutputStream(const wchar_t*, const StreamIdentifier& id,
@@ -266,13 +267,6 @@ struct UnitsOfPid final : DMX::IDataDispatcher, DMX::IDataDispatcherCallback {
   void OnData(const StreamIdentifier& id, const DMX::Unit& unit) override {
     if (id.pid == pid) bytes.insert(bytes.end(), unit.data, unit.data + unit.size);
   }
-  void OnPAT(const SPL_TS::TSTablePAT&) override {}
-  void OnPMT(const SPL_TS::TSTablePMT&) override {}
-  void OnSDT(const SPL_TS::TSTableSDT&) override {}
-  void OnEIT(const SPL_TS::TSTableEIT&) override {}
-  void OnNIT(const SPL_TS::TSTableNIT&) override {}
-  void OnTOT(const SPL_TS::TSTable&) override {}
-  void OnTDT(const SPL_TS::TSTable&) override {}
 
   uint16_t pid;
   int outputs = 0;

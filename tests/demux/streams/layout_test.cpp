@@ -1,6 +1,7 @@
 // What the container streams remember of their input, and pass on to the library's own parsers.
 #include "demux/push/processors.h"
 #include "demux/support/media.h"
+#include "demux/support/tables_ignored.h"
 #include "spl/ts/pid_stream.h"
 
 namespace test {
@@ -8,7 +9,7 @@ namespace {
 
 using namespace DMX;
 
-struct Dispatcher final : IDataDispatcher, IDataDispatcherCallback {
+struct Dispatcher final : TablesIgnored, IDataDispatcherCallback {
   IDataDispatcherCallback* CreateOutputStream(const wchar_t*, const StreamIdentifier&, const SPL::BaseStreamDescriptor*,
                                               const DispatcherInfo&) override {
     return this;
@@ -17,13 +18,6 @@ struct Dispatcher final : IDataDispatcher, IDataDispatcherCallback {
     return this;
   }
   void OnData(const StreamIdentifier&, const Unit&) override {}
-  void OnPAT(const SPL_TS::TSTablePAT&) override {}
-  void OnPMT(const SPL_TS::TSTablePMT&) override {}
-  void OnSDT(const SPL_TS::TSTableSDT&) override {}
-  void OnEIT(const SPL_TS::TSTableEIT&) override {}
-  void OnNIT(const SPL_TS::TSTableNIT&) override {}
-  void OnTOT(const SPL_TS::TSTable&) override {}
-  void OnTDT(const SPL_TS::TSTable&) override {}
 } dispatcher;
 
 auto& Detect(auto& processor, const std::string& path) {
