@@ -116,7 +116,7 @@ class TSTransportStream : public SPL::BaseStream,
                                                  SPL::ESType requested, const TSTablePMTDescriptors& descriptors);
   void OnPAT(const TSTablePAT& pat) override;
   void OnPMT(const TSTablePMT& pmt) override;
-  /// Releases the PID's streams of the programme that `LetGo` lets go.
+  /// Releases the PID's streams of the programme that were made for a PMT and that `LetGo` lets go.
   void OnStreamUnlisted(uint16_t pid, uint16_t program_number) final;
   /// Of a stream that no PMT held lists any more: true once it has given out what it holds, and may be released.
   virtual bool LetGo(TSStreamPIDBase& /*stream*/) { return true; }
@@ -135,6 +135,7 @@ class TSTransportStream : public SPL::BaseStream,
     SPL::BaseRelation* node;  // the same object, known also while it is being destroyed
     uint16_t pid;
     int64_t repeats_before = 0;  // the count of repeats_waited_ when this was added
+    bool listed = false;         // made for a PMT's entry, not adopted from a host or copied
   };
 
   PIDState& StateOf(uint16_t pid) { return pids_[pid]; }

@@ -50,9 +50,11 @@ void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number) 
   for (size_t i = StreamsOf(pid).size(); i-- > 0;) {
     if (i >= StreamsOf(pid).size()) continue;
     TSStreamPIDBase* const stream = StreamsOf(pid)[i];
-    if (stream->GetProgramNumber() != program_number || !LetGo(*stream)) continue;
+    // A host's stream stays until the host removes it.
     const auto member = std::ranges::find(members_, stream, &Member::stream);
-    if (member != members_.end() && member->node) member->node->Release();
+    if (member == members_.end() || !member->listed || !member->node) continue;
+    if (stream->GetProgramNumber() != program_number || !LetGo(*stream)) continue;
+    member->node->Release();
   }
 }
 
@@ -113,6 +115,9 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const
   stream->SetDescriptors(descriptors);
   stream->CreateDefaultStream();
   AddPIDStream(stream);
+  if (const auto member = std::ranges::find(members_, stream, &Member::stream); member != members_.end()) {
+    member->listed = true;
+  }
   return stream;
 }
 

@@ -79,6 +79,23 @@ TEST(LateStream, GetsItsOutputAtOnceAndEveryFrameFromTheFirst) {
   }
 }
 
+// A PMT that drops a stream and lists it again later, as a service that leaves out its second language between
+// programmes: the stream goes on in its output, which the host may have connected, and no second output is made.
+TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutput) {
+  const std::string first = Make({.audio_pid = 0x101}, 0);
+  const std::string third = Make({.audio_pid = 0x101, .start = 6}, 2);
+  const Bytes input = Splice({first, Make({.start = 3}, 1), third});
+  const Bytes expected = Join({StreamBytes(first, "a:0"), StreamBytes(third, "a:0")});
+  for (const size_t block_size : {1'316, 65'536}) {
+    SCOPED_TRACE(block_size);
+    RecordingHost host;
+    host.Push(input, block_size);
+    host.Finish();
+    EXPECT_EQ(host.PinNames().size(), 2u);
+    EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, expected));
+  }
+}
+
 /// The offset in `es` of the first start code whose next byte `is` accepts, from `from` on; the size if none.
 size_t FindStartCode(ByteSpan es, auto is, size_t from = 0) {
   for (size_t i = from; i + 3 < es.size(); ++i) {
