@@ -32,9 +32,13 @@ Bytes LongSection(const SectionHeader& header, ByteSpan body) {
 }
 
 Bytes Pat(const std::map<uint16_t, uint16_t>& programs, uint8_t version) {
+  return Pat(programs, {.table_id = 0, .version = version});
+}
+
+Bytes Pat(const std::map<uint16_t, uint16_t>& programs, const SectionHeader& header) {
   BitPacker body;
   for (const auto& [program, pid] : programs) body.Bits(16, program).Ones(3).Bits(13, pid);
-  return LongSection({.table_id = 0, .version = version}, body.bytes());
+  return LongSection(header, body.bytes());
 }
 
 Bytes Pmt(uint16_t program, uint16_t pcr_pid, const std::vector<PmtElement>& elements, uint8_t version,

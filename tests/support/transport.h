@@ -29,6 +29,8 @@ Bytes LongSection(const SectionHeader& header, ByteSpan body);
 
 /// `programs` maps program numbers to PMT PIDs.
 Bytes Pat(const std::map<uint16_t, uint16_t>& programs, uint8_t version = 0);
+/// One section of a PAT that may have several.
+Bytes Pat(const std::map<uint16_t, uint16_t>& programs, const SectionHeader& header);
 
 struct PmtElement {
   uint8_t stream_type = 0;

@@ -14,7 +14,13 @@ constexpr size_t kMaxPrograms = 4096;
 }  // namespace
 
 void ProgramsTable::OnPAT(const SPL_TS::TSTablePAT& pat) {
-  if (std::exchange(pat_seen_, true)) return;
+  // The programmes announced are those of every section of the first version (ISO/IEC 13818-1, 2.4.4.5), each
+  // section taken once.
+  if (!pat.current_next_indicator) return;
+  const std::pair version{pat.table_id_extension, pat.version_number};
+  if (!first_version_) first_version_ = version;
+  if (*first_version_ != version || announced_sections_[pat.section_number]) return;
+  announced_sections_[pat.section_number] = true;
   for (const auto& program : pat.programs) announced_.emplace(program.PID, program.program_number);
 }
 
@@ -69,7 +75,8 @@ bool ProgramsTable::IsExpected(const Key& key) const {
 }
 
 void ProgramsTable::Reset() {
-  pat_seen_ = false;
+  first_version_.reset();
+  announced_sections_.reset();
   announced_.clear();
   pmts_.clear();
   change_count_ = 0;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -13,7 +15,7 @@ namespace DMX::PUSH {
 
 class ProgramsTable {
  public:
-  /// Only the first PAT counts: it says which PMTs are expected.
+  /// Only the first PAT counts, all its sections: it says which PMTs are expected.
   void OnPAT(const SPL_TS::TSTablePAT& pat);
   void OnPMT(const SPL_TS::TSTablePMT& pmt);
   void Reset();
@@ -28,7 +30,8 @@ class ProgramsTable {
   /// Equal for PMTs that are equal, entries in any order; a whole copy of each would take far more.
   static uint64_t Digest(const SPL_TS::TSTablePMT& pmt);
 
-  bool pat_seen_ = false;
+  std::optional<std::pair<uint16_t, uint8_t>> first_version_;  // transport_stream_id, version_number
+  std::bitset<256> announced_sections_;                        // by section_number
   std::set<Key> announced_;
   std::map<Key, uint64_t> pmts_;  // the digest of each
   std::atomic<int64_t> change_count_ = 0;

@@ -23,6 +23,30 @@ ElementaryStream* StreamManager::AddStream(DataDispatcher& dispatcher, const Str
   return nullptr;
 }
 
+void StreamManager::Vacate(uint32_t pid, uint32_t program_number) {
+  for (const auto& record : records_) {
+    const StreamIdentifier& id = record->GetId();
+    if (record->IsReusable() && id.is_ts && id.pid == pid && id.program_number == program_number) {
+      record->SetVacant(true);
+    }
+  }
+}
+
+ElementaryStream* StreamManager::TakeVacant(const StreamIdentifier& id, OutputType type) {
+  const auto same = [&id](const StreamIdentifier& other) {
+    return other.is_ts == id.is_ts && other.pid == id.pid && other.program_number == id.program_number &&
+           other.stream_id == id.stream_id && other.sub_stream_id == id.sub_stream_id;
+  };
+  for (const auto& record : records_) {
+    if (!record->IsVacant() || !record->GetPin() || record->GetStreamType() != type || !same(record->GetId())) continue;
+    record->SetVacant(false);
+    // What came before the PID went is not continued.
+    record->MarkDiscontinuity(true);
+    return record.get();
+  }
+  return nullptr;
+}
+
 void StreamManager::DetachPin(const IDemuxerPinOutput* pin) {
   for (const auto& record : records_) {
     if (record->GetPin() == pin) record->DetachPin();

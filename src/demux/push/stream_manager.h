@@ -37,12 +37,21 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
   IDemuxerPinOutput* GetPin() const { return pin_; }
   void DetachPin() { pin_ = nullptr; }
 
+  /// Made at the core's word, not for a host's mapping: a stream made later for the same identifier may take it.
+  void SetReusable() { reusable_ = true; }
+  bool IsReusable() const { return reusable_; }
+  /// Whether no stream object feeds it now.
+  bool IsVacant() const { return vacant_; }
+  void SetVacant(bool vacant) { vacant_ = vacant; }
+
  private:
   DataDispatcher& dispatcher_;
   StreamIdentifier id_;
   IDemuxerPinOutput* pin_;
   const DispatcherInfo info_;
   bool discontinuity_mark_ = false;
+  bool reusable_ = false;
+  bool vacant_ = false;
 };
 
 /// Used under the parser lock. Stream objects and time supervisors point at the records, so those go first.
@@ -53,6 +62,11 @@ class StreamManager {
   /// Null when memory runs out.
   ElementaryStream* AddStream(DataDispatcher& dispatcher, const StreamIdentifier& id, IDemuxerPinOutput* pin,
                               const DispatcherInfo& info);
+  /// The core's records of the PID's programme are fed no more.
+  void Vacate(uint32_t pid, uint32_t program_number);
+  /// A vacant record of the core's with this identifier and type and a pin, marked so that its next unit is a
+  /// discontinuity; null if there is none.
+  ElementaryStream* TakeVacant(const StreamIdentifier& id, OutputType type);
   /// The pin's records stay, and drop their units from now on.
   void DetachPin(const IDemuxerPinOutput* pin);
   /// Gives the PMT's programme to those of its PIDs that were mapped without one.

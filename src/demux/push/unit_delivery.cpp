@@ -9,8 +9,14 @@ namespace DMX::PUSH {
 IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name, const StreamIdentifier& id,
                                                             const SPL::BaseStreamDescriptor* descriptor,
                                                             const DispatcherInfo& info) {
+  if (ElementaryStream* const record = streams_.TakeVacant(id, info.stream_type)) return record;
   IDemuxerPinOutput* pin = callback_.CreateOutputPin(name, info.language, id, descriptor, info.data_offset);
-  return pin ? AddStream(id, pin, info) : nullptr;
+  if (!pin) return nullptr;
+  ElementaryStream* const record = streams_.AddStream(*this, id, pin, info);
+  if (!record) return nullptr;
+  record->SetReusable();
+  time_.AddStream(*record);
+  return record;
 }
 
 IDataDispatcherCallback* DataDispatcher::AddStream(const StreamIdentifier& id, IDemuxerPinOutput* pin,

@@ -131,7 +131,8 @@ void DTSStreamPID::GiveUp() {
   }
   history_.Free();
   feeder_.Reset();
-  retry_at_ = 2 * awaited_bytes_;
+  // As long a pause after each attempt, however many came before.
+  retry_at_ = awaited_bytes_ + PayloadHistory::kMostBytes;
   if (budget_) budget_->Leave(*this, true);
 }
 

@@ -83,7 +83,8 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
 
   uint64_t GetAwaitedBytes() const override { return awaited_bytes_; }
   /// The stream has not settled on all that the history can keep, or the budget wants the memory for others: the
-  /// kept payloads and the detectors go, and the PID's data pass unprobed until it has been given as much again.
+  /// kept payloads and the detectors go, and the PID's data pass unprobed until as much as the history holds has
+  /// passed.
   void GiveUp() override;
 
   SPL_TS::PesFeeder feeder_;

@@ -71,6 +71,14 @@ void DTSTransportStream::EndInput() {
   }
 }
 
+bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
+  if (!started_up_) return false;
+  // Its last unit, or the late stream that its probe still holds, goes out first.
+  if (auto* const pes = dynamic_cast<DTSStreamPID*>(&stream)) pes->EndInput();
+  if (dispatcher_) dispatcher_->OnOutputsLeft(stream.GetPID(), stream.GetProgramNumber());
+  return true;
+}
+
 bool DTSTransportStream::IsSupportedStreamType(uint8_t stream_type, TSTablePMTDescriptors& descriptors) {
   if (TSTransportStream::IsSupportedStreamType(stream_type, descriptors)) return true;
   if (auto_detect_private && (stream_type == StreamType::kPrivatePes || stream_type == StreamType::kMetadataPes)) {

@@ -338,13 +338,18 @@ void DetectStreams::Trim(std::initializer_list<ESType> candidates, bool carried_
   };
   bool trims = false;
   for (const ESType type : candidates) {
-    // HEVC alone keeps everything, as its probe also counts slices; beside others it still keeps its parameter sets.
-    trims |= IsOneOf(type, {kMpegVideo, kMpegAudio, kAacAdts, kMpeg4Video, kH264, kVc1});
+    trims |= IsOneOf(type, {kMpegVideo, kMpegAudio, kAacAdts, kMpeg4Video, kH264, kHevc, kVc1});
     keep(type);
   }
   // What another codec's probe has still to look at stays.
   for (const ESType type : carried_probed ? CodecsOfKind(requested_) : std::span<const ESType>()) keep(type);
-  if (trims && end > buffer_.GetReadPointer()) buffer_.Consume(static_cast<int32_t>(end - buffer_.GetReadPointer()));
+  if (!trims || end <= buffer_.GetReadPointer()) return;
+  const auto count = static_cast<uint32_t>(end - buffer_.GetReadPointer());
+  // HEVC's probe also counts slices, those let go included.
+  if (std::ranges::find(candidates, kHevc) != candidates.end()) {
+    hevc_.LetGo(buffer_.GetReadPointer(), buffer_.GetDataSize(), count);
+  }
+  buffer_.Consume(static_cast<int32_t>(count));
 }
 
 void DetectStreams::Settle(ESType type) {

@@ -155,23 +155,26 @@ void TSTableSupervisor::ListPrograms(const TSTablePAT& pat) {
   if (!pat.current_next_indicator) return;
   const std::pair version{pat.table_id_extension, pat.version_number};
   if (pat_version_ != version) {
-    for (const std::vector<uint16_t>& programs : pat_sections_) CountListed(programs, -1);
+    for (const std::vector<TSTablePAT::Program>& programs : pat_sections_) CountListed(programs, -1);
     pat_sections_.clear();
     pat_version_ = version;
   }
   if (pat_sections_.size() <= pat.section_number) pat_sections_.resize(size_t{pat.section_number} + 1);
-  std::vector<uint16_t>& held = pat_sections_[pat.section_number];
+  std::vector<TSTablePAT::Program>& held = pat_sections_[pat.section_number];
   // Each repetition costs no more than its own entries.
-  if (std::ranges::equal(held, pat.programs, {}, {}, &TSTablePAT::Program::program_number)) return;
+  const auto same = [](const TSTablePAT::Program& a, const TSTablePAT::Program& b) {
+    return a.program_number == b.program_number && a.PID == b.PID;
+  };
+  if (std::ranges::equal(held, pat.programs, same)) return;
   CountListed(held, -1);
-  held.resize(pat.programs.size());
-  std::ranges::transform(pat.programs, held.begin(), &TSTablePAT::Program::program_number);
+  held.assign(pat.programs.begin(), pat.programs.end());
   CountListed(held, 1);
 }
 
-void TSTableSupervisor::CountListed(std::span<const uint16_t> programs, int step) {
+void TSTableSupervisor::CountListed(std::span<const TSTablePAT::Program> programs, int step) {
   if (listed_counts_.empty()) listed_counts_.resize(UINT16_MAX + 1);
-  for (const uint16_t program : programs) {
+  for (const TSTablePAT::Program& listed : programs) {
+    const uint16_t program = listed.program_number;
     uint32_t& count = listed_counts_[program];
     count = static_cast<uint32_t>(count + step);
     if (listed_programs_[program] == (count != 0)) continue;
@@ -190,6 +193,11 @@ void TSTableSupervisor::OnPMT(const TSTablePMT& pmt) {
   if (std::ranges::any_of(pmt.entries, StreamType::IsSyncLayer, &TSTablePMT::PMTEntry::stream_type)) {
     AddMPEG4SectionPIDs(pmt);
   }
+  // By index, and cleared after: the hook may not call back, but keeps the vector's capacity for the next PMT.
+  for (size_t i = 0; i < unlisted_.size(); ++i) {
+    OnStreamUnlisted(static_cast<uint16_t>(unlisted_[i] >> 16), static_cast<uint16_t>(unlisted_[i]));
+  }
+  unlisted_.clear();
 }
 
 void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
@@ -198,13 +206,26 @@ void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
   if (!fresh) {
     AgesOf(number).erase(age->second.stamp);
     pmt_bytes_ -= age->second.bytes;
-    Index(pmts_.at(number), -1);
+    const TSTablePMT& old = pmts_.at(number);
+    NoteUnlisted(old, pmt);
+    Index(old, -1);
   }
   age->second = {++pmt_stamp_, HeldBytes(pmt)};
   AgesOf(number).emplace(age->second.stamp, number);
   pmt_bytes_ += age->second.bytes;
   Index(pmts_[number] = pmt, 1);
   if (pmt_bytes_ > budgets_.pmt_bytes) DropOldPMTs(number);
+}
+
+void TSTableSupervisor::NoteUnlisted(const TSTablePMT& old, const TSTablePMT& pmt) {
+  // A repetition, the common case, unlists nothing.
+  if (std::ranges::equal(old.GetSection(), pmt.GetSection())) return;
+  for (const TSTablePMT::PMTEntry& entry : pmt.entries) pid_marks_[entry.elementary_PID % kPidCount] = true;
+  for (const TSTablePMT::PMTEntry& entry : old.entries) {
+    const uint16_t pid = entry.elementary_PID % kPidCount;
+    if (!pid_marks_[pid]) unlisted_.push_back(uint32_t{pid} << 16 | old.program_number);
+  }
+  for (const TSTablePMT::PMTEntry& entry : pmt.entries) pid_marks_[entry.elementary_PID % kPidCount] = false;
 }
 
 void TSTableSupervisor::DropOldPMTs(uint16_t kept) {
@@ -224,6 +245,9 @@ void TSTableSupervisor::DropPMT(uint16_t number) {
   pmt_ages_.erase(number);
   const auto pmt = pmts_.find(number);
   Index(pmt->second, -1);
+  for (const TSTablePMT::PMTEntry& entry : pmt->second.entries) {
+    unlisted_.push_back(static_cast<uint32_t>(entry.elementary_PID % kPidCount) << 16 | number);
+  }
   pmts_.erase(pmt);
   ++dropped_pmts_;
 }

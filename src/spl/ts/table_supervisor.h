@@ -82,6 +82,8 @@ class TSTableSupervisor {
   int64_t GetMostPMTRepeats() const { return most_pmt_repeats_; }
   /// Whether a section of the current PAT lists the programme: the PAT is all sections of its current version.
   bool IsListedProgram(uint16_t program_number) const { return listed_programs_[program_number]; }
+  /// The programmes of each section of the current PAT, by section_number; a section not yet seen is empty.
+  const std::vector<std::vector<TSTablePAT::Program>>& GetPATSections() const { return pat_sections_; }
 
   /// The last section of each kind; not valid before the first.
   const TSTablePAT& GetPAT() const { return pat_; }
@@ -112,6 +114,9 @@ class TSTableSupervisor {
   virtual void OnEIT(const TSTableEIT& /*eit*/) {}
   virtual void OnTOT(const TSTable& /*tot*/) {}
   virtual void OnTDT(const TSTable& /*tdt*/) {}
+  /// No PMT held lists the PID for the programme any more: a new version left it out, or the budget dropped its
+  /// PMT. Called before `OnPMT` returns, once for each such PID.
+  virtual void OnStreamUnlisted(uint16_t /*pid*/, uint16_t /*program_number*/) {}
 
  private:
   /// One-segment ISDB-T sends its PMT on these without a PAT (ARIB TR-B14).
@@ -133,11 +138,13 @@ class TSTableSupervisor {
   void AddMPEG4SectionPIDs(const TSTablePMT& pmt);
   /// Takes the section's programmes into the union of the current version's sections.
   void ListPrograms(const TSTablePAT& pat);
-  void CountListed(std::span<const uint16_t> programs, int step);
+  void CountListed(std::span<const TSTablePAT::Program> programs, int step);
   std::map<uint64_t, uint16_t>& AgesOf(uint16_t program_number) {
     return pmts_by_age_[listed_programs_.test(program_number) ? 1 : 0];
   }
   void StorePMT(const TSTablePMT& pmt);
+  /// Of the PMT that `pmt` replaces: notes its PIDs that `pmt` does not list.
+  void NoteUnlisted(const TSTablePMT& old, const TSTablePMT& pmt);
   void DropOldPMTs(uint16_t kept);
   /// Of the PMT about to be dropped or replaced.
   void DropPMT(uint16_t program_number);
@@ -166,7 +173,7 @@ class TSTableSupervisor {
   // The current PAT: the version of its last section with current_next_indicator 1, and of each section_number
   // the programmes that it lists. A programme is listed while any of them lists it.
   std::optional<std::pair<uint16_t, uint8_t>> pat_version_;  // transport_stream_id, version_number
-  std::vector<std::vector<uint16_t>> pat_sections_;
+  std::vector<std::vector<TSTablePAT::Program>> pat_sections_;
   std::vector<uint32_t> listed_counts_;          // of the entries that list each, made with the first PAT
   std::bitset<UINT16_MAX + 1> listed_programs_;  // of those counted
   std::map<uint16_t, TSTablePMT> pmts_;
@@ -181,6 +188,9 @@ class TSTableSupervisor {
   size_t pmt_bytes_ = 0;
   uint64_t pmt_stamp_ = 0;
   uint64_t dropped_pmts_ = 0;
+  // PID << 16 | program_number of the entries that the PMT being stored has unlisted, told once it is stored.
+  std::vector<uint32_t> unlisted_;
+  std::bitset<kPidCount> pid_marks_;  // scratch of NoteUnlisted, clear between calls
   int64_t most_pmt_repeats_ = 0;
   TSTableNIT nit_;
   TSTableSDT sdt_;

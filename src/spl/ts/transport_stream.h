@@ -34,11 +34,15 @@ class TSTransportStream : public SPL::BaseStream,
                           public SPL::StreamState<E_TransportStreamState>,
                           public TSTableSupervisor {
  public:
-  /// No stream is created beyond so many, whatever the tables ask for: in all, and on one PID for the programmes
-  /// of the current PAT. A stream and its detector take some 8 KiB, so those that a PAT of thousands of programmes
-  /// asks for stay within 4 MiB; a real multiplex has no more than a few hundred.
+  /// No stream is created beyond so many at a time, whatever the tables ask for: in all, and on one PID for the
+  /// programmes of the current PAT. A stream goes when no PMT held lists its PID for its programme any more, so the
+  /// bound is of what the tables list now, not of what they ever listed. A stream and its detector take some 8 KiB,
+  /// so those that a PAT of thousands of programmes asks for stay within 4 MiB; a real multiplex has no more than a
+  /// few hundred. Regional variants of a service share its video, each as a programme of its own; a PID that a
+  /// flood lists in every programme still leaves most of the streams to the other PIDs, and costs each of its
+  /// packets no more than so many deliveries.
   static constexpr size_t kMaxPIDStreams = 512;
-  static constexpr size_t kMaxPIDStreamsOfPID = 32;
+  static constexpr size_t kMaxPIDStreamsOfPID = kMaxPIDStreams / 4;
 
   explicit TSTransportStream(const TableBudgets& budgets = {}) : TSTableSupervisor(budgets) {}
 
@@ -88,6 +92,8 @@ class TSTransportStream : public SPL::BaseStream,
   uint64_t GetLostCount() const { return lost_packets_; }
   uint64_t GetLostCount(uint16_t pid) const;
   uint64_t GetScrambledCount() const { return scrambled_packets_; }
+  /// The streams that the tables asked for but the bounds above refused.
+  uint64_t GetRefusedStreamCount() const { return refused_streams_; }
 
   /// The loss and scrambling counts, of each PID too: bytes that are parsed a second time must not count again.
   struct Counts {
@@ -110,6 +116,10 @@ class TSTransportStream : public SPL::BaseStream,
                                                  SPL::ESType requested, const TSTablePMTDescriptors& descriptors);
   void OnPAT(const TSTablePAT& pat) override;
   void OnPMT(const TSTablePMT& pmt) override;
+  /// Releases the PID's streams of the programme that were made for a PMT and that `LetGo` lets go.
+  void OnStreamUnlisted(uint16_t pid, uint16_t program_number) final;
+  /// Of a stream that no PMT held lists any more: true once it has given out what it holds, and may be released.
+  virtual bool LetGo(TSStreamPIDBase& /*stream*/) { return true; }
 
  private:
   // Kept for every PID from the start, so that the PIDs which bit errors invent take no memory of their own.
@@ -125,6 +135,7 @@ class TSTransportStream : public SPL::BaseStream,
     SPL::BaseRelation* node;  // the same object, known also while it is being destroyed
     uint16_t pid;
     int64_t repeats_before = 0;  // the count of repeats_waited_ when this was added
+    bool listed = false;         // made for a PMT's entry, not adopted from a host or copied
   };
 
   PIDState& StateOf(uint16_t pid) { return pids_[pid]; }
@@ -150,6 +161,10 @@ class TSTransportStream : public SPL::BaseStream,
   bool IsExpected(const TSTablePMT& pmt);
   bool HasAllStreams(const TSTablePMT& pmt);
   bool IsGivenUp(const Member& member) const;
+  TSStreamPIDBase* Refuse() {
+    ++refused_streams_;
+    return nullptr;
+  }
   void CountRepeatWaited();
 
   std::vector<PIDState> pids_{kPidCount};
@@ -161,6 +176,7 @@ class TSTransportStream : public SPL::BaseStream,
   TSStreamPIDBase* last_added_ = nullptr;
   uint64_t lost_packets_ = 0;
   uint64_t scrambled_packets_ = 0;
+  uint64_t refused_streams_ = 0;
   bool auto_create_ = false;
 };
 

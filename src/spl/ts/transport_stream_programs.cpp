@@ -45,6 +45,19 @@ void TSTransportStream::OnPMT(const TSTablePMT& pmt) {
   Announce(E_TransportStreamState::kPMT, &event);
 }
 
+void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number) {
+  // A release takes its stream out of the PID's list, which is therefore read afresh each time.
+  for (size_t i = StreamsOf(pid).size(); i-- > 0;) {
+    if (i >= StreamsOf(pid).size()) continue;
+    TSStreamPIDBase* const stream = StreamsOf(pid)[i];
+    // A host's stream stays until the host removes it.
+    const auto member = std::ranges::find(members_, stream, &Member::stream);
+    if (member == members_.end() || !member->listed || !member->node) continue;
+    if (stream->GetProgramNumber() != program_number || !LetGo(*stream)) continue;
+    member->node->Release();
+  }
+}
+
 bool TSTransportStream::AdoptPIDStream(uint16_t pid, uint16_t program_number) {
   bool found = false;
   for (TSStreamPIDBase* stream : StreamsOf(pid)) {
@@ -58,9 +71,13 @@ bool TSTransportStream::IsExpected(const TSTablePMT& pmt) {
   // Else a flood of PMTs would make streams for each programme number that it names.
   if (!GetPAT().IsValid() || IsListedProgram(pmt.program_number)) return true;
   // Some multiplexers number a programme in its PMT otherwise than in the PAT; one other number on its PID counts.
-  const auto& programs = GetPAT().programs;
-  const auto program = std::ranges::find(programs, pmt.PID, &TSTablePAT::Program::PID);
-  if (program == programs.end() || GetPMTs().contains(program->program_number)) return false;
+  const TSTablePAT::Program* program = nullptr;
+  for (const std::vector<TSTablePAT::Program>& section : GetPATSections()) {
+    const auto found = std::ranges::find(section, pmt.PID, &TSTablePAT::Program::PID);
+    if (found != section.end()) program = &*found;
+    if (program) break;
+  }
+  if (!program || GetPMTs().contains(program->program_number)) return false;
   return renumbered_.try_emplace(pmt.PID, pmt.program_number).first->second == pmt.program_number;
 }
 
@@ -77,14 +94,15 @@ void TSTransportStream::AutoCreate(const TSPacketEvent& packet) {
 
 TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const TSTablePMT::PMTEntry* entry,
                                                     ESType requested) {
-  if (!entry || members_.size() >= kMaxPIDStreams) return nullptr;
+  if (!entry) return nullptr;
+  if (members_.size() >= kMaxPIDStreams) return Refuse();
   const uint16_t pid = entry->elementary_PID;
   // Those of programmes that the PAT no longer lists make no room, but do not count either.
   const auto streams = StreamsOf(pid);
   const auto listed = std::ranges::count_if(streams, [this](const TSStreamPIDBase* stream) {
     return !GetPAT().IsValid() || IsListedProgram(static_cast<uint16_t>(stream->GetProgramNumber()));
   });
-  if (static_cast<size_t>(listed) >= kMaxPIDStreamsOfPID) return nullptr;
+  if (static_cast<size_t>(listed) >= kMaxPIDStreamsOfPID) return Refuse();
   TSTablePMTDescriptors descriptors = StreamDescriptorsOf(pmt.program_info, entry->ES_info);
   const uint8_t stream_type = MapStreamType(entry->stream_type, pid);
   if (!IsSupportedStreamType(stream_type, descriptors)) return nullptr;
@@ -97,6 +115,9 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const
   stream->SetDescriptors(descriptors);
   stream->CreateDefaultStream();
   AddPIDStream(stream);
+  if (const auto member = std::ranges::find(members_, stream, &Member::stream); member != members_.end()) {
+    member->listed = true;
+  }
   return stream;
 }
 
@@ -162,17 +183,20 @@ bool TSTransportStream::IsDetected(bool final) {
   if (members_.empty()) return false;
   if (final) return true;
   const int64_t repeats = GetMostPMTRepeats();
-  for (const TSTablePAT::Program& program : GetPAT().programs) {
-    if (program.program_number == 0) continue;
-    const auto pmt = GetPMTs().find(program.program_number);
-    if (pmt == GetPMTs().end()) {
-      if (repeats >= kPMTRepeatsToWait) continue;
-      PARSER_TRACE(L"TSTransportStream::IsDetected not all PMT present");
-      return false;
-    }
-    if (repeats < kMostPMTRepeatsToWait && !HasAllStreams(pmt->second)) {
-      PARSER_TRACE(L"TSTransportStream::IsDetected not all STREAMS present");
-      return false;
+  // Of every section of the current PAT.
+  for (const std::vector<TSTablePAT::Program>& section : GetPATSections()) {
+    for (const TSTablePAT::Program& program : section) {
+      if (program.program_number == 0) continue;
+      const auto pmt = GetPMTs().find(program.program_number);
+      if (pmt == GetPMTs().end()) {
+        if (repeats >= kPMTRepeatsToWait) continue;
+        PARSER_TRACE(L"TSTransportStream::IsDetected not all PMT present");
+        return false;
+      }
+      if (repeats < kMostPMTRepeatsToWait && !HasAllStreams(pmt->second)) {
+        PARSER_TRACE(L"TSTransportStream::IsDetected not all STREAMS present");
+        return false;
+      }
     }
   }
   return true;

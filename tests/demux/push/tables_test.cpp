@@ -107,6 +107,22 @@ TEST_F(Tables, ProgrammesThatShareAPmtPidAreToldApart) {
   EXPECT_EQ(host.core().GetValue(DMX::ValueId::kPmtChanges), 2);
 }
 
+// The first PAT is all its sections: the PMTs that any of them names are no change.
+TEST(PmtChanges, AreNoneForThePmtsOfEverySectionOfTheFirstPat) {
+  Multiplex mux;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    for (uint8_t number = 0; number < 3; ++number) {
+      const auto program = static_cast<uint16_t>(number + 1);
+      const auto pid = static_cast<uint16_t>(0x1001 + number);
+      mux.AddSection(0, Pat({{program, pid}}, {.number = number, .last_number = 2}));
+      mux.AddSection(pid, Pmt(program, 0x1FFF, {{0x03, static_cast<uint16_t>(0x100 + number)}}));
+    }
+  }
+  RecordingHost host;
+  host.Push(mux.bytes());
+  EXPECT_EQ(host.core().GetValue(DMX::ValueId::kPmtChanges), 0);
+}
+
 TEST(SectionStore, OverBudgetDropsWhatWasReceivedLongestAgo) {
   DMX::PUSH::SectionStore store(3'500);
   const Bytes section(1'000, 0);

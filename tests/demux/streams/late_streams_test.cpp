@@ -1,4 +1,6 @@
 // Streams that appear after start-up: each gets its output as soon as its probe is sure, and loses nothing.
+#include <set>
+
 #include "demux/push/processors.h"
 #include "demux/streams/payload_history.h"
 #include "demux/support/media.h"
@@ -74,6 +76,23 @@ TEST(LateStream, GetsItsOutputAtOnceAndEveryFrameFromTheFirst) {
         EXPECT_TRUE(SameBytes(host.Pin(output).bytes, expected)) << block_size << (simple ? ", believing the PMT" : "");
       }
     }
+  }
+}
+
+// A PMT that drops a stream and lists it again later, as a service that leaves out its second language between
+// programmes: the stream goes on in its output, which the host may have connected, and no second output is made.
+TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutput) {
+  const std::string first = Make({.audio_pid = 0x101}, 0);
+  const std::string third = Make({.audio_pid = 0x101, .start = 6}, 2);
+  const Bytes input = Splice({first, Make({.start = 3}, 1), third});
+  const Bytes expected = Join({StreamBytes(first, "a:0"), StreamBytes(third, "a:0")});
+  for (const size_t block_size : {1'316, 65'536}) {
+    SCOPED_TRACE(block_size);
+    RecordingHost host;
+    host.Push(input, block_size);
+    host.Finish();
+    EXPECT_EQ(host.PinNames().size(), 2u);
+    EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, expected));
   }
 }
 
@@ -251,6 +270,45 @@ TEST(LateStream, BeginsWithTheFirstFrameThatItsProbeAcceptedBehindLongJunk) {
   EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 768").bytes, frames));
 }
 
+// A late HEVC stream that is joined in the middle of a long GOP: its probe lets go of the slices before the next
+// IRAP picture, so that its parameter sets, more than 2 MiB later, are still taken.
+TEST(LateStream, OfHevcJoinedInALongGopGetsItsOutputAtTheNextIrapPicture) {
+  constexpr size_t kToIrap = 2'300'000;  // bytes of the transport stream from the join to the next IRAP picture
+  const std::string audio = Ffmpeg("audio.ts",
+                                   "-f lavfi -i sine=r=48000 -t 2 -c:a mp2 -streamid 0:0x101 -tables_version 0 "
+                                   "-f mpegts");
+  const std::string hevc =
+      Ffmpeg("long_gop.ts",
+             "-f lavfi -i testsrc2=s=640x360:r=25 -f lavfi -i sine=r=48000 -t 8 -map 0 -map 1 -c:v libx265 -preset "
+             "ultrafast -b:v 8M -x265-params keyint=150:min-keyint=150:scenecut=0:log-level=error -c:a mp2 "
+             "-streamid 0:0x110 -streamid 1:0x101 -tables_version 1 -output_ts_offset 2 -f mpegts");
+  // ffprobe gives each video packet's place in the file and its size in the elementary stream.
+  size_t es_offset = 0, irap_es_offset = 0, join = 0;
+  int keys = 0;
+  for (const Record& packet : Ffprobe(hevc, "-show_packets -select_streams v:0")) {
+    if (packet.Text("flags").starts_with("K") && ++keys == 2) {
+      irap_es_offset = es_offset;
+      join = static_cast<size_t>(packet.Number("pos")) - kToIrap;
+      break;
+    }
+    es_offset += static_cast<size_t>(packet.Number("size"));
+  }
+  ASSERT_EQ(keys, 2);
+  const Bytes long_gop = ReadFile(hevc);
+  const Bytes input =
+      Join({ReadFile(audio), Bytes(long_gop.begin() + static_cast<ptrdiff_t>(join / 188 * 188), long_gop.end())});
+
+  RecordingHost host;
+  host.Push(input);
+  host.Finish();
+  const Bytes expected = StreamBytes(hevc, "v:0");
+  const Bytes& bytes = host.Pin("HEVC (PID 272").bytes;
+  ASSERT_LE(bytes.size(), expected.size());
+  EXPECT_TRUE(SameBytes(bytes, ByteSpan(expected).last(bytes.size())));
+  // ffprobe counts the zero byte that opens the IRAP picture's four-byte start code to the packet before.
+  EXPECT_EQ(bytes.size(), expected.size() - irap_es_offset + 1);
+}
+
 /// Keeps the units of one PID.
 struct UnitsOfPid final : TablesIgnored, DMX::IDataDispatcherCallback {
   explicit UnitsOfPid(uint16_t pid) : pid(pid) {}
@@ -265,12 +323,14 @@ struct UnitsOfPid final : TablesIgnored, DMX::IDataDispatcherCallback {
     return this;
   }
   void OnData(const StreamIdentifier& id, const DMX::Unit& unit) override {
+    pids_with_units.insert(id.pid);
     if (id.pid == pid) bytes.insert(bytes.end(), unit.data, unit.data + unit.size);
   }
 
   uint16_t pid;
   int outputs = 0;
   Bytes bytes;
+  std::set<uint16_t> pids_with_units;
 };
 
 /// The core's transport stream with its start-up over, which has seen a programme of video and audio.
@@ -293,6 +353,7 @@ class LateInput {
   void Finish() { Process({}, true); }
 
   const DMX::STREAMS::LateStreamBudget& Budget() const { return stream_.GetLateStreamBudget(); }
+  const DMX::STREAMS::DTSTransportStream& Stream() const { return stream_; }
 
  private:
   void Process(ByteSpan bytes, bool final) {
@@ -352,8 +413,8 @@ TEST(LateStream, AmongAFloodOfPidsThatNeverSettleStillGetsEveryFrame) {
 }
 
 // A PID whose probe keeps all it has been given, and never settles, frees it once it has kept its share; it lets as
-// much again pass unprobed, then tries anew, and so gets its output when its data become a stream. (What the AC-3
-// stream makes of the junk that its retry kept in front of the frames is not the point here.)
+// much again pass unprobed, then tries anew, after each attempt, and so gets its output when its data become a stream.
+// (What the AC-3 stream makes of the junk that its retry kept in front of the frames is not the point here.)
 TEST(LateStream, ThatGivesUpTriesAgainAfterAsMuchDataAgain) {
   constexpr uint16_t kPid = 0x300;
   constexpr size_t kShare = DMX::STREAMS::PayloadHistory::kMostBytes;
@@ -377,10 +438,45 @@ TEST(LateStream, ThatGivesUpTriesAgainAfterAsMuchDataAgain) {
   EXPECT_LE(most_held, 3 * kShare);
   late.Push(junk(kShare / 2), [] {});  // past twice what it had been given when it gave up
   EXPECT_GT(late.Budget().GetHeldBytes(), 0u);
+  // Each later attempt waits as long, not as long as all the data before it.
+  late.Push(junk(3 * kShare / 2), [] {});
+  EXPECT_EQ(late.Budget().GetGivenUpCount(), 2u);
+  late.Push(junk(kShare), [] {});
+  EXPECT_GT(late.Budget().GetHeldBytes(), 0u);
   late.Push(multiplex(frames, 4 * 1'536), [] {});
   late.Finish();
   EXPECT_EQ(units.outputs, 1);
   EXPECT_TRUE(SameBytes(ByteSpan(units.bytes).last(std::min(units.bytes.size(), frames.size())), frames));
+}
+
+// A programme whose PMT moves its audio to a new PID, again and again for months: each PID gets its output, and
+// the streams of the PIDs left behind make room for the next.
+TEST(LateStream, EachOfManyMovesGetsItsOutputAndOnlyTheListedStreamsAreHeld) {
+  constexpr int kMoves = 560;  // beyond the streams that may be held at a time
+  constexpr size_t kFrameSize = 1'152;
+  constexpr uint64_t kFrameTicks = 90'000 * 1'152 / 48'000;
+  const Bytes frames = ReadFile(Ffmpeg("tone.mp2", "-f lavfi -i sine=r=48000:d=0.2 -ac 2 -c:a mp2 -b:a 384k -f mp2"));
+  ASSERT_GE(frames.size(), 6 * kFrameSize);
+  UnitsOfPid units(0);
+  LateInput late(units);
+  size_t most_held = 0;
+  uint64_t pts = 900'000;
+  for (int move = 0; move < kMoves; ++move) {
+    const auto pid = static_cast<uint16_t>(0x200 + move);
+    Multiplex mux;
+    mux.AddSection(0, Pat({{1, kPmtPid}}))
+        .AddSection(kPmtPid, Pmt(1, pid, {{0x03, pid}}, static_cast<uint8_t>((move + 1) % 32)));
+    ForEachChunk(ByteSpan(frames).first(6 * kFrameSize), kFrameSize, [&](ByteSpan frame) {
+      mux.AddPes(pid, Pes(0xC0, frame, pts), pts * 300);
+      pts += kFrameTicks;
+    });
+    late.Push(mux.bytes(), [] {});
+    most_held = std::max(most_held, late.Stream().GetPIDStreams().size());
+  }
+  late.Finish();
+  for (int move = 0; move < kMoves; ++move) EXPECT_TRUE(units.pids_with_units.contains(0x200 + move)) << move;
+  EXPECT_LE(most_held, 3u);  // the last PID's, and those of the first segment until the first move
+  EXPECT_EQ(late.Stream().GetRefusedStreamCount(), 0u);
 }
 
 }  // namespace

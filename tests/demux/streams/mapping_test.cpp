@@ -86,6 +86,21 @@ TEST_F(Mapping, AndUnmappingLeavesTheOtherOutputsWhole) {
   }
 }
 
+// The host's map holds, whatever the PMT lists: a PID that a new version leaves out and a later one lists again.
+TEST_F(Mapping, OfAPidThatThePmtDropsAndListsAgainHolds) {
+  const auto segment = [](int start, bool audio) {
+    return std::string("-f lavfi -i testsrc2=s=176x144:r=25 -f lavfi -i sine=r=48000 -ac 2 -t 3 -map 0 ") +
+           (audio ? "-map 1 -c:a mp2 -streamid 1:257 " : "") + "-c:v mpeg2video -streamid 0:256 -output_ts_offset " +
+           std::to_string(start) + " -tables_version " + std::to_string(start / 3) + " -f mpegts";
+  };
+  const std::string first = Ffmpeg("first.ts", segment(0, true));
+  const std::string third = Ffmpeg("third.ts", segment(6, true));
+  const Bytes input = Join({ReadFile(first), ReadFile(Ffmpeg("second.ts", segment(3, false))), ReadFile(third)});
+  MapPid(a_, 257, PidContent::kElementaryStream, OutputType::kMpegAudio);
+  PushAll(input);
+  EXPECT_TRUE(SameBytes(a_.bytes, Join({StreamBytes(first, "a:0"), StreamBytes(third, "a:0")})));
+}
+
 TEST_F(Mapping, SectionsDoNotMoveTheTimesOfTheirNeighbours) {
   host_.settings.m_bPtsDtsProcessing = true;
   MapPid(a_, 256, PidContent::kElementaryStream);

@@ -1,4 +1,6 @@
 // Multiplexes through the whole core, against what ffmpeg and ffprobe read in them.
+#include <set>
+
 #include "demux/support/media.h"
 #include "spl/detect/detection_hooks.h"
 #include "spl/mpeg4/decoder_specific_info.h"
@@ -275,6 +277,26 @@ TEST_P(Multiplexes, GiveTheBytesAndTimesOfFfmpegInBlocksOfAnySize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, Multiplexes, testing::ValuesIn(kCases), [](const auto& test) { return test.param.name; });
+
+// Regional variants of a service share its video, each as a programme of its own.
+TEST(Programmes, ThatShareOneVideoStreamEachGiveIt) {
+  constexpr int kProgrammes = 40;
+  std::string arguments = "-f lavfi -i testsrc2=s=176x144:r=25 -t 1 -c:v libx264 -preset ultrafast -g 25 ";
+  for (int program = 1; program <= kProgrammes; ++program) {
+    arguments += "-program program_num=" + std::to_string(program) + ":st=0 ";
+  }
+  const std::string path = Ffmpeg("shared.ts", arguments + "-f mpegts");
+  RecordingHost host(WithoutTimeProcessing());
+  host.Play(ReadFile(path), 65'536);
+  ASSERT_EQ(host.pins.size(), size_t{kProgrammes}) << testing::PrintToString(host.PinNames());
+  const Bytes expected = StreamBytes(path, "v:0");
+  std::set<uint32_t> programmes;
+  for (const RecordingPin& pin : host.pins) {
+    programmes.insert(pin.id.program_number);
+    EXPECT_TRUE(SameBytes(pin.bytes, expected)) << pin.name;
+  }
+  EXPECT_EQ(programmes.size(), size_t{kProgrammes});
+}
 
 // It believes the PMT, and once took a private stream with a language for AC-3.
 TEST(SimpleDetection, TakesDvbDtsForDts) {

@@ -326,18 +326,40 @@ TEST(TransportStream, CreatesStreamsOnlyForTheProgrammesThatThePatLists) {
        Join({Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1, 1), pmts(kPmtPid, 1000, 1000),
              pmts(kPmtPid, 2, 400)}),
        4},
-      {"without a PAT", pmts(0x1FC8, 1, 400), TSTransportStream::kMaxPIDStreamsOfPID + 400},
-      {"one PID in many", Join({Multiplex().AddSection(0, PatOf(1, 400)).bytes(), pmts(kPmtPid, 1, 400)}),
-       TSTransportStream::kMaxPIDStreamsOfPID + 400},
+      {"without a PAT", pmts(0x1FC8, 1, 300), TSTransportStream::kMaxPIDStreamsOfPID + 300},
+      {"one PID in many", Join({Multiplex().AddSection(0, PatOf(1, 300)).bytes(), pmts(kPmtPid, 1, 300)}),
+       TSTransportStream::kMaxPIDStreamsOfPID + 300},
       {"one PID in many, then in one of a new PAT",
-       Join({Multiplex().AddSection(0, PatOf(1, 400)).bytes(), pmts(kPmtPid, 1, 400),
+       Join({Multiplex().AddSection(0, PatOf(1, 300)).bytes(), pmts(kPmtPid, 1, 300),
              Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1000, 1000)}),
-       TSTransportStream::kMaxPIDStreamsOfPID + 402},
+       TSTransportStream::kMaxPIDStreamsOfPID + 302},
   };
   for (const auto& c : cases) {
     TransportRig<TSTransportStream> rig;
     EXPECT_EQ(rig.Push(c.tables).GetPIDStreams().size(), c.streams) << c.name;
   }
+}
+
+// A PAT may come in several sections; the programmes of all of them are awaited, and a PMT on the PID that any of
+// them names for a programme whose own PMT has not come may number it otherwise.
+TEST(TransportStream, AwaitsTheProgrammesOfEverySectionOfThePat) {
+  Multiplex pat;
+  for (uint8_t number = 0; number < 3; ++number) {
+    const auto program = static_cast<uint16_t>(number + 1);
+    pat.AddSection(0, Pat({{program, static_cast<uint16_t>(0x1001 + number)}}, {.number = number, .last_number = 2}));
+  }
+  const auto pmt = [](uint16_t pid, uint16_t program) {
+    const auto stream = static_cast<uint16_t>(0x100 + program);
+    return Multiplex().AddSection(pid, Pmt(program, stream, {{0x03, stream}})).bytes();
+  };
+  TransportRig<TSTransportStream> rig;
+  rig.Push(Join({pat.bytes(), pmt(0x1003, 3)}));
+  EXPECT_FALSE(rig.stream().IsDetected(false));
+  rig.Push(Join({pmt(0x1001, 1), pmt(0x1002, 7)}));
+  EXPECT_EQ(rig.stream().GetPIDStreams().size(), 3u);
+  EXPECT_FALSE(rig.stream().IsDetected(false));
+  rig.Push(pmt(0x1002, 2));
+  EXPECT_TRUE(rig.stream().IsDetected(false));
 }
 
 TEST(TransportStream, CreatesStreamsForUnlistedPidsOnlyWhenAsked) {
