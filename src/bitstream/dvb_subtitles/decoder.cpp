@@ -412,14 +412,18 @@ DecodedObject dvb_sub_decode_object(dvb_sub_decoder& d, const dvb_sub_object_dat
   const bool repeated = object.bottom_field_data_block_length == 0;
   // A failed field spoils only itself, from the line that fails.
   DecodeField(d, data.first(top), 0, repeated, extent, decoded);
+  const auto top_lines = static_cast<ptrdiff_t>(decoded.lines.size());
   if (!repeated) DecodeField(d, data.subspan(top), 1, false, extent, decoded);
+  // Each field comes in order of rows; interleaved, a placement stops at the first line below its region.
+  std::inplace_merge(decoded.lines.begin(), decoded.lines.begin() + top_lines, decoded.lines.end(),
+                     [](const DecodedObject::Line& a, const DecodedObject::Line& b) { return a.row < b.row; });
   return decoded;
 }
 
-/// Draws a line at `row` of the region, from column `x`, as far as `budget` goes; false when it is spent.
+/// Draws a line at `row` of the region, from column `x`, both inside it, as far as `budget` goes; false when it is
+/// spent.
 bool dvb_sub_write_line(dvb_sub_region& region, std::span<const DvbSubColour> table, bool non_modifying,
                         std::span<const uint8_t> line, uint32_t x, uint64_t row, uint64_t& budget) {
-  if (row >= region.height || x >= region.width) return true;
   const size_t count = std::min<size_t>(line.size(), region.width - x);
   if (count > budget) return false;
   budget -= count;
@@ -433,19 +437,24 @@ bool dvb_sub_write_line(dvb_sub_region& region, std::span<const DvbSubColour> ta
 }
 
 /// Draws an object where one of its placements puts it. Each placement costs one pixel of `budget` besides those
-/// that it draws; false when it is spent.
+/// that it draws; false when it is spent. Only the lines that reach into the region are visited, each drawing at least
+/// one pixel, so that the work of a placement is what it pays for.
 bool dvb_sub_render_object(dvb_sub_decoder& d, const Placements::Placement& placement,
                            const dvb_sub_object_data& object, const DecodedObject& decoded, uint64_t& budget) {
   if (budget == 0) return false;
   --budget;
-  const dvb_sub_region_composition& rcs = *placement.region->composition;
-  const std::span<const DvbSubColour> table = Table(dvb_sub_clut_get(d, rcs.CLUT_id, 0), rcs.region_depth);
+  dvb_sub_region& region = *placement.region;
   const uint32_t x = placement.reference->object_horizontal_position;
-  const uint64_t y = placement.reference->object_vertical_position;
+  const uint32_t y = placement.reference->object_vertical_position;
+  if (x >= region.width || y >= region.height) return true;
+  const uint64_t rows = region.height - y;  // Of the object, from its top.
+  const dvb_sub_region_composition& rcs = *region.composition;
+  const std::span<const DvbSubColour> table = Table(dvb_sub_clut_get(d, rcs.CLUT_id, 0), rcs.region_depth);
   for (const DecodedObject::Line& line : decoded.lines) {
+    if (line.row >= rows) break;
+    ++d.lines_visited;
     const std::span<const uint8_t> entries(decoded.entries.data() + line.begin, line.size);
-    if (!dvb_sub_write_line(*placement.region, table, object.non_modifying_colour_flag, entries, x, y + line.row,
-                            budget)) {
+    if (!dvb_sub_write_line(region, table, object.non_modifying_colour_flag, entries, x, y + line.row, budget)) {
       return false;
     }
   }
@@ -498,6 +507,7 @@ Result dvb_sub_render_objects(dvb_sub_decoder& d, const dvb_sub_display_set& set
 }
 
 Result Process(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
+  d.lines_visited = 0;
   dvb_sub_display_definition display{.display_width = 719, .display_height = 575};
   if (set.display_definition) display = *set.display_definition;
   if (display.display_width >= kDvbSubMaxDisplaySize || display.display_height >= kDvbSubMaxDisplaySize) {

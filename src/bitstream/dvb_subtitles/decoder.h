@@ -67,6 +67,9 @@ struct dvb_sub_decoder {
   std::vector<dvb_sub_clut> cluts;
   uint8_t rgb_output{};
   uint8_t luma_inversion{};  ///< Y becomes 235 - Y.
+  /// The object lines that the last display set drew into its regions, placement by placement: the work of drawing,
+  /// which `kDvbSubDrawingLimit` bounds.
+  uint64_t lines_visited{};
 };
 
 /// Null when memory runs out.

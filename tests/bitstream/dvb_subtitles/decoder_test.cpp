@@ -247,6 +247,38 @@ TEST(DvbSubDecoder, RefusesToDrawMoreThanAFewPagesWorthOfObjects) {
   }
 }
 
+TEST(DvbSubDecoder, VisitsOnlyTheLinesThatFallInsideTheRegion) {
+  // An object of eight rows in two fields, placed into a region of four columns and eight rows: a placement visits
+  // the lines that it draws, and none of one beside or below the region, however many such placements there are.
+  const Fields fields = CodeBitmap(2, {{1}, {2}, {3}, {1}, {2}, {3}, {1}, {2}});
+  const std::vector<std::string> whole = {"a...", "b...", "c...", "a...", "b...", "c...", "a...", "b..."};
+  std::vector<PlacedObject> outside = {{9, 0, 0}};
+  for (uint16_t k = 0; k < 1000; ++k) {
+    outside.push_back({9, static_cast<uint16_t>(4 + k % 100), static_cast<uint16_t>(k % 8)});
+    outside.push_back({9, static_cast<uint16_t>(k % 4), static_cast<uint16_t>(8 + k)});
+  }
+  const struct {
+    std::vector<PlacedObject> placed;
+    uint64_t visited;
+    std::vector<std::string> luma;
+  } cases[] = {
+      {{{9, 0, 0}}, 8, whole},
+      {{{9, 0, 0}, {9, 1, 5}}, 8 + 3, {"a...", "b...", "c...", "a...", "b...", "ca..", "ab..", "bc.."}},
+      {{{9, 0, 0}, {9, 3, 6}}, 8 + 2, {"a...", "b...", "c...", "a...", "b...", "c...", "a..a", "b..b"}},
+      {outside, 8, whole},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    ASSERT_EQ(page.Show({PageComposition(2, {{1, 0, 0}}),
+                         RegionComposition{.id = 1, .width = 4, .height = 8, .depth = 1, .objects = c.placed}.Pack(),
+                         kClut, ObjectData(9, fields.top, fields.bottom)}),
+              kOk)
+        << c.placed.size();
+    EXPECT_EQ(page.decoder.lines_visited, c.visited) << c.placed.size();
+    EXPECT_EQ(page.Luma(1), c.luma) << c.placed.size();
+  }
+}
+
 TEST(DvbSubDecoder, LoadsClutsOverTheDefaults) {
   Page page;
   const auto entry = [&](uint8_t clut, uint8_t depth, uint8_t code) {
@@ -413,9 +445,7 @@ TEST(DvbSubDecoder, RefusesDisplaysAndRegionsTooLarge) {
 // which should grow with their bytes alone.
 TEST(DvbSubDecoderBenchmark, DISABLED_CraftedDisplaySets) {
   const LogCapture quiet;
-  const struct { size_t references, object_size; } cases[] = {{5000, 30000}, {10000, 65000}};
-  for (const auto& c : cases) {
-    const Bytes field = CraftedDisplaySet(c.references, c.object_size);
+  const auto time = [](const Bytes& field, const char* shape) {
     dvb_sub_display_set set;
     BitstreamContext context = ReadContext(field);
     ASSERT_EQ(dvb_sub_display_set_read(context, &set), kOk);
@@ -423,9 +453,14 @@ TEST(DvbSubDecoderBenchmark, DISABLED_CraftedDisplaySets) {
     const std::clock_t start = std::clock();
     const Result result = dvb_sub_decoder_process(decoder.get(), &set);
     const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-    std::printf("%zu bytes, %zu references to an object of %zu bytes: %.3f s of CPU, result 0x%X\n", field.size(),
-                c.references, set.composition_page.objects.at(0).data.size(), seconds, result);
-  }
+    size_t references = 0;
+    for (const dvb_sub_region_composition& region : set.region_compositions) references += region.objects.size();
+    std::printf("%7zu bytes, %6zu references to an object of %5zu bytes %s: %.3f s of CPU, result 0x%X\n", field.size(),
+                references, set.composition_page.objects.at(0).data.size(), shape, seconds, result);
+  };
+  const struct { size_t references, object_size; } over[] = {{312, 1875}, {1250, 7500}, {5000, 30000}, {10000, 65000}};
+  for (const auto& c : over) time(CraftedDisplaySet(c.references, c.object_size), "over its region");
+  for (const size_t regions : {1, 4, 16}) time(BesideRegionDisplaySet(regions, 10000), "beside its regions");
 }
 
 }  // namespace

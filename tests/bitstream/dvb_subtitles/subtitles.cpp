@@ -133,4 +133,25 @@ Bytes CraftedDisplaySet(size_t references, size_t object_size) {
       {PageComposition(1, {{1, 0, 0}}), region.Pack(), ObjectData(1, fields.top, fields.bottom), EndOfDisplaySet()});
 }
 
+Bytes BesideRegionDisplaySet(size_t regions, size_t references) {
+  constexpr uint16_t kSize = 4096;
+  std::vector<Bytes> segments = {DisplayDefinition(kSize, kSize), {}};
+  std::vector<PlacedRegion> placed;
+  for (size_t i = 1; i <= regions; ++i) {
+    const auto id = static_cast<uint8_t>(i);
+    placed.push_back({id, static_cast<uint16_t>(i), 0});
+    RegionComposition region{.id = id, .width = 1, .height = kSize, .depth = 1, .objects = {{1, 0, 0}}};
+    for (size_t k = 0; k < references; ++k) {
+      region.objects.push_back({1, static_cast<uint16_t>(1 + k % (kSize - 1)), static_cast<uint16_t>(k % kSize)});
+    }
+    segments.push_back(region.Pack());
+  }
+  segments[1] = PageComposition(1, placed);
+  Bytes top;
+  for (size_t row = 0; row < kSize / 2; ++row) Append(top, CodeLine(2, {1}));
+  segments.push_back(ObjectData(1, top, {}));
+  segments.push_back(EndOfDisplaySet());
+  return DataField(segments);
+}
+
 }  // namespace test

@@ -112,4 +112,8 @@ Fields CodeBitmap(unsigned bits, const std::vector<std::vector<uint8_t>>& rows);
 /// bytes of pixel data as wide as a 720 x 576 region, which that region places `references` times over itself.
 Bytes CraftedDisplaySet(size_t references, size_t object_size);
 
+/// Another such data field: on a 4096 x 4096 display, `regions` regions of one column and 4096 rows, each of which
+/// places one object of 4096 one-pixel rows once inside itself and `references` times beside itself.
+Bytes BesideRegionDisplaySet(size_t regions, size_t references);
+
 }  // namespace test
