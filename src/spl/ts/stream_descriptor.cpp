@@ -12,10 +12,11 @@ bool IsKnownStride(size_t stride) { return stride >= kPacketSize && stride <= kM
 /// What the packets of a probe buffer add up to.
 class Census {
  public:
-  /// A header that does not parse or lies off the stride: the run since the last fault ends.
+  /// A header that does not parse or lies off the stride: the run since the last fault ends. Until the next packet
+  /// at the stride, the 0x47 bytes in the payload of one whose sync byte was lost are one fault.
   void AddFault() {
     BreakRun();
-    ++faults_;
+    if (!std::exchange(sync_lost_, true)) ++faults_;
   }
 
   void AddStrideError() {
@@ -26,6 +27,7 @@ class Census {
   /// True once the packet's PID has run long enough to leave no doubt.
   bool Add(const TSPacketHdr& header) {
     const uint16_t pid = header.GetPID();
+    sync_lost_ = false;
     Track& track = tracks_[pid];
     const bool seen = track.packets++ > 0;
     const uint8_t previous = std::exchange(track.counter, header.GetContinuityCounter());
@@ -88,8 +90,9 @@ class Census {
   uint32_t run_packets_ = 0;
   uint32_t packets_ = 0;    // not counting those that break the run
   uint32_t continued_ = 0;  // packets that continue their PID's counter, not counting the null PID's
-  uint32_t faults_ = 0;     // headers that do not parse, lie off the stride or break their PID's counter
+  uint32_t faults_ = 0;     // losses of sync, and packets that break their PID's counter
   uint32_t stride_errors_ = 0;
+  bool sync_lost_ = false;  // since the last packet at the stride
 };
 
 }  // namespace
@@ -99,7 +102,18 @@ bool TSStreamDescriptor::Detect(const uint8_t* data, uint32_t size) {
   TSPacketHdr header;
   const uint8_t* const end = data + size;
   const uint8_t* previous = nullptr;
+  bool at_stride = false;  // `scan` lies where the stride puts the next packet
   for (const uint8_t* scan = data; static_cast<size_t>(end - scan) >= kPacketSize;) {
+    // A sync byte spoilt by a bit error, with the packets going on at the stride behind it: else the probe would look
+    // for the next among the 0x47 bytes of the payload.
+    if (at_stride && *scan != kSyncByte && static_cast<size_t>(end - scan) > packet_size_ &&
+        scan[packet_size_] == kSyncByte) {
+      census.AddStrideError();
+      previous = scan;
+      scan += packet_size_;
+      continue;
+    }
+    at_stride = false;
     const uint8_t* const packet = std::find(scan, end, kSyncByte);
     const auto available = static_cast<uint32_t>(end - packet);
     if (available < kPacketHeaderSize) break;
@@ -116,6 +130,7 @@ bool TSStreamDescriptor::Detect(const uint8_t* data, uint32_t size) {
     }
     packet_size_ = static_cast<uint8_t>(stride);
     scan = packet + std::min<size_t>(stride, available);
+    at_stride = true;
     if (census.Add(header)) return SetValid();
   }
   return census.HasConvincingRun(packet_size_, size) || census.HasFewFaults() || census.HasConvincingTotal();

@@ -223,8 +223,12 @@ TEST(TransportProbe, NeedsALongRunManyPidsOrAPatOrPacketsOnly) {
 
 // A short capture, as the probe sees it whole: a bit error in one header costs it a packet or a counter, not its kind.
 TEST(TransportProbe, TakesABitErrorInAHeaderOfAShortCaptureForWhatItIs) {
-  // A programme's tables and its video, 82 packets with no run of 51 on one PID behind the damaged one.
-  const Bytes capture = Cycle({0, 0x1000, 0x100, 0x100, 0x100, 0x100, 0x100, 0x100, 0x100, 0x100}, 82);
+  // A programme's tables and its video, 82 packets with no run of 51 on one PID behind the damaged one. Their payloads
+  // have 0x47 bytes, which a lost sync byte must not send the probe to.
+  Bytes capture = Cycle({0, 0x1000, 0x100, 0x100, 0x100, 0x100, 0x100, 0x100, 0x100, 0x100}, 82);
+  for (size_t packet = 0; packet < capture.size(); packet += kPacketSize) {
+    for (const size_t offset : {30, 61, 99, 140, 171}) capture[packet + offset] = kSyncByte;
+  }
   const struct {
     const char* hit;
     size_t byte;
