@@ -1,8 +1,8 @@
 #include "spl/ts/stream_descriptor.h"
 
 #include <algorithm>
-#include <bitset>
 #include <map>
+#include <utility>
 
 namespace SPL_TS {
 namespace {
@@ -12,64 +12,87 @@ bool IsKnownStride(size_t stride) { return stride >= kPacketSize && stride <= kM
 /// What the packets of a probe buffer add up to.
 class Census {
  public:
-  void BreakRun() {
-    run_.clear();
-    run_packets_ = 0;
+  /// A header that does not parse or lies off the stride: the run since the last fault ends. Until the next packet
+  /// at the stride, the 0x47 bytes in the payload of one whose sync byte was lost are one fault.
+  void AddFault() {
+    BreakRun();
+    if (!std::exchange(sync_lost_, true)) ++faults_;
   }
 
   void AddStrideError() {
-    BreakRun();
+    AddFault();
     ++stride_errors_;
   }
 
   /// True once the packet's PID has run long enough to leave no doubt.
   bool Add(const TSPacketHdr& header) {
-    constexpr uint32_t kLongRun = 50;
     const uint16_t pid = header.GetPID();
-    const uint8_t counter = header.GetContinuityCounter();
-    const auto known = run_.find(pid);
-    if (known != run_.end() && pid != kNullPid && !IsContinuous(known->second.counter, counter)) {
+    sync_lost_ = false;
+    Track& track = tracks_[pid];
+    const bool seen = track.packets++ > 0;
+    const uint8_t previous = std::exchange(track.counter, header.GetContinuityCounter());
+    const bool continues = !seen || pid == kNullPid || IsContinuous(previous, track.counter);
+    if (seen && pid != kNullPid) ++(continues ? continued_ : faults_);
+    // The run holds a PID to its counter from the PID's first packet in the run on.
+    if (!continues && run_.contains(pid)) {
       BreakRun();
-      run_[pid].counter = counter;
-      continuity_error_ = true;
+      run_[pid] = 0;
       return false;
     }
-    PidRun& pid_run = run_[pid];
-    pid_run.counter = counter;
     ++run_packets_;
     ++packets_;
-    pids_.set(pid);
     // One PID alone convinces where sync is lost seldom: a bit error in one sync byte must not spoil the rest.
-    return ++pid_run.packets > kLongRun && (run_.size() > 1 || HasRareStrideErrors());
+    return ++run_[pid] > kLongRun && (run_.size() > 1 || HasRareStrideErrors());
   }
 
   /// The last run has many PIDs, or fills the buffer: as a small multiplex with a PAT does, or a recording of one PID,
   /// which has no tables at all.
   bool HasConvincingRun(size_t stride, size_t buffer_size) const {
     constexpr uint32_t kShortestRecording = 7;
-    if (continuity_error_) return false;
     if (run_packets_ >= 21 && run_.size() > 7) return true;
     if (stride_errors_ != 0 || stride * (run_packets_ + 1) <= buffer_size) return false;
     return run_packets_ >= kShortestRecording || (run_packets_ >= 5 && run_.size() >= 3 && run_.contains(kPatPid));
   }
 
+  /// A damaged multiplex that is too short for a total: bit errors break a counter, send a packet to a PID of its own
+  /// or spoil a sync byte now and then, where bytes that show 0x47 at a stride by chance have PIDs and counters at
+  /// random, so that nearly none of their packets continues another.
+  bool HasFewFaults() const {
+    constexpr uint32_t kContinuedPerFault = 16;
+    const auto strays = std::ranges::count_if(tracks_, [](const auto& entry) {
+      const auto& [pid, track] = entry;
+      return pid != kNullPid && track.packets == 1;
+    });
+    return continued_ > kLongRun && (faults_ + static_cast<uint32_t>(strays)) * kContinuedPerFault <= continued_;
+  }
+
   /// A damaged multiplex: no long run, but very many packets for each loss of sync.
-  bool HasConvincingTotal() const { return packets_ > 1000 && pids_.count() >= 5 && HasRareStrideErrors(); }
+  bool HasConvincingTotal() const { return packets_ > 1000 && tracks_.size() >= 5 && HasRareStrideErrors(); }
 
  private:
-  struct PidRun {
+  static constexpr uint32_t kLongRun = 50;
+
+  /// A PID over the whole buffer.
+  struct Track {
     uint8_t counter = 0;
     uint32_t packets = 0;
   };
 
+  void BreakRun() {
+    run_.clear();
+    run_packets_ = 0;
+  }
+
   bool HasRareStrideErrors() const { return stride_errors_ == 0 || packets_ / stride_errors_ > 50; }
 
-  std::map<uint16_t, PidRun> run_;  // since the last fault
+  std::map<uint16_t, Track> tracks_;
+  std::map<uint16_t, uint32_t> run_;  // packets by PID since the last fault
   uint32_t run_packets_ = 0;
-  std::bitset<kPidCount> pids_;
-  uint32_t packets_ = 0;
+  uint32_t packets_ = 0;    // not counting those that break the run
+  uint32_t continued_ = 0;  // packets that continue their PID's counter, not counting the null PID's
+  uint32_t faults_ = 0;     // losses of sync, and packets that break their PID's counter
   uint32_t stride_errors_ = 0;
-  bool continuity_error_ = false;
+  bool sync_lost_ = false;  // since the last packet at the stride
 };
 
 }  // namespace
@@ -79,13 +102,24 @@ bool TSStreamDescriptor::Detect(const uint8_t* data, uint32_t size) {
   TSPacketHdr header;
   const uint8_t* const end = data + size;
   const uint8_t* previous = nullptr;
+  bool at_stride = false;  // `scan` lies where the stride puts the next packet
   for (const uint8_t* scan = data; static_cast<size_t>(end - scan) >= kPacketSize;) {
+    // A sync byte spoilt by a bit error, with the packets going on at the stride behind it: else the probe would look
+    // for the next among the 0x47 bytes of the payload.
+    if (at_stride && *scan != kSyncByte && static_cast<size_t>(end - scan) > packet_size_ &&
+        scan[packet_size_] == kSyncByte) {
+      census.AddStrideError();
+      previous = scan;
+      scan += packet_size_;
+      continue;
+    }
+    at_stride = false;
     const uint8_t* const packet = std::find(scan, end, kSyncByte);
     const auto available = static_cast<uint32_t>(end - packet);
     if (available < kPacketHeaderSize) break;
     scan = packet + 1;
     if (!header.Parse(packet, available)) {
-      census.BreakRun();
+      census.AddFault();
       continue;
     }
     const auto stride = previous ? static_cast<size_t>(packet - previous) : packet_size_;
@@ -96,9 +130,10 @@ bool TSStreamDescriptor::Detect(const uint8_t* data, uint32_t size) {
     }
     packet_size_ = static_cast<uint8_t>(stride);
     scan = packet + std::min<size_t>(stride, available);
+    at_stride = true;
     if (census.Add(header)) return SetValid();
   }
-  return census.HasConvincingRun(packet_size_, size) || census.HasConvincingTotal();
+  return census.HasConvincingRun(packet_size_, size) || census.HasFewFaults() || census.HasConvincingTotal();
 }
 
 }  // namespace SPL_TS

@@ -1,7 +1,10 @@
 // How a transport stream's PID streams are created from its tables, and when their detection is complete.
 #include <algorithm>
+#include <span>
 
 #include "logging/parser_log.h"
+#include "spl/ac3/header.h"
+#include "spl/dts/header.h"
 #include "spl/ts/pid_stream.h"
 #include "spl/ts/pid_stream_sl.h"
 #include "spl/ts/stream_classification.h"
@@ -23,6 +26,15 @@ constexpr int64_t kUnrecognisedPatience = 10 * kSilentPatience;
 /// Ends every wait, whatever the clock says: ten seconds of a PMT that is sent every 25 ms.
 constexpr int64_t kMostPMTRepeatsToWait = 400;
 constexpr size_t kMinAutoCreatePayload = 21;
+
+/// The audio codec whose frame begins a private_stream_1 payload, as DVB carries AC-3, E-AC-3 and DTS there, or
+/// `kNone`. Teletext and subtitles, which come under that stream_id too, begin with a data_identifier instead (ETSI
+/// EN 300 472, EN 300 743), which is no frame's sync word: they get no audio stream.
+ESType AudioCodecAt(std::span<const uint8_t> payload) {
+  const auto size = static_cast<uint32_t>(payload.size());
+  if (SPL_AC3::AC3Hdr().Parse(payload.data(), size)) return ESType::kAc3;
+  return SPL_DTS::DTSHdr().Parse(payload.data(), size) ? ESType::kDts : ESType::kNone;
+}
 
 }  // namespace
 
@@ -85,11 +97,17 @@ void TSTransportStream::AutoCreate(const TSPacketEvent& packet) {
   const TSPacketHdr& header = *packet.GetHeader();
   if (header.GetPidClass() != PidClass::kOther || !header.HasPayload()) return;
   if (header.GetPayloadSize() < kMinAutoCreatePayload) return;
+  const std::span<const uint8_t> payload = GetPayload(packet);
   SPL_PS::PSPesPacket pes;
-  if (!pes.Parse(GetPayload(packet).data(), header.GetPayloadSize(), /*strict=*/true)) return;
+  if (!pes.Parse(payload.data(), header.GetPayloadSize(), /*strict=*/true)) return;
   const TSTablePMT::PMTEntry entry{StreamType::kMpeg2Video, header.GetPID(), {}};
   if (IsVideoStreamId(pes.stream_id)) CreatePIDStream({}, &entry, ESType::kAnyVideo);
   if (IsAudioStreamId(pes.stream_id)) CreatePIDStream({}, &entry, ESType::kAnyAudio);
+  // Multiplexers begin each audio PES packet with a frame: one that begins otherwise leaves it to the next.
+  if (IsPrivateStream1Id(pes.stream_id) && pes.GetHeaderSize() < payload.size()) {
+    const ESType codec = AudioCodecAt(payload.subspan(pes.GetHeaderSize()));
+    if (codec != ESType::kNone) CreatePIDStream({}, &entry, codec);
+  }
 }
 
 TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const TSTablePMT::PMTEntry* entry,

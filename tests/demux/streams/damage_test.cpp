@@ -2,6 +2,7 @@
 // and the outputs go on behind the damage.
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -63,30 +64,39 @@ Outcome PushOnce(ByteSpan input, size_t block_size) {
   return outcome;
 }
 
+/// One packet in 50, and one in 20, hit with each seed.
+std::vector<Damage> EveryPeriod(const std::vector<uint32_t>& seeds) {
+  std::vector<Damage> damages;
+  for (const size_t period : {size_t{50}, size_t{20}}) {
+    for (const uint32_t seed : seeds) damages.push_back({period, seed});
+  }
+  return damages;
+}
+
 /// Each of `media`, the audio and video PIDs that ffprobe finds, gets its output and nearly all of its bytes whatever
 /// one packet in 50 or 20 suffers, and detection ends at most a second later than without damage.
 void ExpectToWeatherDamage(const std::string& path, const std::vector<uint16_t>& media, int64_t duration,
-                           const std::vector<uint32_t>& seeds = {1, 2, 3}) {
+                           const std::vector<Damage>& damages = EveryPeriod({1, 2, 3})) {
   const Bytes clean = ReadFile(path);
   const StreamClock clock(clean, duration);
   for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
     const Outcome expected = PushOnce(clean, block_size);
-    for (const size_t period : {size_t{50}, size_t{20}}) {
-      for (const uint32_t seed : seeds) {
-        SCOPED_TRACE(testing::Message() << path << ", one packet in " << period << " hit with seed " << seed
-                                        << ", blocks of " << block_size);
-        const Outcome damaged = PushOnce(Damaged(clean, {period, seed}), block_size);
-        for (const uint16_t pid : media) {
-          if (!expected.bytes.contains(pid)) continue;  // not found without damage either, which another test tells
-          if (!damaged.bytes.contains(pid)) {
-            ADD_FAILURE() << "no output for PID " << pid;
-            continue;
-          }
-          EXPECT_GE(damaged.bytes.at(pid), expected.bytes.at(pid) * 95 / 100) << "PID " << pid;
+    // Those not found without damage either another test tells.
+    if (std::ranges::none_of(media, [&](uint16_t pid) { return expected.bytes.contains(pid); })) continue;
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(testing::Message() << path << ", one packet in " << damage.period << " hit with seed " << damage.seed
+                                      << ", blocks of " << block_size);
+      const Outcome damaged = PushOnce(Damaged(clean, damage), block_size);
+      for (const uint16_t pid : media) {
+        if (!expected.bytes.contains(pid)) continue;
+        if (!damaged.bytes.contains(pid)) {
+          ADD_FAILURE() << "no output for PID " << pid;
+          continue;
         }
-        EXPECT_LE(clock.TimeAt(damaged.settled_at), clock.TimeAt(expected.settled_at) + kSecond)
-            << "settled behind byte " << damaged.settled_at << " against " << expected.settled_at;
+        EXPECT_GE(damaged.bytes.at(pid), expected.bytes.at(pid) * 95 / 100) << "PID " << pid;
       }
+      EXPECT_LE(clock.TimeAt(damaged.settled_at), clock.TimeAt(expected.settled_at) + kSecond)
+          << "settled behind byte " << damaged.settled_at << " against " << expected.settled_at;
     }
   }
 }
@@ -117,18 +127,31 @@ TEST(DamagedStreams, GiveTheirStreamsAsTheCleanOnesDo) {
   const std::string path = Ffmpeg("service.ts", arguments + maps +
                                                     " -c:v libx264 -preset ultrafast -g 25 -b:v 2M -c:a mp2 -b:a 192k "
                                                     "-pat_period 0.1");
-  ExpectToWeatherDamage(path, MediaPids(path), Duration(path), {1, 2, 3, 4, 5, 6, 7, 8});
+  ExpectToWeatherDamage(path, MediaPids(path), Duration(path), EveryPeriod({1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+// A short capture is seen whole by the probes, so that a hit in any of its headers weighs on its detection.
 TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
   SKIP_WITHOUT_CORPUS();
+  // Hits that a short capture seen whole is most at risk from: one in a header of ait.ts or hevc-predicted-rps.ts,
+  // and one in the DTS_descriptor of the only PMT of dvb-dts.ts, which leaves its DTS to be found by its PES headers.
+  const std::map<std::string, std::vector<Damage>> more = {
+      {"ait.ts", {{50, 15}, {50, 16}, {20, 9}}},
+      {"hevc-predicted-rps.ts", {{50, 15}, {20, 15}, {20, 16}}},
+      {"dvb-dts.ts", {{20, 16}}},
+  };
   for (const auto& entry : std::filesystem::directory_iterator(CorpusPath("streams"))) {
-    const std::string path = CorpusPath("streams/" + entry.path().filename().string());
-    if (!path.ends_with(".ts") || path.ends_with("carousel.ts")) continue;  // the carousel has no PAT for ffprobe
-    // A short capture may carry its only parameter sets in a packet that one hit spoils.
-    const int64_t duration = Duration(path);
-    if (duration < kSecond || std::filesystem::file_size(path) < 1'000 * kPacketSize) continue;
-    ExpectToWeatherDamage(path, MediaPids(path), duration);
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".ts") || name == "carousel.ts") continue;  // the carousel has no PAT for ffprobe
+    std::vector<Damage> damages = EveryPeriod({1, 2, 3});
+    if (name == "hevc-no-psi.ts") {
+      // Seed 1 sends the first of its eleven packets, which holds its only parameter sets, to a PID of its own:
+      // ffprobe then finds no codec on either PID.
+      damages = EveryPeriod({2, 3});
+    }
+    if (more.contains(name)) std::ranges::copy(more.at(name), std::back_inserter(damages));
+    const std::string path = CorpusPath("streams/" + name);
+    ExpectToWeatherDamage(path, MediaPids(path), Duration(path), damages);
   }
 }
 

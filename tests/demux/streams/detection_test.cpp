@@ -167,6 +167,10 @@ TEST(TransportStartUp, FindsTheStreamsOfARecordingWithoutTables) {
       {"MPEG-4 video", "-map 0 -c:v mpeg4", {256}, {{"MPEG4 (PID 256 @ Prog# 0)", "v:0"}}},
       {"MPEG audio", "-map 1 -c:a mp2", {256}, {{"Audio (PID 256 @ Prog# 0)", "a:0"}}},
       {"AAC", "-map 1 -c:a aac", {256}, {{"AAC (PID 256 @ Prog# 0)", "a:0"}}},
+      // In private_stream_1, as DVB carries them.
+      {"AC-3", "-map 1 -c:a ac3", {256}, {{"AC3 (PID 256 @ Prog# 0)", "a:0"}}},
+      {"E-AC-3", "-map 1 -c:a eac3", {256}, {{"EAC3 (PID 256 @ Prog# 0)", "a:0"}}},
+      {"DTS", "-map 1 -c:a dca", {256}, {{"DTS (PID 256 @ Prog# 0)", "a:0"}}},
       {"H.264 and MPEG audio",
        "-map 0 -map 1 -c:v libx264 -c:a mp2",
        {256, 257},
@@ -196,6 +200,31 @@ TEST(TransportStartUp, FindsTheStreamsOfARecordingWithoutTables) {
           EXPECT_GE(delivered.size() + SPL_TS::kPacketSize, expected.size()) << output;
         }
       }
+    }
+  }
+}
+
+// private_stream_1 carries teletext and subtitles as well, which begin with a data_identifier (ETSI EN 300 472,
+// EN 300 743) and not with an audio frame: without a PMT to name them, they get no output, nor are they believed
+// audio.
+TEST(TransportStartUp, GivesNoAudioOutputToTeletextOrSubtitlesWithoutTables) {
+  const Bytes teletext = Join({Hex("10 022C"), Bytes(44, 0xA7), Hex("022C"), Bytes(44, 0x15)});
+  const Bytes subtitles = Hex("20 00 0F10 0001 0002 0000 FF");
+  Multiplex mux;
+  uint64_t pts = 0;
+  ForEachChunk(MpegAudio(), 1152, [&](ByteSpan frame) {
+    pts += 2160;
+    mux.AddPes(256, Pes(0xC0, frame, pts), pts * 300);
+    mux.AddPes(300, Pes(0xBD, teletext, pts));
+    mux.AddPes(301, Pes(0xBD, subtitles, pts));
+  });
+  for (const bool simple : {false, true}) {
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(testing::Message() << (simple ? "simple" : "probed") << ", blocks of " << block_size);
+      RecordingHost host;
+      host.settings.m_bSimpleTSDetect = simple;
+      host.Play(mux.bytes(), block_size);
+      EXPECT_EQ(host.PinNames(), Names{"Audio (PID 256 @ Prog# 0)"});
     }
   }
 }

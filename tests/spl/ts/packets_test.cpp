@@ -221,5 +221,30 @@ TEST(TransportProbe, NeedsALongRunManyPidsOrAPatOrPacketsOnly) {
   EXPECT_FALSE(Probe(Join(std::vector(18, stretch))));
 }
 
+// A short capture, as the probe sees it whole: a bit error in one header costs it a packet or a counter, not its kind.
+TEST(TransportProbe, TakesABitErrorInAHeaderOfAShortCaptureForWhatItIs) {
+  // A programme's tables and its video, 82 packets with no run of 51 on one PID behind the damaged one. Their payloads
+  // have 0x47 bytes, which a lost sync byte must not send the probe to.
+  Bytes capture = Cycle({0, 0x1000, 0x100, 0x100, 0x100, 0x100, 0x100, 0x100, 0x100, 0x100}, 82);
+  for (size_t packet = 0; packet < capture.size(); packet += kPacketSize) {
+    for (const size_t offset : {30, 61, 99, 140, 171}) capture[packet + offset] = kSyncByte;
+  }
+  const struct {
+    const char* hit;
+    size_t byte;
+    uint8_t bit;
+  } cases[] = {
+      {"nothing", 0, 0},
+      {"a PID bit, which makes a stray PID and a gap in the video's counter", 1, 0x08},
+      {"a counter bit, which breaks it twice", 3, 0x01},
+      {"the sync byte", 0, 0x10},
+  };
+  for (const auto& [hit, byte, bit] : cases) {
+    Bytes damaged = capture;
+    damaged[45 * kPacketSize + byte] ^= bit;
+    EXPECT_EQ(Probe(damaged), 188) << hit;
+  }
+}
+
 }  // namespace
 }  // namespace test
