@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "support/damage.h"
 #include "support/tools.h"
 #include "support/transport.h"
 
@@ -154,12 +155,12 @@ void SoakStream::SetExtraAudio(bool on) {
 }
 
 const char* NameOf(Fault::Kind kind) {
-  constexpr const char* kNames[] = {
-      "lost packets", "repeated packets", "corrupted bytes", "stray bytes", "PMT change", "restart", "flush"};
+  constexpr const char* kNames[] = {"lost packets", "repeated packets", "corrupted bytes", "stray bytes",
+                                    "bit errors",   "PMT change",       "restart",         "flush"};
   return kNames[static_cast<int>(kind)];
 }
 
-Fault Damage(Bytes& lap, const SoakStream& stream, Fault::Kind kind, uint32_t seed) {
+Fault DamageLap(Bytes& lap, const SoakStream& stream, Fault::Kind kind, uint32_t seed) {
   std::minstd_rand random(seed);
   const auto pick = [&](size_t low, size_t high) { return std::uniform_int_distribution<size_t>(low, high)(random); };
   const size_t packets = lap.size() / kPacketSize;
@@ -197,6 +198,11 @@ Fault Damage(Bytes& lap, const SoakStream& stream, Fault::Kind kind, uint32_t se
     default:
       return {kind, at(0), 0};
   }
+}
+
+Fault FlipBits(Bytes& lap, const SoakStream& stream, size_t period, uint32_t seed) {
+  DamagePackets(lap, {.period = period, .seed = seed});
+  return {Fault::Kind::kBitErrors, stream.lap_start(), SoakStream::kLapTicks};
 }
 
 }  // namespace test

@@ -55,8 +55,8 @@ class SoakStream {
 
 /// What happened to the bytes of one lap, at the unwrapped time `at`.
 struct Fault {
-  enum class Kind { kLost, kRepeated, kCorrupted, kJunk, kPmtChange, kRestart, kFlush };
-  /// The kinds that `Damage` makes.
+  enum class Kind { kLost, kRepeated, kCorrupted, kJunk, kBitErrors, kPmtChange, kRestart, kFlush };
+  /// The kinds that `DamageLap` makes.
   static constexpr int kDamages = 4;
   Kind kind;
   int64_t at;
@@ -70,6 +70,10 @@ const char* NameOf(Fault::Kind kind);
 
 /// Cuts packets out of `lap`, sends some twice, flips bytes or slips in bytes that belong to no packet, at a place
 /// that `seed` chooses.
-Fault Damage(Bytes& lap, const SoakStream& stream, Fault::Kind kind, uint32_t seed);
+Fault DamageLap(Bytes& lap, const SoakStream& stream, Fault::Kind kind, uint32_t seed);
+
+/// A burst of bit errors over the whole of `lap`: one to three bits flipped in one packet of every `period`, headers
+/// included, where `seed` chooses. Its gap is the lap.
+Fault FlipBits(Bytes& lap, const SoakStream& stream, size_t period, uint32_t seed);
 
 }  // namespace test

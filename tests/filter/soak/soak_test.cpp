@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "dshow/support/test_filters.h"
 #include "filter/allocators/sub_allocator.h"
@@ -33,6 +34,9 @@ struct Plan {
   static constexpr int64_t kRestartEvery = 40;    // 2 minutes
   static constexpr int64_t kPmtChangeEvery = 30;  // 1.5 minutes
   static constexpr int64_t kFlushAt = 25;         // laps after each restart, 15 s from the nearest PMT change
+  /// A lap of bit errors in one packet of every kBurstPeriod; the lap after it comes intact.
+  static constexpr int64_t kBurstEvery = 10;
+  static constexpr size_t kBurstPeriod = 20;
   static constexpr int64_t kMeasurements = 40;
 
   explicit Plan(int64_t ticks)
@@ -77,12 +81,19 @@ struct Anomaly {
   uint16_t pid;
   int64_t at;
   int64_t size;
-  bool odd_stamp;  ///< One of the two time stamps was off the stream's grid.
+  bool odd_stamp;      ///< One of the two time stamps was off the stream's grid.
+  bool discontinuous;  ///< The later sample, or one since the last time stamp on the grid, was marked as a
+                       ///< discontinuity.
 };
 
 const char* NameOf(Anomaly::Kind kind) {
   constexpr const char* kNames[] = {"time jump", "gap in delivery", "time going back"};
   return kNames[static_cast<int>(kind)];
+}
+
+/// Between the units of the stream on `pid`.
+int64_t PeriodOf(uint16_t pid) {
+  return pid == SoakStream::kVideoPid ? SoakStream::kVideoFrameTicks : SoakStream::kAudioFrameTicks;
 }
 
 /// Holds the sinks' `Receive` while it is closed.
@@ -128,6 +139,8 @@ struct CountingPin : dshow::CBaseInputPin {
     if (const HRESULT result = CheckStreamingState(); result != S_OK) return result;
     ++samples;
     bytes += sample->GetActualDataLength();
+    // The mark goes on the stream's next sample, which may come before its next time.
+    discontinuity_ |= sample->IsDiscontinuity() == S_OK;
     REFERENCE_TIME start = 0, stop = 0;
     LONGLONG raw = 0, raw_stop = 0;
     if (sample->GetTime(&start, &stop) != S_OK) return S_OK;
@@ -167,8 +180,8 @@ struct CountingPin : dshow::CBaseInputPin {
   FixedLog<Anomaly> anomalies{0};
 
  private:
-  void Note(Anomaly::Kind kind, int64_t at, int64_t size, bool odd_stamp = false) {
-    anomalies.Add({kind, pid, at, size, odd_stamp});
+  void Note(Anomaly::Kind kind, int64_t at, int64_t size, bool odd_stamp = false, bool discontinuous = false) {
+    anomalies.Add({kind, pid, at, size, odd_stamp, discontinuous});
   }
 
   /// `raw` counts 90 kHz, modulo 2^33.
@@ -186,8 +199,11 @@ struct CountingPin : dshow::CBaseInputPin {
     // Beyond the longest that a stream is away for a PMT change, a corrupted stamp is far likelier than a true one.
     const bool distant = stamped_ && std::abs(unwrapped - reference) > 5 * kMinute;
     const bool odd = raw < 0 || (unwrapped - origin) % period != 0 || distant;
+    // A mark since the last time stamp on the grid: a damaged one may take the mark of the step that it causes.
+    const bool discontinuous = discontinuity_;
+    if (!odd) discontinuity_ = false;
     if (follows && start <= previous_start) {
-      Note(Anomaly::Kind::kBackwards, last_stamp_, (previous_start - start) * 9 / 1000, odd || was_odd);
+      Note(Anomaly::Kind::kBackwards, last_stamp_, (previous_start - start) * 9 / 1000, odd || was_odd, discontinuous);
     }
     if (odd) {
       ++odd_stamps;
@@ -200,7 +216,7 @@ struct CountingPin : dshow::CBaseInputPin {
       // Rounded toward the stamps, as the filter converts them.
       const int64_t moved = (start - last_stamped_start_) * 9 / 1000;
       if (stamped_in_segment_ && std::abs(moved - step) > 1) {
-        Note(Anomaly::Kind::kTimeJump, last_stamp_, std::abs(moved - step));
+        Note(Anomaly::Kind::kTimeJump, last_stamp_, std::abs(moved - step), false, discontinuous);
       }
     }
     stamped_ = stamped_in_segment_ = true;
@@ -214,6 +230,7 @@ struct CountingPin : dshow::CBaseInputPin {
   std::atomic<bool> new_time_line_ = true;
   // In the order of the samples, on the queue thread.
   bool timed_in_segment_ = false, stamped_in_segment_ = false, stamped_ = false, last_odd_ = false;
+  bool discontinuity_ = false;
   REFERENCE_TIME last_start_ = 0, last_stamped_start_ = 0;
   int64_t last_stamp_ = 0;
   dshow::CCritSec lock_;
@@ -264,6 +281,8 @@ class SoakGraph {
     EXPECT_EQ(graph_->ConnectDirect(&source_->pin, PinOf(*filter_, PINDIR_INPUT).get(), nullptr), S_OK);
     const auto config = filter_.As<IModuleConfig>();
     EXPECT_EQ(Set(*config, param::kMediaTimeMode, Number(VT_I4, 1)), S_OK);
+    // Each unit that the core marks, as where damage moved a stream's time line, is marked as a discontinuity.
+    EXPECT_EQ(Set(*config, param::kNoDiscontinuityOnDataDrop, Number(VT_BOOL, 0)), S_OK);
     EXPECT_EQ(config->ApplyChanges(nullptr), S_OK);
   }
 
@@ -288,7 +307,7 @@ class SoakGraph {
       UINT32 pid = 0;
       dshow::Query<IDemuxStreamInfo>(pin.get())->GetPid(&pid);
       sink->pin.pid = static_cast<uint16_t>(pid);
-      sink->pin.period = pid == SoakStream::kVideoPid ? SoakStream::kVideoFrameTicks : SoakStream::kAudioFrameTicks;
+      sink->pin.period = PeriodOf(sink->pin.pid);
       graph_->AddFilter(sink.get(), nullptr);
       EXPECT_EQ(graph_->ConnectDirect(pin.get(), &sink->pin, nullptr), S_OK);
     }
@@ -410,14 +429,44 @@ constexpr int64_t kNear = 2 * SoakStream::kTicksPerSecond;
 /// The filter takes a time stamp as it comes unless it jumps further than this (the default of kPtsJumpThreshold).
 constexpr int64_t kJumpThreshold = 3 * SoakStream::kTicksPerSecond;
 
+/// Bit errors spoil the units whose packets they hit and no more. `burst.at` and `burst.gap` give the packets' times
+/// that they hit; a unit's time stamp runs kDecodeDelayTicks ahead of its packets. So a gap starts no earlier than
+/// behind the last unit before those packets and ends, at the latest, with the second unit of the pin's own behind
+/// them: the pin delivers again with the next good unit, and a video pin loses at most two frames beyond the damaged
+/// lap. A sample's time moves otherwise than its time stamp, or goes back, only at a sample marked as a discontinuity
+/// (a damaged time stamp of one stream may move the time line of its programme), or where a flipped bit has moved a
+/// time stamp off the stream's grid by less than a jump, which the filter takes as it comes; a unit that the errors
+/// cut in two may give both parts its time.
+bool ExplainsBitErrors(const Fault& burst, const Anomaly& anomaly) {
+  if (burst.pid != 0 && burst.pid != anomaly.pid) return false;
+  const int64_t period = PeriodOf(anomaly.pid);
+  const int64_t first = burst.at + SoakStream::kDecodeDelayTicks;  // the stamp of the first unit hit
+  const int64_t last = first + burst.gap - period;                 // of the last unit whose packets may be hit
+  const bool starts_inside = anomaly.at >= first - period && anomaly.at <= last + period;
+  const bool misstamped = anomaly.odd_stamp && anomaly.size < kJumpThreshold;
+  switch (anomaly.kind) {
+    case Anomaly::Kind::kGap:
+      return starts_inside && anomaly.at + anomaly.size <= last + 2 * period;
+    case Anomaly::Kind::kBackwards:
+      return starts_inside && (anomaly.size == 0 || anomaly.discontinuous || misstamped);
+    case Anomaly::Kind::kTimeJump:
+      return starts_inside && (anomaly.discontinuous || misstamped);
+  }
+  return false;
+}
+
 /// A fault explains an anomaly that lies near it and is no larger than the play time that it may take; a corrupted
 /// time stamp may move its sample anywhere short of a jump.
 bool Explains(const Fault& fault, const Anomaly& anomaly) {
+  if (fault.kind == Kind::kBitErrors) return ExplainsBitErrors(fault, anomaly);
   const bool close_by = fault.at >= anomaly.at - kNear && fault.at <= anomaly.at + anomaly.size + kNear;
   const bool misstamped = anomaly.odd_stamp && fault.kind == Kind::kCorrupted && anomaly.size < kJumpThreshold;
   const bool on_its_stream = fault.pid == 0 || fault.pid == anomaly.pid;
   return close_by && on_its_stream && (anomaly.size <= fault.gap || misstamped);
 }
+
+/// How far before an anomaly bit errors may begin that explain it: a lap, or back to the PMT change that they join.
+constexpr int64_t kBitErrorsReach = (Plan::kPmtChangeEvery + 2) * SoakStream::kLapTicks;
 
 /// Each anomaly that a sink noted must have a fault to explain it.
 void ExpectExplained(const std::deque<ComPtr<CountingSink>>& sinks, std::span<Fault> faults, int64_t first) {
@@ -428,12 +477,14 @@ void ExpectExplained(const std::deque<ComPtr<CountingSink>>& sinks, std::span<Fa
         << "PID " << sink->pin.pid << " has more anomalies than can be checked";
     for (const Anomaly& anomaly : sink->pin.anomalies.entries()) {
       ++anomalies;
-      const auto from = std::ranges::lower_bound(faults, anomaly.at - kNear, {}, &Fault::at);
+      const auto from = std::ranges::lower_bound(faults, anomaly.at - kNear - kBitErrorsReach, {}, &Fault::at);
       const auto to = std::ranges::upper_bound(faults, anomaly.at + anomaly.size + kNear, {}, &Fault::at);
       const bool explained = std::any_of(from, to, [&](const Fault& fault) { return Explains(fault, anomaly); });
       if (!explained && ++unexplained <= 20) {
         ADD_FAILURE() << NameOf(anomaly.kind) << " of " << anomaly.size << " ticks on PID " << anomaly.pid << " at "
-                      << Hours(anomaly.at - first) << " h";
+                      << Hours(anomaly.at - first) << " h (lap " << (anomaly.at - first) / SoakStream::kLapTicks << ")"
+                      << (anomaly.odd_stamp ? ", a stamp off the grid" : "")
+                      << (anomaly.discontinuous ? ", marked discontinuous" : "");
       }
     }
   }
@@ -473,7 +524,7 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
   SoakStream stream(first);
   SoakGraph graph(first + SoakStream::kDecodeDelayTicks, plan.laps);
 
-  FixedLog<Fault> faults(plan.laps + plan.laps / 10 + 16);
+  FixedLog<Fault> faults(plan.laps + plan.laps / 4 + 16);
   std::vector<Measurement> measurements;
   measurements.reserve(plan.laps / plan.measure_every + 2);
   Bytes lap;
@@ -552,10 +603,26 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
     const ByteSpan intact = stream.NextLap();
     lap.assign(intact.begin(), intact.end());
     // The lap before a restart or a flush comes intact, so that what it brings can be awaited: a loss at its end
-    // would take out units that the wait asks for.
-    if (const int64_t next = (index + 1) % Plan::kRestartEvery; next != 0 && next != Plan::kFlushAt) {
+    // would take out units that the wait asks for. So does the lap behind bit errors, where each pin resumes.
+    const int64_t next = (index + 1) % Plan::kRestartEvery;
+    if (index % Plan::kBurstEvery == 0) {
+      // A gap that a fault of the lap before, a restart or a PMT change opened may run on into the bit errors:
+      // together they explain it, from a frame cut at the earlier fault's start on. A stream that a PMT change brings
+      // back starts in such a lap.
+      const std::span<Fault> earlier = faults.entries();
+      size_t joined = 0;
+      while (joined < std::min<size_t>(3, earlier.size()) &&
+             earlier.rbegin()[joined].at + earlier.rbegin()[joined].gap >= start - SoakStream::kLapTicks) {
+        ++joined;
+      }
+      for (const Fault& fault : earlier.last(joined)) {
+        const int64_t from = fault.at - 2 * SoakStream::kVideoFrameTicks;
+        faults.Add({Kind::kBitErrors, from, start + SoakStream::kLapTicks - from, fault.pid});
+      }
+      faults.Add(FlipBits(lap, stream, Plan::kBurstPeriod, static_cast<uint32_t>(index)));
+    } else if (next != 0 && next != Plan::kFlushAt && index % Plan::kBurstEvery != 1) {
       const auto kind = static_cast<Kind>(index % Fault::kDamages);
-      faults.Add(Damage(lap, stream, kind, static_cast<uint32_t>(index)));
+      faults.Add(DamageLap(lap, stream, kind, static_cast<uint32_t>(index)));
     }
     ASSERT_EQ(graph.Push(lap), S_OK) << "at " << Hours(start - first) << " h";
   }
