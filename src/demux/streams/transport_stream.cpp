@@ -79,6 +79,14 @@ bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
   return true;
 }
 
+void DTSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
+  TSTransportStream::AddPIDStream(stream);
+  if (!started_up_ || !stream) return;
+  if (dynamic_cast<DTSStreamPIDForwarded*>(stream) || dynamic_cast<DTSStreamPIDSL*>(stream)) {
+    stream->CreateDetectedStreams();
+  }
+}
+
 bool DTSTransportStream::IsSupportedStreamType(uint8_t stream_type, TSTablePMTDescriptors& descriptors) {
   if (TSTransportStream::IsSupportedStreamType(stream_type, descriptors)) return true;
   if (auto_detect_private && (stream_type == StreamType::kPrivatePes || stream_type == StreamType::kMetadataPes)) {

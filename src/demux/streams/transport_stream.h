@@ -60,6 +60,9 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void OnPCRPacket(const SPL_TS::TSPacketEvent& packet) override;
   /// Not before the start-up ends, since the outputs are then made from all that the detection buffer holds.
   bool LetGo(SPL_TS::TSStreamPIDBase& stream) override;
+  /// After start-up, a stream that is not probed (sections, splice information, a sync layer) gets its output at
+  /// once, as the others got theirs at the end of start-up.
+  void AddPIDStream(SPL_TS::TSStreamPIDBase* stream) override;
   /// Mirrors the counts.
   void OnCountsChanged(uint16_t pid) override;
 

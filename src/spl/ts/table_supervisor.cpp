@@ -220,10 +220,17 @@ void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
 void TSTableSupervisor::NoteUnlisted(const TSTablePMT& old, const TSTablePMT& pmt) {
   // A repetition, the common case, unlists nothing.
   if (std::ranges::equal(old.GetSection(), pmt.GetSection())) return;
-  for (const TSTablePMT::PMTEntry& entry : pmt.entries) pid_marks_[entry.elementary_PID % kPidCount] = true;
+  // A PID whose stream_type changes carries another stream, which needs a stream object, and an output, of its own.
+  if (pid_types_.empty()) pid_types_.resize(kPidCount);
+  for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
+    pid_marks_[entry.elementary_PID % kPidCount] = true;
+    pid_types_[entry.elementary_PID % kPidCount] = entry.stream_type;
+  }
   for (const TSTablePMT::PMTEntry& entry : old.entries) {
     const uint16_t pid = entry.elementary_PID % kPidCount;
-    if (!pid_marks_[pid]) unlisted_.push_back(uint32_t{pid} << 16 | old.program_number);
+    if (!pid_marks_[pid] || pid_types_[pid] != entry.stream_type) {
+      unlisted_.push_back(uint32_t{pid} << 16 | old.program_number);
+    }
   }
   for (const TSTablePMT::PMTEntry& entry : pmt.entries) pid_marks_[entry.elementary_PID % kPidCount] = false;
 }
@@ -245,8 +252,12 @@ void TSTableSupervisor::DropPMT(uint16_t number) {
   pmt_ages_.erase(number);
   const auto pmt = pmts_.find(number);
   Index(pmt->second, -1);
-  for (const TSTablePMT::PMTEntry& entry : pmt->second.entries) {
-    unlisted_.push_back(static_cast<uint32_t>(entry.elementary_PID % kPidCount) << 16 | number);
+  // The PMT of a programme that the PAT lists comes again; its streams go on meanwhile, bounded in number by the
+  // transport stream's own limit, which those of programmes no longer listed make room for.
+  if (!listed_programs_[number]) {
+    for (const TSTablePMT::PMTEntry& entry : pmt->second.entries) {
+      unlisted_.push_back(static_cast<uint32_t>(entry.elementary_PID % kPidCount) << 16 | number);
+    }
   }
   pmts_.erase(pmt);
   ++dropped_pmts_;

@@ -191,6 +191,7 @@ class TSTableSupervisor {
   // PID << 16 | program_number of the entries that the PMT being stored has unlisted, told once it is stored.
   std::vector<uint32_t> unlisted_;
   std::bitset<kPidCount> pid_marks_;  // scratch of NoteUnlisted, clear between calls
+  std::vector<uint8_t> pid_types_;    // scratch of NoteUnlisted: the stream_type of each PID marked
   int64_t most_pmt_repeats_ = 0;
   TSTableNIT nit_;
   TSTableSDT sdt_;

@@ -77,5 +77,46 @@ TEST(Floods, OfTablesKeepWhatTheCoreHoldsWithinItsBudget) {
   }
 }
 
+// A real programme listed among 20,000 in a PAT of 80 sections, whose PMTs flood in from the second second on: the
+// PMTs held for the budget come and go, and the programme's stream goes on whole.
+TEST(Floods, OfListedProgrammesLeaveARealProgrammeWhole) {
+  constexpr uint16_t kAudio = 0x101;
+  constexpr size_t kFrameSize = 1'152;
+  constexpr uint64_t kFrameTicks = 90'000 * 1'152 / 48'000;
+  constexpr uint32_t kSections = 80, kPerSection = 250;
+  const Bytes frames = ReadFile(Ffmpeg("tone.mp2", "-f lavfi -i sine=r=48000:d=4 -ac 2 -c:a mp2 -b:a 384k -f mp2"));
+  const size_t count = frames.size() / kFrameSize;
+  std::vector<Bytes> pat;
+  for (uint32_t number = 0; number < kSections; ++number) {
+    const SectionHeader header{.version = 1, .number = static_cast<uint8_t>(number), .last_number = kSections - 1};
+    BitPacker programs;
+    if (number == 0) programs.Bits(16, 1).Bits(3, 7).Bits(13, 0x1000);
+    for (uint32_t program = number * kPerSection + 2; program <= (number + 1) * kPerSection + 1; ++program)
+      programs.Bits(16, program).Bits(3, 7).Bits(13, 0x200 + program % 0xE00);
+    pat.push_back(LongSection(header, programs.bytes()));
+  }
+  Multiplex mux;
+  uint64_t pts = 900'000;
+  uint32_t flooded = 2;
+  for (size_t i = 0; i < count; ++i) {
+    if (i % 4 == 0) {
+      for (const Bytes& section : pat) mux.AddSection(0, section);
+      mux.AddSection(0x1000, Pmt(1, kAudio, {{0x03, kAudio}}));
+    }
+    for (int k = 0; i > count / 2 && k < 600; ++k, flooded = flooded % 20'000 + 2) {
+      const auto number = static_cast<uint16_t>(flooded);
+      const auto pid = static_cast<uint16_t>(0x1100 + flooded % 0x700 * 2);
+      mux.AddSection(static_cast<uint16_t>(0x200 + flooded % 0xE00),
+                     Pmt(number, pid, {{0x02, pid, Weight()}, {0x03, static_cast<uint16_t>(pid + 1), Weight()}}));
+    }
+    mux.AddPes(kAudio, Pes(0xC0, ByteSpan(frames).subspan(i * kFrameSize, kFrameSize), pts), pts * 300);
+    pts += kFrameTicks;
+  }
+  RecordingHost host;
+  host.Push(mux.bytes());
+  host.Finish();
+  EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257 @ Prog# 1").bytes, ByteSpan(frames).first(count * kFrameSize)));
+}
+
 }  // namespace
 }  // namespace test

@@ -96,6 +96,65 @@ TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutput) {
   }
 }
 
+// A PMT that changes the stream_type of a PID that it goes on listing: the PID carries another stream from then on,
+// which gets an output of its own type.
+TEST(LateStream, OfAnotherTypeOnAListedPidGetsItsOwnOutput) {
+  const struct {
+    const char* codec;
+    std::string output;
+  } cases[] = {{"aac", "AAC (PID 257"}, {"ac3", "AC3 (PID 257"}};
+  const std::string first = Make({.audio_pid = 0x101}, 0);
+  for (const auto& [codec, output] : cases) {
+    SCOPED_TRACE(codec);
+    const std::string second = Ffmpeg(
+        "second.ts", std::string("-f lavfi -i testsrc2=s=176x144:r=25 -f lavfi -i sine=r=48000 -ac 2 -t 3 -map 0 "
+                                 "-map 1 -c:a ") +
+                         codec +
+                         " -streamid 1:257 -c:v libx264 -preset ultrafast -g 25 -streamid 0:256 -tables_version 1 "
+                         "-output_ts_offset 3 -f mpegts");
+    RecordingHost host;
+    host.Push(Splice({first, second}), 1'316);
+    host.Finish();
+    EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, StreamBytes(first, "a:0")));
+    EXPECT_TRUE(SameBytes(host.Pin(output).bytes, StreamBytes(second, "a:0")));
+  }
+}
+
+// Splice information that a PMT drops and lists again: its sections go on in its output.
+TEST(LateStream, OfSpliceInformationThatAPmtDropsAndListsAgainGoesOnInItsOutput) {
+  constexpr uint16_t kAudio = 0x101, kSplice = 0x1F0;
+  constexpr size_t kFrameSize = 1'152;
+  constexpr uint64_t kFrameTicks = 90'000 * 1'152 / 48'000;
+  const Bytes frames = ReadFile(Ffmpeg("tone.mp2", "-f lavfi -i sine=r=48000:d=6 -ac 2 -c:a mp2 -b:a 384k -f mp2"));
+  const Bytes splice_null = WithCrc(Bytes{0xFC, 0x30, 0x11, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xF0, 0, 0, 0, 0});
+  const Bytes cuei = Descriptor(0x05, Bytes{'C', 'U', 'E', 'I'});
+  const size_t count = frames.size() / kFrameSize;
+  Multiplex mux;
+  uint64_t pts = 900'000;
+  size_t sent = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const int phase = static_cast<int>(3 * i / count);  // listed, dropped, listed again
+    if (i % 4 == 0) {
+      mux.AddSection(0, Pat({{1, kPmtPid}}));
+      mux.AddSection(kPmtPid,
+                     phase == 1 ? Pmt(1, kAudio, {{0x03, kAudio}}, 1)
+                                : Pmt(1, kAudio, {{0x03, kAudio}, {0x86, kSplice}}, static_cast<uint8_t>(phase), cuei));
+    }
+    if (i % 10 == 0 && phase != 1) {
+      mux.AddSection(kSplice, splice_null);
+      ++sent;
+    }
+    mux.AddPes(kAudio, Pes(0xC0, ByteSpan(frames).subspan(i * kFrameSize, kFrameSize), pts), pts * 300);
+    pts += kFrameTicks;
+  }
+  RecordingHost host;
+  host.Push(mux.bytes(), 1'316);
+  host.Finish();
+  // The first section after the relisting may come before its PMT.
+  EXPECT_GE(host.Pin("~SpliceInfo").units.size(), sent - 1);
+  EXPECT_EQ(host.PinNames().size(), 2u);
+}
+
 /// The offset in `es` of the first start code whose next byte `is` accepts, from `from` on; the size if none.
 size_t FindStartCode(ByteSpan es, auto is, size_t from = 0) {
   for (size_t i = from; i + 3 < es.size(); ++i) {
