@@ -120,6 +120,9 @@ bool TSTableSupervisor::OnSISection(std::span<const uint8_t> section) {
 bool TSTableSupervisor::OnPMTSection(uint16_t pid, std::span<const uint8_t> section) {
   TSTablePMT pmt;
   if (!pmt.SetSection(section)) return false;
+  // A PMT that the current PAT places on another PID is the old one, still sent on the PID that it has left while
+  // the new PAT spreads; taken, it would undo the new one.
+  if (IsListedProgram(pmt.program_number) && pmt_pid_of_[pmt.program_number] != pid) return false;
   pmt.PID = pid;
   OnPMT(pmt);
   return true;
@@ -172,11 +175,18 @@ void TSTableSupervisor::ListPrograms(const TSTablePAT& pat) {
 }
 
 void TSTableSupervisor::CountListed(std::span<const TSTablePAT::Program> programs, int step) {
-  if (listed_counts_.empty()) listed_counts_.resize(UINT16_MAX + 1);
+  if (listed_counts_.empty()) {
+    listed_counts_.resize(UINT16_MAX + 1);
+    pmt_pid_of_.resize(UINT16_MAX + 1);
+    pmt_pid_counts_.resize(kPidCount);
+  }
   for (const TSTablePAT::Program& listed : programs) {
     const uint16_t program = listed.program_number;
     uint32_t& count = listed_counts_[program];
     count = static_cast<uint32_t>(count + step);
+    uint32_t& on_pid = pmt_pid_counts_[listed.PID % kPidCount];
+    on_pid = static_cast<uint32_t>(on_pid + step);
+    if (step > 0) pmt_pid_of_[program] = listed.PID;
     if (listed_programs_[program] == (count != 0)) continue;
     const auto age = pmt_ages_.find(program);
     if (age != pmt_ages_.end()) AgesOf(program).erase(age->second.stamp);
@@ -269,6 +279,7 @@ void TSTableSupervisor::Index(const TSTablePMT& pmt, int step) {
     const uint32_t key = uint32_t{pid} << 16 | pmt.program_number;
     if (step > 0) {
       programs_of_pids_.insert(key);
+      ReleasePMTPID(pid);
     } else {
       programs_of_pids_.erase(key);
     }
@@ -284,6 +295,16 @@ void TSTableSupervisor::Index(const TSTablePMT& pmt, int step) {
       es_references_.erase(references);
     }
   }
+}
+
+void TSTableSupervisor::ReleasePMTPID(uint16_t pid) {
+  // A PID that carried a PMT until the PAT moved it may carry a stream now, whose packets are no sections.
+  if (pmt_pid_counts_.empty() || pmt_pid_counts_[pid] != 0) return;
+  const auto listed = section_pids_.find(pid);
+  if (listed == section_pids_.end() || listed->second.kind != SectionKind::kPMT) return;
+  section_pids_.erase(listed);
+  listed_[pid] = false;
+  Reclassify(pid);
 }
 
 void TSTableSupervisor::AddMPEG4SectionPIDs(const TSTablePMT& pmt) {

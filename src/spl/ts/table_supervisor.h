@@ -146,6 +146,9 @@ class TSTableSupervisor {
   /// Of the PMT that `pmt` replaces: notes its PIDs that `pmt` does not list.
   void NoteUnlisted(const TSTablePMT& old, const TSTablePMT& pmt);
   void DropOldPMTs(uint16_t kept);
+  /// Of a PID that a PMT now lists as a stream: it is read as sections no more, unless the current PAT puts a PMT on
+  /// it.
+  void ReleasePMTPID(uint16_t pid);
   /// Of the PMT about to be dropped or replaced.
   void DropPMT(uint16_t program_number);
   /// Keeps the look-ups by PID and by ES_ID up to date with the PMTs held.
@@ -175,6 +178,8 @@ class TSTableSupervisor {
   std::optional<std::pair<uint16_t, uint8_t>> pat_version_;  // transport_stream_id, version_number
   std::vector<std::vector<TSTablePAT::Program>> pat_sections_;
   std::vector<uint32_t> listed_counts_;          // of the entries that list each, made with the first PAT
+  std::vector<uint16_t> pmt_pid_of_;             // by program_number, the PMT PID of its last entry counted
+  std::vector<uint32_t> pmt_pid_counts_;         // by PID, the entries counted that put a PMT on it
   std::bitset<UINT16_MAX + 1> listed_programs_;  // of those counted
   std::map<uint16_t, TSTablePMT> pmts_;
   // Of each entry of the PMTs held, PID << 16 | program_number; and of each PID its lowest program_number, so that

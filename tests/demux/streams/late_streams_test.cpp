@@ -22,6 +22,7 @@ struct Segment {
   const char* video = "libx264 -preset ultrafast";
   const char* duration = "3";
   const char* audio = "mp2";  ///< Of a 48 kHz stereo tone.
+  uint16_t pmt_pid = kPmtPid;
 };
 
 /// Video and audio, its tables with version `version`.
@@ -34,7 +35,7 @@ std::string Make(const Segment& segment, int version) {
   }
   arguments += std::string("-c:v ") + segment.video + " -g 25 -streamid 0:" + std::to_string(segment.video_pid) +
                " -tables_version " + std::to_string(version) + " -output_ts_offset " + std::to_string(segment.start) +
-               " -f mpegts";
+               " -mpegts_pmt_start_pid " + std::to_string(segment.pmt_pid) + " -f mpegts";
   return Ffmpeg("segment.ts", arguments);
 }
 
@@ -209,6 +210,42 @@ TEST(LateStream, OfSpliceInformationThatAPmtDropsAndListsAgainGoesOnInItsOutput)
   // The first section after the relisting may come before its PMT.
   EXPECT_GE(host.Pin("~SpliceInfo").units.size(), sent - 1);
   EXPECT_EQ(host.PinNames().size(), 2u);
+}
+
+// The PAT moves the PMT to a new PID, and the PMT moves the audio: the old PMT PID may go on with the old PMT for a
+// while, as the new PAT spreads, or carry a stream after it.
+TEST(LateStream, OfAPmtThatMovesToANewPidGetsItsOutput) {
+  const Bytes first = ReadFile(Make({.audio_pid = 0x101}, 0));
+  Bytes old_pmt;
+  ForEachChunk(first, SPL_TS::kPacketSize, [&](ByteSpan packet) {
+    if (old_pmt.empty() && PidOf(packet) == kPmtPid) old_pmt.assign(packet.begin(), packet.end());
+  });
+  const struct {
+    const char* name;
+    uint16_t audio_pid;
+    bool old_pmt_goes_on;
+    std::string output;
+  } cases[] = {
+      {"the old PMT goes on on its PID", 0x102, true, "Audio (PID 258"},
+      {"the old PMT PID carries the audio", kPmtPid, false, "Audio (PID 4096"},
+  };
+  for (const auto& [name, audio_pid, old_pmt_goes_on, output] : cases) {
+    SCOPED_TRACE(name);
+    const std::string second = Make({.audio_pid = audio_pid, .start = 3, .pmt_pid = kPmtPid + 1}, 1);
+    Bytes input = first;
+    uint8_t counter = 0;
+    ForEachChunk(ReadFile(second), SPL_TS::kPacketSize, [&](ByteSpan packet) {
+      Append(input, packet);
+      if (!old_pmt_goes_on || PidOf(packet) != kPmtPid + 1) return;
+      Bytes repeated = old_pmt;
+      repeated[3] = static_cast<uint8_t>((repeated[3] & 0xF0) | (counter++ & 0x0F));
+      Append(input, repeated);
+    });
+    RecordingHost host;
+    host.Push(input, 1'316);
+    host.Finish();
+    EXPECT_TRUE(SameBytes(host.Pin(output).bytes, StreamBytes(second, "a:0")));
+  }
 }
 
 /// The offset in `es` of the first start code whose next byte `is` accepts, from `from` on; the size if none.
