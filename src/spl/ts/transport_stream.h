@@ -161,6 +161,8 @@ class TSTransportStream : public SPL::BaseStream,
   bool IsExpected(const TSTablePMT& pmt);
   bool HasAllStreams(const TSTablePMT& pmt);
   bool IsGivenUp(const Member& member) const;
+  /// At the bound, releases a stream of a programme that the current PAT no longer lists, if `LetGo` lets it go.
+  bool MakeRoom();
   TSStreamPIDBase* Refuse() {
     ++refused_streams_;
     return nullptr;

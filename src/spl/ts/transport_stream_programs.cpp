@@ -58,6 +58,21 @@ void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number) 
   }
 }
 
+bool TSTransportStream::MakeRoom() {
+  // A programme may leave the PAT with its PMT still held: its streams make way for those that the PAT lists.
+  if (!GetPAT().IsValid()) return false;
+  for (const Member& member : members_) {
+    if (!member.listed || !member.node) continue;
+    const uint32_t program = member.stream->GetProgramNumber();
+    if (program <= UINT16_MAX && IsListedProgram(static_cast<uint16_t>(program))) continue;
+    if (std::ranges::any_of(renumbered_, [program](const auto& entry) { return entry.second == program; })) continue;
+    if (!LetGo(*member.stream)) return false;
+    member.node->Release();  // which takes it out of the members
+    return true;
+  }
+  return false;
+}
+
 bool TSTransportStream::AdoptPIDStream(uint16_t pid, uint16_t program_number) {
   bool found = false;
   for (TSStreamPIDBase* stream : StreamsOf(pid)) {
@@ -95,7 +110,7 @@ void TSTransportStream::AutoCreate(const TSPacketEvent& packet) {
 TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const TSTablePMT::PMTEntry* entry,
                                                     ESType requested) {
   if (!entry) return nullptr;
-  if (members_.size() >= kMaxPIDStreams) return Refuse();
+  if (members_.size() >= kMaxPIDStreams && !MakeRoom()) return Refuse();
   const uint16_t pid = entry->elementary_PID;
   // Those of programmes that the PAT no longer lists make no room, but do not count either.
   const auto streams = StreamsOf(pid);
