@@ -144,19 +144,17 @@ void TSTableSupervisor::OnPAT(const TSTablePAT& pat) {
   if (!std::exchange(pat_seen_, true)) {
     for (const auto& [pid, listed] : section_pids_) Reclassify(pid % kPidCount);
   }
-  for (const TSTablePAT::Program& program : pat.programs) {
-    AddSectionPID(program.PID, SectionKind::kPMT).kind = SectionKind::kPMT;
-  }
   ListPrograms(pat);
 }
 
 void TSTableSupervisor::ListPrograms(const TSTablePAT& pat) {
   // A section of the next version lists nothing yet (ISO/IEC 13818-1, 2.4.4.5).
   if (!pat.current_next_indicator) return;
+  // What a section lists is counted before what it replaces is let go, so that what both list stays throughout.
   const std::pair version{pat.table_id_extension, pat.version_number};
+  std::vector<std::vector<TSTablePAT::Program>> replaced;
   if (pat_version_ != version) {
-    for (const std::vector<TSTablePAT::Program>& programs : pat_sections_) CountListed(programs, -1);
-    pat_sections_.clear();
+    replaced = std::exchange(pat_sections_, {});
     pat_version_ = version;
   }
   if (pat_sections_.size() <= pat.section_number) pat_sections_.resize(size_t{pat.section_number} + 1);
@@ -165,15 +163,18 @@ void TSTableSupervisor::ListPrograms(const TSTablePAT& pat) {
   const auto same = [](const TSTablePAT::Program& a, const TSTablePAT::Program& b) {
     return a.program_number == b.program_number && a.PID == b.PID;
   };
-  if (std::ranges::equal(held, pat.programs, same)) return;
-  CountListed(held, -1);
-  held.assign(pat.programs.begin(), pat.programs.end());
-  CountListed(held, 1);
+  if (!std::ranges::equal(held, pat.programs, same)) {
+    const std::vector<TSTablePAT::Program> before = std::exchange(held, pat.programs);
+    CountListed(held, 1);
+    CountListed(before, -1);
+  }
+  for (const std::vector<TSTablePAT::Program>& programs : replaced) CountListed(programs, -1);
 }
 
 void TSTableSupervisor::CountListed(std::span<const TSTablePAT::Program> programs, int step) {
   if (listed_counts_.empty()) listed_counts_.resize(UINT16_MAX + 1);
   for (const TSTablePAT::Program& listed : programs) {
+    CountPMTPID(listed.PID % kPidCount, step);
     const uint16_t program = listed.program_number;
     uint32_t& count = listed_counts_[program];
     count = static_cast<uint32_t>(count + step);
@@ -183,6 +184,23 @@ void TSTableSupervisor::CountListed(std::span<const TSTablePAT::Program> program
     listed_programs_[program] = count != 0;
     if (age != pmt_ages_.end()) AgesOf(program).emplace(age->second.stamp, program);
   }
+}
+
+void TSTableSupervisor::CountPMTPID(uint16_t pid, int step) {
+  uint32_t& count = pmt_pid_counts_[pid];
+  count = static_cast<uint32_t>(count + step);
+  if (step > 0 && count == 1) {
+    AddSectionPID(pid, SectionKind::kPMT).kind = SectionKind::kPMT;
+    return;
+  }
+  // A PID that the current PAT no longer names may carry anything, a stream of PES packets included. A one-segment
+  // PMT PID is read without a PAT.
+  if (count != 0 || IsOneSegPMTPID(pid)) return;
+  const auto listed = section_pids_.find(pid);
+  if (listed == section_pids_.end() || listed->second.kind != SectionKind::kPMT) return;
+  section_pids_.erase(listed);
+  listed_[pid] = false;
+  Reclassify(pid);
 }
 
 void TSTableSupervisor::OnPMT(const TSTablePMT& pmt) {

@@ -82,6 +82,8 @@ class TSTableSupervisor {
   int64_t GetMostPMTRepeats() const { return most_pmt_repeats_; }
   /// Whether a section of the current PAT lists the programme: the PAT is all sections of its current version.
   bool IsListedProgram(uint16_t program_number) const { return listed_programs_[program_number]; }
+  /// Whether an entry of the current PAT names the PID for a PMT.
+  bool IsNamedForPMT(uint16_t pid) const { return pid < kPidCount && pmt_pid_counts_[pid] != 0; }
   /// The programmes of each section of the current PAT, by section_number; a section not yet seen is empty.
   const std::vector<std::vector<TSTablePAT::Program>>& GetPATSections() const { return pat_sections_; }
 
@@ -139,6 +141,8 @@ class TSTableSupervisor {
   /// Takes the section's programmes into the union of the current version's sections.
   void ListPrograms(const TSTablePAT& pat);
   void CountListed(std::span<const TSTablePAT::Program> programs, int step);
+  /// A PID is read for PMTs while an entry of the current PAT names it.
+  void CountPMTPID(uint16_t pid, int step);
   std::map<uint64_t, uint16_t>& AgesOf(uint16_t program_number) {
     return pmts_by_age_[listed_programs_.test(program_number) ? 1 : 0];
   }
@@ -174,8 +178,9 @@ class TSTableSupervisor {
   // the programmes that it lists. A programme is listed while any of them lists it.
   std::optional<std::pair<uint16_t, uint8_t>> pat_version_;  // transport_stream_id, version_number
   std::vector<std::vector<TSTablePAT::Program>> pat_sections_;
-  std::vector<uint32_t> listed_counts_;          // of the entries that list each, made with the first PAT
-  std::bitset<UINT16_MAX + 1> listed_programs_;  // of those counted
+  std::vector<uint32_t> listed_counts_;               // of the entries that list each, made with the first PAT
+  std::bitset<UINT16_MAX + 1> listed_programs_;       // of those counted
+  std::array<uint32_t, kPidCount> pmt_pid_counts_{};  // the entries of the current PAT that name each PID
   std::map<uint16_t, TSTablePMT> pmts_;
   // Of each entry of the PMTs held, PID << 16 | program_number; and of each PID its lowest program_number, so that
   // a PCR finds its programme in constant time.

@@ -152,6 +152,8 @@ class TSTransportStream : public SPL::BaseStream,
   void DistributePCR(const TSPacketEvent& packet);
   /// Adds what the payload brings, if it is neither missing nor repeated; reads the section of a section PID.
   void TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid, TSPacketDelivery& delivery);
+  /// Hands a packet of a section PID to the streams of its PID.
+  void DeliverSections(PIDState& state, const TSPacketDelivery& delivery);
   bool IsInInput(std::span<const uint8_t> bytes) const;
   void AutoCreate(const TSPacketEvent& packet);
 
@@ -199,10 +201,14 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
   if (is_section_pid || !state.streams.empty()) {
     TSPacketDelivery delivery{.packet = *event, .gap = gap};
     TakePayload(*event, state, is_section_pid, delivery);
-    // By index, since a stream may add or remove others while it is called. Those added wait for the next packet.
-    const std::vector<TSStreamPIDBase*>& streams = state.streams;
-    const size_t count = streams.size();
-    for (size_t i = 0; i < count && streams.begin() + i < streams.end(); ++i) streams[i]->OnDelivery(delivery);
+    if (is_section_pid && !state.streams.empty()) [[unlikely]] {
+      DeliverSections(state, delivery);
+    } else {
+      // By index, since a stream may add or remove others while it is called. Those added wait for the next packet.
+      const std::vector<TSStreamPIDBase*>& streams = state.streams;
+      const size_t count = streams.size();
+      for (size_t i = 0; i < count && streams.begin() + i < streams.end(); ++i) streams[i]->OnDelivery(delivery);
+    }
   }
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
     // A bit error in a PID sends a packet to a PID of its own, which no later packet continues.
