@@ -165,6 +165,9 @@ class TSTransportStream : public SPL::BaseStream,
   bool IsGivenUp(const Member& member) const;
   /// At the bound, releases a stream of a programme that the current PAT no longer lists, if `LetGo` lets it go.
   bool MakeRoom();
+  /// Made for a PMT of a programme that the current PAT does not list, under the PMT's number or another; such a
+  /// stream is not waited for.
+  bool IsOfUnlistedProgram(const Member& member) const;
   TSStreamPIDBase* Refuse() {
     ++refused_streams_;
     return nullptr;

@@ -60,17 +60,19 @@ void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number) 
 
 bool TSTransportStream::MakeRoom() {
   // A programme may leave the PAT with its PMT still held: its streams make way for those that the PAT lists.
-  if (!GetPAT().IsValid()) return false;
   for (const Member& member : members_) {
-    if (!member.listed || !member.node) continue;
-    const uint32_t program = member.stream->GetProgramNumber();
-    if (program <= UINT16_MAX && IsListedProgram(static_cast<uint16_t>(program))) continue;
-    if (std::ranges::any_of(renumbered_, [program](const auto& entry) { return entry.second == program; })) continue;
-    if (!LetGo(*member.stream)) return false;
+    if (!member.node || !IsOfUnlistedProgram(member) || !LetGo(*member.stream)) continue;
     member.node->Release();  // which takes it out of the members
     return true;
   }
   return false;
+}
+
+bool TSTransportStream::IsOfUnlistedProgram(const Member& member) const {
+  if (!member.listed || !GetPAT().IsValid()) return false;
+  const uint32_t program = member.stream->GetProgramNumber();
+  if (program <= UINT16_MAX && IsListedProgram(static_cast<uint16_t>(program))) return false;
+  return std::ranges::none_of(renumbered_, [program](const auto& entry) { return entry.second == program; });
 }
 
 bool TSTransportStream::AdoptPIDStream(uint16_t pid, uint16_t program_number) {
@@ -232,7 +234,7 @@ bool TSTransportStream::IsDetectionComplete(bool final) {
   for (const Member& member : std::vector(members_)) {  // a copy, as detection calls out
     if (member.stream->IsDetected(final)) {
       any_detected = true;
-    } else if (!IsGivenUp(member)) {
+    } else if (!IsGivenUp(member) && !IsOfUnlistedProgram(member)) {
       any_awaited = true;
     }
   }
