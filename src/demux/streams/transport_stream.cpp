@@ -72,7 +72,7 @@ void DTSTransportStream::EndInput() {
 }
 
 bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
-  if (!started_up_) return false;
+  if (!started_up_) return !stream.HasSeenPayload();
   // Its last unit, or the late stream that its probe still holds, goes out first.
   if (auto* const pes = dynamic_cast<DTSStreamPID*>(&stream)) pes->EndInput();
   if (dispatcher_) dispatcher_->OnOutputsLeft(stream.GetPID(), stream.GetProgramNumber());

@@ -58,7 +58,8 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   SPL_TS::TSStreamPIDBase* CreatePIDStreamObject(uint16_t pid, uint16_t program_number, uint8_t stream_type,
                                                  SPL::ESType requested, const SPL_TS::TSTablePMTDescriptors&) override;
   void OnPCRPacket(const SPL_TS::TSPacketEvent& packet) override;
-  /// Not before the start-up ends, since the outputs are then made from all that the detection buffer holds.
+  /// Before the start-up ends, only a stream that has had no payload: the outputs are then made from all that the
+  /// detection buffer holds.
   bool LetGo(SPL_TS::TSStreamPIDBase& stream) override;
   /// After start-up, a stream that is not probed (sections, splice information, a sync layer) gets its output at
   /// once, as the others got theirs at the end of start-up.

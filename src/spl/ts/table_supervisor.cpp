@@ -120,9 +120,6 @@ bool TSTableSupervisor::OnSISection(std::span<const uint8_t> section) {
 bool TSTableSupervisor::OnPMTSection(uint16_t pid, std::span<const uint8_t> section) {
   TSTablePMT pmt;
   if (!pmt.SetSection(section)) return false;
-  // A PMT that the current PAT places on another PID is the old one, still sent on the PID that it has left while
-  // the new PAT spreads; taken, it would undo the new one.
-  if (IsListedProgram(pmt.program_number) && pmt_pid_of_[pmt.program_number] != pid) return false;
   pmt.PID = pid;
   OnPMT(pmt);
   return true;
@@ -147,19 +144,17 @@ void TSTableSupervisor::OnPAT(const TSTablePAT& pat) {
   if (!std::exchange(pat_seen_, true)) {
     for (const auto& [pid, listed] : section_pids_) Reclassify(pid % kPidCount);
   }
-  for (const TSTablePAT::Program& program : pat.programs) {
-    AddSectionPID(program.PID, SectionKind::kPMT).kind = SectionKind::kPMT;
-  }
   ListPrograms(pat);
 }
 
 void TSTableSupervisor::ListPrograms(const TSTablePAT& pat) {
   // A section of the next version lists nothing yet (ISO/IEC 13818-1, 2.4.4.5).
   if (!pat.current_next_indicator) return;
+  // What a section lists is counted before what it replaces is let go, so that what both list stays throughout.
   const std::pair version{pat.table_id_extension, pat.version_number};
+  std::vector<std::vector<TSTablePAT::Program>> replaced;
   if (pat_version_ != version) {
-    for (const std::vector<TSTablePAT::Program>& programs : pat_sections_) CountListed(programs, -1);
-    pat_sections_.clear();
+    replaced = std::exchange(pat_sections_, {});
     pat_version_ = version;
   }
   if (pat_sections_.size() <= pat.section_number) pat_sections_.resize(size_t{pat.section_number} + 1);
@@ -168,31 +163,44 @@ void TSTableSupervisor::ListPrograms(const TSTablePAT& pat) {
   const auto same = [](const TSTablePAT::Program& a, const TSTablePAT::Program& b) {
     return a.program_number == b.program_number && a.PID == b.PID;
   };
-  if (std::ranges::equal(held, pat.programs, same)) return;
-  CountListed(held, -1);
-  held.assign(pat.programs.begin(), pat.programs.end());
-  CountListed(held, 1);
+  if (!std::ranges::equal(held, pat.programs, same)) {
+    const std::vector<TSTablePAT::Program> before = std::exchange(held, pat.programs);
+    CountListed(held, 1);
+    CountListed(before, -1);
+  }
+  for (const std::vector<TSTablePAT::Program>& programs : replaced) CountListed(programs, -1);
 }
 
 void TSTableSupervisor::CountListed(std::span<const TSTablePAT::Program> programs, int step) {
-  if (listed_counts_.empty()) {
-    listed_counts_.resize(UINT16_MAX + 1);
-    pmt_pid_of_.resize(UINT16_MAX + 1);
-    pmt_pid_counts_.resize(kPidCount);
-  }
+  if (listed_counts_.empty()) listed_counts_.resize(UINT16_MAX + 1);
   for (const TSTablePAT::Program& listed : programs) {
+    CountPMTPID(listed.PID % kPidCount, step);
     const uint16_t program = listed.program_number;
     uint32_t& count = listed_counts_[program];
     count = static_cast<uint32_t>(count + step);
-    uint32_t& on_pid = pmt_pid_counts_[listed.PID % kPidCount];
-    on_pid = static_cast<uint32_t>(on_pid + step);
-    if (step > 0) pmt_pid_of_[program] = listed.PID;
     if (listed_programs_[program] == (count != 0)) continue;
     const auto age = pmt_ages_.find(program);
     if (age != pmt_ages_.end()) AgesOf(program).erase(age->second.stamp);
     listed_programs_[program] = count != 0;
     if (age != pmt_ages_.end()) AgesOf(program).emplace(age->second.stamp, program);
   }
+}
+
+void TSTableSupervisor::CountPMTPID(uint16_t pid, int step) {
+  uint32_t& count = pmt_pid_counts_[pid];
+  count = static_cast<uint32_t>(count + step);
+  if (step > 0 && count == 1) {
+    AddSectionPID(pid, SectionKind::kPMT).kind = SectionKind::kPMT;
+    return;
+  }
+  // A PID that the current PAT no longer names may carry anything, a stream of PES packets included. A one-segment
+  // PMT PID is read without a PAT.
+  if (count != 0 || IsOneSegPMTPID(pid)) return;
+  const auto listed = section_pids_.find(pid);
+  if (listed == section_pids_.end() || listed->second.kind != SectionKind::kPMT) return;
+  section_pids_.erase(listed);
+  listed_[pid] = false;
+  Reclassify(pid);
 }
 
 void TSTableSupervisor::OnPMT(const TSTablePMT& pmt) {
@@ -205,7 +213,8 @@ void TSTableSupervisor::OnPMT(const TSTablePMT& pmt) {
   }
   // By index, and cleared after: the hook may not call back, but keeps the vector's capacity for the next PMT.
   for (size_t i = 0; i < unlisted_.size(); ++i) {
-    OnStreamUnlisted(static_cast<uint16_t>(unlisted_[i] >> 16), static_cast<uint16_t>(unlisted_[i]));
+    OnStreamUnlisted(static_cast<uint16_t>(unlisted_[i] >> 16), static_cast<uint16_t>(unlisted_[i]),
+                     (unlisted_[i] >> 32) != 0);
   }
   unlisted_.clear();
 }
@@ -239,7 +248,7 @@ void TSTableSupervisor::NoteUnlisted(const TSTablePMT& old, const TSTablePMT& pm
   for (const TSTablePMT::PMTEntry& entry : old.entries) {
     const uint16_t pid = entry.elementary_PID % kPidCount;
     if (!pid_marks_[pid] || pid_types_[pid] != entry.stream_type) {
-      unlisted_.push_back(uint32_t{pid} << 16 | old.program_number);
+      unlisted_.push_back(uint64_t{pid} << 16 | old.program_number);
     }
   }
   for (const TSTablePMT::PMTEntry& entry : pmt.entries) pid_marks_[entry.elementary_PID % kPidCount] = false;
@@ -262,12 +271,10 @@ void TSTableSupervisor::DropPMT(uint16_t number) {
   pmt_ages_.erase(number);
   const auto pmt = pmts_.find(number);
   Index(pmt->second, -1);
-  // The PMT of a programme that the PAT lists comes again; its streams go on meanwhile, bounded in number by the
-  // transport stream's own limit, which those of programmes no longer listed make room for.
-  if (!listed_programs_[number]) {
-    for (const TSTablePMT::PMTEntry& entry : pmt->second.entries) {
-      unlisted_.push_back(static_cast<uint32_t>(entry.elementary_PID % kPidCount) << 16 | number);
-    }
+  // The PMT of a programme that the PAT lists comes again; its streams that carry data go on meanwhile.
+  const uint64_t dropped = listed_programs_[number] ? uint64_t{1} << 32 : 0;
+  for (const TSTablePMT::PMTEntry& entry : pmt->second.entries) {
+    unlisted_.push_back(dropped | uint64_t{entry.elementary_PID % kPidCount} << 16 | number);
   }
   pmts_.erase(pmt);
   ++dropped_pmts_;
@@ -279,7 +286,6 @@ void TSTableSupervisor::Index(const TSTablePMT& pmt, int step) {
     const uint32_t key = uint32_t{pid} << 16 | pmt.program_number;
     if (step > 0) {
       programs_of_pids_.insert(key);
-      ReleasePMTPID(pid);
     } else {
       programs_of_pids_.erase(key);
     }
@@ -295,16 +301,6 @@ void TSTableSupervisor::Index(const TSTablePMT& pmt, int step) {
       es_references_.erase(references);
     }
   }
-}
-
-void TSTableSupervisor::ReleasePMTPID(uint16_t pid) {
-  // A PID that carried a PMT until the PAT moved it may carry a stream now, whose packets are no sections.
-  if (pmt_pid_counts_.empty() || pmt_pid_counts_[pid] != 0) return;
-  const auto listed = section_pids_.find(pid);
-  if (listed == section_pids_.end() || listed->second.kind != SectionKind::kPMT) return;
-  section_pids_.erase(listed);
-  listed_[pid] = false;
-  Reclassify(pid);
 }
 
 void TSTableSupervisor::AddMPEG4SectionPIDs(const TSTablePMT& pmt) {

@@ -82,6 +82,8 @@ class TSTableSupervisor {
   int64_t GetMostPMTRepeats() const { return most_pmt_repeats_; }
   /// Whether a section of the current PAT lists the programme: the PAT is all sections of its current version.
   bool IsListedProgram(uint16_t program_number) const { return listed_programs_[program_number]; }
+  /// Whether an entry of the current PAT names the PID for a PMT.
+  bool IsNamedForPMT(uint16_t pid) const { return pid < kPidCount && pmt_pid_counts_[pid] != 0; }
   /// The programmes of each section of the current PAT, by section_number; a section not yet seen is empty.
   const std::vector<std::vector<TSTablePAT::Program>>& GetPATSections() const { return pat_sections_; }
 
@@ -115,8 +117,9 @@ class TSTableSupervisor {
   virtual void OnTOT(const TSTable& /*tot*/) {}
   virtual void OnTDT(const TSTable& /*tdt*/) {}
   /// No PMT held lists the PID for the programme any more: a new version left it out, or the budget dropped its
-  /// PMT. Called before `OnPMT` returns, once for each such PID.
-  virtual void OnStreamUnlisted(uint16_t /*pid*/, uint16_t /*program_number*/) {}
+  /// PMT. Called before `OnPMT` returns, once for each such PID. `dropped`: the budget dropped the PMT of a programme
+  /// that the current PAT lists, whose PMT comes again; only a stream that has carried nothing need go then.
+  virtual void OnStreamUnlisted(uint16_t /*pid*/, uint16_t /*program_number*/, bool /*dropped*/) {}
 
  private:
   /// One-segment ISDB-T sends its PMT on these without a PAT (ARIB TR-B14).
@@ -139,6 +142,8 @@ class TSTableSupervisor {
   /// Takes the section's programmes into the union of the current version's sections.
   void ListPrograms(const TSTablePAT& pat);
   void CountListed(std::span<const TSTablePAT::Program> programs, int step);
+  /// A PID is read for PMTs while an entry of the current PAT names it.
+  void CountPMTPID(uint16_t pid, int step);
   std::map<uint64_t, uint16_t>& AgesOf(uint16_t program_number) {
     return pmts_by_age_[listed_programs_.test(program_number) ? 1 : 0];
   }
@@ -146,9 +151,6 @@ class TSTableSupervisor {
   /// Of the PMT that `pmt` replaces: notes its PIDs that `pmt` does not list.
   void NoteUnlisted(const TSTablePMT& old, const TSTablePMT& pmt);
   void DropOldPMTs(uint16_t kept);
-  /// Of a PID that a PMT now lists as a stream: it is read as sections no more, unless the current PAT puts a PMT on
-  /// it.
-  void ReleasePMTPID(uint16_t pid);
   /// Of the PMT about to be dropped or replaced.
   void DropPMT(uint16_t program_number);
   /// Keeps the look-ups by PID and by ES_ID up to date with the PMTs held.
@@ -177,10 +179,9 @@ class TSTableSupervisor {
   // the programmes that it lists. A programme is listed while any of them lists it.
   std::optional<std::pair<uint16_t, uint8_t>> pat_version_;  // transport_stream_id, version_number
   std::vector<std::vector<TSTablePAT::Program>> pat_sections_;
-  std::vector<uint32_t> listed_counts_;          // of the entries that list each, made with the first PAT
-  std::vector<uint16_t> pmt_pid_of_;             // by program_number, the PMT PID of its last entry counted
-  std::vector<uint32_t> pmt_pid_counts_;         // by PID, the entries counted that put a PMT on it
-  std::bitset<UINT16_MAX + 1> listed_programs_;  // of those counted
+  std::vector<uint32_t> listed_counts_;               // of the entries that list each, made with the first PAT
+  std::bitset<UINT16_MAX + 1> listed_programs_;       // of those counted
+  std::array<uint32_t, kPidCount> pmt_pid_counts_{};  // the entries of the current PAT that name each PID
   std::map<uint16_t, TSTablePMT> pmts_;
   // Of each entry of the PMTs held, PID << 16 | program_number; and of each PID its lowest program_number, so that
   // a PCR finds its programme in constant time.
@@ -193,8 +194,9 @@ class TSTableSupervisor {
   size_t pmt_bytes_ = 0;
   uint64_t pmt_stamp_ = 0;
   uint64_t dropped_pmts_ = 0;
-  // PID << 16 | program_number of the entries that the PMT being stored has unlisted, told once it is stored.
-  std::vector<uint32_t> unlisted_;
+  // PID << 16 | program_number of the entries that the PMT being stored has unlisted, told once it is stored; bit 32
+  // marks those of a listed programme whose PMT the budget dropped.
+  std::vector<uint64_t> unlisted_;
   std::bitset<kPidCount> pid_marks_;  // scratch of NoteUnlisted, clear between calls
   std::vector<uint8_t> pid_types_;    // scratch of NoteUnlisted: the stream_type of each PID marked
   int64_t most_pmt_repeats_ = 0;

@@ -20,6 +20,28 @@ void TSTransportStream::DistributePCR(const TSPacketEvent& packet) {
   }
 }
 
+void TSTransportStream::DeliverSections(PIDState& state, const TSPacketDelivery& delivery) {
+  // A stream made for a PMT's entry takes PES packets. On a PID that the current PAT names for a PMT it would take
+  // the sections for them, and so gets the packets only: it is of a PMT that the PAT has replaced, or of one that
+  // contradicts it.
+  const uint16_t pid = delivery.packet.GetHeader()->GetPID();
+  TSPacketDelivery packet_only = delivery;
+  packet_only.has_unit = false;
+  const bool of_pmts = IsNamedForPMT(pid);
+  // By index, and the members looked up afresh, since a stream may add or remove others while it is called.
+  const std::vector<TSStreamPIDBase*>& streams = state.streams;
+  const size_t count = streams.size();
+  for (size_t i = 0; i < count && streams.begin() + i < streams.end(); ++i) {
+    TSStreamPIDBase* const stream = streams[i];
+    bool listed = false;
+    for (auto member = std::ranges::lower_bound(members_, pid, {}, &Member::pid);
+         of_pmts && !listed && member != members_.end() && member->pid == pid; ++member) {
+      listed = member->stream == stream && member->listed;
+    }
+    stream->OnDelivery(listed ? packet_only : delivery);
+  }
+}
+
 void TSTransportStream::ReturnInput() {
   for (const uint16_t pid : pids_in_input_) pids_[pid].last->KeepLent();
   pids_in_input_.clear();

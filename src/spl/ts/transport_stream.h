@@ -117,7 +117,7 @@ class TSTransportStream : public SPL::BaseStream,
   void OnPAT(const TSTablePAT& pat) override;
   void OnPMT(const TSTablePMT& pmt) override;
   /// Releases the PID's streams of the programme that were made for a PMT and that `LetGo` lets go.
-  void OnStreamUnlisted(uint16_t pid, uint16_t program_number) final;
+  void OnStreamUnlisted(uint16_t pid, uint16_t program_number, bool dropped) final;
   /// Of a stream that no PMT held lists any more: true once it has given out what it holds, and may be released.
   virtual bool LetGo(TSStreamPIDBase& /*stream*/) { return true; }
 
@@ -152,6 +152,8 @@ class TSTransportStream : public SPL::BaseStream,
   void DistributePCR(const TSPacketEvent& packet);
   /// Adds what the payload brings, if it is neither missing nor repeated; reads the section of a section PID.
   void TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid, TSPacketDelivery& delivery);
+  /// Hands a packet of a section PID to the streams of its PID.
+  void DeliverSections(PIDState& state, const TSPacketDelivery& delivery);
   bool IsInInput(std::span<const uint8_t> bytes) const;
   void AutoCreate(const TSPacketEvent& packet);
 
@@ -161,6 +163,11 @@ class TSTransportStream : public SPL::BaseStream,
   bool IsExpected(const TSTablePMT& pmt);
   bool HasAllStreams(const TSTablePMT& pmt);
   bool IsGivenUp(const Member& member) const;
+  /// At the bound, releases a stream of a programme that the current PAT no longer lists, if `LetGo` lets it go.
+  bool MakeRoom();
+  /// Made for a PMT of a programme that the current PAT does not list, under the PMT's number or another; such a
+  /// stream is not waited for.
+  bool IsOfUnlistedProgram(const Member& member) const;
   TSStreamPIDBase* Refuse() {
     ++refused_streams_;
     return nullptr;
@@ -197,10 +204,14 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
   if (is_section_pid || !state.streams.empty()) {
     TSPacketDelivery delivery{.packet = *event, .gap = gap};
     TakePayload(*event, state, is_section_pid, delivery);
-    // By index, since a stream may add or remove others while it is called. Those added wait for the next packet.
-    const std::vector<TSStreamPIDBase*>& streams = state.streams;
-    const size_t count = streams.size();
-    for (size_t i = 0; i < count && streams.begin() + i < streams.end(); ++i) streams[i]->OnDelivery(delivery);
+    if (is_section_pid && !state.streams.empty()) [[unlikely]] {
+      DeliverSections(state, delivery);
+    } else {
+      // By index, since a stream may add or remove others while it is called. Those added wait for the next packet.
+      const std::vector<TSStreamPIDBase*>& streams = state.streams;
+      const size_t count = streams.size();
+      for (size_t i = 0; i < count && streams.begin() + i < streams.end(); ++i) streams[i]->OnDelivery(delivery);
+    }
   }
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
     // A bit error in a PID sends a packet to a PID of its own, which no later packet continues.

@@ -57,7 +57,7 @@ void TSTransportStream::OnPMT(const TSTablePMT& pmt) {
   Announce(E_TransportStreamState::kPMT, &event);
 }
 
-void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number) {
+void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number, bool dropped) {
   // A release takes its stream out of the PID's list, which is therefore read afresh each time.
   for (size_t i = StreamsOf(pid).size(); i-- > 0;) {
     if (i >= StreamsOf(pid).size()) continue;
@@ -65,9 +65,27 @@ void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number) 
     // A host's stream stays until the host removes it.
     const auto member = std::ranges::find(members_, stream, &Member::stream);
     if (member == members_.end() || !member->listed || !member->node) continue;
-    if (stream->GetProgramNumber() != program_number || !LetGo(*stream)) continue;
+    if (stream->GetProgramNumber() != program_number || (dropped && stream->HasSeenPayload())) continue;
+    if (!LetGo(*stream)) continue;
     member->node->Release();
   }
+}
+
+bool TSTransportStream::MakeRoom() {
+  // A programme may leave the PAT with its PMT still held: its streams make way for those that the PAT lists.
+  for (const Member& member : members_) {
+    if (!member.node || !IsOfUnlistedProgram(member) || !LetGo(*member.stream)) continue;
+    member.node->Release();  // which takes it out of the members
+    return true;
+  }
+  return false;
+}
+
+bool TSTransportStream::IsOfUnlistedProgram(const Member& member) const {
+  if (!member.listed || !GetPAT().IsValid()) return false;
+  const uint32_t program = member.stream->GetProgramNumber();
+  if (program <= UINT16_MAX && IsListedProgram(static_cast<uint16_t>(program))) return false;
+  return std::ranges::none_of(renumbered_, [program](const auto& entry) { return entry.second == program; });
 }
 
 bool TSTransportStream::AdoptPIDStream(uint16_t pid, uint16_t program_number) {
@@ -113,7 +131,7 @@ void TSTransportStream::AutoCreate(const TSPacketEvent& packet) {
 TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const TSTablePMT::PMTEntry* entry,
                                                     ESType requested) {
   if (!entry) return nullptr;
-  if (members_.size() >= kMaxPIDStreams) return Refuse();
+  if (members_.size() >= kMaxPIDStreams && !MakeRoom()) return Refuse();
   const uint16_t pid = entry->elementary_PID;
   // Those of programmes that the PAT no longer lists make no room, but do not count either.
   const auto streams = StreamsOf(pid);
@@ -235,7 +253,7 @@ bool TSTransportStream::IsDetectionComplete(bool final) {
   for (const Member& member : std::vector(members_)) {  // a copy, as detection calls out
     if (member.stream->IsDetected(final)) {
       any_detected = true;
-    } else if (!IsGivenUp(member)) {
+    } else if (!IsGivenUp(member) && !IsOfUnlistedProgram(member)) {
       any_awaited = true;
     }
   }

@@ -28,15 +28,16 @@ Bytes PmtFlood() {
   return mux.bytes();
 }
 
-/// A PAT of 16,000 programmes in 64 sections, and their PMTs, each with two streams of its own.
-Bytes ProgrammeFlood() {
+/// A PAT of 16,000 programmes in 64 sections, and their PMTs, each with two streams of its own. The programmes are
+/// numbered from `offset` + 1 on.
+Bytes ProgrammeFlood(uint32_t offset = 0) {
   Multiplex mux;
   constexpr uint32_t kSections = 64, kPerSection = 250;
   for (uint32_t number = 0; number < kSections; ++number) {
     const SectionHeader header{.version = 1, .number = static_cast<uint8_t>(number), .last_number = kSections - 1};
-    mux.AddSection(0, PatSection(header, number * kPerSection + 1, (number + 1) * kPerSection));
+    mux.AddSection(0, PatSection(header, number * kPerSection + 1 + offset, (number + 1) * kPerSection + offset));
   }
-  for (uint32_t program = 1; program <= kSections * kPerSection; ++program) {
+  for (uint32_t program = 1 + offset; program <= kSections * kPerSection + offset; ++program) {
     const auto number = static_cast<uint16_t>(program);
     const auto pid = static_cast<uint16_t>(0x1100 + program % 0x800 * 2);
     mux.AddSection(0x20 + program % 0x1000,
@@ -116,6 +117,44 @@ TEST(Floods, OfListedProgrammesLeaveARealProgrammeWhole) {
   host.Push(mux.bytes());
   host.Finish();
   EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257 @ Prog# 1").bytes, ByteSpan(frames).first(count * kFrameSize)));
+}
+
+TEST(Floods, OfProgrammesLeaveTheStreamsThatFollowThem) {
+  // Each flood's PAT names the clip's PIDs among its PMT PIDs, and its PMTs ask for far more streams than are made.
+  // Then the clip's PAT lists the clip's one programme again.
+  const std::string path = PlainClip("mpegts");
+  const Bytes clip = ReadFile(path);
+  // In whole packets.
+  const auto first_bytes = [](const Bytes& bytes, size_t size) {
+    constexpr size_t kPacketSize = 188;
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(size / kPacketSize * kPacketSize));
+  };
+  const Bytes flood = ProgrammeFlood();
+  // Without the clip's programme number, and so short that all its PMTs stay: so do the streams that they list, and
+  // that of the clip.
+  const Bytes others = first_bytes(ProgrammeFlood(1), 300'000);
+  const struct {
+    const char* name;
+    std::vector<Bytes> pushed;
+  } cases[] = {
+      {"detected, then a flood", {clip, flood, clip}},
+      {"detected, then a flood of other programmes", {clip, others, clip}},
+      {"a flood first", {flood, clip, clip}},
+      {"the first megabyte of a flood first", {first_bytes(flood, 1'000'000), clip, clip}},
+      {"a flood of other programmes first", {others, clip, clip}},
+  };
+  const Bytes audio = StreamBytes(path, "a:0"), video = StreamBytes(path, "v:0");
+  for (const auto& [name, pushed] : cases) {
+    RecordingHost host;
+    for (const Bytes& bytes : pushed) host.Push(bytes);
+    // Detection ends on the clip, not only at the end of the input.
+    EXPECT_EQ(host.init_done_count, 1) << name;
+    host.Finish();
+    EXPECT_EQ(host.PinNames().size(), 2u) << name;
+    if (host.PinNames().size() != 2) continue;
+    EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, Join({audio, audio}))) << name;
+    EXPECT_TRUE(SameBytes(host.Pin("Video").bytes, Join({video, video}))) << name;
+  }
 }
 
 }  // namespace

@@ -362,6 +362,24 @@ TEST(TransportStream, AwaitsTheProgrammesOfEverySectionOfThePat) {
   EXPECT_TRUE(rig.stream().IsDetected(false));
 }
 
+TEST(TransportStream, ReadsPmtsOnAPidOnlyWhileTheCurrentPatNamesIt) {
+  // Programme 1's audio is on the PID that the PAT of version 1 alone names for programme 2's PMT.
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, kPmtPid}})).AddSection(kPmtPid, Pmt(1, kPid, {{0x03, kPid}}));
+  // A section of the next version names nothing yet.
+  mux.AddSection(0, Pat({{1, kPmtPid}, {2, kPid}}, {.version = 1, .current = false}));
+  mux.AddPes(kPid, Pes(0xC0, Ascii("a")));
+  mux.AddSection(0, Pat({{1, kPmtPid}, {2, kPid}}, {.version = 1}));
+  mux.AddSection(kPid, Pmt(2, 0x200, {{0x03, 0x200}}));
+  mux.AddSection(0, Pat({{1, kPmtPid}}, 2));
+  mux.AddPes(kPid, Pes(0xC0, Ascii("b")));
+  TransportRig rig;
+  RecordingStream& stream = rig.Push(mux.bytes());
+  EXPECT_TRUE(stream.GetPMTs().contains(2));
+  // The audio stream is given neither that PMT nor a PES packet cut as a section.
+  EXPECT_EQ(stream.tracks[kPid].payload, Ascii("ab"));
+}
+
 TEST(TransportStream, CreatesStreamsForUnlistedPidsOnlyWhenAsked) {
   const Bytes body(40, 0);
   Multiplex mux;
