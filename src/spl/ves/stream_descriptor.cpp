@@ -36,6 +36,24 @@ bool SkipLeadingHeaders(Cursor& cursor) {
   return false;
 }
 
+// Parses the picture that the cursor stands at. Where a bit error spoilt that picture's header, the sequence header
+// before it is still good, so the next picture of the same sequence whose header parses stands in for it, and the
+// cursor moves there.
+bool ParsePicture(Cursor& cursor, VESPictureHdr& picture) {
+  if (cursor.Parse(picture)) return true;
+  if (StartCodeAt(cursor.GetHeader(), cursor.GetBytesFromHeader()) != kPictureStartCode) return false;
+  Cursor ahead = cursor;
+  while (ahead.Next()) {
+    const int code = StartCodeAt(ahead.GetHeader(), ahead.GetBytesFromHeader());
+    if (code == kSequenceHeaderCode) return false;
+    if (code == kPictureStartCode && ahead.Parse(picture)) {
+      cursor = ahead;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool VESStreamDetector::Detect(const uint8_t* data, uint32_t size, bool require_reference_picture) {
@@ -55,7 +73,7 @@ bool VESStreamDetector::Detect(const uint8_t* data, uint32_t size, bool require_
     SetData(start, distance > kMaxHeaderDistance ? kLongestHeaders : distance);
 
     if (!SkipLeadingHeaders(cursor)) return false;
-    if (!cursor.Parse(picture_header)) continue;
+    if (!ParsePicture(cursor, picture_header)) continue;
     if (!require_reference_picture) return SetValid();
     const PictureType type = picture_header.picture_coding_type;
     if (type == PictureType::kI || type == PictureType::kP) {

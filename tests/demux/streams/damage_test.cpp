@@ -134,11 +134,13 @@ TEST(DamagedStreams, GiveTheirStreamsAsTheCleanOnesDo) {
 TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
   SKIP_WITHOUT_CORPUS();
   // Hits that a short capture seen whole is most at risk from: one in a header of ait.ts or hevc-predicted-rps.ts,
-  // and one in the DTS_descriptor of the only PMT of dvb-dts.ts, which leaves its DTS to be found by its PES headers.
+  // one in the DTS_descriptor of the only PMT of dvb-dts.ts, which leaves its DTS to be found by its PES headers, and
+  // one in the coding type of the picture behind the only sequence header of mpeg2-dts.ts.
   const std::map<std::string, std::vector<Damage>> more = {
       {"ait.ts", {{50, 15}, {50, 16}, {20, 9}}},
       {"hevc-predicted-rps.ts", {{50, 15}, {20, 15}, {20, 16}}},
       {"dvb-dts.ts", {{20, 16}}},
+      {"mpeg2-dts.ts", {{50, 39}}},
   };
   for (const auto& entry : std::filesystem::directory_iterator(CorpusPath("streams"))) {
     const std::string name = entry.path().filename().string();

@@ -161,6 +161,7 @@ const Bytes kBPicture = Padded(Hex("00000100 001FFFFB B8"), 20);
 
 TEST(MpegVideo, DetectionNeedsASequenceThatLeadsToAPicture) {
   const Bytes user_data = Padded(Hex("000001B2"), 20);
+  const Bytes spoilt_picture = Padded(Hex("00000100 0007FFF8"), 20);  // picture_coding_type 0
   const struct {
     Bytes bytes;
     bool any_picture, reference_picture;
@@ -171,6 +172,9 @@ TEST(MpegVideo, DetectionNeedsASequenceThatLeadsToAPicture) {
       {Join({kSequence, kBPicture, kSequence, kIPicture}), true, true},
       {Join({kSequence, Hex("000001B3 160120 03 FFFFE018"), kIPicture}), false, false},
       {Join({kSequence, Padded(Hex("00000100 002F"), 20)}), false, false},
+      // A bit error that spoils the coding type of the first picture leaves the next picture to tell.
+      {Join({kSequence, spoilt_picture, kIPicture}), true, true},
+      {Join({kSequence, spoilt_picture, kBPicture}), true, false},
   };
   for (const auto& c : kCases) {
     VESStreamDetector descriptor;
