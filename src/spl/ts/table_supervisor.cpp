@@ -240,18 +240,14 @@ void TSTableSupervisor::NoteUnlisted(const TSTablePMT& old, const TSTablePMT& pm
   // A repetition, the common case, unlists nothing.
   if (std::ranges::equal(old.GetSection(), pmt.GetSection())) return;
   // A PID whose stream_type changes carries another stream, which needs a stream object, and an output, of its own.
-  if (pid_types_.empty()) pid_types_.resize(kPidCount);
-  for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
-    pid_marks_[entry.elementary_PID % kPidCount] = true;
-    pid_types_[entry.elementary_PID % kPidCount] = entry.stream_type;
-  }
+  if (listed_types_.empty()) listed_types_.resize(kPidCount);
+  const auto listed = [](const TSTablePMT::PMTEntry& entry) { return static_cast<uint16_t>(entry.stream_type + 1); };
+  for (const TSTablePMT::PMTEntry& entry : pmt.entries) listed_types_[entry.elementary_PID % kPidCount] = listed(entry);
   for (const TSTablePMT::PMTEntry& entry : old.entries) {
     const uint16_t pid = entry.elementary_PID % kPidCount;
-    if (!pid_marks_[pid] || pid_types_[pid] != entry.stream_type) {
-      unlisted_.push_back(uint64_t{pid} << 16 | old.program_number);
-    }
+    if (listed_types_[pid] != listed(entry)) unlisted_.push_back(uint64_t{pid} << 16 | old.program_number);
   }
-  for (const TSTablePMT::PMTEntry& entry : pmt.entries) pid_marks_[entry.elementary_PID % kPidCount] = false;
+  for (const TSTablePMT::PMTEntry& entry : pmt.entries) listed_types_[entry.elementary_PID % kPidCount] = 0;
 }
 
 void TSTableSupervisor::DropOldPMTs(uint16_t kept) {

@@ -197,8 +197,8 @@ class TSTableSupervisor {
   // PID << 16 | program_number of the entries that the PMT being stored has unlisted, told once it is stored; bit 32
   // marks those of a listed programme whose PMT the budget dropped.
   std::vector<uint64_t> unlisted_;
-  std::bitset<kPidCount> pid_marks_;  // scratch of NoteUnlisted, clear between calls
-  std::vector<uint8_t> pid_types_;    // scratch of NoteUnlisted: the stream_type of each PID marked
+  // Scratch of NoteUnlisted, all 0 between calls: of each PID that the new PMT lists, its stream_type + 1.
+  std::vector<uint16_t> listed_types_;
   int64_t most_pmt_repeats_ = 0;
   TSTableNIT nit_;
   TSTableSDT sdt_;
