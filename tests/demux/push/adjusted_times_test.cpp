@@ -1,7 +1,8 @@
 // The adjusted time line, from pushed bytes to delivered units: wraps, joins and splice times.
 #include <gtest/gtest.h>
 
-#include "demux/support/recording_host.h"
+#include "demux/push/data_dispatcher.h"
+#include "demux/support/media.h"
 #include "support/spliced_clip.h"
 #include "support/tools.h"
 #include "support/transport.h"
@@ -57,6 +58,73 @@ TEST(AdjustedTimes, StepEvenlyAcrossWrapsAndJoins) {
     ExpectSteps(audio, kAudioFrame, tolerance);
     EXPECT_NEAR(video.back() + kFrame, audio.back() + kAudioFrame, kFrame);
   }
+}
+
+/// The core's dispatcher, driven as the core drives it when its graph runs, so that a test can see what it holds.
+class Dispatcher {
+ public:
+  Dispatcher() { dispatcher_.Start(); }
+
+  void Push(ByteSpan input) {
+    ForEachChunk(input, RecordingHost::kBlockSize, [&](ByteSpan block) {
+      Append(unconsumed_, block);
+      auto size = static_cast<uint32_t>(unconsumed_.size());
+      dispatcher_.ProcessData(position_, unconsumed_.data(), &size, false);
+      position_ += size;
+      unconsumed_.erase(unconsumed_.begin(), unconsumed_.begin() + size);
+    });
+  }
+  void Finish() { dispatcher_.ProcessRemainingData(unconsumed_.data(), static_cast<uint32_t>(unconsumed_.size())); }
+
+  DMX::PUSH::DataDispatcher& operator*() { return dispatcher_; }
+
+  RecordingHost host;  ///< Its pins and settings; its own core stays idle.
+
+ private:
+  DMX::PUSH::StreamManager streams_{0};
+  DMX::PUSH::DataDispatcher dispatcher_{host.settings, host, streams_, [] { return std::chrono::nanoseconds{}; }};
+  Bytes unconsumed_;
+  int64_t position_ = 0;
+};
+
+// A radio programme whose PMT moves its only stream to a new PID, again and again for months: the time line goes on
+// through every move, and what is looked at for each time stamp stays as it was at the start.
+TEST(AdjustedTimes, GoOnAcrossEveryMoveOfAProgrammesOnlyStreamWithOnlyItsStreamHeld) {
+  constexpr int kMoves = 500;
+  constexpr uint16_t kPmtPid = 0x1000;
+  constexpr uint16_t kFirstPid = 0x200;
+  constexpr size_t kFrameSize = 1'152;
+  constexpr uint64_t kFrameTicks = 90'000 * 1'152 / 48'000;
+  constexpr uint64_t kFirstPts = 900'000;
+  constexpr size_t kFramesOfAMove = 6;
+  const Bytes frames = ReadFile(Ffmpeg("tone.mp2", "-f lavfi -i sine=r=48000:d=2 -ac 2 -c:a mp2 -b:a 384k -f mp2"));
+  ASSERT_GE(frames.size(), 80 * kFrameSize);
+
+  Multiplex mux;
+  uint64_t pts = kFirstPts;
+  std::vector<int64_t> last_times;  // of the last PID's frames, in 100 ns
+  for (int move = 0; move <= kMoves; ++move) {
+    const auto pid = static_cast<uint16_t>(kFirstPid + move);
+    mux.AddSection(0, Pat({{1, kPmtPid}}))
+        .AddSection(kPmtPid, Pmt(1, pid, {{0x03, pid}}, static_cast<uint8_t>(move % 32)));
+    // The first PID long enough for the start-up to end on it.
+    const ByteSpan segment = ByteSpan(frames).first((move == 0 ? 80 : kFramesOfAMove) * kFrameSize);
+    ForEachChunk(segment, kFrameSize, [&](ByteSpan frame) {
+      mux.AddPes(pid, Pes(0xC0, frame, pts), pts * 300);
+      if (move == kMoves) last_times.push_back(static_cast<int64_t>(pts * 1000 / 9 - kFirstPts * 1000 / 9));
+      pts += kFrameTicks;
+    });
+  }
+  Dispatcher dispatcher;
+  dispatcher.Push(mux.bytes());
+  dispatcher.Finish();
+
+  EXPECT_EQ((*dispatcher).GetTimeSupervisor().GetStreamCount(), 1u);
+  EXPECT_EQ((*dispatcher).GetClock().GetStreamTimeDelta(), 0);  // from the earliest to the latest stream held
+  ASSERT_EQ(dispatcher.host.pins.size(), size_t{kMoves} + 1);
+  const RecordingPin& last = PinOfPid(dispatcher.host, kFirstPid + kMoves);
+  EXPECT_TRUE(SameBytes(last.bytes, ByteSpan(frames).first(kFramesOfAMove * kFrameSize)));
+  EXPECT_EQ(last.Times(), last_times);
 }
 
 Record ReadWithTshark(ByteSpan cue) {
