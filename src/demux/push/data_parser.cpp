@@ -225,6 +225,7 @@ void DataParser::ReplayDetectionBuffer(int64_t position, const uint8_t* data, ui
   if (auto_create) stream.EnableAutoCreate();
   *size = processor_->Process(position, data, buffered, final);
   stream.RestoreCounts(counts);
+  stream.ReleaseStreamsUnlistedInStartUp();
 }
 
 // A recording of a few PIDs has no tables, so its PIDs are known only by the PES headers they carry.

@@ -23,11 +23,14 @@ ElementaryStream* StreamManager::AddStream(DataDispatcher& dispatcher, const Str
   return nullptr;
 }
 
-void StreamManager::Vacate(uint32_t pid, uint32_t program_number) {
+void StreamManager::Vacate(uint32_t pid, uint32_t program_number,
+                           const std::function<void(ElementaryStream&)>& vacated) {
   for (const auto& record : records_) {
     const StreamIdentifier& id = record->GetId();
-    if (record->IsReusable() && id.is_ts && id.pid == pid && id.program_number == program_number) {
+    if (record->IsReusable() && !record->IsVacant() && id.is_ts && id.pid == pid &&
+        id.program_number == program_number) {
       record->SetVacant(true);
+      vacated(*record);
     }
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -62,8 +63,9 @@ class StreamManager {
   /// Null when memory runs out.
   ElementaryStream* AddStream(DataDispatcher& dispatcher, const StreamIdentifier& id, IDemuxerPinOutput* pin,
                               const DispatcherInfo& info);
-  /// The core's records of the PID's programme are fed no more.
-  void Vacate(uint32_t pid, uint32_t program_number);
+  /// The core's records of the PID's programme are fed no more; each that was not vacant already is passed to
+  /// `vacated`.
+  void Vacate(uint32_t pid, uint32_t program_number, const std::function<void(ElementaryStream&)>& vacated);
   /// A vacant record of the core's with this identifier and type and a pin, marked so that its next unit is a
   /// discontinuity; null if there is none.
   ElementaryStream* TakeVacant(const StreamIdentifier& id, OutputType type);

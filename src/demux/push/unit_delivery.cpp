@@ -9,7 +9,10 @@ namespace DMX::PUSH {
 IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name, const StreamIdentifier& id,
                                                             const SPL::BaseStreamDescriptor* descriptor,
                                                             const DispatcherInfo& info) {
-  if (ElementaryStream* const record = streams_.TakeVacant(id, info.stream_type)) return record;
+  if (ElementaryStream* const record = streams_.TakeVacant(id, info.stream_type)) {
+    time_.AddStream(*record);
+    return record;
+  }
   IDemuxerPinOutput* pin = callback_.CreateOutputPin(name, info.language, id, descriptor, info.data_offset);
   if (!pin) return nullptr;
   ElementaryStream* const record = streams_.AddStream(*this, id, pin, info);
@@ -24,6 +27,14 @@ IDataDispatcherCallback* DataDispatcher::AddStream(const StreamIdentifier& id, I
   ElementaryStream* record = streams_.AddStream(*this, id, pin, info);
   if (record) time_.AddStream(*record);
   return record;
+}
+
+void DataDispatcher::OnOutputsLeft(uint32_t pid, uint32_t program_number) {
+  // The time supervisors look at every stream that they hold for each time stamp, so those that left go.
+  streams_.Vacate(pid, program_number, [this](ElementaryStream& record) {
+    time_.RemoveStream(record);
+    clock_.RemoveStream(record.GetId());
+  });
 }
 
 void DataDispatcher::OnPMT(const SPL_TS::TSTablePMT& pmt) {

@@ -72,11 +72,25 @@ void DTSTransportStream::EndInput() {
 }
 
 bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
-  if (!started_up_) return !stream.HasSeenPayload();
+  if (!started_up_) {
+    if (!stream.HasSeenPayload()) return true;
+    unlisted_in_start_up_.emplace(stream.GetPID(), stream.GetProgramNumber());
+    return false;
+  }
   // Its last unit, or the late stream that its probe still holds, goes out first.
   if (auto* const pes = dynamic_cast<DTSStreamPID*>(&stream)) pes->EndInput();
   if (dispatcher_) dispatcher_->OnOutputsLeft(stream.GetPID(), stream.GetProgramNumber());
   return true;
+}
+
+void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
+  for (const auto& [pid, program] : std::exchange(unlisted_in_start_up_, {})) {
+    if (program > UINT16_MAX) continue;
+    // A later PMT may have listed it again.
+    const auto pmt = GetPMTs().find(static_cast<uint16_t>(program));
+    if (pmt != GetPMTs().end() && pmt->second.FindEntry(pid)) continue;
+    OnStreamUnlisted(pid, static_cast<uint16_t>(program), false);
+  }
 }
 
 void DTSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {

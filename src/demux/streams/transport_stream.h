@@ -28,6 +28,9 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void SetStreamTypeMap(std::map<uint16_t, uint8_t> map) { stream_types_ = std::move(map); }
 
   void CreateDetectedStreams() override;
+  /// Once the outputs have read the detection buffer: releases the streams that a PMT stopped listing meanwhile, as
+  /// it releases those that it stops listing later.
+  void ReleaseStreamsUnlistedInStartUp();
   /// No more data will come: each PID's streams settle on what they have.
   void EndInput();
   bool IsSupportedStreamType(uint8_t stream_type, SPL_TS::TSTablePMTDescriptors& descriptors) override;
@@ -59,7 +62,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
                                                  SPL::ESType requested, const SPL_TS::TSTablePMTDescriptors&) override;
   void OnPCRPacket(const SPL_TS::TSPacketEvent& packet) override;
   /// Before the start-up ends, only a stream that has had no payload: the outputs are then made from all that the
-  /// detection buffer holds.
+  /// detection buffer holds. The others go once their outputs have read it.
   bool LetGo(SPL_TS::TSStreamPIDBase& stream) override;
   /// After start-up, a stream that is not probed (sections, splice information, a sync layer) gets its output at
   /// once, as the others got theirs at the end of start-up.
@@ -84,6 +87,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   std::map<uint16_t, uint8_t> stream_types_;
   ClockExtent pcr_;
   bool started_up_ = false;  // a PID stream made from now on probes its data as they come
+  std::set<std::pair<uint16_t, uint32_t>> unlisted_in_start_up_;  // PID and programme of the streams kept then
   // Shared with the PID streams, which a release of the relation graph may end after this.
   std::shared_ptr<LateStreamBudget> late_streams_ = std::make_shared<LateStreamBudget>();
 };

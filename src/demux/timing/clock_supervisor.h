@@ -20,6 +20,7 @@ class TimeSupervisorClock {
   bool ProcessStreamTime(int64_t adjusted_pts, const StreamIdentifier& id, int64_t elapsed, int64_t now,
                          int64_t& time_correction_offset, StreamCategory category);
   StreamIdentifier ChooseSynchroStream() const;
+  void RemoveStream(const StreamIdentifier& id) { streams_.erase(id); }
   /// From the earliest to the latest of the streams' last times.
   int64_t GetStreamTimeDelta() const;
 

@@ -1,6 +1,7 @@
 #include "demux/timing/common_supervisor.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "demux/log.h"
@@ -10,6 +11,8 @@ namespace {
 
 const StreamIdentifier& IdOf(const TimeSupervisorStream& stream) { return stream.GetStreamInfo()->GetId(); }
 StreamCategory CategoryOf(const TimeSupervisorStream& stream) { return stream.GetStreamInfo()->GetTag(); }
+/// Of a stream that goes on, or, without one, of the stream that left.
+std::string OwnerText(const StreamIdentifier* id) { return id ? id->ToString() : "the stream that left"; }
 
 }  // namespace
 
@@ -23,14 +26,36 @@ int64_t TimeSupervisorCommon::PresentTime(uint32_t program_number) const {
   return present;
 }
 
-bool TimeSupervisorCommon::IsCurrent(const TimeSupervisorStream& stream, int64_t present) const {
-  return present == kNoTime || stream.base.adjusted_pts == kNoTime ||
-         SaturatedSubtract(present, stream.base.adjusted_pts) <= jump_threshold_;
+bool TimeSupervisorCommon::IsCurrent(const TimeSupervisorStream::TimeBase& base, int64_t present) const {
+  return present == kNoTime || base.adjusted_pts == kNoTime ||
+         SaturatedSubtract(present, base.adjusted_pts) <= jump_threshold_;
 }
 
 void TimeSupervisorCommon::AddStream(IStreamInfo& info) {
   std::scoped_lock lock(mutex_);
   FindOrAdd(info);
+}
+
+void TimeSupervisorCommon::RemoveStream(const IStreamInfo& info) {
+  std::scoped_lock lock(mutex_);
+  const auto found = std::ranges::find(streams_, &info, &TimeSupervisorStream::GetStreamInfo);
+  if (found == streams_.end()) return;
+  if (!found->HasGaps() && found->base.timebase_offset != kNoTime) {
+    left_lines_.insert_or_assign({IdOf(*found).program_number, CategoryOf(*found)}, found->base);
+  }
+  streams_.erase(found);
+  candidates_.clear();  // which may point into the streams
+}
+
+size_t TimeSupervisorCommon::GetStreamCount() const {
+  std::scoped_lock lock(mutex_);
+  return streams_.size();
+}
+
+const TimeSupervisorStream::TimeBase* TimeSupervisorCommon::FindLeftLine(uint32_t program_number,
+                                                                         StreamCategory category) const {
+  const auto found = left_lines_.find({program_number, category});
+  return found == left_lines_.end() ? nullptr : &found->second;
 }
 
 TimeSupervisorStream& TimeSupervisorCommon::FindOrAdd(IStreamInfo& info) {
@@ -48,8 +73,11 @@ int64_t TimeSupervisorCommon::ProcessTime(int64_t original_pts, int64_t accumula
   if (stream.HasGaps()) {
     ProcessTimeForStreamWithGaps(stream, original_pts);
   } else {
-    const int64_t initial_offset = stream.HasTimeLine() ? kNoTime : InitialOffset(stream, original_pts);
+    const bool starts = !stream.HasTimeLine();
+    const int64_t initial_offset = starts ? InitialOffset(stream, original_pts) : kNoTime;
     stream.ProcessTime(original_pts, accumulated_pts, initial_offset);
+    // It carries on the line that one of its kind left, if any.
+    if (starts && !left_lines_.empty()) left_lines_.erase({info.GetId().program_number, info.GetTag()});
     SynchronizeTimes(info.GetId().program_number);
   }
   return stream.base.adjusted_pts;
@@ -104,25 +132,46 @@ int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, 
   // A programme that has a time line keeps it: the stream joins it where its time stamps lie on it. A step in audio
   // is the easiest to notice, so its time line is the one to follow. Time stamps that lie too far from all the
   // others' start at the programme's present time, and so do those that lie near only a stream that has stopped.
+  // The line that a stream of the programme left counts as that of one registered before all that go on.
   const int64_t present = PresentTime(program_number);
-  const TimeSupervisorStream* latest = nullptr;
-  for (const StreamCategory category : kSynchroPreference) {
-    for (const TimeSupervisorStream& other : streams_) {
-      if (!in_programme(other) || CategoryOf(other) != category || other.base.timebase_offset == kNoTime) continue;
-      if (!may_lead(other) || !IsCurrent(other, present)) continue;
-      const int64_t wrap = WrapCorrection(original_pts, other.base.prev_PTS, kPtsRange);
-      if (Distance(SaturatedAdd(original_pts, wrap), other.base.prev_PTS) <= jump_threshold_) {
-        LOG_COMMON(kDebug, "%s joins the time line of %s at timebase_offset %s", ID_TEXT(IdOf(stream)),
-                   ID_TEXT(IdOf(other)), TIME_TEXT(other.base.timebase_offset - wrap));
-        return other.base.timebase_offset - wrap;
-      }
-      if (!latest || other.base.adjusted_pts > latest->base.adjusted_pts) latest = &other;
+  const TimeSupervisorStream::TimeBase* latest = nullptr;
+  const StreamIdentifier* latest_id = nullptr;
+  // Null for the line that a stream left. The messages are logged here, under this function.
+  const StreamIdentifier* joined_id = nullptr;
+  int64_t joined = kNoTime;
+  const auto joins = [&](const TimeSupervisorStream::TimeBase& other, const StreamIdentifier* id) {
+    if (other.timebase_offset == kNoTime || !IsCurrent(other, present)) return false;
+    const int64_t wrap = WrapCorrection(original_pts, other.prev_PTS, kPtsRange);
+    if (Distance(SaturatedAdd(original_pts, wrap), other.prev_PTS) <= jump_threshold_) {
+      joined = other.timebase_offset - wrap;
+      joined_id = id;
+      return true;
     }
+    if (!latest || other.adjusted_pts > latest->adjusted_pts) {
+      latest = &other;
+      latest_id = id;
+    }
+    return false;
+  };
+  bool found = false;
+  for (const StreamCategory category : kSynchroPreference) {
+    const TimeSupervisorStream::TimeBase* left = FindLeftLine(program_number, category);
+    found = left && (category != StreamCategory::kOther || !is_media) && joins(*left, nullptr);
+    for (auto other = streams_.begin(); !found && other != streams_.end(); ++other) {
+      found = in_programme(*other) && CategoryOf(*other) == category && may_lead(*other) &&
+              joins(other->base, &IdOf(*other));
+    }
+    if (found) break;
+  }
+  if (found) {
+    LOG_COMMON(kDebug, "%s joins the time line of %s at timebase_offset %s", ID_TEXT(IdOf(stream)),
+               OwnerText(joined_id).c_str(), TIME_TEXT(joined));
+    return joined;
   }
   if (latest) {
     LOG_COMMON(kDebug, "%s joins the time line of %s at its present time %s", ID_TEXT(IdOf(stream)),
-               ID_TEXT(IdOf(*latest)), TIME_TEXT(latest->base.adjusted_pts));
-    return original_pts - latest->base.adjusted_pts;
+               OwnerText(latest_id).c_str(), TIME_TEXT(latest->adjusted_pts));
+    return original_pts - latest->adjusted_pts;
   }
 
   // The programme's first unit: its time line starts at the earliest time stamp among those that the units held
@@ -143,21 +192,29 @@ void TimeSupervisorCommon::HandleSystemTime(int64_t now) {
   const int64_t previous = std::exchange(last_system_time_, now);
   if (previous == kNoTime || now - previous < jump_threshold_) return;
   for (TimeSupervisorStream& stream : streams_) stream.OnGap(now - previous);
+  // As a stream's, a line that was left loses its time base; none of its time stamps will come to find it again.
+  left_lines_.clear();
   LOG_COMMON(kVerbose, "gap duration %s", TIME_TEXT(now - previous));
 }
 
 void TimeSupervisorCommon::ProcessTimeForStreamWithGaps(TimeSupervisorStream& stream, int64_t original_pts) {
-  const auto reference = std::ranges::find_if(streams_, [&](const TimeSupervisorStream& other) {
-    return IdOf(other).program_number == IdOf(stream).program_number && other.base.timebase_offset != kNoTime &&
+  const uint32_t program_number = IdOf(stream).program_number;
+  const auto found = std::ranges::find_if(streams_, [&](const TimeSupervisorStream& other) {
+    return IdOf(other).program_number == program_number && other.base.timebase_offset != kNoTime &&
            CategoryOf(other) != StreamCategory::kOther;
   });
-  if (reference == streams_.end()) {
+  const TimeSupervisorStream::TimeBase* reference = found == streams_.end() ? nullptr : &found->base;
+  // Between a move of all of the programme's audio and video and the first time stamp behind it.
+  for (const StreamCategory category : {StreamCategory::kVideo, StreamCategory::kAudio}) {
+    if (!reference && !left_lines_.empty()) reference = FindLeftLine(program_number, category);
+  }
+  if (!reference) {
     stream.base.adjusted_pts = kNoTime;
     return;
   }
 
-  const int64_t wrap = WrapCorrection(original_pts, reference->base.prev_PTS, kPtsRange);
-  const int64_t offset = reference->base.timebase_offset - wrap;
+  const int64_t wrap = WrapCorrection(original_pts, reference->prev_PTS, kPtsRange);
+  const int64_t offset = reference->timebase_offset - wrap;
   stream.base.adjusted_pts = original_pts - offset;
   stream.base.prev_PTS = original_pts;
   LOG_COMMON(kVerbose, "PID %u, adjusted_pts %s = (original_pts %s - %s_timebase_offset %s)", IdOf(stream).pid,
@@ -166,10 +223,11 @@ void TimeSupervisorCommon::ProcessTimeForStreamWithGaps(TimeSupervisorStream& st
   OverwriteIfTeletext(stream, *reference);
 }
 
-bool TimeSupervisorCommon::OverwriteIfTeletext(TimeSupervisorStream& stream, const TimeSupervisorStream& source) const {
+bool TimeSupervisorCommon::OverwriteIfTeletext(TimeSupervisorStream& stream,
+                                               const TimeSupervisorStream::TimeBase& source) const {
   if (!overwrite_teletext_pts_ || stream.GetStreamInfo()->GetStreamType() != OutputType::kTeletext) return false;
-  stream.base.adjusted_pts = source.base.adjusted_pts;
-  stream.base.prev_PTS = source.base.prev_PTS;
+  stream.base.adjusted_pts = source.adjusted_pts;
+  stream.base.prev_PTS = source.prev_PTS;
   return true;
 }
 
@@ -193,7 +251,7 @@ void TimeSupervisorCommon::SynchronizeTimes(uint32_t program_number) {
   for (TimeSupervisorStream* stream : candidates_) {
     TimeSupervisorStream::TimeBase& base = stream->base;
     if (base.prev_PTS == kNoTime || base.timebase_offset == target.timebase_offset) continue;
-    if (OverwriteIfTeletext(*stream, *synchro)) continue;
+    if (OverwriteIfTeletext(*stream, synchro->base)) continue;
     LOG_COMMON(kVerbose, "Current stream %s, last_original_pts %s, last_adjusted_pts %s, timebase_offset %s",
                ID_TEXT(IdOf(*stream)), TIME_TEXT(base.prev_PTS), TIME_TEXT(base.adjusted_pts),
                TIME_TEXT(base.timebase_offset));
@@ -223,7 +281,7 @@ const TimeSupervisorStream* TimeSupervisorCommon::ChooseSynchroStream(int64_t pr
   const auto obstacle_of = [&](const TimeSupervisorStream& stream) -> const char* {
     if (stream.base.timebase_offset == kNoTime) return "timebase_offset invalid";
     if (stream.HasJumped()) return "discontinuity";
-    if (!IsCurrent(stream, present)) return "behind the programme's time line";
+    if (!IsCurrent(stream.base, present)) return "behind the programme's time line";
     if (navigation_mode_ == NavigationMode::kOn && !stream.IsNavigationSynced()) return "navigation sync not set";
     return nullptr;
   };
@@ -248,6 +306,13 @@ int64_t TimeSupervisorCommon::GetAdjustedTime(uint32_t program_number) const {
     if (CategoryOf(stream) != StreamCategory::kVideo) continue;
     if (program_number == kAnyProgram || IdOf(stream).program_number == program_number) return stream.base.adjusted_pts;
   }
+  if (program_number != kAnyProgram) {
+    const TimeSupervisorStream::TimeBase* left = FindLeftLine(program_number, StreamCategory::kVideo);
+    return left ? left->adjusted_pts : kNoTime;
+  }
+  for (const auto& [key, base] : left_lines_) {
+    if (key.second == StreamCategory::kVideo) return base.adjusted_pts;
+  }
   return kNoTime;
 }
 
@@ -257,7 +322,8 @@ int64_t TimeSupervisorCommon::GetTimebaseOffset(uint16_t program_number) const {
     if (CategoryOf(stream) != StreamCategory::kVideo || stream.base.timebase_offset == kNoTime) continue;
     if (IdOf(stream).program_number == program_number) return stream.base.timebase_offset;
   }
-  return kNoTime;
+  const TimeSupervisorStream::TimeBase* left = FindLeftLine(program_number, StreamCategory::kVideo);
+  return left ? left->timebase_offset : kNoTime;
 }
 
 void TimeSupervisorCommon::SetSystemTime(int64_t now) {
@@ -268,12 +334,15 @@ void TimeSupervisorCommon::SetSystemTime(int64_t now) {
 void TimeSupervisorCommon::Clear() {
   std::scoped_lock lock(mutex_);
   streams_.clear();
+  candidates_.clear();
+  left_lines_.clear();
   last_system_time_ = kNoTime;
 }
 
 void TimeSupervisorCommon::ResetTime() {
   std::scoped_lock lock(mutex_);
   for (TimeSupervisorStream& stream : streams_) stream.Reset();
+  left_lines_.clear();  // as the streams' lines, they start again
   last_system_time_ = kNoTime;
   LOG_COMMON(kVerbose, "Timestamp processing reset");
 }

@@ -1,8 +1,11 @@
 // Gives all streams of a programme one continuous time line, so that audio and video stay together.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "demux/timing/stream_supervisor.h"
@@ -19,8 +22,14 @@ class TimeSupervisorCommon {
   TimeSupervisorCommon(bool gap_handling, uint32_t log_context)
       : log_context_(log_context), gap_handling_(gap_handling) {}
 
-  /// `info` must live until `Clear`.
+  /// `info` must live until `Clear` or `RemoveStream`.
   void AddStream(IStreamInfo& info);
+  /// The stream is fed no more, and no time stamp looks at it again; `AddStream` or its next time stamp brings it back
+  /// with a fresh time line, which joins the programme's. Its own time line stays for the stream of its programme and
+  /// kind that starts next, so that a programme whose every stream moves goes on where it was.
+  void RemoveStream(const IStreamInfo& info);
+  /// The streams held, which are those that may still have time stamps.
+  size_t GetStreamCount() const;
   /// The adjusted time; missing for a stream with gaps whose programme has no time base yet. A programme's time line
   /// starts at the earliest of the time stamps that the first unit out and the units held before it showed; a
   /// stream that starts later joins it at its own time stamp.
@@ -33,7 +42,7 @@ class TimeSupervisorCommon {
   /// earlier would have come by then.
   bool HasSeenStartsOfProgrammes() const;
 
-  /// Both are those of the programme's first video stream, or missing.
+  /// Both are those of the programme's first video stream, or of the last that left it, or missing.
   int64_t GetAdjustedTime(uint32_t program_number) const;
   int64_t GetTimebaseOffset(uint16_t program_number) const;
 
@@ -60,6 +69,8 @@ class TimeSupervisorCommon {
   TimeSupervisorStream& FindOrAdd(IStreamInfo& info);
   void HandleSystemTime(int64_t now);
   void ProcessTimeForStreamWithGaps(TimeSupervisorStream& stream, int64_t original_pts);
+  /// The time line that a stream of the programme and kind left, or null.
+  const TimeSupervisorStream::TimeBase* FindLeftLine(uint32_t program_number, StreamCategory category) const;
   /// The offset with which a stream that has no time line yet starts one.
   int64_t InitialOffset(const TimeSupervisorStream& stream, int64_t original_pts) const;
   void SynchronizeTimes(uint32_t program_number);
@@ -72,14 +83,17 @@ class TimeSupervisorCommon {
   /// last time stamp no longer shows where the programme's lie, since a time stamp runs at most about a second ahead of
   /// the programme's clock (ISO/IEC 13818-1, 2.7.4). A damaged time stamp that lands near it must not be taken for
   /// one on the line.
-  bool IsCurrent(const TimeSupervisorStream& stream, int64_t present) const;
+  bool IsCurrent(const TimeSupervisorStream::TimeBase& base, int64_t present) const;
   /// Gives a teletext stream the times of `source`, if that is switched on.
-  bool OverwriteIfTeletext(TimeSupervisorStream& stream, const TimeSupervisorStream& source) const;
+  bool OverwriteIfTeletext(TimeSupervisorStream& stream, const TimeSupervisorStream::TimeBase& source) const;
 
   const uint32_t log_context_;
   mutable std::mutex mutex_;
   std::vector<TimeSupervisorStream> streams_;
   std::vector<TimeSupervisorStream*> candidates_;  ///< Those of the programme being aligned; keeps its memory.
+  /// By programme and kind, the time line of the last stream that left, until a stream of that programme and kind
+  /// starts one; no time stamp of a stream that goes on looks here. At most one for each kind of each programme.
+  std::map<std::pair<uint32_t, StreamCategory>, TimeSupervisorStream::TimeBase> left_lines_;
   int64_t last_system_time_ = kNoTime;
   int64_t jump_threshold_ = 3 * kUnitsPerSecond;
   NavigationMode navigation_mode_ = NavigationMode::kOff;

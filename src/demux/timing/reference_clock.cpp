@@ -124,6 +124,11 @@ void TimeReferenceClock::OnStreamTime(const StreamIdentifier& id, int64_t adjust
   last_stream_time_ = adjusted_pts;
 }
 
+void TimeReferenceClock::RemoveStream(const StreamIdentifier& id) {
+  std::scoped_lock lock(mutex_);
+  supervisor_.RemoveStream(id);
+}
+
 int64_t TimeReferenceClock::GetClockTimeDelta() const {
   std::scoped_lock lock(mutex_);
   if (time_correction_offset_ == kNoTime) return 0;

@@ -40,6 +40,8 @@ class TimeReferenceClock {
 
   /// Ignored before `Start`.
   void OnStreamTime(const StreamIdentifier& id, int64_t adjusted_pts, StreamCategory category);
+  /// The stream has ended: it is followed no more, until its next time.
+  void RemoveStream(const StreamIdentifier& id);
 
   /// How far the last time stamp lay ahead of the clock; 0 until the clock follows a stream.
   int64_t GetClockTimeDelta() const;

@@ -1,7 +1,10 @@
 // The adjusted time line, from pushed bytes to delivered units: wraps, joins and splice times.
 #include <gtest/gtest.h>
 
-#include "demux/support/recording_host.h"
+#include <set>
+
+#include "demux/push/data_dispatcher.h"
+#include "demux/support/media.h"
 #include "support/spliced_clip.h"
 #include "support/tools.h"
 #include "support/transport.h"
@@ -56,6 +59,87 @@ TEST(AdjustedTimes, StepEvenlyAcrossWrapsAndJoins) {
     ExpectSteps(video, kFrame, tolerance);
     ExpectSteps(audio, kAudioFrame, tolerance);
     EXPECT_NEAR(video.back() + kFrame, audio.back() + kAudioFrame, kFrame);
+  }
+}
+
+/// The core's dispatcher, driven as the core drives it when its graph runs, so that a test can see what it holds.
+class Dispatcher {
+ public:
+  Dispatcher() { dispatcher_.Start(); }
+
+  void Push(ByteSpan input) {
+    ForEachChunk(input, RecordingHost::kBlockSize, [&](ByteSpan block) {
+      Append(unconsumed_, block);
+      auto size = static_cast<uint32_t>(unconsumed_.size());
+      dispatcher_.ProcessData(position_, unconsumed_.data(), &size, false);
+      position_ += size;
+      unconsumed_.erase(unconsumed_.begin(), unconsumed_.begin() + size);
+    });
+  }
+  void Finish() { dispatcher_.ProcessRemainingData(unconsumed_.data(), static_cast<uint32_t>(unconsumed_.size())); }
+
+  DMX::PUSH::DataDispatcher& operator*() { return dispatcher_; }
+
+  RecordingHost host;  ///< Its pins and settings; its own core stays idle.
+
+ private:
+  DMX::PUSH::StreamManager streams_{0};
+  DMX::PUSH::DataDispatcher dispatcher_{host.settings, host, streams_, [] { return std::chrono::nanoseconds{}; }};
+  Bytes unconsumed_;
+  int64_t position_ = 0;
+};
+
+// A radio programme whose PMT moves its only stream to a new PID, again and again for months, also while the start-up
+// waits for the streams to settle: the time line goes on through every move, and what is looked at for each time
+// stamp stays as it was at the start.
+TEST(AdjustedTimes, GoOnAcrossEveryMoveOfAProgrammesOnlyStreamWithOnlyItsStreamHeld) {
+  constexpr int kMoves = 500;
+  constexpr uint16_t kPmtPid = 0x1000;
+  constexpr uint16_t kFirstPid = 0x200;
+  constexpr size_t kFrameSize = 1'152;
+  constexpr uint64_t kFrameTicks = 90'000 * 1'152 / 48'000;
+  constexpr size_t kFramesOfAMove = 6;
+  const Bytes frames = ReadFile(Ffmpeg("tone.mp2", "-f lavfi -i sine=r=48000:d=2 -ac 2 -c:a mp2 -b:a 384k -f mp2"));
+  ASSERT_GE(frames.size(), 80 * kFrameSize);
+  const struct {
+    const char* name;
+    size_t first_frames;  ///< Of the first PID.
+  } cases[] = {{"the start-up ends on the first PID", 80}, {"the start-up lasts for hundreds of moves", 1}};
+  for (const auto& [name, first_frames] : cases) {
+    SCOPED_TRACE(name);
+    Multiplex mux;
+    uint64_t pts = 900'000;
+    for (int move = 0; move <= kMoves; ++move) {
+      const auto pid = static_cast<uint16_t>(kFirstPid + move);
+      mux.AddSection(0, Pat({{1, kPmtPid}}))
+          .AddSection(kPmtPid, Pmt(1, pid, {{0x03, pid}}, static_cast<uint8_t>(move % 32)));
+      const ByteSpan segment = ByteSpan(frames).first((move == 0 ? first_frames : kFramesOfAMove) * kFrameSize);
+      ForEachChunk(segment, kFrameSize, [&](ByteSpan frame) {
+        mux.AddPes(pid, Pes(0xC0, frame, pts), pts * 300);
+        pts += kFrameTicks;
+      });
+    }
+    Dispatcher dispatcher;
+    dispatcher.Push(mux.bytes());
+    dispatcher.Finish();
+
+    EXPECT_EQ((*dispatcher).GetTimeSupervisor().GetStreamCount(), 1u);
+    EXPECT_EQ((*dispatcher).GetClock().GetStreamTimeDelta(), 0);  // from the earliest to the latest stream held
+    ASSERT_EQ(dispatcher.host.pins.size(), size_t{kMoves} + 1);
+    const RecordingPin& last = PinOfPid(dispatcher.host, kFirstPid + kMoves);
+    EXPECT_TRUE(SameBytes(last.bytes, ByteSpan(frames).first(kFramesOfAMove * kFrameSize)));
+    // One time line, which starts at the first unit out.
+    std::set<int64_t> origins;
+    int64_t earliest = INT64_MAX;
+    for (const RecordingPin& pin : dispatcher.host.pins) {
+      for (const RecordingPin::Unit& unit : pin.units) {
+        if (unit.pts == SPL::kNoTime) continue;
+        origins.insert(unit.raw_pts * 1000 / 9 - unit.pts);
+        earliest = std::min(earliest, unit.pts);
+      }
+    }
+    EXPECT_EQ(origins.size(), 1u);
+    EXPECT_EQ(earliest, 0);
   }
 }
 

@@ -80,6 +80,16 @@ TEST(LateStream, GetsItsOutputAtOnceAndEveryFrameFromTheFirst) {
   }
 }
 
+// The core's video time, which a splice cue is placed by, is that of the video that goes on, not of the one left.
+TEST(LateStream, OfVideoGivesTheVideoTime) {
+  RecordingHost host;
+  host.Push(Splice({Make({.audio_pid = 0x101}, 0), Make({.audio_pid = 0x101, .video_pid = 0x110, .start = 3}, 1)}));
+  host.Finish();
+  const std::vector<int64_t> times = host.Pin("H264 (PID 272").Times();
+  ASSERT_FALSE(times.empty());
+  EXPECT_EQ(host.core().GetValue(DMX::ValueId::kVideoTime), times.back());
+}
+
 // A PMT that drops a stream and lists it again later, as a service that leaves out its second language between
 // programmes: the stream goes on in its output, which the host may have connected, and no second output is made.
 TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutput) {
