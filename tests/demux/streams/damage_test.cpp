@@ -135,9 +135,10 @@ TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
   SKIP_WITHOUT_CORPUS();
   // Hits that a short capture seen whole is most at risk from: one in a header of ait.ts or hevc-predicted-rps.ts,
   // one in the DTS_descriptor of the only PMT of dvb-dts.ts, which leaves its DTS to be found by its PES headers, and
-  // one in the coding type of the picture behind the only sequence header of mpeg2-dts.ts.
+  // one in the coding type of the picture behind the only sequence header of mpeg2-dts.ts. Seed 33 turns the
+  // stream_id of a PES packet of ait.ts from private_stream_1 into none.
   const std::map<std::string, std::vector<Damage>> more = {
-      {"ait.ts", {{50, 15}, {50, 16}, {20, 9}}},
+      {"ait.ts", {{50, 15}, {50, 16}, {20, 9}, {20, 33}}},
       {"hevc-predicted-rps.ts", {{50, 15}, {20, 15}, {20, 16}}},
       {"dvb-dts.ts", {{20, 16}}},
       {"mpeg2-dts.ts", {{50, 39}}},
