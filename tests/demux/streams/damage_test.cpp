@@ -235,6 +235,20 @@ TEST(DamagedStreams, SettleOnTheNextParameterSetsWhenTheFirstAreSpoilt) {
   }
 }
 
+// At the end of the input no packet follows the last good one to show that it lies at the stride: it is kept anyway.
+TEST(DamagedStreams, KeepTheLastGoodPacketBeforeALastSyncByteThatIsSpoilt) {
+  Bytes input = ReadFile(PlainClip("mpegts"));
+  input[input.size() - kPacketSize] ^= 0x10;
+  const std::string damaged = Store("last.ts", input);
+  for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+    RecordingHost host;
+    host.Play(input, block_size);
+    for (const auto& [name, stream] : {std::pair{"Video", "v:0"}, std::pair{"Audio", "a:0"}}) {
+      EXPECT_TRUE(SameBytes(host.Pin(name).bytes, StreamBytes(damaged, stream))) << name << ", " << block_size;
+    }
+  }
+}
+
 // A bit error that sets payload_unit_start_indicator must not cost the PES packet that the packet continues.
 TEST(DamagedStreams, AStrayUnitStartLosesNothing) {
   const std::string path = PlainClip("mpegts");
