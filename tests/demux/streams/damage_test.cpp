@@ -160,7 +160,8 @@ TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
 
 // Hits that spare a stream spare its output as well: it gets what ffmpeg copies of it from the damaged capture. In the
 // first, the only SPS is hit, so that the video is never found and the detection buffer fills; in the next, the only
-// PMT is hit; in the others, the few audio frames of a short capture do not all adjoin any more.
+// PMT is hit; in the next four, the few audio frames of a short capture do not all adjoin any more; in the last, the
+// sync byte of the last of the eleven packets of latm.ts, which make one run for either period, is spoilt.
 TEST(Corpus, DamageToOneStreamCostsNoOther) {
   SKIP_WITHOUT_CORPUS();
   const struct {
@@ -168,9 +169,13 @@ TEST(Corpus, DamageToOneStreamCostsNoOther) {
     Damage damage;
     std::vector<uint16_t> pids;
   } cases[] = {
-      {"h264-eac3.ts", {50, 7}, {130, 131, 132}}, {"h264-aac-long-pes.ts", {20, 16}, {0x64, 0x65}},
-      {"mpeg2-dts.ts", {20, 13}, {0x1101}},       {"mpeg2-dts.ts", {20, 14}, {0x1101}},
-      {"dvb-dts.ts", {50, 24}, {0x101}},          {"dvb-dts.ts", {20, 1}, {0x101}},
+      {"h264-eac3.ts", {50, 7}, {130, 131, 132}},
+      {"h264-aac-long-pes.ts", {20, 16}, {0x64, 0x65}},
+      {"mpeg2-dts.ts", {20, 13}, {0x1101}},
+      {"mpeg2-dts.ts", {20, 14}, {0x1101}},
+      {"dvb-dts.ts", {50, 24}, {0x101}},
+      {"dvb-dts.ts", {20, 1}, {0x101}},
+      {"latm.ts", {20, 24}, {0x100}},
   };
   for (const auto& c : cases) {
     const std::string damaged =
