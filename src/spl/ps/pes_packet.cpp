@@ -7,7 +7,9 @@ namespace {
 
 constexpr uint32_t kFixedHeaderSize = 9;
 
-constexpr bool HasOptionalHeader(uint8_t stream_id) {
+}  // namespace
+
+bool PSPesPacket::HasOptionalHeader(uint8_t stream_id) {
   constexpr uint8_t kEcmId = 0xF0;
   constexpr uint8_t kEmmId = 0xF1;
   constexpr uint8_t kDsmccId = 0xF2;
@@ -26,12 +28,16 @@ constexpr bool HasOptionalHeader(uint8_t stream_id) {
   }
 }
 
-}  // namespace
-
 bool PSPesPacket::Parse(const uint8_t* data, uint32_t size, bool strict) {
+  if (size >= SPL::kStartCodeSize) return ParseAs(data[3], data, size, strict);
   Reset();
-  if (size < kPacketPrefixSize || !IsPacketStart(data, size)) return false;
-  stream_id = data[3];
+  return false;
+}
+
+bool PSPesPacket::ParseAs(uint8_t id, const uint8_t* data, uint32_t size, bool strict) {
+  Reset();
+  if (size < kPacketPrefixSize || !SPL::IsStartCodePrefix(data) || !IsPesStreamId(id)) return false;
+  stream_id = id;
   PES_packet_length = platform::LoadBe16(data + 4);
   if (HasOptionalHeader(stream_id) && !ParseOptionalHeader(data, size, strict)) {
     Reset();

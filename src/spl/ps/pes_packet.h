@@ -24,6 +24,10 @@ class PSPesPacket : public SPL::BaseHeaderSimple {
   /// Needs the bytes up to the last time stamp. `strict` also checks the marker bits. A padding packet gives true
   /// and yet stays invalid.
   virtual bool Parse(const uint8_t* data, uint32_t size, bool strict);
+  /// `Parse` for a packet of `id`, whatever stream_id its bytes hold.
+  bool ParseAs(uint8_t id, const uint8_t* data, uint32_t size, bool strict);
+  /// All but padding, private_stream_2 and a few system streams have the optional header (ISO/IEC 13818-1, 2.4.3.6).
+  static bool HasOptionalHeader(uint8_t stream_id);
 
   uint32_t GetHeaderSize() const;
   /// 0 for a packet of unbounded length.

@@ -20,10 +20,13 @@ inline constexpr uint8_t kProgramStreamDirectoryId = 0xFF;
 inline constexpr uint32_t kPacketPrefixSize = 6;
 inline constexpr uint32_t kTimeStampSize = 5;
 
+/// Whether a start code with this value begins a PES packet: program_stream_map and every stream_id from there on but
+/// program_stream_directory.
+constexpr bool IsPesStreamId(uint8_t id) { return id >= kProgramStreamMapId && id != kProgramStreamDirectoryId; }
+
 /// A start code with a stream_id.
 constexpr bool IsPacketStart(const uint8_t* data, uint32_t size) {
-  return size >= SPL::kStartCodeSize && SPL::IsStartCodePrefix(data) && data[3] >= kProgramStreamMapId &&
-         data[3] != kProgramStreamDirectoryId;
+  return size >= SPL::kStartCodeSize && SPL::IsStartCodePrefix(data) && IsPesStreamId(data[3]);
 }
 
 /// The whole packet's size for its length field; 0 if that leaves it open.

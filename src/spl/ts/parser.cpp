@@ -36,6 +36,7 @@ void TSTransportStreamParser::Reset() {
   trailer_ = 0;
   stride_end_ = 0;
   packet_due_ = true;
+  final_ = false;
 }
 
 const uint8_t* TSTransportStreamParser::Search() {
@@ -54,8 +55,9 @@ const uint8_t* TSTransportStreamParser::Search() {
   return candidate != last && CanBeJudged(candidate, left - junk) ? Offer(candidate) : nullptr;
 }
 
+// At the end of the input, a packet that is due has no successor left to vouch for it but the damaged one.
 bool TSTransportStreamParser::CanBeJudged(const uint8_t* candidate, uint32_t available) const {
-  if (available > 2 * kMaxPacketStride) return true;
+  if (available > 2 * kMaxPacketStride || (final_ && packet_due_)) return true;
   return available > packet_size_ ? IsHeaderAt(candidate + packet_size_) : packet_due_;
 }
 

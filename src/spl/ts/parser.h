@@ -78,6 +78,8 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
 
   uint8_t GetPacketSize() const { return static_cast<uint8_t>(packet_size_); }
   void SetPacketSize(uint8_t size) { packet_size_ = size; }
+  /// `final`: no input follows this one, so a packet that is due is offered whatever follows it.
+  void SetFinal(bool final) { final_ = final; }
 
  private:
   const uint8_t* Search();
@@ -98,6 +100,7 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
   int32_t stride_end_ = 0;  // the offset in this input behind the stride of its last packet, or 0 without one
   uint32_t packet_size_ = kPacketSize;  // wider than a byte, so that storing it leaves the bytes read as they are
   bool packet_due_ = true;
+  bool final_ = false;
 };
 
 }  // namespace SPL_TS

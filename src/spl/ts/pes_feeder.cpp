@@ -11,17 +11,17 @@ namespace {
 
 enum class HeaderRead : uint8_t { kWhole, kCutOff, kBroken };
 
-/// Whether the bytes hold the whole header, or stop where one may go on.
-HeaderRead Read(SPL_PS::PSPesPacket& header, std::span<const uint8_t> bytes) {
+/// Whether the bytes hold the whole header of a packet of `stream_id`, or stop where one may go on.
+HeaderRead Read(SPL_PS::PSPesPacket& header, std::span<const uint8_t> bytes, uint8_t stream_id) {
   const auto size = static_cast<uint32_t>(bytes.size());
-  if (header.Parse(bytes.data(), size, /*strict=*/false)) {
+  if (header.ParseAs(stream_id, bytes.data(), size, /*strict=*/false)) {
     return header.GetHeaderSize() <= size ? HeaderRead::kWhole : HeaderRead::kCutOff;
   }
   // Read leniently, a header fails only on its start code or on its end.
   constexpr uint8_t kPrefix[] = {0, 0, 1};
   const size_t prefix = std::min(bytes.size(), std::size(kPrefix));
   const bool cut_off = std::equal(bytes.begin(), bytes.begin() + prefix, kPrefix) &&
-                       (bytes.size() <= prefix || SPL_PS::PSPesPacket::IsPacketStart(bytes.data(), size));
+                       (bytes.size() <= prefix || SPL_PS::IsPesStreamId(stream_id));
   return cut_off ? HeaderRead::kCutOff : HeaderRead::kBroken;
 }
 
@@ -41,9 +41,23 @@ bool PesFeeder::Start(SPL_PS::PSProgramStream& target, uint64_t position, const 
   return Begin(target, position, {data, size});
 }
 
+// A PID carries one elementary stream (ISO/IEC 13818-1, 2.4.4.9), so another stream_id behind a good start code is
+// most likely a bit error. It is one for sure where it is none at all; a valid one is believed unless the header reads
+// well, marker bits and all, as one of the PID's own, since padding and another stream have other headers.
+uint8_t PesFeeder::StreamIdOf(std::span<const uint8_t> bytes) const {
+  if (bytes.size() <= SPL::kStartCodePrefixSize) return 0;
+  const uint8_t id = bytes[SPL::kStartCodePrefixSize];
+  if (own_stream_id_ == 0 || id == own_stream_id_ || !SPL::IsStartCodePrefix(bytes.data())) return id;
+  if (!SPL_PS::IsPesStreamId(id)) return own_stream_id_;
+  if (!SPL_PS::PSPesPacket::HasOptionalHeader(own_stream_id_)) return id;
+  SPL_PS::PSPesPacket own;
+  const bool is_own = own.ParseAs(own_stream_id_, bytes.data(), static_cast<uint32_t>(bytes.size()), /*strict=*/true);
+  return is_own ? own_stream_id_ : id;
+}
+
 bool PesFeeder::Begin(SPL_PS::PSProgramStream& target, uint64_t position, std::span<const uint8_t> bytes) {
   SPL_PS::PSPesPacket header;
-  switch (Read(header, bytes)) {
+  switch (Read(header, bytes, StreamIdOf(bytes))) {
     case HeaderRead::kWhole:
       break;
     case HeaderRead::kCutOff:
@@ -62,6 +76,7 @@ bool PesFeeder::Begin(SPL_PS::PSProgramStream& target, uint64_t position, std::s
     state_ = State::kDropping;
     return true;
   }
+  own_stream_id_ = header.stream_id;
 
   if (header.GetPacketSize() != 0 && header.GetPacketSize() < header.GetHeaderSize()) header.PES_packet_length = 0;
   const uint32_t stated_end = header.GetPacketSize();

@@ -13,7 +13,8 @@ namespace SPL_TS {
 
 /// A PES packet whose header does not parse is dropped whole, and the next one is marked as a discontinuity.
 /// Padding packets are dropped without a mark. Dropping counts as success. A unit start without a start code
-/// continues the PES packet under way.
+/// continues the PES packet under way. Once the PID has shown its stream_id, a header behind a good start code whose
+/// stream_id is none, or is another but the header is one of the PID's own, is read as one of the PID's own.
 ///
 /// A header that the end of its transport packet cuts off is joined with the PID's next packet, and its packet goes
 /// on with its times. A PES_packet_length that cannot be right is what an encoder writes when a video packet of
@@ -49,6 +50,8 @@ class PesFeeder {
   // The longest header and the payload that completes it.
   static constexpr size_t kCapacity = 9 + 255 + kPacketSize - kPacketHeaderSize;
 
+  /// The stream_id as which to read the header at the start of `bytes`; 0 while they do not reach it.
+  uint8_t StreamIdOf(std::span<const uint8_t> bytes) const;
   /// Reads the header at the start of `bytes` and hands on the packet; `bytes` may be `held_`.
   bool Begin(SPL_PS::PSProgramStream& target, uint64_t position, std::span<const uint8_t> bytes);
   /// What a state other than feeding makes of a continuation; nothing when it is fed on as usual.
@@ -59,6 +62,7 @@ class PesFeeder {
   State state_ = State::kFeeding;
   bool open_ = false;  // a PES packet is under way
   bool data_lost_ = false;
+  uint8_t own_stream_id_ = 0;  // of the last PES packet handed on; 0, which is none, before the first
   uint32_t held_size_ = 0;
   uint64_t held_position_ = 0;  // of the first byte held
   std::array<uint8_t, kCapacity> held_{};

@@ -1,7 +1,9 @@
 #include "spl/ts/stream_descriptor.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
+#include <span>
 #include <utility>
 
 namespace SPL_TS {
@@ -22,6 +24,12 @@ class Census {
   void AddStrideError() {
     AddFault();
     ++stride_errors_;
+  }
+
+  /// Whether the packet goes on with a PID of the run, at the counter that it has reached.
+  bool Continues(const TSPacketHdr& header) const {
+    const auto track = tracks_.find(header.GetPID());
+    return run_.contains(header.GetPID()) && IsContinuous(track->second.counter, header.GetContinuityCounter());
   }
 
   /// True once the packet's PID has run long enough to leave no doubt.
@@ -95,6 +103,15 @@ class Census {
   bool sync_lost_ = false;  // since the last packet at the stride
 };
 
+/// Whether `last`, the buffer's last packet, read with a good sync byte, goes on with a PID of the run.
+bool IsLastOfRun(const Census& census, TSPacketHdr& header, std::span<const uint8_t> last) {
+  std::array<uint8_t, kMaxPacketStride> packet{};
+  std::ranges::copy(last, packet.begin());
+  packet[0] = kSyncByte;
+  if (!header.Parse(packet.data(), static_cast<uint32_t>(last.size()))) return false;
+  return (header.HasPayload() || header.HasValidAdaptationField()) && census.Continues(header);
+}
+
 }  // namespace
 
 bool TSStreamDescriptor::Detect(const uint8_t* data, uint32_t size) {
@@ -112,6 +129,12 @@ bool TSStreamDescriptor::Detect(const uint8_t* data, uint32_t size) {
       previous = scan;
       scan += packet_size_;
       continue;
+    }
+    // The same in the buffer's last packet, which nothing follows: its header must show that it goes on with the run.
+    if (at_stride && *scan != kSyncByte && static_cast<size_t>(end - scan) <= packet_size_ &&
+        IsLastOfRun(census, header, {scan, end})) {
+      if (census.Add(header)) return SetValid();
+      break;
     }
     at_stride = false;
     const uint8_t* const packet = std::find(scan, end, kSyncByte);

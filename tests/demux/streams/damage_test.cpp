@@ -135,9 +135,10 @@ TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
   SKIP_WITHOUT_CORPUS();
   // Hits that a short capture seen whole is most at risk from: one in a header of ait.ts or hevc-predicted-rps.ts,
   // one in the DTS_descriptor of the only PMT of dvb-dts.ts, which leaves its DTS to be found by its PES headers, and
-  // one in the coding type of the picture behind the only sequence header of mpeg2-dts.ts.
+  // one in the coding type of the picture behind the only sequence header of mpeg2-dts.ts. Seed 33 turns the
+  // stream_id of a PES packet of ait.ts from private_stream_1 into none.
   const std::map<std::string, std::vector<Damage>> more = {
-      {"ait.ts", {{50, 15}, {50, 16}, {20, 9}}},
+      {"ait.ts", {{50, 15}, {50, 16}, {20, 9}, {20, 33}}},
       {"hevc-predicted-rps.ts", {{50, 15}, {20, 15}, {20, 16}}},
       {"dvb-dts.ts", {{20, 16}}},
       {"mpeg2-dts.ts", {{50, 39}}},
@@ -159,7 +160,8 @@ TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
 
 // Hits that spare a stream spare its output as well: it gets what ffmpeg copies of it from the damaged capture. In the
 // first, the only SPS is hit, so that the video is never found and the detection buffer fills; in the next, the only
-// PMT is hit; in the others, the few audio frames of a short capture do not all adjoin any more.
+// PMT is hit; in the next four, the few audio frames of a short capture do not all adjoin any more; in the last, the
+// sync byte of the last of the eleven packets of latm.ts, which make one run for either period, is spoilt.
 TEST(Corpus, DamageToOneStreamCostsNoOther) {
   SKIP_WITHOUT_CORPUS();
   const struct {
@@ -167,9 +169,13 @@ TEST(Corpus, DamageToOneStreamCostsNoOther) {
     Damage damage;
     std::vector<uint16_t> pids;
   } cases[] = {
-      {"h264-eac3.ts", {50, 7}, {130, 131, 132}}, {"h264-aac-long-pes.ts", {20, 16}, {0x64, 0x65}},
-      {"mpeg2-dts.ts", {20, 13}, {0x1101}},       {"mpeg2-dts.ts", {20, 14}, {0x1101}},
-      {"dvb-dts.ts", {50, 24}, {0x101}},          {"dvb-dts.ts", {20, 1}, {0x101}},
+      {"h264-eac3.ts", {50, 7}, {130, 131, 132}},
+      {"h264-aac-long-pes.ts", {20, 16}, {0x64, 0x65}},
+      {"mpeg2-dts.ts", {20, 13}, {0x1101}},
+      {"mpeg2-dts.ts", {20, 14}, {0x1101}},
+      {"dvb-dts.ts", {50, 24}, {0x101}},
+      {"dvb-dts.ts", {20, 1}, {0x101}},
+      {"latm.ts", {20, 24}, {0x100}},
   };
   for (const auto& c : cases) {
     const std::string damaged =
@@ -231,6 +237,20 @@ TEST(DamagedStreams, SettleOnTheNextParameterSetsWhenTheFirstAreSpoilt) {
     ASSERT_TRUE(outcome.bytes.contains(256));
     EXPECT_GE(outcome.bytes.at(256), expected.bytes.at(256) * 95 / 100);
     EXPECT_LE(clock.TimeAt(outcome.settled_at), clock.TimeAt(expected.settled_at) + kGop + kSecond / 2);
+  }
+}
+
+// At the end of the input no packet follows the last good one to show that it lies at the stride: it is kept anyway.
+TEST(DamagedStreams, KeepTheLastGoodPacketBeforeALastSyncByteThatIsSpoilt) {
+  Bytes input = ReadFile(PlainClip("mpegts"));
+  input[input.size() - kPacketSize] ^= 0x10;
+  const std::string damaged = Store("last.ts", input);
+  for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+    RecordingHost host;
+    host.Play(input, block_size);
+    for (const auto& [name, stream] : {std::pair{"Video", "v:0"}, std::pair{"Audio", "a:0"}}) {
+      EXPECT_TRUE(SameBytes(host.Pin(name).bytes, StreamBytes(damaged, stream))) << name << ", " << block_size;
+    }
   }
 }
 

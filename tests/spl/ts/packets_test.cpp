@@ -210,6 +210,13 @@ TEST(TransportProbe, NeedsALongRunManyPidsOrAPatOrPacketsOnly) {
   EXPECT_TRUE(Probe(Cycle({0x100}, 7)));
   EXPECT_FALSE(Probe(Cycle({0x100}, 6)));
   EXPECT_FALSE(Probe(Join({junk, Cycle({0x100}, 20)})));
+  // So are they where a bit error has spoilt the sync byte of the last, if its counter goes on with the others.
+  for (const bool goes_on : {true, false}) {
+    Bytes last_sync_lost = Cycle({0x100}, 11);
+    last_sync_lost[10 * kPacketSize] ^= 0x80;
+    if (!goes_on) last_sync_lost[10 * kPacketSize + 3] ^= 0x04;
+    EXPECT_EQ(Probe(last_sync_lost), goes_on ? 188 : 0) << goes_on;
+  }
   // A lost sync byte breaks a run but leaves the next one to convince.
   Bytes lost_sync = Cycle({0x100}, 120);
   lost_sync[30 * 188] ^= 0x10;

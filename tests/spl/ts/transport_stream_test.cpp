@@ -30,6 +30,13 @@ Bytes With(Bytes packet, size_t offset, uint8_t bits) {
   return packet;
 }
 
+/// A unit start whose PES header has `stream_id`, as a bit error may leave it.
+Bytes StartAs(uint8_t stream_id, uint8_t counter, const std::string& text) {
+  Bytes pes = Pes(0xC0, Ascii(text));
+  pes[3] = stream_id;
+  return Packet({kPid, counter, true}, pes);
+}
+
 std::string TwoPrograms() {
   return Ffmpeg("two.ts",
                 "-f lavfi -i testsrc2=s=176x144:d=2 -f lavfi -i sine=d=2:r=48000 -map 0 -map 1 -map 0 -map 1 "
@@ -113,6 +120,16 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
       {"padding",
        {Start(3, "a"), Packet({kPid, 4, true}, Hex("000001BE0002FF")), More(5, "b"), Start(6, "c")},
        "ac",
+       {},
+       0},
+      // A PID carries one stream: a stream_id that is none, or that of a stream whose header would be another, is
+      // read as the PID's own once it has shown it.
+      {"stream_id spoilt", {Start(3, "a"), StartAs(0x40, 4, "b"), Start(5, "c")}, "abc", {}, 0},
+      {"stream_id of a header without flags", {Start(3, "a"), StartAs(0xF0, 4, "b"), Start(5, "c")}, "abc", {}, 0},
+      {"first stream_id spoilt", {StartAs(0x40, 3, "a"), More(4, "b"), Start(5, "c")}, "c", {0}, 0},
+      {"another stream from then on",
+       {Start(3, "a"), Packet({kPid, 4, true}, Hex("000001BF00020102")), More(5, "b")},
+       "a\1\2b",
        {},
        0},
   };
