@@ -9,7 +9,7 @@ namespace DMX::PUSH {
 IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name, const StreamIdentifier& id,
                                                             const SPL::BaseStreamDescriptor* descriptor,
                                                             const DispatcherInfo& info) {
-  if (ElementaryStream* const record = streams_.TakeVacant(id, info.stream_type)) return record;
+  if (ElementaryStream* const record = streams_.TakeVacant(id, info.stream_type, descriptor)) return record;
   IDemuxerPinOutput* pin = callback_.CreateOutputPin(name, info.language, id, descriptor, info.data_offset);
   if (!pin) return nullptr;
   ElementaryStream* const record = streams_.AddStream(*this, id, pin, info);

@@ -3,7 +3,11 @@
 #include "filter/demuxer_filter.h"
 #include "filter/media/guids.h"
 #include "filter/settings_key.h"
+#include "spl/aac/stream_descriptor.h"
+#include "spl/ac3/stream_descriptor.h"
+#include "spl/aes/stream_descriptor.h"
 #include "support/com_values_win32.h"
+#include "support/tools.h"
 #include "support/transport.h"
 
 namespace DMX {
@@ -28,11 +32,13 @@ class Pins : public test::ComTest {
   }
 
   /// A pin as the filter makes one for the core.
-  DemuxerPinOutput& CreateCorePin(std::wstring_view name, const std::optional<LanguageCode>& language) {
+  DemuxerPinOutput& CreateCorePin(std::wstring_view name, const std::optional<LanguageCode>& language,
+                                  const SPL::BaseStreamDescriptor* descriptor = nullptr) {
     StreamIdentifier id;
     id.is_ts = true;
     id.pid = 0x101;
     auto pin = dshow::MakePart<DemuxerPinOutput>(*filter, name, id, 0, language);
+    BuildMediaTypes(pin->media_types(), descriptor);
     DemuxerPinOutput& made = *pin;
     filter->output_pins().Add(std::move(pin));
     return made;
@@ -106,6 +112,60 @@ TEST_F(Pins, UpdateLanguageRewritesTheNameAndTheSubtitleFormat) {
   EXPECT_EQ(pin.Name(), L"Subtitles lang:deu");
   pin.GetMediaType(0, type);
   EXPECT_EQ(test::ToHex(type.format()), test::ToHex(Hex("5908 667261 10 0001 0001")));
+}
+
+using Probes = std::vector<std::unique_ptr<SPL::BaseStreamDescriptor>>;
+
+/// What `probe`'s copies find from the start of ffmpeg's stream and from each later eighth of it.
+template <class Descriptor>
+Probes ProbesOf(const std::string& name, const std::string& arguments, const Descriptor& probe) {
+  const Bytes stream = test::ReadFile(test::Ffmpeg(name, "-f lavfi -i anoisesrc=d=2:c=pink " + arguments));
+  Probes probes;
+  for (size_t offset = 0; offset < stream.size() * 7 / 8; offset += stream.size() / 8) {
+    auto found = std::make_unique<Descriptor>(probe);
+    EXPECT_TRUE(found->Detect(stream.data() + offset, static_cast<uint32_t>(stream.size() - offset), false, false));
+    probes.push_back(std::move(found));
+  }
+  return probes;
+}
+
+Probes Ac3(const std::string& arguments, SPL_AC3::Variant variant = SPL_AC3::Variant::kAc3) {
+  SPL_AC3::AC3StreamDescriptor probe;
+  probe.variant = variant;
+  return ProbesOf("probe.ac3", arguments + (variant == SPL_AC3::Variant::kEac3 ? " -c:a eac3" : " -c:a ac3"), probe);
+}
+
+// A stream that a PMT lists again goes on in the core's pin only if the pin would offer it the types that it offers.
+// Frames of one format whose rates and sizes of the moment differ are one stream; another codec, sampling rate or
+// channel count is another, and so is any once the host has given the pin a type of its own.
+TEST_F(Pins, ACorePinDescribesTheStreamsToWhichItWouldOfferItsTypes) {
+  const Probes same_formats[] = {
+      ProbesOf("probe.mp3", "-ar 44100 -ac 2 -c:a libmp3lame -q:a 2", SPL_AES::AESStreamDescriptor()),
+      ProbesOf("probe.aac", "-ar 48000 -ac 2 -c:a aac", SPL_AAC::AACStreamDescriptor()), Ac3("-ar 44100 -ac 2")};
+  for (const Probes& probes : same_formats) {
+    DemuxerPinOutput& pin = CreateCorePin(L"Audio", std::nullopt, probes[0].get());
+    for (size_t i = 0; i < probes.size(); ++i) EXPECT_TRUE(pin.GetPinOutput()->Describes(probes[i].get())) << i;
+  }
+
+  const struct {
+    const char* name;
+    Probes before, after;
+  } others[] = {
+      {"AC-3, then E-AC-3", Ac3("-ar 48000 -ac 2"), Ac3("-ar 48000 -ac 2", SPL_AC3::Variant::kEac3)},
+      {"48 kHz, then 44.1 kHz", Ac3("-ar 48000 -ac 2"), Ac3("-ar 44100 -ac 2")},
+      {"stereo, then 5.1", Ac3("-ar 48000 -ac 2"), Ac3("-ar 48000 -ac 6")},
+      {"MP2 in stereo, then in mono", ProbesOf("probe.mp2", "-ar 48000 -ac 2 -c:a mp2", SPL_AES::AESStreamDescriptor()),
+       ProbesOf("probe.mp2", "-ar 48000 -ac 1 -c:a mp2", SPL_AES::AESStreamDescriptor())},
+  };
+  for (const auto& [name, before, after] : others) {
+    EXPECT_FALSE(CreateCorePin(L"Audio", std::nullopt, before[0].get()).GetPinOutput()->Describes(after[0].get()))
+        << name;
+  }
+
+  const Probes ac3 = Ac3("-ar 48000 -ac 2");
+  DemuxerPinOutput& pin = CreateCorePin(L"Audio", std::nullopt, ac3[0].get());
+  pin.media_types().ReplaceMediaTypes({MEDIATYPE_Audio, MEDIASUBTYPE_DOLBY_AC3});
+  EXPECT_FALSE(pin.GetPinOutput()->Describes(ac3[0].get()));
 }
 
 TEST_F(Pins, DeleteSettingsKeyRemovesEveryHostsKey) {
