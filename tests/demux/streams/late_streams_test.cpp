@@ -84,9 +84,25 @@ TEST(LateStream, GetsItsOutputAtOnceAndEveryFrameFromTheFirst) {
   }
 }
 
+constexpr uint8_t kIdBit = 0x08;  ///< In the second byte of an MPEG audio frame.
+
+/// Flips the ID bit of the first MPEG audio frame on `pid`, as a bit error may: at 48 kHz the frame's length stays as
+/// it was.
+void FlipFirstId(Bytes& transport, uint16_t pid) {
+  for (size_t at = 0; at + 188 <= transport.size(); at += 188) {
+    uint8_t* const packet = &transport[at];
+    if (PidOf({packet, 188}) != pid || !(packet[1] & 0x40)) continue;
+    uint8_t* const pes = packet + 4 + (packet[3] & 0x20 ? 1 + packet[4] : 0);
+    pes[9 + pes[8] + 1] ^= kIdBit;
+    return;
+  }
+  ADD_FAILURE() << "no PES packet on PID " << pid;
+}
+
 // A PMT that drops a stream and lists it again later, as a service that leaves out its second language between
 // programmes: the stream goes on in its output, which the host may have connected, and no second output is made. A
 // stream that comes back in another format gets an output of its own, which describes it, and the first keeps its own.
+// A bit error in the first frame that comes back makes no other format.
 TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutputIfItsFormatIsTheSame) {
   const struct {
     const char* name;
@@ -96,8 +112,17 @@ TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutputIfItsFormatIsTheSame
     uint16_t pid;
     const char* stream;
     bool same;
+    bool hit = false;  ///< Its first frame back has the wrong ID bit.
   } cases[] = {
       {"MP2", {.audio_pid = 0x101}, {.start = 3}, {.audio_pid = 0x101, .start = 6}, 0x101, "a:0", true},
+      {"MP2 comes back with a bit error in its first ID bit",
+       {.audio_pid = 0x101},
+       {.start = 3},
+       {.audio_pid = 0x101, .start = 6},
+       0x101,
+       "a:0",
+       true,
+       true},
       {"AC-3 comes back as E-AC-3",
        {.audio_pid = 0x101, .audio = "ac3"},
        {.start = 3},
@@ -127,15 +152,20 @@ TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutputIfItsFormatIsTheSame
        "v:0",
        false},
   };
-  for (const auto& [name, before, between, after, pid, stream, same] : cases) {
+  for (const auto& [name, before, between, after, pid, stream, same, hit] : cases) {
     SCOPED_TRACE(name);
     const std::string first = Make(before, 0);
     const std::string third = Make(after, 2);
-    const Bytes input = Splice({first, Make(between, 1), third});
+    Bytes back = ReadFile(third);
+    Bytes back_stream = StreamBytes(third, stream);
+    if (hit) {
+      FlipFirstId(back, pid);
+      back_stream.at(1) ^= kIdBit;
+    }
+    const Bytes input = Join({ReadFile(first), ReadFile(Make(between, 1)), back});
     // Of each output of the PID, in the order made.
-    const std::vector<Bytes> expected =
-        same ? std::vector<Bytes>{Join({StreamBytes(first, stream), StreamBytes(third, stream)})}
-             : std::vector<Bytes>{StreamBytes(first, stream), StreamBytes(third, stream)};
+    const std::vector<Bytes> expected = same ? std::vector<Bytes>{Join({StreamBytes(first, stream), back_stream})}
+                                             : std::vector<Bytes>{StreamBytes(first, stream), back_stream};
     for (const size_t block_size : {1'316, 65'536}) {
       SCOPED_TRACE(block_size);
       RecordingHost host;
