@@ -1,11 +1,14 @@
 #include "filter/media/media_types.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
-#include <cstring>
-#include <optional>
-#include <vector>
+#include <span>
 
 #include "filter/media/builders.h"
+
+// Needs the DirectShow declarations before it.
+#include <dvdmedia.h>
 
 namespace DMX {
 namespace {
@@ -36,31 +39,36 @@ void BuildData(IMediaTypeHandler& pin, const SPL::StreamDescriptorSimple& stream
   pin.AddMediaType(type);
 }
 
-/// A field that a stream may change from frame to frame, in the wave formats of `tag`, or in all without one.
-constexpr struct {
-  std::optional<WORD> tag;
+/// A field of a format block, by its place.
+struct Field {
   size_t offset;
   size_t size;
-} kFrameFigures[] = {
-    {std::nullopt, offsetof(WAVEFORMATEX, nAvgBytesPerSec), sizeof(DWORD)},
-    {std::nullopt, offsetof(WAVEFORMATEX, nBlockAlign), sizeof(WORD)},
-    {WAVE_FORMAT_MPEG, offsetof(MPEG1WAVEFORMAT, dwHeadBitrate), sizeof(DWORD)},
-    {WAVE_FORMAT_MPEG, offsetof(MPEG1WAVEFORMAT, fwHeadModeExt), sizeof(WORD)},
-    {WAVE_FORMAT_MPEGLAYER3, offsetof(MPEGLAYER3WAVEFORMAT, nBlockSize), sizeof(WORD)},
 };
 
-/// The format block with those fields zeroed.
-std::vector<uint8_t> NominalFormat(const dshow::CMediaType& type) {
-  std::vector<uint8_t> block(type.format().begin(), type.format().end());
-  if (type.formattype != FORMAT_WaveFormatEx || block.size() < sizeof(WAVEFORMATEX)) return block;
-  WORD tag = 0;
-  std::memcpy(&tag, block.data() + offsetof(WAVEFORMATEX, wFormatTag), sizeof tag);
-  for (const auto& figure : kFrameFigures) {
-    if ((!figure.tag || figure.tag == tag) && figure.offset + figure.size <= block.size()) {
-      std::memset(block.data() + figure.offset, 0, figure.size);
-    }
-  }
-  return block;
+/// A video format's coded picture size, in the BITMAPINFOHEADER at `bitmap`.
+constexpr std::array<Field, 2> PictureSize(size_t bitmap) {
+  return {{{bitmap + offsetof(BITMAPINFOHEADER, biWidth), sizeof(LONG)},
+           {bitmap + offsetof(BITMAPINFOHEADER, biHeight), sizeof(LONG)}}};
+}
+
+/// What of a format block tells a host one stream of a codec from another: the channels and sampling rate of audio,
+/// the coded picture size of video.
+constexpr struct {
+  const GUID& format;
+  std::array<Field, 2> fields;
+} kHostFigures[] = {
+    {FORMAT_WaveFormatEx,
+     {{{offsetof(WAVEFORMATEX, nChannels), sizeof(WORD)}, {offsetof(WAVEFORMATEX, nSamplesPerSec), sizeof(DWORD)}}}},
+    {FORMAT_VideoInfo, PictureSize(offsetof(VIDEOINFOHEADER, bmiHeader))},
+    {FORMAT_MPEGVideo, PictureSize(offsetof(MPEG1VIDEOINFO, hdr.bmiHeader))},
+    {FORMAT_VideoInfo2, PictureSize(offsetof(VIDEOINFOHEADER2, bmiHeader))},
+    {FORMAT_MPEG2Video, PictureSize(offsetof(MPEG2VIDEOINFO, hdr.bmiHeader))},
+};
+
+/// The bytes of the field, or none where the block is too short to hold it.
+std::span<const uint8_t> FieldOf(const dshow::CMediaType& type, const Field& field) {
+  const std::span<const uint8_t> block = type.format();
+  return field.offset + field.size <= block.size() ? block.subspan(field.offset, field.size) : block.first(0);
 }
 
 }  // namespace
@@ -71,9 +79,18 @@ void BuildMediaTypes(IMediaTypeHandler& pin, const SPL::BaseStreamDescriptor* de
 }
 
 bool SameFormat(const dshow::CMediaType& a, const dshow::CMediaType& b) {
-  return a.majortype == b.majortype && a.subtype == b.subtype && a.formattype == b.formattype &&
-         a.bFixedSizeSamples == b.bFixedSizeSamples && a.bTemporalCompression == b.bTemporalCompression &&
-         a.lSampleSize == b.lSampleSize && NominalFormat(a) == NominalFormat(b);
+  if (a.majortype != b.majortype || a.subtype != b.subtype || a.formattype != b.formattype) return false;
+  // Nothing else counts. Byte and bit rates, block sizes and the mode and flags of an MPEG audio header are those of
+  // the frame that the probe read first or of what it measured, and frame rates, profiles, levels and codec data are
+  // those of the first headers: in a stream that comes back among bit errors, any of these may be damaged, and the
+  // stream is the same to the host.
+  for (const auto& row : kHostFigures) {
+    if (row.format != a.formattype) continue;
+    for (const Field& field : row.fields) {
+      if (!std::ranges::equal(FieldOf(a, field), FieldOf(b, field))) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace DMX
