@@ -55,6 +55,7 @@ struct CountingPin final : DMX::IDemuxerPinOutput {
     return S_OK;
   }
   bool IsConnected() override { return true; }
+  bool Describes(const SPL::BaseStreamDescriptor*) override { return false; }
 
   std::string name;
   uint64_t bytes = 0;

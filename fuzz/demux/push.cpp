@@ -23,6 +23,8 @@ struct Host final : IDemuxerPushCallback, IDemuxerPinOutput {
     return S_OK;
   }
   bool IsConnected() override { return true; }
+  // Either way, now and then.
+  bool Describes(const SPL::BaseStreamDescriptor*) override { return ++questions % 3 != 0; }
   IDemuxerPinOutput* CreateOutputPin(const wchar_t*, const std::optional<LanguageCode>&, const StreamIdentifier&,
                                      const SPL::BaseStreamDescriptor*, uint32_t) override {
     return ++outputs % 7 == 0 ? nullptr : this;
@@ -35,6 +37,7 @@ struct Host final : IDemuxerPushCallback, IDemuxerPinOutput {
 
   std::vector<uint8_t> last_unit;
   int outputs = 0;
+  int questions = 0;
 };
 
 template <class T>

@@ -66,6 +66,9 @@ class IDemuxerPinOutput {
   virtual HRESULT OnData(const uint8_t* data, uint32_t size, const UnitInfo& unit) = 0;
   /// Asked before every unit.
   virtual bool IsConnected() = 0;
+  /// Whether the pin would describe a stream of `descriptor` (null for none) as it describes its own now. A stream
+  /// that a PMT lists again goes on in the output that it had only then; otherwise it gets an output of its own.
+  virtual bool Describes(const SPL::BaseStreamDescriptor* descriptor) = 0;
 
   // For the host's own use.
   virtual HRESULT EndOfStream() { return S_OK; }

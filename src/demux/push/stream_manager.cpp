@@ -35,13 +35,16 @@ void StreamManager::Vacate(uint32_t pid, uint32_t program_number,
   }
 }
 
-ElementaryStream* StreamManager::TakeVacant(const StreamIdentifier& id, OutputType type) {
+ElementaryStream* StreamManager::TakeVacant(const StreamIdentifier& id, OutputType type,
+                                            const SPL::BaseStreamDescriptor* descriptor) {
   const auto same = [&id](const StreamIdentifier& other) {
     return other.is_ts == id.is_ts && other.pid == id.pid && other.program_number == id.program_number &&
            other.stream_id == id.stream_id && other.sub_stream_id == id.sub_stream_id;
   };
   for (const auto& record : records_) {
     if (!record->IsVacant() || !record->GetPin() || record->GetStreamType() != type || !same(record->GetId())) continue;
+    // A stream that comes back in another format is another stream to the host, whose pin still describes the old.
+    if (!record->GetPin()->Describes(descriptor)) continue;
     record->SetVacant(false);
     // What came before the PID went is not continued.
     record->MarkDiscontinuity(true);

@@ -66,9 +66,10 @@ class StreamManager {
   /// The core's records of the PID's programme are fed no more; each that was not vacant already is passed to
   /// `vacated`.
   void Vacate(uint32_t pid, uint32_t program_number, const std::function<void(ElementaryStream&)>& vacated);
-  /// A vacant record of the core's with this identifier and type and a pin, marked so that its next unit is a
-  /// discontinuity; null if there is none.
-  ElementaryStream* TakeVacant(const StreamIdentifier& id, OutputType type);
+  /// A vacant record of the core's with this identifier and type, and a pin that describes a stream of `descriptor`
+  /// as it does its own, marked so that its next unit is a discontinuity; null if there is none.
+  ElementaryStream* TakeVacant(const StreamIdentifier& id, OutputType type,
+                               const SPL::BaseStreamDescriptor* descriptor);
   /// The pin's records stay, and drop their units from now on.
   void DetachPin(const IDemuxerPinOutput* pin);
   /// Gives the PMT's programme to those of its PIDs that were mapped without one.

@@ -9,7 +9,7 @@ namespace DMX::PUSH {
 IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name, const StreamIdentifier& id,
                                                             const SPL::BaseStreamDescriptor* descriptor,
                                                             const DispatcherInfo& info) {
-  if (ElementaryStream* const record = streams_.TakeVacant(id, info.stream_type)) {
+  if (ElementaryStream* const record = streams_.TakeVacant(id, info.stream_type, descriptor)) {
     time_.AddStream(*record);
     return record;
   }

@@ -1,6 +1,7 @@
 #include "filter/pins/offered_types.h"
 
 #include <algorithm>
+#include <new>
 
 #include "filter/log.h"
 #include "filter/media/guids.h"
@@ -72,6 +73,18 @@ bool OfferedTypes::Contains(const dshow::CMediaType& type) const {
   return std::ranges::any_of(types_, [&](const dshow::CMediaType& own) {
     return own.majortype == type.majortype && own.subtype == type.subtype && own.formattype == type.formattype;
   });
+}
+
+bool OfferedTypes::Describes(const SPL::BaseStreamDescriptor* descriptor) const try {
+  struct Built final : IMediaTypeHandler {
+    void AddMediaType(const dshow::CMediaType& type) override { types.push_back(type); }
+    std::vector<dshow::CMediaType> types;
+  } built;
+  BuildMediaTypes(built, descriptor);
+  std::scoped_lock lock(lock_);
+  return std::ranges::equal(types_, built.types, SameFormat);
+} catch (const std::bad_alloc&) {
+  return false;
 }
 
 OfferedTypes::Classification OfferedTypes::GetClassification() const {

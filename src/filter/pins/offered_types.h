@@ -27,6 +27,9 @@ class OfferedTypes final : public IMediaTypeHandler {
   HRESULT GetAt(int position, dshow::CMediaType& type) const;
   /// Format blocks are not compared.
   bool Contains(const dshow::CMediaType& type) const;
+  /// Whether `BuildMediaTypes` gives `descriptor` these types, in this order, each of the `SameFormat`; false when
+  /// memory runs out.
+  bool Describes(const SPL::BaseStreamDescriptor* descriptor) const;
   Classification GetClassification() const;
 
   /// Writes an ISO 639 code into the subtitling_descriptor that DVB subtitle types carry.

@@ -75,6 +75,7 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
     explicit CoreSide(DemuxerPinOutput& owner) : pin(owner) {}
     HRESULT OnData(const uint8_t* data, uint32_t size, const UnitInfo& unit) override;
     bool IsConnected() override { return pin.IsConnected(); }
+    bool Describes(const SPL::BaseStreamDescriptor* descriptor) override { return pin.types_.Describes(descriptor); }
     HRESULT EndOfStream() override { return pin.IsConnected() ? pin.DeliverEndOfStream() : S_FALSE; }
     bool IsPesOutput() override { return pin.pes_output_; }
     DemuxerPinOutput& pin;

@@ -63,9 +63,12 @@ bool AESHdr::Parse(const uint8_t* data, uint32_t size) {
 }
 
 bool AESHdr::IsFormatChanged(const AESHdr& other) const {
+  // A bit error in the ID bit of a Layer II frame mostly leaves its length as it was, since at most indices the bit
+  // rates of ISO/IEC 13818-3's low sampling rates are half those of ISO/IEC 11172-3: only the rate then tells the
+  // damaged frame from those that follow it.
   return !IsValid() || !other.IsValid() || copyright != other.copyright || original_home != other.original_home ||
-         sampling_frequency != other.sampling_frequency || protection_bit != other.protection_bit ||
-         layer != other.layer;
+         sample_rate != other.sample_rate || GetChannelCount() != other.GetChannelCount() ||
+         protection_bit != other.protection_bit || layer != other.layer;
 }
 
 }  // namespace SPL_AES

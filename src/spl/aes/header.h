@@ -20,7 +20,9 @@ struct AESHdr : SPL::BaseHeaderSimple {
   /// Free-format frames fail, since their header gives no length.
   bool Parse(const uint8_t* data, uint32_t size);
 
-  /// Also true when either header is not valid. Version, mode and bit rate may change within a stream.
+  /// Also true when either header is not valid. The bit rate, and stereo, joint stereo or dual channel, may change
+  /// within a stream; the sampling rate, which the version and sampling_frequency give together, and the channel count
+  /// may not.
   bool IsFormatChanged(const AESHdr& other) const;
 
   uint32_t GetChannelCount() const { return mode == Mode::kSingleChannel ? 1 : 2; }

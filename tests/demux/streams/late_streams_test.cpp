@@ -21,14 +21,18 @@ struct Segment {
   int start = 0;  ///< Seconds.
   const char* video = "libx264 -preset ultrafast";
   const char* duration = "3";
+  const char* audio = "mp2";  ///< Of a 48 kHz stereo tone.
   uint16_t pmt_pid = kPmtPid;
 };
 
-/// Video and MPEG audio, its tables with version `version`.
+/// Video and audio, its tables with version `version`.
 std::string Make(const Segment& segment, int version) {
   std::string arguments = std::string("-f lavfi -i testsrc2=s=176x144:r=25 -f lavfi -i sine=r=48000 -ac 2 -t ") +
                           segment.duration + " -map 0 ";
-  if (segment.audio_pid) arguments += "-map 1 -c:a mp2 -streamid 1:" + std::to_string(segment.audio_pid) + " ";
+  if (segment.audio_pid) {
+    arguments +=
+        std::string("-map 1 -c:a ") + segment.audio + " -streamid 1:" + std::to_string(segment.audio_pid) + " ";
+  }
   arguments += std::string("-c:v ") + segment.video + " -g 25 -streamid 0:" + std::to_string(segment.video_pid) +
                " -tables_version " + std::to_string(version) + " -output_ts_offset " + std::to_string(segment.start) +
                " -mpegts_pmt_start_pid " + std::to_string(segment.pmt_pid) + " -f mpegts";
@@ -90,20 +94,102 @@ TEST(LateStream, OfVideoGivesTheVideoTime) {
   EXPECT_EQ(host.core().GetValue(DMX::ValueId::kVideoTime), times.back());
 }
 
+constexpr uint8_t kIdBit = 0x08;  ///< In the second byte of an MPEG audio frame.
+
+/// Flips the ID bit of the first MPEG audio frame on `pid`, as a bit error may: at 48 kHz the frame's length stays as
+/// it was.
+void FlipFirstId(Bytes& transport, uint16_t pid) {
+  for (size_t at = 0; at + 188 <= transport.size(); at += 188) {
+    uint8_t* const packet = &transport[at];
+    if (PidOf({packet, 188}) != pid || !(packet[1] & 0x40)) continue;
+    uint8_t* const pes = packet + 4 + (packet[3] & 0x20 ? 1 + packet[4] : 0);
+    pes[9 + pes[8] + 1] ^= kIdBit;
+    return;
+  }
+  ADD_FAILURE() << "no PES packet on PID " << pid;
+}
+
 // A PMT that drops a stream and lists it again later, as a service that leaves out its second language between
-// programmes: the stream goes on in its output, which the host may have connected, and no second output is made.
-TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutput) {
-  const std::string first = Make({.audio_pid = 0x101}, 0);
-  const std::string third = Make({.audio_pid = 0x101, .start = 6}, 2);
-  const Bytes input = Splice({first, Make({.start = 3}, 1), third});
-  const Bytes expected = Join({StreamBytes(first, "a:0"), StreamBytes(third, "a:0")});
-  for (const size_t block_size : {1'316, 65'536}) {
-    SCOPED_TRACE(block_size);
-    RecordingHost host;
-    host.Push(input, block_size);
-    host.Finish();
-    EXPECT_EQ(host.PinNames().size(), 2u);
-    EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, expected));
+// programmes: the stream goes on in its output, which the host may have connected, and no second output is made. A
+// stream that comes back in another format gets an output of its own, which describes it, and the first keeps its own.
+// A bit error in the first frame that comes back makes no other format.
+TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutputIfItsFormatIsTheSame) {
+  const struct {
+    const char* name;
+    Segment before;
+    Segment between;
+    Segment after;
+    uint16_t pid;
+    const char* stream;
+    bool same;
+    bool hit = false;  ///< Its first frame back has the wrong ID bit.
+  } cases[] = {
+      {"MP2", {.audio_pid = 0x101}, {.start = 3}, {.audio_pid = 0x101, .start = 6}, 0x101, "a:0", true},
+      {"MP2 comes back with a bit error in its first ID bit",
+       {.audio_pid = 0x101},
+       {.start = 3},
+       {.audio_pid = 0x101, .start = 6},
+       0x101,
+       "a:0",
+       true,
+       true},
+      {"AC-3 comes back as E-AC-3",
+       {.audio_pid = 0x101, .audio = "ac3"},
+       {.start = 3},
+       {.audio_pid = 0x101, .start = 6, .audio = "eac3"},
+       0x101,
+       "a:0",
+       false},
+      {"MP2 comes back at 44.1 kHz",
+       {.audio_pid = 0x101},
+       {.start = 3},
+       {.audio_pid = 0x101, .start = 6, .audio = "mp2 -ar 44100"},
+       0x101,
+       "a:0",
+       false},
+      {"MP2 comes back in mono",
+       {.audio_pid = 0x101},
+       {.start = 3},
+       {.audio_pid = 0x101, .start = 6, .audio = "mp2 -ac 1"},
+       0x101,
+       "a:0",
+       false},
+      {"H.264 comes back in another size",
+       {.audio_pid = 0x101},
+       {.audio_pid = 0x101, .video_pid = 0x110, .start = 3},
+       {.audio_pid = 0x101, .start = 6, .video = "libx264 -preset ultrafast -s 352x288"},
+       kVideoPid,
+       "v:0",
+       false},
+  };
+  for (const auto& [name, before, between, after, pid, stream, same, hit] : cases) {
+    SCOPED_TRACE(name);
+    const std::string first = Make(before, 0);
+    const std::string third = Make(after, 2);
+    Bytes back = ReadFile(third);
+    Bytes back_stream = StreamBytes(third, stream);
+    if (hit) {
+      FlipFirstId(back, pid);
+      back_stream.at(1) ^= kIdBit;
+    }
+    const Bytes input = Join({ReadFile(first), ReadFile(Make(between, 1)), back});
+    // Of each output of the PID, in the order made.
+    const std::vector<Bytes> expected = same ? std::vector<Bytes>{Join({StreamBytes(first, stream), back_stream})}
+                                             : std::vector<Bytes>{StreamBytes(first, stream), back_stream};
+    for (const size_t block_size : {1'316, 65'536}) {
+      SCOPED_TRACE(block_size);
+      RecordingHost host;
+      host.Push(input, block_size);
+      host.Finish();
+      std::vector<const RecordingPin*> outputs;
+      for (const RecordingPin& pin : host.pins) {
+        if (pin.id.pid == pid) outputs.push_back(&pin);
+      }
+      EXPECT_EQ(outputs.size(), expected.size());
+      for (size_t i = 0; i < std::min(outputs.size(), expected.size()); ++i) {
+        EXPECT_TRUE(SameBytes(outputs[i]->bytes, expected[i])) << i;
+      }
+    }
   }
 }
 

@@ -2,11 +2,57 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
 #include "platform/text.h"
+#include "spl/aac/stream_descriptor.h"
+#include "spl/ac3/stream_descriptor.h"
+#include "spl/aes/stream_descriptor.h"
+#include "spl/dts/stream_descriptor.h"
+#include "spl/h264/stream_descriptor.h"
+#include "spl/hevc/stream_descriptor.h"
+#include "spl/ves/stream_descriptor.h"
 
 namespace test {
+
+std::string FormatOf(const SPL::BaseStreamDescriptor* descriptor) {
+  if (!descriptor) return "none";
+  if (!descriptor->IsValid()) return std::string("invalid ") + typeid(*descriptor).name();
+  const auto audio = [](const char* codec, auto variant, uint32_t rate, uint32_t channels) {
+    return std::string(codec) + " " + std::to_string(static_cast<int>(variant)) + ", " + std::to_string(rate) +
+           " Hz, " + std::to_string(channels) + " channels";
+  };
+  const auto video = [](const char* codec, uint32_t width, uint32_t height) {
+    return std::string(codec) + " " + std::to_string(width) + "x" + std::to_string(height);
+  };
+  if (const auto* ac3 = dynamic_cast<const SPL_AC3::AC3StreamDescriptor*>(descriptor)) {
+    return audio("AC-3", ac3->variant, ac3->header.sample_rate, ac3->header.channel_count);
+  }
+  if (const auto* mpeg = dynamic_cast<const SPL_AES::AESStreamDescriptor*>(descriptor)) {
+    const int variant = static_cast<int>(mpeg->header.version) << 4 | static_cast<int>(mpeg->header.layer);
+    return audio("MPEG audio", variant, mpeg->header.sample_rate, mpeg->header.GetChannelCount());
+  }
+  if (const auto* aac = dynamic_cast<const SPL_AAC::AACStreamDescriptor*>(descriptor)) {
+    return audio("AAC", aac->is_latm, aac->header.sample_rate, aac->header.channel_count);
+  }
+  if (const auto* dts = dynamic_cast<const SPL_DTS::DTSStreamDescriptor*>(descriptor)) {
+    return audio("DTS", dts->is_hd, dts->header.sample_rate, dts->header.channel_count) + ", " +
+           std::to_string(dts->header.bits_per_sample) + " bits";
+  }
+  if (const auto* h264 = dynamic_cast<const SPL_H264::H264StreamDescriptor*>(descriptor)) {
+    return video("H.264", h264->sps.GetCodedWidth(), h264->sps.GetCodedHeight());
+  }
+  if (const auto* hevc = dynamic_cast<const SPL_HEVC::HEVCDescriptor*>(descriptor)) {
+    const SPL_HEVC::HEVCHdrSPS& sps = hevc->sps;
+    return video("HEVC", static_cast<uint32_t>(sps.m_pic_width_in_luma_samples),
+                 static_cast<uint32_t>(sps.m_pic_height_in_luma_samples));
+  }
+  if (const auto* mpeg = dynamic_cast<const SPL_VES::VESStreamDetector*>(descriptor)) {
+    return video("MPEG video", mpeg->sequence_header.horizontal_size, mpeg->sequence_header.vertical_size);
+  }
+  return typeid(*descriptor).name();
+}
 
 HRESULT RecordingPin::OnData(const uint8_t* data, uint32_t size, const DMX::UnitInfo& unit) {
   units.push_back({unit, bytes.size(), size});
@@ -92,6 +138,7 @@ DMX::IDemuxerPinOutput* RecordingHost::CreateOutputPin(const wchar_t* name,
   pin.name = platform::ToUtf8(DMX::OutputNameWith(name, language));
   pin.id = id;
   pin.descriptor = descriptor ? descriptor->Clone() : nullptr;
+  pin.format = FormatOf(descriptor);
   pin.data_offset = data_offset;
   return &pin;
 }

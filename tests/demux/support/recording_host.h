@@ -12,6 +12,10 @@
 
 namespace test {
 
+/// The codec of a descriptor and what its media type would tell of it: the variant, rate and channels of audio, the
+/// picture size of video. Other codecs are told by their descriptor's class alone.
+std::string FormatOf(const SPL::BaseStreamDescriptor* descriptor);
+
 class RecordingPin final : public DMX::IDemuxerPinOutput {
  public:
   struct Unit : DMX::UnitInfo {
@@ -21,6 +25,7 @@ class RecordingPin final : public DMX::IDemuxerPinOutput {
 
   HRESULT OnData(const uint8_t* data, uint32_t size, const DMX::UnitInfo& unit) override;
   bool IsConnected() override { return connected; }
+  bool Describes(const SPL::BaseStreamDescriptor* other) override { return FormatOf(other) == format; }
 
   ByteSpan BytesOf(const Unit& unit) const { return ByteSpan(bytes).subspan(unit.offset, unit.size); }
   /// One time of each unit that has a PTS.
@@ -31,6 +36,7 @@ class RecordingPin final : public DMX::IDemuxerPinOutput {
   std::string name;
   StreamIdentifier id;
   std::unique_ptr<SPL::BaseStreamDescriptor> descriptor;
+  std::string format;  ///< `FormatOf` the descriptor.
   uint32_t data_offset = 0;
 
   bool connected = true;

@@ -3,7 +3,12 @@
 #include "filter/demuxer_filter.h"
 #include "filter/media/guids.h"
 #include "filter/settings_key.h"
+#include "spl/aac/stream_descriptor.h"
+#include "spl/ac3/stream_descriptor.h"
+#include "spl/aes/stream_descriptor.h"
+#include "spl/h264/stream_descriptor.h"
 #include "support/com_values_win32.h"
+#include "support/tools.h"
 #include "support/transport.h"
 
 namespace DMX {
@@ -28,11 +33,13 @@ class Pins : public test::ComTest {
   }
 
   /// A pin as the filter makes one for the core.
-  DemuxerPinOutput& CreateCorePin(std::wstring_view name, const std::optional<LanguageCode>& language) {
+  DemuxerPinOutput& CreateCorePin(std::wstring_view name, const std::optional<LanguageCode>& language,
+                                  const SPL::BaseStreamDescriptor* descriptor = nullptr) {
     StreamIdentifier id;
     id.is_ts = true;
     id.pid = 0x101;
     auto pin = dshow::MakePart<DemuxerPinOutput>(*filter, name, id, 0, language);
+    BuildMediaTypes(pin->media_types(), descriptor);
     DemuxerPinOutput& made = *pin;
     filter->output_pins().Add(std::move(pin));
     return made;
@@ -106,6 +113,94 @@ TEST_F(Pins, UpdateLanguageRewritesTheNameAndTheSubtitleFormat) {
   EXPECT_EQ(pin.Name(), L"Subtitles lang:deu");
   pin.GetMediaType(0, type);
   EXPECT_EQ(test::ToHex(type.format()), test::ToHex(Hex("5908 667261 10 0001 0001")));
+}
+
+using Probes = std::vector<std::unique_ptr<SPL::BaseStreamDescriptor>>;
+
+/// The bits of `bits` in byte `byte`, which a bit error flips.
+struct BitError {
+  size_t byte = 0;
+  uint8_t bits = 0;
+};
+
+/// What `probe`'s copies find from the start of ffmpeg's stream and from each later eighth of it, with `error` in it.
+template <class Descriptor>
+Probes ProbesOf(const std::string& name, const std::string& arguments, const Descriptor& probe, BitError error = {}) {
+  Bytes stream = test::ReadFile(test::Ffmpeg(name, arguments));
+  stream.at(error.byte) ^= error.bits;
+  Probes probes;
+  for (size_t offset = 0; offset < stream.size() * 7 / 8; offset += stream.size() / 8) {
+    auto found = std::make_unique<Descriptor>(probe);
+    EXPECT_TRUE(found->Detect(stream.data() + offset, static_cast<uint32_t>(stream.size() - offset), false, false));
+    probes.push_back(std::move(found));
+  }
+  return probes;
+}
+
+/// Of two seconds of noise.
+template <class Descriptor>
+Probes AudioProbes(const std::string& name, const std::string& arguments, const Descriptor& probe,
+                   BitError error = {}) {
+  return ProbesOf(name, "-f lavfi -i anoisesrc=d=2:c=pink " + arguments, probe, error);
+}
+
+Probes Ac3(const std::string& arguments, SPL_AC3::Variant variant = SPL_AC3::Variant::kAc3) {
+  SPL_AC3::AC3StreamDescriptor probe;
+  probe.variant = variant;
+  return AudioProbes("probe.ac3", arguments + (variant == SPL_AC3::Variant::kEac3 ? " -c:a eac3" : " -c:a ac3"), probe);
+}
+
+Probes Mp2(const std::string& arguments, BitError error = {}) {
+  return AudioProbes("probe.mp2", arguments + " -c:a mp2", SPL_AES::AESStreamDescriptor(), error);
+}
+
+/// Two seconds of a test picture in H.264.
+Probes H264(const std::string& arguments) {
+  return ProbesOf("probe.h264", "-f lavfi -i testsrc2=d=2:r=25 -c:v libx264 -preset ultrafast -g 5 " + arguments,
+                  SPL_H264::H264StreamDescriptor());
+}
+
+// A stream that a PMT lists again goes on in the core's pin only if the pin would offer it the types that it offers,
+// up to what a host does not tell streams by. Frames of one format whose rates and sizes of the moment differ are one
+// stream, and so is video of one picture size at another frame rate or level; another codec, sampling rate, channel
+// count or picture size is another, and so is any once the host has given the pin a type of its own.
+TEST_F(Pins, ACorePinDescribesTheStreamsToWhichItWouldOfferItsTypes) {
+  const Probes same_formats[] = {
+      AudioProbes("probe.mp3", "-ar 44100 -ac 2 -c:a libmp3lame -q:a 2", SPL_AES::AESStreamDescriptor()),
+      AudioProbes("probe.aac", "-ar 48000 -ac 2 -c:a aac", SPL_AAC::AACStreamDescriptor()), Ac3("-ar 44100 -ac 2")};
+  for (const Probes& probes : same_formats) {
+    DemuxerPinOutput& pin = CreateCorePin(L"Audio", std::nullopt, probes[0].get());
+    for (size_t i = 0; i < probes.size(); ++i) EXPECT_TRUE(pin.GetPinOutput()->Describes(probes[i].get())) << i;
+  }
+
+  const struct {
+    const char* name;
+    Probes before, after;
+    bool same;
+  } cases[] = {
+      {"AC-3, then E-AC-3", Ac3("-ar 48000 -ac 2"), Ac3("-ar 48000 -ac 2", SPL_AC3::Variant::kEac3), false},
+      {"48 kHz, then 44.1 kHz", Ac3("-ar 48000 -ac 2"), Ac3("-ar 44100 -ac 2"), false},
+      {"stereo, then 5.1", Ac3("-ar 48000 -ac 2"), Ac3("-ar 48000 -ac 6"), false},
+      {"MP2 in stereo, then in mono", Mp2("-ar 48000 -ac 2"), Mp2("-ar 48000 -ac 1"), false},
+      {"H.264 at 176x144, then at 352x288", H264("-s 176x144"), H264("-s 352x288"), false},
+      {"H.264 at 25 Hz, then at 50 Hz and another level", H264("-s 176x144"), H264("-s 176x144 -r 50 -level 4.1"),
+       true},
+      // A bit error in the first frame that the probe reads.
+      {"MP2 whose ID bit says MPEG-2", Mp2("-ar 48000 -ac 1 -b:a 64k"), Mp2("-ar 48000 -ac 1 -b:a 64k", {1, 0x08}),
+       true},
+      {"MP2 in mono read as dual channel", Mp2("-ar 48000 -ac 1"), Mp2("-ar 48000 -ac 1", {3, 0x40}), true},
+      {"MP2 in stereo read as joint stereo", Mp2("-ar 48000 -ac 2"), Mp2("-ar 48000 -ac 2", {3, 0x40}), true},
+      {"MP2 whose private bit is set", Mp2("-ar 48000 -ac 2"), Mp2("-ar 48000 -ac 2", {2, 0x01}), true},
+  };
+  for (const auto& [name, before, after, same] : cases) {
+    EXPECT_EQ(CreateCorePin(L"Pin", std::nullopt, before[0].get()).GetPinOutput()->Describes(after[0].get()), same)
+        << name;
+  }
+
+  const Probes ac3 = Ac3("-ar 48000 -ac 2");
+  DemuxerPinOutput& pin = CreateCorePin(L"Audio", std::nullopt, ac3[0].get());
+  pin.media_types().ReplaceMediaTypes({MEDIATYPE_Audio, MEDIASUBTYPE_DOLBY_AC3});
+  EXPECT_FALSE(pin.GetPinOutput()->Describes(ac3[0].get()));
 }
 
 TEST_F(Pins, DeleteSettingsKeyRemovesEveryHostsKey) {

@@ -95,6 +95,35 @@ TEST(MpegAudio, DetectionAtTheEndTakesTheFramesBehindTheLastBreak) {
   }
 }
 
+// A bit error in the first frame that a probe reads may leave its length as it was but give it another rate or
+// channel count; the frames that follow it describe the stream.
+TEST(MpegAudio, DetectionDescribesTheStreamByTheFramesBehindADamagedFirstOne) {
+  const struct {
+    const char* name;
+    const char* options;
+    size_t byte;
+    uint8_t bits;
+  } kCases[] = {
+      {"ID bit", "-ar 48000 -ac 1 -b:a 64k", 1, 0x08},
+      {"ID bit at 44.1 kHz", "-ar 44100 -ac 2 -b:a 192k", 1, 0x08},
+      {"single channel read as dual channel", "-ar 48000 -ac 1 -b:a 64k", 3, 0x40},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = EncodeAudio("a.mp2", std::string(c.options) + " -c:a mp2 -f mp2");
+    Bytes bytes = ReadFile(path);
+    AESHdr first;
+    ASSERT_TRUE(Parse(first, bytes));
+    bytes[c.byte] ^= c.bits;
+    AESHdr damaged;
+    ASSERT_TRUE(Parse(damaged, bytes));
+    ASSERT_EQ(damaged.frame_length, first.frame_length);
+    AESStreamDescriptor descriptor;
+    ASSERT_TRUE(Detect(descriptor, bytes, true));
+    ExpectAudioOfFfprobe(descriptor.header, descriptor.header.GetChannelCount(), path);
+  }
+}
+
 TEST(MpegAudio, DetectionOutlastsAnyNumberOfFormatChanges) {
   const Bytes bytes = Join({Repeat(Join({k32kHz, k48kHz}), 50'000), Repeat(k32kHz, 9)});
   AESStreamDescriptor descriptor;
