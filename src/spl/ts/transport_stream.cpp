@@ -53,6 +53,9 @@ void TSTransportStream::Reset() {
   for (PIDState& state : pids_) {
     state.continuity.Reset();
     if (state.last) state.last->Reset();
+    // What follows need not continue the packets before.
+    state.unlisted_seen = false;
+    state.unlisted_start = SPL::ESType::kNone;
   }
   auto_create_ = false;
 }

@@ -126,8 +126,9 @@ class TSTransportStream : public SPL::BaseStream,
   struct PIDState {
     std::vector<TSStreamPIDBase*> streams;
     ContinuityTracker continuity;
-    std::unique_ptr<LastPayload> last;  // made once the PID's payload is used
-    int unlisted_run = 0;               // packets in a row while auto-creation waits for a PES header, counted up to 2
+    std::unique_ptr<LastPayload> last;                // made once the PID's payload is used
+    bool unlisted_seen = false;                       // a packet came while auto-creation waited for a PES header
+    SPL::ESType unlisted_start = SPL::ESType::kNone;  // asked for by the last packet's PES header, till one follows
   };
 
   struct Member {
@@ -155,7 +156,7 @@ class TSTransportStream : public SPL::BaseStream,
   /// Hands a packet of a section PID to the streams of its PID.
   void DeliverSections(PIDState& state, const TSPacketDelivery& delivery);
   bool IsInInput(std::span<const uint8_t> bytes) const;
-  void AutoCreate(const TSPacketEvent& packet);
+  void AutoCreate(const TSPacketEvent& packet, PIDState& state, bool gap);
 
   /// Whether the entry's PID has a stream for the program; one whose program was unknown is given to it.
   bool AdoptPIDStream(uint16_t pid, uint16_t program_number);
@@ -214,9 +215,7 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
     }
   }
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
-    // A bit error in a PID sends a packet to a PID of its own, which no later packet continues.
-    state.unlisted_run = gap ? 1 : std::min(state.unlisted_run + 1, 2);
-    if (state.unlisted_run > 1) AutoCreate(*event);
+    AutoCreate(*event, state, gap);
   }
   if (counted) [[unlikely]] {
     OnCountsChanged(pid);

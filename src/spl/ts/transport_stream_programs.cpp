@@ -1,6 +1,7 @@
 // How a transport stream's PID streams are created from its tables, and when their detection is complete.
 #include <algorithm>
 #include <span>
+#include <utility>
 
 #include "logging/parser_log.h"
 #include "spl/ac3/header.h"
@@ -34,6 +35,23 @@ ESType AudioCodecAt(std::span<const uint8_t> payload) {
   const auto size = static_cast<uint32_t>(payload.size());
   if (SPL_AC3::AC3Hdr().Parse(payload.data(), size)) return ESType::kAc3;
   return SPL_DTS::DTSHdr().Parse(payload.data(), size) ? ESType::kDts : ESType::kNone;
+}
+
+/// The stream that a unit start with a video or audio PES header asks for, or `kNone`.
+ESType ESTypeOfPesStart(const TSPacketEvent& packet) {
+  const TSPacketHdr& header = *packet.GetHeader();
+  if (header.GetPidClass() != PidClass::kOther || !header.HasPayload()) return ESType::kNone;
+  if (header.GetPayloadSize() < kMinAutoCreatePayload) return ESType::kNone;
+  const std::span<const uint8_t> payload = GetPayload(packet);
+  SPL_PS::PSPesPacket pes;
+  if (!pes.Parse(payload.data(), header.GetPayloadSize(), /*strict=*/true)) return ESType::kNone;
+  if (IsVideoStreamId(pes.stream_id)) return ESType::kAnyVideo;
+  if (IsAudioStreamId(pes.stream_id)) return ESType::kAnyAudio;
+  // Multiplexers begin each audio PES packet with a frame: one that begins otherwise leaves it to the next.
+  if (IsPrivateStream1Id(pes.stream_id) && pes.GetHeaderSize() < payload.size()) {
+    return AudioCodecAt(payload.subspan(pes.GetHeaderSize()));
+  }
+  return ESType::kNone;
 }
 
 }  // namespace
@@ -111,20 +129,23 @@ bool TSTransportStream::IsExpected(const TSTablePMT& pmt) {
   return renumbered_.try_emplace(pmt.PID, pmt.program_number).first->second == pmt.program_number;
 }
 
-void TSTransportStream::AutoCreate(const TSPacketEvent& packet) {
-  const TSPacketHdr& header = *packet.GetHeader();
-  if (header.GetPidClass() != PidClass::kOther || !header.HasPayload()) return;
-  if (header.GetPayloadSize() < kMinAutoCreatePayload) return;
-  const std::span<const uint8_t> payload = GetPayload(packet);
-  SPL_PS::PSPesPacket pes;
-  if (!pes.Parse(payload.data(), header.GetPayloadSize(), /*strict=*/true)) return;
-  const TSTablePMT::PMTEntry entry{StreamType::kMpeg2Video, header.GetPID(), {}};
-  if (IsVideoStreamId(pes.stream_id)) CreatePIDStream({}, &entry, ESType::kAnyVideo);
-  if (IsAudioStreamId(pes.stream_id)) CreatePIDStream({}, &entry, ESType::kAnyAudio);
-  // Multiplexers begin each audio PES packet with a frame: one that begins otherwise leaves it to the next.
-  if (IsPrivateStream1Id(pes.stream_id) && pes.GetHeaderSize() < payload.size()) {
-    const ESType codec = AudioCodecAt(payload.subspan(pes.GetHeaderSize()));
-    if (codec != ESType::kNone) CreatePIDStream({}, &entry, codec);
+void TSTransportStream::AutoCreate(const TSPacketEvent& packet, PIDState& state, bool gap) {
+  // A bit error in a PID sends a packet to a PID of its own, which no later packet continues. So a PES header counts
+  // once the next packet of its PID has followed it, also one in the PID's first packet: a short recording may hold
+  // no other.
+  const bool follows = state.unlisted_seen && !gap;
+  state.unlisted_seen = true;
+  const ESType before = std::exchange(state.unlisted_start, ESType::kNone);
+  const ESType type = ESTypeOfPesStart(packet);
+  if (!follows) {
+    state.unlisted_start = type;
+    return;
+  }
+  const TSTablePMT::PMTEntry entry{StreamType::kMpeg2Video, packet.GetHeader()->GetPID(), {}};
+  if (before != ESType::kNone) {
+    CreatePIDStream({}, &entry, before);
+  } else if (type != ESType::kNone) {
+    CreatePIDStream({}, &entry, type);
   }
 }
 

@@ -160,8 +160,10 @@ TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
 
 // Hits that spare a stream spare its output as well: it gets what ffmpeg copies of it from the damaged capture. In the
 // first, the only SPS is hit, so that the video is never found and the detection buffer fills; in the next, the only
-// PMT is hit; in the next four, the few audio frames of a short capture do not all adjoin any more; in the last, the
-// sync byte of the last of the eleven packets of latm.ts, which make one run for either period, is spoilt.
+// PMT is hit; in the next four, the few audio frames of a short capture do not all adjoin any more; in the next, the
+// sync byte of the last of the eleven packets of latm.ts, which make one run for either period, is spoilt. In the last
+// two, the last of the eleven packets of hevc-no-psi.ts, which holds the second of its two PES headers, loses its PES
+// start code or its sync byte: the PID is known only by the PES header of its first packet.
 TEST(Corpus, DamageToOneStreamCostsNoOther) {
   SKIP_WITHOUT_CORPUS();
   const struct {
@@ -176,6 +178,8 @@ TEST(Corpus, DamageToOneStreamCostsNoOther) {
       {"dvb-dts.ts", {50, 24}, {0x101}},
       {"dvb-dts.ts", {20, 1}, {0x101}},
       {"latm.ts", {20, 24}, {0x100}},
+      {"hevc-no-psi.ts", {50, 8}, {0x101}},
+      {"hevc-no-psi.ts", {20, 24}, {0x101}},
   };
   for (const auto& c : cases) {
     const std::string damaged =

@@ -204,6 +204,34 @@ TEST(TransportStartUp, FindsTheStreamsOfARecordingWithoutTables) {
   }
 }
 
+// A short recording may hold one PES header on a PID, in the PID's first packet: once the next packet of the PID
+// follows it, it is no packet that a bit error has sent to a PID of its own, as the one on PID 0x300 is. Here the
+// header comes with the only parameter sets.
+TEST(TransportStartUp, FindsAStreamOfARecordingWithoutTablesByTheHeaderOfItsFirstPacket) {
+  const std::string path = Clip("picture.ts", "-map 0 -c:v libx265 -x265-params log-level=none -frames:v 1");
+  const Bytes recording = PacketsOf(ReadFile(path), {256});
+  size_t unit_starts = 0;
+  for (size_t offset = 0; offset < recording.size(); offset += SPL_TS::kPacketSize) {
+    unit_starts += (recording[offset + 1] & 0x40) != 0;
+  }
+  ASSERT_EQ(unit_starts, 1u);
+  Bytes stray(recording.begin(), recording.begin() + SPL_TS::kPacketSize);
+  stray[1] |= 0x03;
+  Bytes strayed = recording;
+  strayed.insert(strayed.begin() + 4 * SPL_TS::kPacketSize, stray.begin(), stray.end());
+  for (const Bytes& input : {recording, strayed}) {
+    for (const size_t block_size : kBlockSizes) {
+      SCOPED_TRACE(testing::Message() << (&input == &strayed ? "with a stray packet" : "alone") << ", blocks of "
+                                      << block_size);
+      RecordingHost host;
+      host.Push(input, block_size);
+      host.Finish();
+      ASSERT_EQ(host.PinNames(), Names{"HEVC (PID 256 @ Prog# 0)"});
+      EXPECT_TRUE(SameBytes(host.Pin("HEVC").bytes, StreamBytes(path, "v:0")));
+    }
+  }
+}
+
 // private_stream_1 carries teletext and subtitles as well, which begin with a data_identifier (ETSI EN 300 472,
 // EN 300 743) and not with an audio frame: without a PMT to name them, they get no output, nor are they believed
 // audio.

@@ -397,21 +397,40 @@ TEST(TransportStream, ReadsPmtsOnAPidOnlyWhileTheCurrentPatNamesIt) {
   EXPECT_EQ(stream.tracks[kPid].payload, Ascii("ab"));
 }
 
+// A bit error in the PID of a packet sends it to a PID of its own, which no later packet continues: a PES header
+// makes a stream once the next packet of its PID follows it, that of the PID's first packet as well.
 TEST(TransportStream, CreatesStreamsForUnlistedPidsOnlyWhenAsked) {
   const Bytes body(40, 0);
-  Multiplex mux;
-  // A packet alone on its PID is what a bit error in the PID of another makes.
-  mux.AddPes(0x33, Pes(0xE0, body));
-  for (int i = 0; i < 2; ++i)
-    mux.AddPes(0x30, Pes(0xE0, body)).AddPes(0x31, Pes(0xC0, body)).AddPes(0x32, Pes(0xBD, body));
-  const Bytes bytes = mux.bytes();
+  const auto twice = [&](uint8_t stream_id) {
+    return Multiplex().AddPes(kPid, Pes(stream_id, body)).AddPes(kPid, Pes(stream_id, body)).bytes();
+  };
+  const struct {
+    const char* name;
+    Bytes packets;
+    ESType requested;  // kNone for no stream
+  } cases[] = {
+      {"video", twice(0xE0), ESType::kAnyVideo},
+      {"audio", twice(0xC0), ESType::kAnyAudio},
+      {"private_stream_1 without an audio frame", twice(0xBD), ESType::kNone},
+      {"one PES packet", Multiplex().AddPes(kPid, Pes(0xC0, Bytes(400, 0))).bytes(), ESType::kAnyAudio},
+      {"one packet", Multiplex().AddPes(kPid, Pes(0xE0, body)).bytes(), ESType::kNone},
+      {"one packet, and one that does not follow it",
+       Join({Packet({kPid, 0, true}, Pes(0xE0, body)), Packet({kPid, 2}, body)}), ESType::kNone},
+  };
+  // Behind the last packet, so that the parser sees it whole.
+  const Bytes null_packet = Packet({kNullPid}, {});
+  for (const auto& c : cases) {
+    const Bytes bytes = Join({c.packets, null_packet});
+    TransportRig<TSTransportStream> rig;
+    rig.stream().EnableAutoCreate();
+    const auto streams = rig.Push(bytes).GetPIDStreams();
+    ASSERT_EQ(streams.size(), c.requested == ESType::kNone ? 0u : 1u) << c.name;
+    if (!streams.empty()) {
+      EXPECT_EQ(streams[0]->GetRequestedType(), c.requested) << c.name;
+    }
+  }
   TransportRig<TSTransportStream> rig;
-  EXPECT_TRUE(rig.Push(bytes).GetPIDStreams().empty());
-  rig.stream().EnableAutoCreate();
-  const auto streams = rig.Push(bytes).GetPIDStreams();
-  ASSERT_EQ(streams.size(), 2u);
-  EXPECT_EQ(streams[0]->GetRequestedType(), ESType::kAnyVideo);
-  EXPECT_EQ(streams[1]->GetRequestedType(), ESType::kAnyAudio);
+  EXPECT_TRUE(rig.Push(Join({twice(0xE0), null_packet})).GetPIDStreams().empty());
 }
 
 TEST(TransportStream, WaitsElevenRepeatsForAMissingPmt) {
