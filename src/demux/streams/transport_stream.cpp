@@ -86,9 +86,10 @@ bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
 void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
   for (const auto& [pid, program] : std::exchange(unlisted_in_start_up_, {})) {
     if (program > UINT16_MAX) continue;
-    // A later PMT may have listed it again.
+    // A later PMT may have listed it again, unless the PAT has dropped its programme since.
     const auto pmt = GetPMTs().find(static_cast<uint16_t>(program));
-    if (pmt != GetPMTs().end() && pmt->second.FindEntry(pid)) continue;
+    const bool dropped = IsPATWhole() && IsUnlistedProgram(program);
+    if (pmt != GetPMTs().end() && pmt->second.FindEntry(pid) && !dropped) continue;
     OnStreamUnlisted(pid, static_cast<uint16_t>(program), false);
   }
 }

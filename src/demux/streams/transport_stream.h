@@ -28,8 +28,8 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void SetStreamTypeMap(std::map<uint16_t, uint8_t> map) { stream_types_ = std::move(map); }
 
   void CreateDetectedStreams() override;
-  /// Once the outputs have read the detection buffer: releases the streams that a PMT stopped listing meanwhile, as
-  /// it releases those that it stops listing later.
+  /// Once the outputs have read the detection buffer: releases the streams that a PMT stopped listing meanwhile, or
+  /// whose programme the PAT dropped, as it releases those that are unlisted later.
   void ReleaseStreamsUnlistedInStartUp();
   /// No more data will come: each PID's streams settle on what they have.
   void EndInput();

@@ -31,9 +31,12 @@ bool AC3StreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
       SetProbeEnd(cursor.GetHeader());  // The frames before lead nowhere, and must not block the next attempt.
       return false;
     }
-    // The frame size may vary: it alternates at 44.1 kHz.
+    // The frame size may vary: it alternates at 44.1 kHz. Where the data end before six frames, those that follow
+    // each other will do; sync words that lie apart, as they do by chance in other codecs' data, will not.
     if (next.sample_rate == header.sample_rate) {
-      if (++matches == kConfirmingFrames || cursor.GetBytesLeft() < 2u * header.frame_size) return SetValid();
+      if (++matches == kConfirmingFrames || (adjoining && cursor.GetBytesLeft() < 2u * header.frame_size)) {
+        return SetValid();
+      }
     }
     header = next;
   }

@@ -169,6 +169,18 @@ void TSTableSupervisor::ListPrograms(const TSTablePAT& pat) {
     CountListed(before, -1);
   }
   for (const std::vector<TSTablePAT::Program>& programs : replaced) CountListed(programs, -1);
+  pat_last_section_ = pat.last_section_number;
+  if (programs_unlisted_ && IsPATWhole()) {
+    programs_unlisted_ = false;
+    OnProgramsUnlisted();
+  }
+}
+
+bool TSTableSupervisor::IsPATWhole() const {
+  // A section that has come lists at least one programme.
+  return pat_sections_.size() > pat_last_section_ &&
+         std::all_of(pat_sections_.begin(), pat_sections_.begin() + pat_last_section_ + 1,
+                     [](const std::vector<TSTablePAT::Program>& programs) { return !programs.empty(); });
 }
 
 void TSTableSupervisor::CountListed(std::span<const TSTablePAT::Program> programs, int step) {
@@ -179,6 +191,7 @@ void TSTableSupervisor::CountListed(std::span<const TSTablePAT::Program> program
     uint32_t& count = listed_counts_[program];
     count = static_cast<uint32_t>(count + step);
     if (listed_programs_[program] == (count != 0)) continue;
+    programs_unlisted_ = programs_unlisted_ || count == 0;
     const auto age = pmt_ages_.find(program);
     if (age != pmt_ages_.end()) AgesOf(program).erase(age->second.stamp);
     listed_programs_[program] = count != 0;

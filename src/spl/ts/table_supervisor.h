@@ -86,6 +86,8 @@ class TSTableSupervisor {
   bool IsNamedForPMT(uint16_t pid) const { return pid < kPidCount && pmt_pid_counts_[pid] != 0; }
   /// The programmes of each section of the current PAT, by section_number; a section not yet seen is empty.
   const std::vector<std::vector<TSTablePAT::Program>>& GetPATSections() const { return pat_sections_; }
+  /// Whether every section of the current PAT's version has come, up to its last_section_number.
+  bool IsPATWhole() const;
 
   /// The last section of each kind; not valid before the first.
   const TSTablePAT& GetPAT() const { return pat_; }
@@ -120,6 +122,10 @@ class TSTableSupervisor {
   /// PMT. Called before `OnPMT` returns, once for each such PID. `dropped`: the budget dropped the PMT of a programme
   /// that the current PAT lists, whose PMT comes again; only a stream that has carried nothing need go then.
   virtual void OnStreamUnlisted(uint16_t /*pid*/, uint16_t /*program_number*/, bool /*dropped*/) {}
+  /// The current PAT is whole, and a programme that an earlier one listed may be no longer among its programmes.
+  /// Called before `OnPAT` returns. A new version that comes section by section lists nothing yet of the sections
+  /// still to come, so their programmes are not taken for dropped meanwhile.
+  virtual void OnProgramsUnlisted() {}
 
  private:
   /// One-segment ISDB-T sends its PMT on these without a PAT (ARIB TR-B14).
@@ -179,6 +185,8 @@ class TSTableSupervisor {
   // the programmes that it lists. A programme is listed while any of them lists it.
   std::optional<std::pair<uint16_t, uint8_t>> pat_version_;  // transport_stream_id, version_number
   std::vector<std::vector<TSTablePAT::Program>> pat_sections_;
+  uint8_t pat_last_section_ = 0;                      // the last_section_number of the last section
+  bool programs_unlisted_ = false;                    // some programme has been unlisted since the PAT was last whole
   std::vector<uint32_t> listed_counts_;               // of the entries that list each, made with the first PAT
   std::bitset<UINT16_MAX + 1> listed_programs_;       // of those counted
   std::array<uint32_t, kPidCount> pmt_pid_counts_{};  // the entries of the current PAT that name each PID

@@ -118,8 +118,14 @@ class TSTransportStream : public SPL::BaseStream,
   void OnPMT(const TSTablePMT& pmt) override;
   /// Releases the PID's streams of the programme that were made for a PMT and that `LetGo` lets go.
   void OnStreamUnlisted(uint16_t pid, uint16_t program_number, bool dropped) final;
-  /// Of a stream that no PMT held lists any more: true once it has given out what it holds, and may be released.
+  /// Releases the streams of the programmes that the current PAT no longer lists, if `LetGo` lets them go, as it
+  /// releases those that a PMT no longer lists.
+  void OnProgramsUnlisted() final;
+  /// Of a stream that no PMT held lists any more, or whose programme the PAT has dropped: true once it has given out
+  /// what it holds, and may be released.
   virtual bool LetGo(TSStreamPIDBase& /*stream*/) { return true; }
+  /// Whether the current PAT leaves the programme out, under its number and under any other that its PMT gives.
+  bool IsUnlistedProgram(uint32_t program_number) const;
 
  private:
   // Kept for every PID from the start, so that the PIDs which bit errors invent take no memory of their own.

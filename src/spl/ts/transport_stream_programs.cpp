@@ -99,9 +99,24 @@ bool TSTransportStream::MakeRoom() {
   return false;
 }
 
+void TSTransportStream::OnProgramsUnlisted() {
+  // A release takes its stream out of the members, which are therefore walked by index from the end.
+  for (size_t i = members_.size(); i-- > 0;) {
+    if (i >= members_.size()) continue;
+    const Member& member = members_[i];
+    // A stream found by its PES header alone is of no programme.
+    if (!member.node || member.stream->GetProgramNumber() == 0 || !IsOfUnlistedProgram(member)) continue;
+    SPL::BaseRelation* const node = member.node;
+    if (LetGo(*member.stream)) node->Release();
+  }
+}
+
 bool TSTransportStream::IsOfUnlistedProgram(const Member& member) const {
-  if (!member.listed || !GetPAT().IsValid()) return false;
-  const uint32_t program = member.stream->GetProgramNumber();
+  return member.listed && IsUnlistedProgram(member.stream->GetProgramNumber());
+}
+
+bool TSTransportStream::IsUnlistedProgram(uint32_t program) const {
+  if (!GetPAT().IsValid()) return false;
   if (program <= UINT16_MAX && IsListedProgram(static_cast<uint16_t>(program))) return false;
   return std::ranges::none_of(renumbered_, [program](const auto& entry) { return entry.second == program; });
 }

@@ -1,6 +1,9 @@
 // Floods of tables through the whole core: what it holds stays within its budget however many the stream names.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+
 #include "demux/floods/held_bytes.h"
 #include "demux/support/media.h"
 #include "support/transport.h"
@@ -42,6 +45,32 @@ Bytes ProgrammeFlood(uint32_t offset = 0) {
     const auto pid = static_cast<uint16_t>(0x1100 + program % 0x800 * 2);
     mux.AddSection(0x20 + program % 0x1000,
                    Pmt(number, pid, {{0x02, pid, Weight()}, {0x03, static_cast<uint16_t>(pid + 1), Weight()}}));
+  }
+  return mux.bytes();
+}
+
+/// Tables that never agree and carry nothing: PATs whose every version moves 40 programmes to other PMT PIDs, and
+/// PMTs that give the clip's PIDs, and those beside them, another stream_type each time. At least `size` bytes.
+Bytes ContradictoryTables(size_t size) {
+  constexpr uint8_t kTypes[] = {0x02, 0x03, 0x0F, 0x1B, 0x81, 0x06, 0x24, 0x01};
+  constexpr uint16_t kPrograms = 40;
+  Multiplex mux;
+  for (uint32_t round = 0; mux.bytes().size() < size; ++round) {
+    const auto version = static_cast<uint8_t>(round % 32);
+    const auto pmt_pid = [version](uint16_t program) {
+      return static_cast<uint16_t>(0x20 + (program * 7 + version) % 0x40);
+    };
+    std::map<uint16_t, uint16_t> programs;
+    for (uint16_t program = 1; program <= kPrograms; ++program) programs[program] = pmt_pid(program);
+    mux.AddSection(0, Pat(programs, version));
+    for (uint16_t program = 1; program <= kPrograms; ++program) {
+      std::vector<PmtElement> elements;
+      for (uint32_t k = 0; k < 4; ++k) {
+        elements.push_back(
+            {kTypes[(program + k + round) % std::size(kTypes)], static_cast<uint16_t>(0x100 + (program + k) % 16)});
+      }
+      mux.AddSection(pmt_pid(program), Pmt(program, static_cast<uint16_t>(0x100 + program % 16), elements, version));
+    }
   }
   return mux.bytes();
 }
@@ -142,6 +171,7 @@ TEST(Floods, OfProgrammesLeaveTheStreamsThatFollowThem) {
       {"a flood first", {flood, clip, clip}},
       {"the first megabyte of a flood first", {first_bytes(flood, 1'000'000), clip, clip}},
       {"a flood of other programmes first", {others, clip, clip}},
+      {"contradictory tables first", {ContradictoryTables(2'000'000), clip, clip}},
   };
   const Bytes audio = StreamBytes(path, "a:0"), video = StreamBytes(path, "v:0");
   for (const auto& [name, pushed] : cases) {

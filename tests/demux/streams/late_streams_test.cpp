@@ -217,6 +217,26 @@ TEST(LateStream, OfAnotherTypeOnAListedPidGetsItsOwnOutput) {
   }
 }
 
+// A PMT that calls the PID's MPEG audio AC-3 or E-AC-3 from some point on: the stream that it lists then is probed
+// as it comes, and is MPEG audio as before, in the output that it had.
+TEST(LateStream, UnderAnotherCodecsStreamTypeIsWhatItCarries) {
+  constexpr uint16_t kAudio = 0x101;
+  const std::string path = PlainClip("mpegts");
+  const Bytes clip = ReadFile(path);
+  const Bytes streams = PacketsOf(clip, {kVideoPid, kAudio});
+  const Bytes audio = StreamBytes(path, "a:0");
+  for (const uint8_t stream_type : {0x81, 0x87}) {
+    SCOPED_TRACE(stream_type);
+    Multiplex tables;
+    tables.AddSection(kPmtPid, Pmt(1, kVideoPid, {{stream_type, kAudio}, {0x02, kVideoPid}}, 1));
+    RecordingHost host;
+    for (const Bytes& bytes : {clip, tables.bytes(), streams, streams}) host.Push(bytes);
+    host.Finish();
+    EXPECT_EQ(host.PinNames().size(), 2u) << testing::PrintToString(host.PinNames());
+    EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, Join({audio, audio, audio})));
+  }
+}
+
 // Splice information that a PMT drops and lists again: its sections go on in its output.
 TEST(LateStream, OfSpliceInformationThatAPmtDropsAndListsAgainGoesOnInItsOutput) {
   constexpr uint16_t kAudio = 0x101, kSplice = 0x1F0;

@@ -7,6 +7,7 @@
 #include "spl/support/containers.h"
 #include "spl/support/sync_layer.h"
 #include "spl/support/vc1.h"
+#include "support/transport.h"
 
 namespace test {
 namespace {
@@ -296,6 +297,76 @@ TEST(Programmes, ThatShareOneVideoStreamEachGiveIt) {
     EXPECT_TRUE(SameBytes(pin.bytes, expected)) << pin.name;
   }
   EXPECT_EQ(programmes.size(), size_t{kProgrammes});
+}
+
+// A second programme on the clip's audio PID comes and goes with the PAT. While the PAT lists it, it has the audio
+// in a pin of its own; once a whole new version of the PAT leaves it out, its stream goes, and when the PAT lists it
+// again it goes on in that pin.
+TEST(Programmes, ThatThePatDropsGiveNothingUntilItListsThemAgain) {
+  constexpr uint16_t kAudio = 0x101, kVideo = 0x100, kPmtPid = 0x1000, kSecondPmtPid = 0x1001;
+  const std::string path = PlainClip("mpegts");
+  const Bytes clip = ReadFile(path);
+  // The clip without its PAT, which lists its programme alone.
+  const Bytes streams = PacketsOf(clip, {kVideo, kAudio, kPmtPid});
+  const Bytes second_pmt = Pmt(2, kAudio, {{0x03, kAudio}, {0x02, kVideo}});
+  // The tables share one multiplex, so that no packet repeats the one before it on its PID.
+  Multiplex tables;
+  const auto added = [&tables](size_t before) { return Bytes(tables.bytes().begin() + before, tables.bytes().end()); };
+  // Both programmes, or the clip's alone, as one section or in two.
+  const auto both = [&](uint8_t version) {
+    const size_t before = tables.bytes().size();
+    tables.AddSection(0, Pat({{1, kPmtPid}, {2, kSecondPmtPid}}, version)).AddSection(kSecondPmtPid, second_pmt);
+    return added(before);
+  };
+  const auto first_alone = [&](uint8_t version) {
+    const size_t before = tables.bytes().size();
+    tables.AddSection(0, Pat({{1, kPmtPid}}, version));
+    return added(before);
+  };
+  const auto section = [&](uint8_t version, uint8_t number, bool with_pmt) {
+    const size_t before = tables.bytes().size();
+    const SectionHeader header{.version = version, .number = number, .last_number = 1};
+    tables.AddSection(0, number == 0 ? Pat({{1, kPmtPid}}, header) : Pat({{2, kSecondPmtPid}}, header));
+    if (with_pmt) tables.AddSection(kSecondPmtPid, second_pmt);
+    return added(before);
+  };
+  const auto damaged = [&](uint8_t version) {
+    const size_t before = tables.bytes().size();
+    Bytes pat = Pat({{1, kPmtPid}}, version);
+    pat.back() ^= 1;
+    tables.AddSection(0, pat);
+    return added(before);
+  };
+  const struct {
+    const char* name;
+    std::vector<Bytes> pushed;
+    int second_times;  ///< How often the second programme's pins have the clip; 0 for no pins.
+  } cases[] = {
+      {"dropped during the start-up", {both(5), clip, clip}, 0},
+      {"dropped after the start-up and listed again",
+       {clip, both(1), streams, first_alone(2), streams, both(3), streams},
+       2},
+      {"a new version comes section by section",
+       {clip, section(1, 0, false), section(1, 1, true), streams, section(2, 0, false), streams, section(2, 1, false),
+        streams},
+       3},
+      {"a damaged PAT leaves it out", {clip, both(1), streams, damaged(2), streams}, 2},
+  };
+  const Bytes audio = StreamBytes(path, "a:0"), video = StreamBytes(path, "v:0");
+  for (const auto& [name, pushed, second_times] : cases) {
+    SCOPED_TRACE(name);
+    RecordingHost host;
+    for (const Bytes& bytes : pushed) host.Push(bytes);
+    host.Finish();
+    const int first_times =
+        static_cast<int>(std::ranges::count(pushed, clip)) + static_cast<int>(std::ranges::count(pushed, streams));
+    EXPECT_EQ(host.PinNames().size(), second_times == 0 ? 2u : 4u) << testing::PrintToString(host.PinNames());
+    EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257 @ Prog# 1)").bytes, Join(std::vector(first_times, audio))));
+    EXPECT_TRUE(SameBytes(host.Pin("Video (PID 256 @ Prog# 1)").bytes, Join(std::vector(first_times, video))));
+    if (second_times == 0) continue;
+    EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257 @ Prog# 2)").bytes, Join(std::vector(second_times, audio))));
+    EXPECT_TRUE(SameBytes(host.Pin("Video (PID 256 @ Prog# 2)").bytes, Join(std::vector(second_times, video))));
+  }
 }
 
 // It believes the PMT, and once took a private stream with a language for AC-3.

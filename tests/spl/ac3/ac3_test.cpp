@@ -65,5 +65,22 @@ TEST(Ac3, OnlyLenientDetectionFollowsGapsAndRateChanges) {
   }
 }
 
+// A stream that comes after the start-up is probed as its data grow. Two sync words that lie apart near the end of
+// what has come are no stream, while two frames that follow each other are enough to go on.
+TEST(Ac3, LenientDetectionTakesTheEndOfGrowingDataOnlyForFramesThatFollowEachOther) {
+  for (const char* options : {"-c:a mp2 -f mp2", "-c:a aac -f adts", "-c:a dts -strict -2 -f dts"}) {
+    SCOPED_TRACE(options);
+    const Bytes bytes = ReadFile(Ffmpeg("a.bin", std::string("-f lavfi -i sine=r=48000:d=2 -ac 2 ") + options));
+    AC3StreamDescriptor descriptor;
+    for (size_t size = 184; size <= bytes.size(); size += 184) {
+      ASSERT_FALSE(Detect(descriptor, First(bytes, size), false)) << size;
+    }
+  }
+  const Bytes ac3 = ReadFile(EncodeAudio("a.ac3", "-ac 2 -f eac3"));
+  AC3StreamDescriptor descriptor;
+  ASSERT_TRUE(Parse(descriptor.header, ac3));
+  EXPECT_TRUE(Detect(descriptor, First(ac3, 2 * descriptor.header.frame_size + 2), false));
+}
+
 }  // namespace
 }  // namespace SPL_AC3

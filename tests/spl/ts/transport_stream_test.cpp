@@ -346,10 +346,17 @@ TEST(TransportStream, CreatesStreamsOnlyForTheProgrammesThatThePatLists) {
       {"without a PAT", pmts(0x1FC8, 1, 300), TSTransportStream::kMaxPIDStreamsOfPID + 300},
       {"one PID in many", Join({Multiplex().AddSection(0, PatOf(1, 300)).bytes(), pmts(kPmtPid, 1, 300)}),
        TSTransportStream::kMaxPIDStreamsOfPID + 300},
+      // Until the new version is whole, the streams of the programmes that it does not list yet stay, and do not
+      // count; then they go.
+      {"one PID in many, then in the first of two sections of a new PAT",
+       Join({Multiplex().AddSection(0, PatOf(1, 300)).bytes(), pmts(kPmtPid, 1, 300),
+             Multiplex().AddSection(0, Pat({{1000, kPmtPid}}, {.version = 1, .last_number = 1})).bytes(),
+             pmts(kPmtPid, 1000, 1000)}),
+       TSTransportStream::kMaxPIDStreamsOfPID + 302},
       {"one PID in many, then in one of a new PAT",
        Join({Multiplex().AddSection(0, PatOf(1, 300)).bytes(), pmts(kPmtPid, 1, 300),
              Multiplex().AddSection(0, PatOf(1000, 1000)).bytes(), pmts(kPmtPid, 1000, 1000)}),
-       TSTransportStream::kMaxPIDStreamsOfPID + 302},
+       2},
   };
   for (const auto& c : cases) {
     TransportRig<TSTransportStream> rig;
