@@ -26,4 +26,16 @@ std::vector<Hit> DamagePackets(Bytes& stream, const Damage& damage) {
   return hits;
 }
 
+Bytes WithoutContinuations(ByteSpan stream, uint16_t pid, size_t period) {
+  constexpr size_t kPacketSize = 188;
+  Bytes kept;
+  size_t continuations = 0;
+  for (size_t offset = 0; offset + kPacketSize <= stream.size(); offset += kPacketSize) {
+    const ByteSpan packet = stream.subspan(offset, kPacketSize);
+    const bool continues = ((packet[1] & 0x1F) << 8 | packet[2]) == pid && !(packet[1] & 0x40) && !(packet[3] & 0x20);
+    if (!continues || ++continuations % period != 0) kept.insert(kept.end(), packet.begin(), packet.end());
+  }
+  return kept;
+}
+
 }  // namespace test

@@ -32,4 +32,8 @@ inline Bytes Damaged(ByteSpan stream, const Damage& damage) {
   return copy;
 }
 
+/// A transport stream without one in `period` of the packets of `pid` that continue a PES packet and have no
+/// adaptation field, as packets that are lost, or sent to another PID by a bit error, leave it.
+Bytes WithoutContinuations(ByteSpan stream, uint16_t pid, size_t period);
+
 }  // namespace test

@@ -1,15 +1,67 @@
 #include "spl/aes/stream_descriptor.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
-
-#include "spl/aes/stream.h"
-#include "spl/frame/header_cursor.h"
 
 namespace SPL_AES {
 namespace {
 
 constexpr int kConfirmingFrames = 8;
 constexpr uint32_t kId3MarkSize = 3;
+/// A header is looked for only where more bytes than this follow its start, as the sync parser does.
+constexpr ptrdiff_t kShortestTail = 6;
+/// The longest frame that parses: Layer II at 8 kHz and 160 kbit/s, with its padding slot.
+constexpr uint32_t kLongestFrame = 2'881;
+
+/// The probe data, read header by header.
+class Frames {
+ public:
+  Frames(const uint8_t* data, uint32_t size) : end_(data + size) {}
+
+  const uint8_t* End() const { return end_; }
+  bool IsLookable(const uint8_t* p) const { return p < end_ && end_ - p > kShortestTail; }
+  bool Parse(const uint8_t* p, AESHdr& header) const {
+    return IsLookable(p) && header.Parse(p, static_cast<uint32_t>(end_ - p));
+  }
+
+  /// The first place at or behind `p` where a sync word begins, or null.
+  const uint8_t* FindSync(const uint8_t* p) const {
+    for (; IsLookable(p); ++p) {
+      if (IsSyncWord(p)) return p;
+    }
+    return nullptr;
+  }
+
+  /// The first header at or behind `p` that parses, or null.
+  const uint8_t* FindHeader(const uint8_t* p, AESHdr& header) const {
+    for (p = FindSync(p); p && !Parse(p, header); p = FindSync(p + 1)) {
+    }
+    return p;
+  }
+
+  /// After a gap, such as a lost packet, the next frame begins before the place that the last one's length gives, or
+  /// a frame further on where the gap took its header. The sync words in the data of the frame before are told from
+  /// it by the frame of the same format that adjoins it: the first header in [from, until) that such a frame confirms
+  /// is returned, with `confirmed` set, or the first whose follower the data do not reach, with `confirmed` clear.
+  /// `*scanned` becomes the place before which no header is confirmed: that stays so whichever frame leads to it.
+  const uint8_t* Resync(const uint8_t* from, const uint8_t* until, AESHdr& header, bool& confirmed,
+                        const uint8_t** scanned) const {
+    for (const uint8_t* p = FindSync(from); p && p < until; p = FindSync(p + 1)) {
+      *scanned = p;
+      if (!Parse(p, header)) continue;
+      const uint8_t* const follower = p + header.frame_length;
+      AESHdr next;
+      confirmed = Parse(follower, next) && !next.IsFormatChanged(header);
+      if (confirmed || !IsLookable(follower)) return p;
+    }
+    *scanned = std::max(*scanned, until);
+    return nullptr;
+  }
+
+ private:
+  const uint8_t* end_;
+};
 
 }  // namespace
 
@@ -18,49 +70,65 @@ bool AESStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
   if (size < kId3MarkSize) return false;
   if (std::memcmp(data, "ID3", kId3MarkSize) == 0) strict = false;
   header.Reset();
-  SPL::HeaderCursor<AESParser> cursor(data, size);
-  if (!cursor.Find(header)) return false;
-  SetProbeEnd(cursor.GetHeader());
-  const uint8_t* const first = cursor.GetHeader();
+  const Frames frames(data, size);
+  const uint8_t* frame = frames.FindHeader(data, header);
+  if (!frame) return false;
+  SetProbeEnd(frame);
 
   const uint8_t* run_start = data;
-  // The first of the frames that follow each other in one format up to here, or null behind a false sync. At the
-  // end these may stand for the stream: a bit error or a lost packet before them breaks the run, not the stream.
-  const uint8_t* tail = first;
-  uint32_t length = header.frame_length;
-  for (int matches = 0; cursor.GetBytesLeft() >= length;) {
-    const uint8_t* const frame = cursor.GetHeader();
-    // A sync word that does not parse begins no frame, so the next is looked for right behind it: a frame length
-    // further on, a damaged stream may show the same false sync again and again.
-    if (!(tail ? cursor.NextBehind(length) : cursor.Next())) {
-      if (at_end && tail && frame + length == data + size) return SetValid();
-      SetProbeEnd(run_start);
-      return false;
+  // The first of the frames that adjoin each other in one format up to here. At the end these may stand for the
+  // stream: a bit error or a lost packet before them breaks the run, not the stream.
+  const uint8_t* tail = frame;
+  const uint8_t* resynced = data;  // before which no header is confirmed by an adjoining one
+  AESHdr current = header;
+  for (int matches = 0;;) {
+    const uint8_t* const expected = frame + current.frame_length;
+    if (!frames.IsLookable(expected)) {
+      // The last frame ends the data or is cut off by their end: with those before it in its run, that is all there is.
+      return at_end && (expected == frames.End() || (expected > frames.End() && frame != tail)) && SetValid();
     }
     AESHdr next;
-    const bool parsed = cursor.Parse(next);
-    const bool adjoining = tail && parsed && cursor.DistanceFrom(frame) == length;
-    if (strict && !adjoining) {
-      SetProbeEnd(cursor.GetHeader());  // The frames before lead nowhere, and must not block the next attempt.
+    const uint8_t* found = expected;
+    bool adjoining = frames.Parse(expected, next);
+    if (!adjoining && strict) {
+      const uint8_t* const sync = frames.FindSync(expected);
+      SetProbeEnd(sync ? sync : run_start);  // The frames before lead nowhere, and must not block the next attempt.
       return false;
     }
-    if (!parsed) {
-      tail = nullptr;
-      continue;
+    if (!adjoining) {
+      bool confirmed = false;
+      const uint8_t* const resync =
+          frames.Resync(std::max(frame + 2, resynced), expected + kLongestFrame, next, confirmed, &resynced);
+      found = resync;
+      if (!confirmed) {
+        // No frame in reach adjoins another: those of a stream with bytes between its frames are taken one by one.
+        AESHdr loose;
+        found = frames.FindHeader(expected, loose);
+        if (resync && (!found || found > resync)) {
+          // The data end before the header behind the gap can be confirmed; at their end its frame is all there is.
+          return at_end && resync + next.frame_length == frames.End() && SetValid();
+        }
+        if (!found) {
+          SetProbeEnd(run_start);
+          return false;
+        }
+        next = loose;
+      }
     }
     if (next.IsFormatChanged(header)) {
       header = next;
-      run_start = cursor.GetHeader();
+      run_start = found;
       SetProbeEnd(run_start);
       matches = 0;
+      tail = found;
     } else if (++matches == kConfirmingFrames) {
       return SetValid();
+    } else if (!adjoining) {
+      tail = found;
     }
-    if (!adjoining || run_start == cursor.GetHeader()) tail = cursor.GetHeader();
-    length = next.frame_length;
+    frame = found;
+    current = next;
   }
-  // The last frame ends the data or is cut off by their end: with those before it in its run, that is all there is.
-  return at_end && tail && (cursor.GetHeader() != tail || cursor.GetBytesFromHeader() == length) && SetValid();
 }
 
 }  // namespace SPL_AES

@@ -198,6 +198,41 @@ TEST(Corpus, DamageToOneStreamCostsNoOther) {
   }
 }
 
+// A PID that loses packets has a gap in every few MPEG audio frames, where the last frame's length no longer points
+// at the next: detection takes the frames between the gaps, as soon as it would take them without the gaps, and the
+// output gets what ffmpeg reads in the damaged capture.
+TEST(DamagedStreams, MpegAudioThatLosesPacketsGetsItsOutputAsSoonAsWithoutTheLosses) {
+  constexpr uint16_t kAudioPid = 257;
+  const struct {
+    const char* audio;
+    size_t period;
+  } cases[] = {
+      {"-c:a mp2 -b:a 384k", 20}, {"-c:a mp2 -b:a 384k", 30},        {"-c:a mp2 -b:a 192k", 10},
+      {"-c:a mp2 -b:a 192k", 20}, {"-c:a libmp3lame -b:a 320k", 10},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Ffmpeg("lossy.ts", std::string("-f lavfi -i testsrc2=s=320x240:r=25:d=8 -f lavfi -i "
+                                                            "sine=r=48000:d=8 -c:v libx264 -preset ultrafast -g 25 ") +
+                                                    c.audio);
+    const Bytes clean = ReadFile(path);
+    const Bytes damaged = WithoutContinuations(clean, kAudioPid, c.period);
+    const std::string damaged_path = Store("lossy.ts", damaged);
+    const size_t theirs = StreamBytes(damaged_path, "a:0").size();
+    ASSERT_LT(theirs, StreamBytes(path, "a:0").size());
+    const StreamClock clean_clock(clean, Duration(path));
+    const StreamClock damaged_clock(damaged, Duration(damaged_path));
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(testing::Message() << c.audio << ", one continuation in " << c.period << " lost, blocks of "
+                                      << block_size);
+      const Outcome expected = PushOnce(clean, block_size);
+      const Outcome outcome = PushOnce(damaged, block_size);
+      EXPECT_GE(outcome.bytes.contains(kAudioPid) ? outcome.bytes.at(kAudioPid) : 0, theirs * 95 / 100);
+      EXPECT_LE(damaged_clock.TimeAt(outcome.settled_at), clean_clock.TimeAt(expected.settled_at) + kSecond)
+          << "settled behind byte " << outcome.settled_at << " against " << expected.settled_at;
+    }
+  }
+}
+
 /// The offset of the first packet of `pid` whose payload holds the start code 00 00 01 `code`.
 size_t PacketWithStartCode(ByteSpan stream, uint16_t pid, uint8_t code) {
   const uint8_t start_code[] = {0, 0, 1, code};

@@ -5,6 +5,7 @@
 #include "demux/streams/payload_history.h"
 #include "demux/support/media.h"
 #include "demux/support/tables_ignored.h"
+#include "support/damage.h"
 #include "support/transport.h"
 
 namespace test {
@@ -436,18 +437,25 @@ TEST(LateStream, IsProbedAtACostLinearInItsData) {
   EXPECT_EQ(host.pins.size(), 2u);
 }
 
-// The start-up does not wait for it that long, so it is met as a stream that a PMT change brings.
+// The start-up does not wait for it that long, so it is met as a stream that a PMT change brings. One that loses
+// packets, so that a gap breaks every few frames, still gets its output from the first frames that its probe takes.
 TEST(LateStream, ThatThePmtListsFromTheStartButStartsSixSecondsLateLosesNothing) {
   const std::string path = Ffmpeg("late.ts",
                                   "-f lavfi -i testsrc2=s=176x144:r=25:d=10 -itsoffset 6 -f lavfi -i sine=r=48000:d=4 "
-                                  "-map 0 -map 1 -c:v libx264 -preset ultrafast -g 25 -c:a mp2 -f mpegts");
-  const Bytes input = ReadFile(path);
-  for (const size_t block_size : {1'316, 65'536}) {
-    RecordingHost host;
-    host.Push(input, block_size);
-    host.Finish();
-    EXPECT_EQ(host.init_done_count, 1);
-    EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, StreamBytes(path, "a:0"))) << block_size;
+                                  "-map 0 -map 1 -c:v libx264 -preset ultrafast -g 25 -c:a mp2 -b:a 384k -f mpegts");
+  const Bytes clean = ReadFile(path);
+  for (const size_t period : {size_t{0}, size_t{20}}) {
+    const Bytes input = period ? WithoutContinuations(clean, 257, period) : clean;
+    const Bytes theirs = StreamBytes(Store("late.ts", input), "a:0");
+    for (const size_t block_size : {1'316, 65'536}) {
+      SCOPED_TRACE(testing::Message() << "one continuation in " << period << " lost, blocks of " << block_size);
+      RecordingHost host;
+      host.Push(input, block_size);
+      host.Finish();
+      EXPECT_EQ(host.init_done_count, 1);
+      ASSERT_NO_THROW(host.Pin("Audio (PID 257"));
+      EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, theirs));
+    }
   }
 }
 

@@ -55,8 +55,22 @@ TEST(MpegAudio, RefusesReservedValuesAndKeepsTheFlags) {
 const Bytes k32kHz = Padded(Hex("FFFF1800"), 48);
 const Bytes k48kHz = Padded(Hex("FFFF1400"), 32);
 
+/// `count` frames, with `size` bytes cut out of every third but the last from `offset` in it on, as a lost packet cuts
+/// them.
+Bytes CutEveryThird(const Bytes& frame, int count, size_t offset, size_t size) {
+  Bytes bytes = Repeat(frame, count);
+  for (int cut = (count - 2) / 3 * 3; cut >= 0; cut -= 3) {
+    const auto from = bytes.begin() + static_cast<ptrdiff_t>(cut * frame.size() + offset);
+    bytes.erase(from, from + static_cast<ptrdiff_t>(size));
+  }
+  return bytes;
+}
+
 TEST(MpegAudio, DetectionNeedsNineFramesOfOneFormat) {
   const Bytes gapped = Repeat(Padded(k32kHz, 50), 9);
+  // Its data hold a header of another format, which a gap in front of it may make look like the next frame.
+  const Bytes hiding = Join({Hex("FFFF1800"), Bytes(20, 0), Padded(Hex("FFFF1400"), 24)});
+  ASSERT_EQ(hiding.size(), k32kHz.size());
   const struct {
     Bytes bytes;
     bool strict, lenient;
@@ -65,11 +79,17 @@ TEST(MpegAudio, DetectionNeedsNineFramesOfOneFormat) {
                 {gapped, false, true},
                 {Join({Ascii("ID3"), gapped}), true, true},
                 {Join({Repeat(k48kHz, 8), Repeat(k32kHz, 8)}), false, false},
-                {Join({Repeat(k32kHz, 4), Padded(Hex("FFFFF0"), 48), Repeat(k32kHz, 5)}), false, true}};
+                {Join({Repeat(k32kHz, 4), Padded(Hex("FFFFF0"), 48), Repeat(k32kHz, 5)}), false, true},
+                {CutEveryThird(hiding, 16, 28, 20), false, true},
+                {CutEveryThird(hiding, 16, 40, 20), false, true},
+                {CutEveryThird(hiding, 8, 28, 20), false, false}};
   for (const auto& c : kCases) {
     AESStreamDescriptor descriptor;
     EXPECT_EQ(Detect(descriptor, c.bytes, true), c.strict) << &c - kCases;
     EXPECT_EQ(Detect(descriptor, c.bytes, false), c.lenient) << &c - kCases;
+    if (c.lenient) {
+      EXPECT_EQ(descriptor.header.sample_rate, 32'000u) << &c - kCases;
+    }
   }
 }
 
