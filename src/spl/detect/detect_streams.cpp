@@ -15,7 +15,9 @@ namespace {
 
 using enum ESType;
 
-constexpr uint32_t kFirstLateProbeBuffer = 4 * 1024;
+/// What a probe buffer starts with. It grows as its data do, so that hundreds of PIDs that a PMT lists, each with a
+/// packet or two, hold little more than they carry.
+constexpr uint32_t kFirstProbeBuffer = 4 * 1024;
 /// A pass on arrival reads all unread data, so the next waits until they have grown by an eighth, and at least by a
 /// transport packet's payload: the passes then read each byte a bounded number of times.
 constexpr uint32_t kSmallestArrivalStep = 184;
@@ -179,8 +181,8 @@ bool DetectStreams::UsesProbeBuffer() const {
 }
 
 void DetectStreams::Store(const uint8_t* data, uint32_t size) {
-  // Many streams may come late at once, and most settle on a few frames.
-  if (buffer_.GetCapacity() == 0) buffer_.Allocate(probes_on_arrival_ ? kFirstLateProbeBuffer : kProbeBufferSize);
+  // Many streams may come at once, and most settle on a few frames.
+  if (buffer_.GetCapacity() == 0) buffer_.Allocate(kFirstProbeBuffer);
   if (!buffer_.Write(data, size)) {
     DetectStep(false);  // which may let go of enough
     if (!buffer_.Write(data, size)) {

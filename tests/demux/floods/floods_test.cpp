@@ -3,6 +3,7 @@
 
 #include <iterator>
 #include <map>
+#include <vector>
 
 #include "demux/floods/held_bytes.h"
 #include "demux/support/media.h"
@@ -185,6 +186,27 @@ TEST(Floods, OfProgrammesLeaveTheStreamsThatFollowThem) {
     EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, Join({audio, audio}))) << name;
     EXPECT_TRUE(SameBytes(host.Pin("Video").bytes, Join({video, video}))) << name;
   }
+}
+
+// Hundreds of PIDs that the PMTs list, each with one short PES packet before the start-up ends: their probes hold what
+// the PIDs carried, not a probe buffer each.
+TEST(Floods, OfListedPidsWithAPacketEachHoldLittleMoreThanTheyCarry) {
+  constexpr uint16_t kPids = 500, kPerProgramme = 125, kFirstPid = 0x100;
+  Multiplex tables;
+  tables.AddSection(0, Pat({{1, 0x1000}, {2, 0x1001}, {3, 0x1002}, {4, 0x1003}}));
+  for (uint16_t program = 1; program <= kPids / kPerProgramme; ++program) {
+    std::vector<PmtElement> elements;
+    for (uint16_t i = 0; i < kPerProgramme; ++i) {
+      elements.push_back({0x03, static_cast<uint16_t>(kFirstPid + (program - 1) * kPerProgramme + i)});
+    }
+    tables.AddSection(static_cast<uint16_t>(0x1000 + program - 1), Pmt(program, kFirstPid, elements));
+  }
+  Multiplex payloads;
+  for (uint16_t i = 0; i < kPids; ++i) payloads.AddPes(kFirstPid + i, Pes(0xC0, Bytes(100, 0x55), 90'000));
+  RecordingHost host;
+  host.Push(tables.bytes());
+  // Each PID has carried 100 bytes; a probe buffer of 128 KiB each would hold 62.5 MiB.
+  EXPECT_LT(PeakOf(host, payloads.bytes()), int64_t{8} << 20);
 }
 
 }  // namespace
