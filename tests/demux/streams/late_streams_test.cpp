@@ -110,51 +110,37 @@ void FlipFirstId(Bytes& transport, uint16_t pid) {
   ADD_FAILURE() << "no PES packet on PID " << pid;
 }
 
+/// A stream that a PMT drops for a segment and lists again.
+struct Return {
+  const char* name;
+  Segment before;
+  Segment between;
+  Segment after;
+  uint16_t pid;
+  const char* stream;
+  bool same;
+  bool hit = false;  ///< Its first frame back has the wrong ID bit.
+};
+
+/// The audio of PID 0x101, coded with `first` and then, back after 3 s, with `back`.
+Return AudioReturn(const char* name, const char* first, const char* back, bool same, bool hit = false) {
+  return {name,         {.audio_pid = 0x101, .audio = first},
+          {.start = 3}, {.audio_pid = 0x101, .start = 6, .audio = back},
+          0x101,        "a:0",
+          same,         hit};
+}
+
 // A PMT that drops a stream and lists it again later, as a service that leaves out its second language between
 // programmes: the stream goes on in its output, which the host may have connected, and no second output is made. A
 // stream that comes back in another format gets an output of its own, which describes it, and the first keeps its own.
 // A bit error in the first frame that comes back makes no other format.
 TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutputIfItsFormatIsTheSame) {
-  const struct {
-    const char* name;
-    Segment before;
-    Segment between;
-    Segment after;
-    uint16_t pid;
-    const char* stream;
-    bool same;
-    bool hit = false;  ///< Its first frame back has the wrong ID bit.
-  } cases[] = {
-      {"MP2", {.audio_pid = 0x101}, {.start = 3}, {.audio_pid = 0x101, .start = 6}, 0x101, "a:0", true},
-      {"MP2 comes back with a bit error in its first ID bit",
-       {.audio_pid = 0x101},
-       {.start = 3},
-       {.audio_pid = 0x101, .start = 6},
-       0x101,
-       "a:0",
-       true,
-       true},
-      {"AC-3 comes back as E-AC-3",
-       {.audio_pid = 0x101, .audio = "ac3"},
-       {.start = 3},
-       {.audio_pid = 0x101, .start = 6, .audio = "eac3"},
-       0x101,
-       "a:0",
-       false},
-      {"MP2 comes back at 44.1 kHz",
-       {.audio_pid = 0x101},
-       {.start = 3},
-       {.audio_pid = 0x101, .start = 6, .audio = "mp2 -ar 44100"},
-       0x101,
-       "a:0",
-       false},
-      {"MP2 comes back in mono",
-       {.audio_pid = 0x101},
-       {.start = 3},
-       {.audio_pid = 0x101, .start = 6, .audio = "mp2 -ac 1"},
-       0x101,
-       "a:0",
-       false},
+  const Return cases[] = {
+      AudioReturn("MP2", "mp2", "mp2", true),
+      AudioReturn("MP2 comes back with a bit error in its first ID bit", "mp2", "mp2", true, true),
+      AudioReturn("AC-3 comes back as E-AC-3", "ac3", "eac3", false),
+      AudioReturn("MP2 comes back at 44.1 kHz", "mp2", "mp2 -ar 44100", false),
+      AudioReturn("MP2 comes back in mono", "mp2", "mp2 -ac 1", false),
       {"H.264 comes back in another size",
        {.audio_pid = 0x101},
        {.audio_pid = 0x101, .video_pid = 0x110, .start = 3},
