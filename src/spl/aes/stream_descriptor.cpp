@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace SPL_AES {
@@ -14,28 +15,32 @@ constexpr ptrdiff_t kShortestTail = 6;
 /// The longest frame that parses: Layer II at 8 kHz and 160 kbit/s, with its padding slot.
 constexpr uint32_t kLongestFrame = 2'881;
 
-/// The probe data, read header by header.
+/// The probe data, read header by header. Places are offsets into the data: those that a frame's length gives may lie
+/// beyond their end.
 class Frames {
  public:
-  Frames(const uint8_t* data, uint32_t size) : end_(data + size) {}
+  static constexpr size_t kNone = SIZE_MAX;
 
-  const uint8_t* End() const { return end_; }
-  bool IsLookable(const uint8_t* p) const { return p < end_ && end_ - p > kShortestTail; }
-  bool Parse(const uint8_t* p, AESHdr& header) const {
-    return IsLookable(p) && header.Parse(p, static_cast<uint32_t>(end_ - p));
+  Frames(const uint8_t* data, uint32_t size) : data_(data), size_(size) {}
+
+  size_t End() const { return size_; }
+  const uint8_t* At(size_t p) const { return data_ + std::min(p, size_); }
+  bool IsLookable(size_t p) const { return p < size_ && size_ - p > kShortestTail; }
+  bool Parse(size_t p, AESHdr& header) const {
+    return IsLookable(p) && header.Parse(data_ + p, static_cast<uint32_t>(size_ - p));
   }
 
-  /// The first place at or behind `p` where a sync word begins, or null.
-  const uint8_t* FindSync(const uint8_t* p) const {
+  /// The first place at or behind `p` where a sync word begins, or `kNone`.
+  size_t FindSync(size_t p) const {
     for (; IsLookable(p); ++p) {
-      if (IsSyncWord(p)) return p;
+      if (IsSyncWord(data_ + p)) return p;
     }
-    return nullptr;
+    return kNone;
   }
 
-  /// The first header at or behind `p` that parses, or null.
-  const uint8_t* FindHeader(const uint8_t* p, AESHdr& header) const {
-    for (p = FindSync(p); p && !Parse(p, header); p = FindSync(p + 1)) {
+  /// The first header at or behind `p` that parses, or `kNone`.
+  size_t FindHeader(size_t p, AESHdr& header) const {
+    for (p = FindSync(p); p != kNone && !Parse(p, header); p = FindSync(p + 1)) {
     }
     return p;
   }
@@ -45,22 +50,22 @@ class Frames {
   /// it by the frame of the same format that adjoins it: the first header in [from, until) that such a frame confirms
   /// is returned, with `confirmed` set, or the first whose follower the data do not reach, with `confirmed` clear.
   /// `*scanned` becomes the place before which no header is confirmed: that stays so whichever frame leads to it.
-  const uint8_t* Resync(const uint8_t* from, const uint8_t* until, AESHdr& header, bool& confirmed,
-                        const uint8_t** scanned) const {
-    for (const uint8_t* p = FindSync(from); p && p < until; p = FindSync(p + 1)) {
+  size_t Resync(size_t from, size_t until, AESHdr& header, bool& confirmed, size_t* scanned) const {
+    for (size_t p = FindSync(from); p != kNone && p < until; p = FindSync(p + 1)) {
       *scanned = p;
       if (!Parse(p, header)) continue;
-      const uint8_t* const follower = p + header.frame_length;
+      const size_t follower = p + header.frame_length;
       AESHdr next;
       confirmed = Parse(follower, next) && !next.IsFormatChanged(header);
       if (confirmed || !IsLookable(follower)) return p;
     }
     *scanned = std::max(*scanned, until);
-    return nullptr;
+    return kNone;
   }
 
  private:
-  const uint8_t* end_;
+  const uint8_t* data_;
+  size_t size_;
 };
 
 }  // namespace
@@ -71,45 +76,46 @@ bool AESStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
   if (std::memcmp(data, "ID3", kId3MarkSize) == 0) strict = false;
   header.Reset();
   const Frames frames(data, size);
-  const uint8_t* frame = frames.FindHeader(data, header);
-  if (!frame) return false;
-  SetProbeEnd(frame);
+  size_t frame = frames.FindHeader(0, header);
+  if (frame == Frames::kNone) return false;
+  SetProbeEnd(frames.At(frame));
 
-  const uint8_t* run_start = data;
+  size_t run_start = 0;
   // The first of the frames that adjoin each other in one format up to here. At the end these may stand for the
   // stream: a bit error or a lost packet before them breaks the run, not the stream.
-  const uint8_t* tail = frame;
-  const uint8_t* resynced = data;  // before which no header is confirmed by an adjoining one
+  size_t tail = frame;
+  size_t resynced = 0;  // before which no header is confirmed by an adjoining one
   AESHdr current = header;
   for (int matches = 0;;) {
-    const uint8_t* const expected = frame + current.frame_length;
+    const size_t expected = frame + current.frame_length;
     if (!frames.IsLookable(expected)) {
       // The last frame ends the data or is cut off by their end: with those before it in its run, that is all there is.
       return at_end && (expected == frames.End() || (expected > frames.End() && frame != tail)) && SetValid();
     }
     AESHdr next;
-    const uint8_t* found = expected;
-    bool adjoining = frames.Parse(expected, next);
+    size_t found = expected;
+    const bool adjoining = frames.Parse(expected, next);
     if (!adjoining && strict) {
-      const uint8_t* const sync = frames.FindSync(expected);
-      SetProbeEnd(sync ? sync : run_start);  // The frames before lead nowhere, and must not block the next attempt.
+      const size_t sync = frames.FindSync(expected);
+      // The frames before lead nowhere, and must not block the next attempt.
+      SetProbeEnd(frames.At(sync != Frames::kNone ? sync : run_start));
       return false;
     }
     if (!adjoining) {
       bool confirmed = false;
-      const uint8_t* const resync =
+      const size_t resync =
           frames.Resync(std::max(frame + 2, resynced), expected + kLongestFrame, next, confirmed, &resynced);
       found = resync;
       if (!confirmed) {
         // No frame in reach adjoins another: those of a stream with bytes between its frames are taken one by one.
         AESHdr loose;
         found = frames.FindHeader(expected, loose);
-        if (resync && (!found || found > resync)) {
+        if (resync != Frames::kNone && found > resync) {
           // The data end before the header behind the gap can be confirmed; at their end its frame is all there is.
           return at_end && resync + next.frame_length == frames.End() && SetValid();
         }
-        if (!found) {
-          SetProbeEnd(run_start);
+        if (found == Frames::kNone) {
+          SetProbeEnd(frames.At(run_start));
           return false;
         }
         next = loose;
@@ -118,7 +124,7 @@ bool AESStreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool strict
     if (next.IsFormatChanged(header)) {
       header = next;
       run_start = found;
-      SetProbeEnd(run_start);
+      SetProbeEnd(frames.At(run_start));
       matches = 0;
       tail = found;
     } else if (++matches == kConfirmingFrames) {
