@@ -33,6 +33,9 @@ constexpr uint8_t kDepth8Bit = 3;
 /// The non_modifying_colour (EN 300 743, 7.2.5).
 constexpr uint8_t kNonModifyingEntry = 1;
 
+/// Pixels of one entry from which a line is drawn by filling each plane, rather than pixel by pixel.
+constexpr size_t kLongRun = 16;
+
 uint8_t ToByte(double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
 /// Appends `count` pixels of `code`, mapped from `code_depth` to the depth of the region.
@@ -421,17 +424,28 @@ DecodedObject dvb_sub_decode_object(dvb_sub_decoder& d, const dvb_sub_object_dat
 }
 
 /// Draws a line at `row` of the region, from column `x`, both inside it, as far as `budget` goes; false when it is
-/// spent.
-bool dvb_sub_write_line(dvb_sub_region& region, std::span<const DvbSubColour> table, bool non_modifying,
-                        std::span<const uint8_t> line, uint32_t x, uint64_t row, uint64_t& budget) {
+/// spent. A long run of one entry is filled plane by plane, so that it costs about its bytes.
+bool dvb_sub_write_line(dvb_sub_decoder& d, dvb_sub_region& region, std::span<const DvbSubColour> table,
+                        bool non_modifying, std::span<const uint8_t> line, uint32_t x, uint64_t row, uint64_t& budget) {
   const size_t count = std::min<size_t>(line.size(), region.width - x);
   if (count > budget) return false;
   budget -= count;
+  d.pixels_drawn += count;
   const size_t base = static_cast<size_t>(row) * region.width + x;
-  for (size_t i = 0; i < count; ++i) {
+  const std::array<uint8_t*, 4> to = {region.planes[0].data() + base, region.planes[1].data() + base,
+                                      region.planes[2].data() + base, region.planes[3].data() + base};
+  for (size_t i = 0, end = 0; i < count; i = end) {
     const uint8_t entry = line[i];
+    for (end = i + 1; end < count && line[end] == entry;) ++end;
     if ((non_modifying && entry == kNonModifyingEntry) || entry >= table.size()) continue;
-    for (size_t k = 0; k < 4; ++k) region.planes[k][base + i] = table[entry][k];
+    const DvbSubColour colour = table[entry];
+    if (end - i >= kLongRun) {
+      for (size_t k = 0; k < 4; ++k) std::fill(to[k] + i, to[k] + end, colour[k]);
+      continue;
+    }
+    for (size_t n = i; n < end; ++n) {
+      for (size_t k = 0; k < 4; ++k) to[k][n] = colour[k];
+    }
   }
   return true;
 }
@@ -454,7 +468,7 @@ bool dvb_sub_render_object(dvb_sub_decoder& d, const Placements::Placement& plac
     if (line.row >= rows) break;
     ++d.lines_visited;
     const std::span<const uint8_t> entries(decoded.entries.data() + line.begin, line.size);
-    if (!dvb_sub_write_line(region, table, object.non_modifying_colour_flag, entries, x, y + line.row, budget)) {
+    if (!dvb_sub_write_line(d, region, table, object.non_modifying_colour_flag, entries, x, y + line.row, budget)) {
       return false;
     }
   }
@@ -507,7 +521,7 @@ Result dvb_sub_render_objects(dvb_sub_decoder& d, const dvb_sub_display_set& set
 }
 
 Result Process(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
-  d.lines_visited = 0;
+  d.lines_visited = d.pixels_drawn = 0;
   dvb_sub_display_definition display{.display_width = 719, .display_height = 575};
   if (set.display_definition) display = *set.display_definition;
   if (display.display_width >= kDvbSubMaxDisplaySize || display.display_height >= kDvbSubMaxDisplaySize) {

@@ -441,6 +441,48 @@ TEST(DvbSubDecoder, RefusesDisplaysAndRegionsTooLarge) {
             kOk);
 }
 
+TEST(DvbSubDecoder, DecodesAnHdPageThatFillsTheDisplay) {
+  // Two regions that cover a 1920 x 1080 display, filled by every display set, with an object of two lines of
+  // 1000 pixels placed three times into the first and once into the second.
+  const Fields fields = CodeBitmap(2, {std::vector<uint8_t>(1000, 1), std::vector<uint8_t>(1000, 2)});
+  const Bytes object = ObjectData(9, fields.top, fields.bottom);
+  const auto region = [](uint8_t id, std::vector<PlacedObject> objects) {
+    return RegionComposition{.id = id, .width = 1920, .height = 540, .depth = 1, .background = 3, .objects = objects}
+        .Pack();
+  };
+  const std::vector<Bytes> regions = {region(1, {{9, 0, 0}, {9, 1000, 100}, {9, 1500, 538}}), region(2, {{9, 0, 539}})};
+  Page page;
+  for (const uint8_t state : {2, 0}) {
+    std::vector<Bytes> segments = {DisplayDefinition(1920, 1080), PageComposition(state, {{1, 0, 0}, {2, 0, 540}})};
+    segments.insert(segments.end(), regions.begin(), regions.end());
+    segments.push_back(kClut);
+    segments.push_back(object);
+    ASSERT_EQ(page.Show(segments), kOk) << int{state};
+    // The second and third placements are cut at the region's right edge, the fourth at its bottom.
+    EXPECT_EQ(page.decoder.pixels_drawn, 2000U + 2 * 920 + 2 * 420 + 1000) << int{state};
+    for (const uint8_t id : {1, 2}) {
+      const std::vector<uint8_t>& luma = page.Region(id).planes[0];
+      const size_t a = std::ranges::count(luma, 200), b = std::ranges::count(luma, 201),
+                   c = std::ranges::count(luma, 202);
+      EXPECT_EQ(a, id == 1 ? 1000U + 920 + 420 : 1000U) << int{state};
+      EXPECT_EQ(b, id == 1 ? 1000U + 920 + 420 : 0U) << int{state};
+      EXPECT_EQ(a + b + c, luma.size()) << int{state};  // The rest is the background, entry 3.
+    }
+  }
+  // The reader shows the whole display.
+  ReaderClient client(FORMAT_DVB_SUB);
+  ASSERT_EQ(client.api->SetParamI32(client.reader, SR_PARAM_OUTPUT_FORMAT, FORMAT_RGBA), kOk);
+  std::vector<Bytes> segments = {DisplayDefinition(1920, 1080), PageComposition(2, {{1, 0, 0}, {2, 0, 540}})};
+  segments.insert(segments.end(), regions.begin(), regions.end());
+  segments.insert(segments.end(), {kClut, object, EndOfDisplaySet()});
+  client.Put(DataField(segments), 1000);
+  ASSERT_EQ(client.units.size(), 1U);
+  EXPECT_EQ(client.units[0].bytes.size(), 1920U * 1080 * 4);
+  EXPECT_EQ(client.Ratio(SR_PARAM_SUB_LEFT, SR_PARAM_SUB_TOP, ','), "0,0");
+  EXPECT_EQ(client.Ratio(SR_PARAM_SUB_RIGHT, SR_PARAM_SUB_BOTTOM, ','), "1920,1080");
+  EXPECT_EQ(client.I32(SR_PARAM_SUB_EMPTY), 0U);
+}
+
 // A benchmark rather than a test, run with --gtest_also_run_disabled_tests: the CPU time of crafted display sets,
 // which should grow with their bytes alone.
 TEST(DvbSubDecoderBenchmark, DISABLED_CraftedDisplaySets) {
