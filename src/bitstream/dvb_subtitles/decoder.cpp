@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "bitstream/common/log_sources.h"
 #include "logging/log.h"
@@ -256,10 +257,13 @@ void ClearRegion(const dvb_sub_decoder& d, dvb_sub_region& region) {
   region.filled = 0;
 }
 
-/// EN 300 743, 5.1: regions no larger than the display, and no more pixels in all than four displays hold.
+/// Regions no larger than the display, and no more pixels in all than the display holds: EN 300 743 places the regions
+/// of a page side by side within it. This bounds the planes that a page keeps, and so the pixels that a display set
+/// fills, draws and shows.
 Result CheckRegions(const dvb_sub_display_definition& display, const dvb_sub_display_set& set) {
   const uint64_t width = display.display_width + 1U, height = display.display_height + 1U;
   uint64_t area = 0;
+  std::array<bool, 256> counted{};
   for (const dvb_sub_region_composition& rcs : set.region_compositions) {
     if (rcs.region_width > width || rcs.region_height > height) {
       QLOG_AT(logging::kError, 0, "", log_sources::kDvbSubtitleHeaders, "dvb_sub_setup_regions",
@@ -267,11 +271,13 @@ Result CheckRegions(const dvb_sub_display_definition& display, const dvb_sub_dis
               static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
       return kBadData;
     }
-    area += uint64_t{rcs.region_width} * rcs.region_height;
+    // The first composition of a region is the one set up.
+    if (!std::exchange(counted[rcs.region_id], true)) area += uint64_t{rcs.region_width} * rcs.region_height;
   }
-  if (area <= 4 * width * height) return kOk;
+  if (area <= width * height) return kOk;
   QLOG_AT(logging::kError, 0, "", log_sources::kDvbSubtitleHeaders, "dvb_sub_setup_regions",
-          "regions of %llu pixels exceed four displays", static_cast<unsigned long long>(area));
+          "regions of %llu pixels exceed the display of %llux%llu", static_cast<unsigned long long>(area),
+          static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
   return kBadData;
 }
 

@@ -415,12 +415,9 @@ TEST(DvbSubDecoder, RefusesDisplaysAndRegionsTooLarge) {
        {PageComposition(2, {{1, 0, 0}}), RegionComposition{.id = 1, .width = 721, .height = 1}.Pack()}},
       {"a region as high as 65535",
        {PageComposition(2, {{1, 0, 0}}), RegionComposition{.id = 1, .width = 1, .height = 65535}.Pack()}},
-      {"five displays of regions",
+      {"regions of more pixels than the display",
        {PageComposition(2, {}), RegionComposition{.id = 1, .width = 720, .height = 576}.Pack(),
-        RegionComposition{.id = 2, .width = 720, .height = 576}.Pack(),
-        RegionComposition{.id = 3, .width = 720, .height = 576}.Pack(),
-        RegionComposition{.id = 4, .width = 720, .height = 576}.Pack(),
-        RegionComposition{.id = 5, .width = 720, .height = 1}.Pack()}},
+        RegionComposition{.id = 2, .width = 720, .height = 1}.Pack()}},
   };
   for (const auto& c : cases) {
     Page page;
@@ -432,13 +429,43 @@ TEST(DvbSubDecoder, RefusesDisplaysAndRegionsTooLarge) {
     EXPECT_EQ(page.decoder.display.display_width, 719);
     EXPECT_EQ(page.Show({PageComposition(0, {{9, 0, 0}})}), c.page_kept ? kOk : kNotEnoughData) << c.name;
   }
-  // Four displays are allowed.
+  // Regions that fill the display are allowed; a region composed twice is set up, and counts, once.
   Page page;
-  EXPECT_EQ(page.Show({PageComposition(2, {}), RegionComposition{.id = 1, .width = 720, .height = 576}.Pack(),
-                       RegionComposition{.id = 2, .width = 720, .height = 576}.Pack(),
-                       RegionComposition{.id = 3, .width = 720, .height = 576}.Pack(),
-                       RegionComposition{.id = 4, .width = 720, .height = 576}.Pack()}),
+  EXPECT_EQ(page.Show({PageComposition(2, {}), RegionComposition{.id = 1, .width = 720, .height = 288}.Pack(),
+                       RegionComposition{.id = 2, .width = 720, .height = 288}.Pack(),
+                       RegionComposition{.id = 2, .width = 720, .height = 288}.Pack()}),
             kOk);
+}
+
+TEST(DvbSubDecoder, BoundsTheWorkOfADisplaySetByItsDisplay) {
+  // On a 4096 x 4096 display, an object of 1800 rows as wide as the display, placed in turn into regions as large as
+  // the display. More than one such region is refused before anything is set up; in one, the placements are drawn
+  // whole.
+  constexpr uint64_t kDisplay = 4096 * 4096, kPlacement = 1800 * 4096;
+  const LogCapture quiet;
+  const struct {
+    size_t regions, placements;
+    Result result;
+    uint64_t drawn;
+  } cases[] = {
+      {4, 8, kBadData, 0},
+      {2, 32, kBadData, 0},
+      {1, 2, kOk, 2 * kPlacement},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    const Bytes field = FullDisplaySet(c.regions, c.placements);
+    BitstreamContext context = ReadContext(field);
+    ASSERT_EQ(dvb_sub_display_set_read(context, &page.set), kOk);
+    EXPECT_EQ(dvb_sub_decoder_process(&page.decoder, &page.set), c.result) << c.regions << " x " << c.placements;
+    EXPECT_EQ(page.decoder.pixels_drawn, c.drawn) << c.regions << " x " << c.placements;
+    // The planes of the page, four bytes a pixel, hold no more than the display.
+    uint64_t held = 0;
+    for (const dvb_sub_region& region : page.decoder.regions) {
+      for (const auto& plane : region.planes) held += plane.size();
+    }
+    EXPECT_LE(held, 4 * kDisplay) << c.regions << " x " << c.placements;
+  }
 }
 
 TEST(DvbSubDecoder, DecodesAnHdPageThatFillsTheDisplay) {
@@ -503,6 +530,9 @@ TEST(DvbSubDecoderBenchmark, DISABLED_CraftedDisplaySets) {
   const struct { size_t references, object_size; } over[] = {{312, 1875}, {1250, 7500}, {5000, 30000}, {10000, 65000}};
   for (const auto& c : over) time(CraftedDisplaySet(c.references, c.object_size), "over its region");
   for (const size_t regions : {1, 4, 16}) time(BesideRegionDisplaySet(regions, 10000), "beside its regions");
+  for (const auto& [regions, placements] : {std::pair{4, 8}, std::pair{4, 32}, std::pair{1, 8}, std::pair{1, 1000}}) {
+    time(FullDisplaySet(regions, placements), regions == 1 ? "in a region of the display" : "in four of them");
+  }
 }
 
 }  // namespace
