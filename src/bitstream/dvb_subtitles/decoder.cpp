@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "bitstream/common/log_sources.h"
 #include "logging/log.h"
@@ -32,6 +33,9 @@ constexpr uint8_t kDepth8Bit = 3;
 
 /// The non_modifying_colour (EN 300 743, 7.2.5).
 constexpr uint8_t kNonModifyingEntry = 1;
+
+/// Pixels of one entry from which a line is drawn by filling each plane, rather than pixel by pixel.
+constexpr size_t kLongRun = 16;
 
 uint8_t ToByte(double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
@@ -253,10 +257,13 @@ void ClearRegion(const dvb_sub_decoder& d, dvb_sub_region& region) {
   region.filled = 0;
 }
 
-/// EN 300 743, 5.1: regions no larger than the display, and no more pixels in all than four displays hold.
+/// Regions no larger than the display, and no more pixels in all than the display holds: EN 300 743 places the regions
+/// of a page side by side within it. This bounds the planes that a page keeps, and so the pixels that a display set
+/// fills, draws and shows.
 Result CheckRegions(const dvb_sub_display_definition& display, const dvb_sub_display_set& set) {
   const uint64_t width = display.display_width + 1U, height = display.display_height + 1U;
   uint64_t area = 0;
+  std::array<bool, 256> counted{};
   for (const dvb_sub_region_composition& rcs : set.region_compositions) {
     if (rcs.region_width > width || rcs.region_height > height) {
       QLOG_AT(logging::kError, 0, "", log_sources::kDvbSubtitleHeaders, "dvb_sub_setup_regions",
@@ -264,11 +271,13 @@ Result CheckRegions(const dvb_sub_display_definition& display, const dvb_sub_dis
               static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
       return kBadData;
     }
-    area += uint64_t{rcs.region_width} * rcs.region_height;
+    // The first composition of a region is the one set up.
+    if (!std::exchange(counted[rcs.region_id], true)) area += uint64_t{rcs.region_width} * rcs.region_height;
   }
-  if (area <= 4 * width * height) return kOk;
+  if (area <= width * height) return kOk;
   QLOG_AT(logging::kError, 0, "", log_sources::kDvbSubtitleHeaders, "dvb_sub_setup_regions",
-          "regions of %llu pixels exceed four displays", static_cast<unsigned long long>(area));
+          "regions of %llu pixels exceed the display of %llux%llu", static_cast<unsigned long long>(area),
+          static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
   return kBadData;
 }
 
@@ -421,17 +430,28 @@ DecodedObject dvb_sub_decode_object(dvb_sub_decoder& d, const dvb_sub_object_dat
 }
 
 /// Draws a line at `row` of the region, from column `x`, both inside it, as far as `budget` goes; false when it is
-/// spent.
-bool dvb_sub_write_line(dvb_sub_region& region, std::span<const DvbSubColour> table, bool non_modifying,
-                        std::span<const uint8_t> line, uint32_t x, uint64_t row, uint64_t& budget) {
+/// spent. A long run of one entry is filled plane by plane, so that it costs about its bytes.
+bool dvb_sub_write_line(dvb_sub_decoder& d, dvb_sub_region& region, std::span<const DvbSubColour> table,
+                        bool non_modifying, std::span<const uint8_t> line, uint32_t x, uint64_t row, uint64_t& budget) {
   const size_t count = std::min<size_t>(line.size(), region.width - x);
   if (count > budget) return false;
   budget -= count;
+  d.pixels_drawn += count;
   const size_t base = static_cast<size_t>(row) * region.width + x;
-  for (size_t i = 0; i < count; ++i) {
+  const std::array<uint8_t*, 4> to = {region.planes[0].data() + base, region.planes[1].data() + base,
+                                      region.planes[2].data() + base, region.planes[3].data() + base};
+  for (size_t i = 0, end = 0; i < count; i = end) {
     const uint8_t entry = line[i];
+    for (end = i + 1; end < count && line[end] == entry;) ++end;
     if ((non_modifying && entry == kNonModifyingEntry) || entry >= table.size()) continue;
-    for (size_t k = 0; k < 4; ++k) region.planes[k][base + i] = table[entry][k];
+    const DvbSubColour colour = table[entry];
+    if (end - i >= kLongRun) {
+      for (size_t k = 0; k < 4; ++k) std::fill(to[k] + i, to[k] + end, colour[k]);
+      continue;
+    }
+    for (size_t n = i; n < end; ++n) {
+      for (size_t k = 0; k < 4; ++k) to[k][n] = colour[k];
+    }
   }
   return true;
 }
@@ -454,7 +474,7 @@ bool dvb_sub_render_object(dvb_sub_decoder& d, const Placements::Placement& plac
     if (line.row >= rows) break;
     ++d.lines_visited;
     const std::span<const uint8_t> entries(decoded.entries.data() + line.begin, line.size);
-    if (!dvb_sub_write_line(region, table, object.non_modifying_colour_flag, entries, x, y + line.row, budget)) {
+    if (!dvb_sub_write_line(d, region, table, object.non_modifying_colour_flag, entries, x, y + line.row, budget)) {
       return false;
     }
   }
@@ -507,7 +527,7 @@ Result dvb_sub_render_objects(dvb_sub_decoder& d, const dvb_sub_display_set& set
 }
 
 Result Process(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
-  d.lines_visited = 0;
+  d.lines_visited = d.pixels_drawn = 0;
   dvb_sub_display_definition display{.display_width = 719, .display_height = 575};
   if (set.display_definition) display = *set.display_definition;
   if (display.display_width >= kDvbSubMaxDisplaySize || display.display_height >= kDvbSubMaxDisplaySize) {

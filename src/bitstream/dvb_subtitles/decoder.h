@@ -70,6 +70,8 @@ struct dvb_sub_decoder {
   /// The object lines that the last display set drew into its regions, placement by placement: the work of drawing,
   /// which `kDvbSubDrawingLimit` bounds.
   uint64_t lines_visited{};
+  /// The pixels of those lines that fell inside the regions, which the budget of `kDvbSubDrawingLimit` pays.
+  uint64_t pixels_drawn{};
 };
 
 /// Null when memory runs out.

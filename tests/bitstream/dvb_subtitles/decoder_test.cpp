@@ -415,12 +415,9 @@ TEST(DvbSubDecoder, RefusesDisplaysAndRegionsTooLarge) {
        {PageComposition(2, {{1, 0, 0}}), RegionComposition{.id = 1, .width = 721, .height = 1}.Pack()}},
       {"a region as high as 65535",
        {PageComposition(2, {{1, 0, 0}}), RegionComposition{.id = 1, .width = 1, .height = 65535}.Pack()}},
-      {"five displays of regions",
+      {"regions of more pixels than the display",
        {PageComposition(2, {}), RegionComposition{.id = 1, .width = 720, .height = 576}.Pack(),
-        RegionComposition{.id = 2, .width = 720, .height = 576}.Pack(),
-        RegionComposition{.id = 3, .width = 720, .height = 576}.Pack(),
-        RegionComposition{.id = 4, .width = 720, .height = 576}.Pack(),
-        RegionComposition{.id = 5, .width = 720, .height = 1}.Pack()}},
+        RegionComposition{.id = 2, .width = 720, .height = 1}.Pack()}},
   };
   for (const auto& c : cases) {
     Page page;
@@ -432,13 +429,85 @@ TEST(DvbSubDecoder, RefusesDisplaysAndRegionsTooLarge) {
     EXPECT_EQ(page.decoder.display.display_width, 719);
     EXPECT_EQ(page.Show({PageComposition(0, {{9, 0, 0}})}), c.page_kept ? kOk : kNotEnoughData) << c.name;
   }
-  // Four displays are allowed.
+  // Regions that fill the display are allowed; a region composed twice is set up, and counts, once.
   Page page;
-  EXPECT_EQ(page.Show({PageComposition(2, {}), RegionComposition{.id = 1, .width = 720, .height = 576}.Pack(),
-                       RegionComposition{.id = 2, .width = 720, .height = 576}.Pack(),
-                       RegionComposition{.id = 3, .width = 720, .height = 576}.Pack(),
-                       RegionComposition{.id = 4, .width = 720, .height = 576}.Pack()}),
+  EXPECT_EQ(page.Show({PageComposition(2, {}), RegionComposition{.id = 1, .width = 720, .height = 288}.Pack(),
+                       RegionComposition{.id = 2, .width = 720, .height = 288}.Pack(),
+                       RegionComposition{.id = 2, .width = 720, .height = 288}.Pack()}),
             kOk);
+}
+
+TEST(DvbSubDecoder, BoundsTheWorkOfADisplaySetByItsDisplay) {
+  // On a 4096 x 4096 display, an object of 1800 rows as wide as the display, placed in turn into regions as large as
+  // the display. More than one such region is refused before anything is set up; in one, the placements are drawn
+  // whole.
+  constexpr uint64_t kDisplay = 4096 * 4096, kPlacement = 1800 * 4096;
+  const LogCapture quiet;
+  const struct {
+    size_t regions, placements;
+    Result result;
+    uint64_t drawn;
+  } cases[] = {
+      {4, 8, kBadData, 0},
+      {2, 32, kBadData, 0},
+      {1, 2, kOk, 2 * kPlacement},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    const Bytes field = FullDisplaySet(c.regions, c.placements);
+    BitstreamContext context = ReadContext(field);
+    ASSERT_EQ(dvb_sub_display_set_read(context, &page.set), kOk);
+    EXPECT_EQ(dvb_sub_decoder_process(&page.decoder, &page.set), c.result) << c.regions << " x " << c.placements;
+    EXPECT_EQ(page.decoder.pixels_drawn, c.drawn) << c.regions << " x " << c.placements;
+    // The planes of the page, four bytes a pixel, hold no more than the display.
+    uint64_t held = 0;
+    for (const dvb_sub_region& region : page.decoder.regions) {
+      for (const auto& plane : region.planes) held += plane.size();
+    }
+    EXPECT_LE(held, 4 * kDisplay) << c.regions << " x " << c.placements;
+  }
+}
+
+TEST(DvbSubDecoder, DecodesAnHdPageThatFillsTheDisplay) {
+  // Two regions that cover a 1920 x 1080 display, filled by every display set, with an object of two lines of
+  // 1000 pixels placed three times into the first and once into the second.
+  const Fields fields = CodeBitmap(2, {std::vector<uint8_t>(1000, 1), std::vector<uint8_t>(1000, 2)});
+  const Bytes object = ObjectData(9, fields.top, fields.bottom);
+  const auto region = [](uint8_t id, std::vector<PlacedObject> objects) {
+    return RegionComposition{.id = id, .width = 1920, .height = 540, .depth = 1, .background = 3, .objects = objects}
+        .Pack();
+  };
+  const std::vector<Bytes> regions = {region(1, {{9, 0, 0}, {9, 1000, 100}, {9, 1500, 538}}), region(2, {{9, 0, 539}})};
+  Page page;
+  for (const uint8_t state : {2, 0}) {
+    std::vector<Bytes> segments = {DisplayDefinition(1920, 1080), PageComposition(state, {{1, 0, 0}, {2, 0, 540}})};
+    segments.insert(segments.end(), regions.begin(), regions.end());
+    segments.push_back(kClut);
+    segments.push_back(object);
+    ASSERT_EQ(page.Show(segments), kOk) << int{state};
+    // The second and third placements are cut at the region's right edge, the fourth at its bottom.
+    EXPECT_EQ(page.decoder.pixels_drawn, 2000U + 2 * 920 + 2 * 420 + 1000) << int{state};
+    for (const uint8_t id : {1, 2}) {
+      const std::vector<uint8_t>& luma = page.Region(id).planes[0];
+      const size_t a = std::ranges::count(luma, 200), b = std::ranges::count(luma, 201),
+                   c = std::ranges::count(luma, 202);
+      EXPECT_EQ(a, id == 1 ? 1000U + 920 + 420 : 1000U) << int{state};
+      EXPECT_EQ(b, id == 1 ? 1000U + 920 + 420 : 0U) << int{state};
+      EXPECT_EQ(a + b + c, luma.size()) << int{state};  // The rest is the background, entry 3.
+    }
+  }
+  // The reader shows the whole display.
+  ReaderClient client(FORMAT_DVB_SUB);
+  ASSERT_EQ(client.api->SetParamI32(client.reader, SR_PARAM_OUTPUT_FORMAT, FORMAT_RGBA), kOk);
+  std::vector<Bytes> segments = {DisplayDefinition(1920, 1080), PageComposition(2, {{1, 0, 0}, {2, 0, 540}})};
+  segments.insert(segments.end(), regions.begin(), regions.end());
+  segments.insert(segments.end(), {kClut, object, EndOfDisplaySet()});
+  client.Put(DataField(segments), 1000);
+  ASSERT_EQ(client.units.size(), 1U);
+  EXPECT_EQ(client.units[0].bytes.size(), 1920U * 1080 * 4);
+  EXPECT_EQ(client.Ratio(SR_PARAM_SUB_LEFT, SR_PARAM_SUB_TOP, ','), "0,0");
+  EXPECT_EQ(client.Ratio(SR_PARAM_SUB_RIGHT, SR_PARAM_SUB_BOTTOM, ','), "1920,1080");
+  EXPECT_EQ(client.I32(SR_PARAM_SUB_EMPTY), 0U);
 }
 
 // A benchmark rather than a test, run with --gtest_also_run_disabled_tests: the CPU time of crafted display sets,
@@ -461,6 +530,9 @@ TEST(DvbSubDecoderBenchmark, DISABLED_CraftedDisplaySets) {
   const struct { size_t references, object_size; } over[] = {{312, 1875}, {1250, 7500}, {5000, 30000}, {10000, 65000}};
   for (const auto& c : over) time(CraftedDisplaySet(c.references, c.object_size), "over its region");
   for (const size_t regions : {1, 4, 16}) time(BesideRegionDisplaySet(regions, 10000), "beside its regions");
+  for (const auto& [regions, placements] : {std::pair{4, 8}, std::pair{4, 32}, std::pair{1, 8}, std::pair{1, 1000}}) {
+    time(FullDisplaySet(regions, placements), regions == 1 ? "in a region of the display" : "in four of them");
+  }
 }
 
 }  // namespace

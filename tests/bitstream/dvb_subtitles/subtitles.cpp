@@ -154,4 +154,25 @@ Bytes BesideRegionDisplaySet(size_t regions, size_t references) {
   return DataField(segments);
 }
 
+Bytes FullDisplaySet(size_t regions, size_t placements) {
+  constexpr uint16_t kSize = 4096;
+  std::vector<PlacedRegion> placed;
+  std::vector<RegionComposition> composed;
+  for (size_t i = 1; i <= regions; ++i) {
+    placed.push_back({static_cast<uint8_t>(i), 0, 0});
+    composed.push_back({.id = static_cast<uint8_t>(i), .width = kSize, .height = kSize, .depth = 1});
+  }
+  for (size_t k = 0; k < placements; ++k) {
+    composed[k % regions].objects.push_back({1, 0, static_cast<uint16_t>(k / regions % 2 * 1800)});
+  }
+  std::vector<Bytes> segments = {DisplayDefinition(kSize, kSize), PageComposition(1, placed)};
+  for (const RegionComposition& region : composed) segments.push_back(region.Pack());
+  Bytes top;
+  const Bytes line = CodeLine(2, std::vector<uint8_t>(kSize, 1));
+  for (size_t row = 0; row < 900; ++row) Append(top, line);
+  segments.push_back(ObjectData(1, top, {}));
+  segments.push_back(EndOfDisplaySet());
+  return DataField(segments);
+}
+
 }  // namespace test

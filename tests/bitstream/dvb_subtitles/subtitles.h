@@ -116,4 +116,9 @@ Bytes CraftedDisplaySet(size_t references, size_t object_size);
 /// places one object of 4096 one-pixel rows once inside itself and `references` times beside itself.
 Bytes BesideRegionDisplaySet(size_t regions, size_t references);
 
+/// A data field whose work lies in its display rather than its bytes: on a 4096 x 4096 display, `regions` regions as
+/// large as the display, which `placements` placements, taken in turn by the regions, fill with one object of 900
+/// lines as wide as the display.
+Bytes FullDisplaySet(size_t regions, size_t placements);
+
 }  // namespace test
