@@ -257,9 +257,8 @@ void ClearRegion(const dvb_sub_decoder& d, dvb_sub_region& region) {
   region.filled = 0;
 }
 
-/// Regions no larger than the display, and no more pixels in all than the display holds: EN 300 743 places the regions
-/// of a page side by side within it. This bounds the planes that a page keeps, and so the pixels that a display set
-/// fills, draws and shows.
+/// Regions no larger than the display, and no more pixels in all than the display holds, as regions shown side by side
+/// within it do. This bounds the planes that a page keeps, and so the pixels that a display set fills, draws and shows.
 Result CheckRegions(const dvb_sub_display_definition& display, const dvb_sub_display_set& set) {
   const uint64_t width = display.display_width + 1U, height = display.display_height + 1U;
   uint64_t area = 0;
