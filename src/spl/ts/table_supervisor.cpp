@@ -1,6 +1,7 @@
 #include "spl/ts/table_supervisor.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "spl/ts/crc.h"
@@ -155,6 +156,9 @@ void TSTableSupervisor::ListPrograms(const TSTablePAT& pat) {
   std::vector<std::vector<TSTablePAT::Program>> replaced;
   if (pat_version_ != version) {
     replaced = std::exchange(pat_sections_, {});
+    for (size_t number = 0; number < replaced.size(); ++number) {
+      MarkNamed(replaced[number], static_cast<uint8_t>(number), false);
+    }
     pat_version_ = version;
   }
   if (pat_sections_.size() <= pat.section_number) pat_sections_.resize(size_t{pat.section_number} + 1);
@@ -167,6 +171,8 @@ void TSTableSupervisor::ListPrograms(const TSTablePAT& pat) {
     const std::vector<TSTablePAT::Program> before = std::exchange(held, pat.programs);
     CountListed(held, 1);
     CountListed(before, -1);
+    MarkNamed(before, pat.section_number, false);
+    MarkNamed(held, pat.section_number, true);
   }
   for (const std::vector<TSTablePAT::Program>& programs : replaced) CountListed(programs, -1);
   pat_last_section_ = pat.last_section_number;
@@ -181,6 +187,27 @@ bool TSTableSupervisor::IsPATWhole() const {
   return pat_sections_.size() > pat_last_section_ &&
          std::all_of(pat_sections_.begin(), pat_sections_.begin() + pat_last_section_ + 1,
                      [](const std::vector<TSTablePAT::Program>& programs) { return !programs.empty(); });
+}
+
+std::optional<uint16_t> TSTableSupervisor::FindFirstProgramOnPID(uint16_t pid) const {
+  if (!IsNamedForPMT(pid)) return std::nullopt;
+  const std::array<uint64_t, 4>& sections = sections_naming_[pid];
+  const auto word = std::ranges::find_if(sections, [](uint64_t bits) { return bits != 0; });
+  if (word == sections.end()) return std::nullopt;
+  const auto number = static_cast<size_t>(word - sections.begin()) * 64 + std::countr_zero(*word);
+  const std::vector<TSTablePAT::Program>& programs = pat_sections_[number];
+  const auto found = std::ranges::find(programs, pid, &TSTablePAT::Program::PID);
+  pat_entries_read_ += static_cast<uint64_t>(found - programs.begin()) + 1;
+  return found != programs.end() ? std::optional(found->program_number) : std::nullopt;
+}
+
+void TSTableSupervisor::MarkNamed(std::span<const TSTablePAT::Program> programs, uint8_t section_number, bool named) {
+  if (sections_naming_.empty()) sections_naming_.resize(kPidCount);
+  const uint64_t bit = uint64_t{1} << section_number % 64;
+  for (const TSTablePAT::Program& program : programs) {
+    uint64_t& bits = sections_naming_[program.PID % kPidCount][section_number / 64];
+    bits = named ? bits | bit : bits & ~bit;
+  }
 }
 
 void TSTableSupervisor::CountListed(std::span<const TSTablePAT::Program> programs, int step) {

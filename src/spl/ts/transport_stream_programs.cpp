@@ -134,13 +134,8 @@ bool TSTransportStream::IsExpected(const TSTablePMT& pmt) {
   // Else a flood of PMTs would make streams for each programme number that it names.
   if (!GetPAT().IsValid() || IsListedProgram(pmt.program_number)) return true;
   // Some multiplexers number a programme in its PMT otherwise than in the PAT; one other number on its PID counts.
-  const TSTablePAT::Program* program = nullptr;
-  for (const std::vector<TSTablePAT::Program>& section : GetPATSections()) {
-    const auto found = std::ranges::find(section, pmt.PID, &TSTablePAT::Program::PID);
-    if (found != section.end()) program = &*found;
-    if (program) break;
-  }
-  if (!program || GetPMTs().contains(program->program_number)) return false;
+  const auto program = FindFirstProgramOnPID(pmt.PID);
+  if (!program || GetPMTs().contains(*program)) return false;
   return renumbered_.try_emplace(pmt.PID, pmt.program_number).first->second == pmt.program_number;
 }
 
