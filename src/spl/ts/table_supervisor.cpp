@@ -4,12 +4,16 @@
 #include <bit>
 #include <utility>
 
+#include "platform/big_endian.h"
 #include "spl/ts/crc.h"
 #include "spl/ts/descriptor_loop.h"
 #include "spl/ts/stream_type.h"
 
 namespace SPL_TS {
 namespace {
+
+/// Of the table_id_extension, which a PMT gives the program_number in (ISO/IEC 13818-1, 2.4.4.8).
+constexpr size_t kProgramNumberOffset = 3;
 
 bool BelongsOn(uint16_t si_pid, uint8_t table_id) {
   if (table_id == TableId::kStuffing) return true;
@@ -92,9 +96,12 @@ std::array<TSTableSupervisor::Reading, kPidCount> TSTableSupervisor::ReadFromSta
 template <class Table>
 bool TSTableSupervisor::Report(std::span<const uint8_t> section, Table& last,
                                void (TSTableSupervisor::*hook)(const Table&)) {
-  Table table;
-  if (!table.SetSection(section)) return false;
-  last = std::move(table);
+  // A repetition, the common case, is the table held: it is neither parsed nor copied again.
+  if (!last.IsValid() || !std::ranges::equal(last.GetSection(), section)) {
+    Table table;
+    if (!table.SetSection(section)) return false;
+    last = std::move(table);
+  }
   (this->*hook)(last);
   return true;
 }
@@ -119,6 +126,14 @@ bool TSTableSupervisor::OnSISection(std::span<const uint8_t> section) {
 }
 
 bool TSTableSupervisor::OnPMTSection(uint16_t pid, std::span<const uint8_t> section) {
+  // A repetition of the PMT held, the common case, is reported as that one: it is neither parsed nor copied again.
+  if (section.size() >= TSTable::kHeaderSize) {
+    const auto held = pmts_.find(platform::LoadBe16(&section[kProgramNumberOffset]));
+    if (held != pmts_.end() && held->second.PID == pid && std::ranges::equal(held->second.GetSection(), section)) {
+      OnPMT(held->second);
+      return true;
+    }
+  }
   TSTablePMT pmt;
   if (!pmt.SetSection(section)) return false;
   pmt.PID = pid;
@@ -262,18 +277,30 @@ void TSTableSupervisor::OnPMT(const TSTablePMT& pmt) {
 void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
   const uint16_t number = pmt.program_number;
   const auto [age, fresh] = pmt_ages_.try_emplace(number);
-  if (!fresh) {
-    AgesOf(number).erase(age->second.stamp);
-    pmt_bytes_ -= age->second.bytes;
-    const TSTablePMT& old = pmts_.at(number);
-    NoteUnlisted(old, pmt);
-    Index(old, -1);
+  if (!fresh && IsRepetition(pmts_.at(number), pmt)) {
+    // Only its age changes, and its node is reused for that.
+    std::map<uint64_t, uint16_t>& ages = AgesOf(number);
+    auto node = ages.extract(age->second.stamp);
+    node.key() = age->second.stamp = ++pmt_stamp_;
+    ages.insert(std::move(node));
+  } else {
+    if (!fresh) {
+      AgesOf(number).erase(age->second.stamp);
+      pmt_bytes_ -= age->second.bytes;
+      const TSTablePMT& old = pmts_.at(number);
+      NoteUnlisted(old, pmt);
+      Index(old, -1);
+    }
+    age->second = {++pmt_stamp_, HeldBytes(pmt)};
+    AgesOf(number).emplace(age->second.stamp, number);
+    pmt_bytes_ += age->second.bytes;
+    Index(pmts_[number] = pmt, 1);
   }
-  age->second = {++pmt_stamp_, HeldBytes(pmt)};
-  AgesOf(number).emplace(age->second.stamp, number);
-  pmt_bytes_ += age->second.bytes;
-  Index(pmts_[number] = pmt, 1);
   if (pmt_bytes_ > budgets_.pmt_bytes) DropOldPMTs(number);
+}
+
+bool TSTableSupervisor::IsRepetition(const TSTablePMT& held, const TSTablePMT& pmt) {
+  return held.PID == pmt.PID && std::ranges::equal(held.GetSection(), pmt.GetSection());
 }
 
 void TSTableSupervisor::NoteUnlisted(const TSTablePMT& old, const TSTablePMT& pmt) {

@@ -161,6 +161,8 @@ class TSTableSupervisor {
     return pmts_by_age_[listed_programs_.test(program_number) ? 1 : 0];
   }
   void StorePMT(const TSTablePMT& pmt);
+  /// The same section on the same PID: the held PMT, or an equal copy of it.
+  static bool IsRepetition(const TSTablePMT& held, const TSTablePMT& pmt);
   /// Of the PMT that `pmt` replaces: notes its PIDs that `pmt` does not list.
   void NoteUnlisted(const TSTablePMT& old, const TSTablePMT& pmt);
   void DropOldPMTs(uint16_t kept);
