@@ -43,19 +43,20 @@ uint64_t ProgramsTable::Digest(const SPL_TS::TSTablePMT& pmt) {
   const auto add_value = [&](uint64_t value) {
     for (int byte = 0; byte < 8; ++byte) digest = (digest ^ static_cast<uint8_t>(value >> 8 * byte)) * 0x100000001B3;
   };
-  std::vector<const SPL_TS::TSTablePMT::PMTEntry*> entries;
-  for (const auto& entry : pmt.entries) entries.push_back(&entry);
+  // Kept from one PMT to the next, so that the repetitions of a PMT, several a second, allocate nothing.
+  entries_.clear();
+  for (const auto& entry : pmt.entries) entries_.push_back(&entry);
   const auto fields = [](const SPL_TS::TSTablePMT::PMTEntry* entry) {
     return std::tie(entry->stream_type, entry->elementary_PID, entry->ES_info);
   };
-  std::sort(entries.begin(), entries.end(), [&](const auto* a, const auto* b) { return fields(a) < fields(b); });
-  entries.erase(
-      std::unique(entries.begin(), entries.end(), [&](const auto* a, const auto* b) { return fields(a) == fields(b); }),
-      entries.end());
+  std::sort(entries_.begin(), entries_.end(), [&](const auto* a, const auto* b) { return fields(a) < fields(b); });
+  entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                             [&](const auto* a, const auto* b) { return fields(a) == fields(b); }),
+                 entries_.end());
   add_value(pmt.PCR_PID);
   add_value(pmt.program_info.size());
   add(pmt.program_info);
-  for (const auto* entry : entries) {
+  for (const auto* entry : entries_) {
     add_value(entry->stream_type);
     add_value(entry->elementary_PID);
     add_value(entry->ES_info.size());

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "spl/ts/psi_tables.h"
 
@@ -28,12 +29,13 @@ class ProgramsTable {
 
   bool IsExpected(const Key& key) const;
   /// Equal for PMTs that are equal, entries in any order; a whole copy of each would take far more.
-  static uint64_t Digest(const SPL_TS::TSTablePMT& pmt);
+  uint64_t Digest(const SPL_TS::TSTablePMT& pmt);
 
   std::optional<std::pair<uint16_t, uint8_t>> first_version_;  // transport_stream_id, version_number
   std::bitset<256> announced_sections_;                        // by section_number
   std::set<Key> announced_;
-  std::map<Key, uint64_t> pmts_;  // the digest of each
+  std::map<Key, uint64_t> pmts_;                              // the digest of each
+  std::vector<const SPL_TS::TSTablePMT::PMTEntry*> entries_;  // of the PMT that Digest reads
   std::atomic<int64_t> change_count_ = 0;
 };
 

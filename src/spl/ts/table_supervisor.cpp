@@ -1,14 +1,19 @@
 #include "spl/ts/table_supervisor.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
+#include "platform/big_endian.h"
 #include "spl/ts/crc.h"
 #include "spl/ts/descriptor_loop.h"
 #include "spl/ts/stream_type.h"
 
 namespace SPL_TS {
 namespace {
+
+/// Of the table_id_extension, which a PMT gives the program_number in (ISO/IEC 13818-1, 2.4.4.8).
+constexpr size_t kProgramNumberOffset = 3;
 
 bool BelongsOn(uint16_t si_pid, uint8_t table_id) {
   if (table_id == TableId::kStuffing) return true;
@@ -91,9 +96,12 @@ std::array<TSTableSupervisor::Reading, kPidCount> TSTableSupervisor::ReadFromSta
 template <class Table>
 bool TSTableSupervisor::Report(std::span<const uint8_t> section, Table& last,
                                void (TSTableSupervisor::*hook)(const Table&)) {
-  Table table;
-  if (!table.SetSection(section)) return false;
-  last = std::move(table);
+  // A repetition, the common case, is the table held: it is neither parsed nor copied again.
+  if (!last.IsValid() || !std::ranges::equal(last.GetSection(), section)) {
+    Table table;
+    if (!table.SetSection(section)) return false;
+    last = std::move(table);
+  }
   (this->*hook)(last);
   return true;
 }
@@ -118,6 +126,14 @@ bool TSTableSupervisor::OnSISection(std::span<const uint8_t> section) {
 }
 
 bool TSTableSupervisor::OnPMTSection(uint16_t pid, std::span<const uint8_t> section) {
+  // A repetition of the PMT held, the common case, is reported as that one: it is neither parsed nor copied again.
+  if (section.size() >= TSTable::kHeaderSize) {
+    const auto held = pmts_.find(platform::LoadBe16(&section[kProgramNumberOffset]));
+    if (held != pmts_.end() && held->second.PID == pid && std::ranges::equal(held->second.GetSection(), section)) {
+      OnPMT(held->second);
+      return true;
+    }
+  }
   TSTablePMT pmt;
   if (!pmt.SetSection(section)) return false;
   pmt.PID = pid;
@@ -155,6 +171,9 @@ void TSTableSupervisor::ListPrograms(const TSTablePAT& pat) {
   std::vector<std::vector<TSTablePAT::Program>> replaced;
   if (pat_version_ != version) {
     replaced = std::exchange(pat_sections_, {});
+    for (size_t number = 0; number < replaced.size(); ++number) {
+      MarkNamed(replaced[number], static_cast<uint8_t>(number), false);
+    }
     pat_version_ = version;
   }
   if (pat_sections_.size() <= pat.section_number) pat_sections_.resize(size_t{pat.section_number} + 1);
@@ -167,6 +186,8 @@ void TSTableSupervisor::ListPrograms(const TSTablePAT& pat) {
     const std::vector<TSTablePAT::Program> before = std::exchange(held, pat.programs);
     CountListed(held, 1);
     CountListed(before, -1);
+    MarkNamed(before, pat.section_number, false);
+    MarkNamed(held, pat.section_number, true);
   }
   for (const std::vector<TSTablePAT::Program>& programs : replaced) CountListed(programs, -1);
   pat_last_section_ = pat.last_section_number;
@@ -181,6 +202,27 @@ bool TSTableSupervisor::IsPATWhole() const {
   return pat_sections_.size() > pat_last_section_ &&
          std::all_of(pat_sections_.begin(), pat_sections_.begin() + pat_last_section_ + 1,
                      [](const std::vector<TSTablePAT::Program>& programs) { return !programs.empty(); });
+}
+
+std::optional<uint16_t> TSTableSupervisor::FindFirstProgramOnPID(uint16_t pid) const {
+  if (!IsNamedForPMT(pid)) return std::nullopt;
+  const std::array<uint64_t, 4>& sections = sections_naming_[pid];
+  const auto word = std::ranges::find_if(sections, [](uint64_t bits) { return bits != 0; });
+  if (word == sections.end()) return std::nullopt;
+  const auto number = static_cast<size_t>(word - sections.begin()) * 64 + std::countr_zero(*word);
+  const std::vector<TSTablePAT::Program>& programs = pat_sections_[number];
+  const auto found = std::ranges::find(programs, pid, &TSTablePAT::Program::PID);
+  pat_entries_read_ += static_cast<uint64_t>(found - programs.begin()) + 1;
+  return found != programs.end() ? std::optional(found->program_number) : std::nullopt;
+}
+
+void TSTableSupervisor::MarkNamed(std::span<const TSTablePAT::Program> programs, uint8_t section_number, bool named) {
+  if (sections_naming_.empty()) sections_naming_.resize(kPidCount);
+  const uint64_t bit = uint64_t{1} << section_number % 64;
+  for (const TSTablePAT::Program& program : programs) {
+    uint64_t& bits = sections_naming_[program.PID % kPidCount][section_number / 64];
+    bits = named ? bits | bit : bits & ~bit;
+  }
 }
 
 void TSTableSupervisor::CountListed(std::span<const TSTablePAT::Program> programs, int step) {
@@ -235,18 +277,30 @@ void TSTableSupervisor::OnPMT(const TSTablePMT& pmt) {
 void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
   const uint16_t number = pmt.program_number;
   const auto [age, fresh] = pmt_ages_.try_emplace(number);
-  if (!fresh) {
-    AgesOf(number).erase(age->second.stamp);
-    pmt_bytes_ -= age->second.bytes;
-    const TSTablePMT& old = pmts_.at(number);
-    NoteUnlisted(old, pmt);
-    Index(old, -1);
+  if (!fresh && IsRepetition(pmts_.at(number), pmt)) {
+    // Only its age changes, and its node is reused for that.
+    std::map<uint64_t, uint16_t>& ages = AgesOf(number);
+    auto node = ages.extract(age->second.stamp);
+    node.key() = age->second.stamp = ++pmt_stamp_;
+    ages.insert(std::move(node));
+  } else {
+    if (!fresh) {
+      AgesOf(number).erase(age->second.stamp);
+      pmt_bytes_ -= age->second.bytes;
+      const TSTablePMT& old = pmts_.at(number);
+      NoteUnlisted(old, pmt);
+      Index(old, -1);
+    }
+    age->second = {++pmt_stamp_, HeldBytes(pmt)};
+    AgesOf(number).emplace(age->second.stamp, number);
+    pmt_bytes_ += age->second.bytes;
+    Index(pmts_[number] = pmt, 1);
   }
-  age->second = {++pmt_stamp_, HeldBytes(pmt)};
-  AgesOf(number).emplace(age->second.stamp, number);
-  pmt_bytes_ += age->second.bytes;
-  Index(pmts_[number] = pmt, 1);
   if (pmt_bytes_ > budgets_.pmt_bytes) DropOldPMTs(number);
+}
+
+bool TSTableSupervisor::IsRepetition(const TSTablePMT& held, const TSTablePMT& pmt) {
+  return held.PID == pmt.PID && std::ranges::equal(held.GetSection(), pmt.GetSection());
 }
 
 void TSTableSupervisor::NoteUnlisted(const TSTablePMT& old, const TSTablePMT& pmt) {

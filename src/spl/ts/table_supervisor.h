@@ -86,6 +86,11 @@ class TSTableSupervisor {
   bool IsNamedForPMT(uint16_t pid) const { return pid < kPidCount && pmt_pid_counts_[pid] != 0; }
   /// The programmes of each section of the current PAT, by section_number; a section not yet seen is empty.
   const std::vector<std::vector<TSTablePAT::Program>>& GetPATSections() const { return pat_sections_; }
+  /// The programme of the first entry of the current PAT, by section_number and then in section order, that names the
+  /// PID for a PMT; nothing without one. A look-up reads the entries of one section at most.
+  std::optional<uint16_t> FindFirstProgramOnPID(uint16_t pid) const;
+  /// The PAT entries that look-ups by PID have read, which is what they cost.
+  uint64_t GetPATEntriesRead() const { return pat_entries_read_; }
   /// Whether every section of the current PAT's version has come, up to its last_section_number.
   bool IsPATWhole() const;
 
@@ -148,12 +153,16 @@ class TSTableSupervisor {
   /// Takes the section's programmes into the union of the current version's sections.
   void ListPrograms(const TSTablePAT& pat);
   void CountListed(std::span<const TSTablePAT::Program> programs, int step);
+  /// Notes that the section names, or no longer names, the PIDs of its programmes.
+  void MarkNamed(std::span<const TSTablePAT::Program> programs, uint8_t section_number, bool named);
   /// A PID is read for PMTs while an entry of the current PAT names it.
   void CountPMTPID(uint16_t pid, int step);
   std::map<uint64_t, uint16_t>& AgesOf(uint16_t program_number) {
     return pmts_by_age_[listed_programs_.test(program_number) ? 1 : 0];
   }
   void StorePMT(const TSTablePMT& pmt);
+  /// The same section on the same PID: the held PMT, or an equal copy of it.
+  static bool IsRepetition(const TSTablePMT& held, const TSTablePMT& pmt);
   /// Of the PMT that `pmt` replaces: notes its PIDs that `pmt` does not list.
   void NoteUnlisted(const TSTablePMT& old, const TSTablePMT& pmt);
   void DropOldPMTs(uint16_t kept);
@@ -185,6 +194,10 @@ class TSTableSupervisor {
   // the programmes that it lists. A programme is listed while any of them lists it.
   std::optional<std::pair<uint16_t, uint8_t>> pat_version_;  // transport_stream_id, version_number
   std::vector<std::vector<TSTablePAT::Program>> pat_sections_;
+  // Of each PID, the section_numbers of those sections that name it, so that a look-up by PID reads one section. Made
+  // with the first PAT.
+  std::vector<std::array<uint64_t, 4>> sections_naming_;
+  mutable uint64_t pat_entries_read_ = 0;
   uint8_t pat_last_section_ = 0;                      // the last_section_number of the last section
   bool programs_unlisted_ = false;                    // some programme has been unlisted since the PAT was last whole
   std::vector<uint32_t> listed_counts_;               // of the entries that list each, made with the first PAT

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -182,11 +183,12 @@ class TSTransportStream : public SPL::BaseStream,
   void CountRepeatWaited();
 
   std::vector<PIDState> pids_{kPidCount};
-  std::vector<Member> members_;              // by PID
-  std::span<const uint8_t> input_;           // lent while it is processed
-  std::vector<uint16_t> pids_in_input_;      // whose last payload points into `input_`
-  std::map<uint16_t, uint16_t> renumbered_;  // PMT PID to the program_number that its PMT gives
-  int64_t repeats_waited_ = 0;               // of the most frequent PMT, while any stream had payload
+  std::vector<Member> members_;                      // by PID
+  std::span<const uint8_t> input_;                   // lent while it is processed
+  std::vector<uint16_t> pids_in_input_;              // whose last payload points into `input_`
+  std::map<uint16_t, uint16_t> renumbered_;          // PMT PID to the program_number that its PMT gives
+  std::bitset<UINT16_MAX + 1> renumbered_programs_;  // the values of renumbered_
+  int64_t repeats_waited_ = 0;                       // of the most frequent PMT, while any stream had payload
   TSStreamPIDBase* last_added_ = nullptr;
   uint64_t lost_packets_ = 0;
   uint64_t scrambled_packets_ = 0;

@@ -118,7 +118,7 @@ bool TSTransportStream::IsOfUnlistedProgram(const Member& member) const {
 bool TSTransportStream::IsUnlistedProgram(uint32_t program) const {
   if (!GetPAT().IsValid()) return false;
   if (program <= UINT16_MAX && IsListedProgram(static_cast<uint16_t>(program))) return false;
-  return std::ranges::none_of(renumbered_, [program](const auto& entry) { return entry.second == program; });
+  return program > UINT16_MAX || !renumbered_programs_[program];
 }
 
 bool TSTransportStream::AdoptPIDStream(uint16_t pid, uint16_t program_number) {
@@ -134,14 +134,11 @@ bool TSTransportStream::IsExpected(const TSTablePMT& pmt) {
   // Else a flood of PMTs would make streams for each programme number that it names.
   if (!GetPAT().IsValid() || IsListedProgram(pmt.program_number)) return true;
   // Some multiplexers number a programme in its PMT otherwise than in the PAT; one other number on its PID counts.
-  const TSTablePAT::Program* program = nullptr;
-  for (const std::vector<TSTablePAT::Program>& section : GetPATSections()) {
-    const auto found = std::ranges::find(section, pmt.PID, &TSTablePAT::Program::PID);
-    if (found != section.end()) program = &*found;
-    if (program) break;
-  }
-  if (!program || GetPMTs().contains(program->program_number)) return false;
-  return renumbered_.try_emplace(pmt.PID, pmt.program_number).first->second == pmt.program_number;
+  const auto program = FindFirstProgramOnPID(pmt.PID);
+  if (!program || GetPMTs().contains(*program)) return false;
+  const auto [renumbered, added] = renumbered_.try_emplace(pmt.PID, pmt.program_number);
+  if (added) renumbered_programs_.set(pmt.program_number);
+  return renumbered->second == pmt.program_number;
 }
 
 void TSTransportStream::AutoCreate(const TSPacketEvent& packet, PIDState& state, bool gap) {

@@ -188,6 +188,33 @@ TEST(Floods, OfProgrammesLeaveTheStreamsThatFollowThem) {
   }
 }
 
+// A multiplex repeats its tables several times a second for as long as it runs: a repetition is the table held, and
+// takes no memory anew.
+TEST(Floods, OfRepeatedTablesAllocateNothing) {
+  const Bytes clip = ReadFile(PlainClip("mpegts"));
+  // The PAT, the PMT and the SDT, again and again; the first rounds join them to the clip.
+  Multiplex repeats;
+  for (int round = 0; round < 510; ++round) {
+    for (const uint16_t pid : {uint16_t{0}, uint16_t{0x1000}, uint16_t{0x11}}) {
+      repeats.AddSection(pid, CarriedSections(clip, pid).at(0));
+    }
+  }
+  const ByteSpan joining = ByteSpan(repeats.bytes()).first(10 * 3 * 188);
+  const ByteSpan repeated = ByteSpan(repeats.bytes()).subspan(joining.size());
+  // As many null packets show what the push itself costs.
+  Bytes nulls;
+  while (nulls.size() < repeated.size()) Append(nulls, Packet({.pid = 0x1FFF}, Bytes(184, 0xFF)));
+  RecordingHost host;
+  host.Push(Join({clip, Bytes(joining.begin(), joining.end()), nulls}));
+  const auto allocations = [&](ByteSpan bytes) {
+    const int64_t before = AllocationCount();
+    host.Push(bytes);
+    return AllocationCount() - before;
+  };
+  EXPECT_EQ(allocations(repeated), allocations(nulls));
+  EXPECT_EQ(host.PinNames().size(), 2u);
+}
+
 // Hundreds of PIDs that the PMTs list, each with one short PES packet before the start-up ends: their probes hold what
 // the PIDs carried, not a probe buffer each.
 TEST(Floods, OfListedPidsWithAPacketEachHoldLittleMoreThanTheyCarry) {

@@ -1,4 +1,5 @@
-// Counts the bytes that this program holds through operator new, so that a test can show what a road keeps.
+// Counts the bytes that this program holds through operator new, and its calls, so that a test can show what a road
+// keeps and allocates.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +10,7 @@ namespace test {
 int64_t HeldBytes();
 /// The most held since the last call.
 int64_t TakePeakHeldBytes();
+/// Calls of operator new so far, on every thread.
+int64_t AllocationCount();
 
 }  // namespace test

@@ -386,6 +386,44 @@ TEST(TransportStream, AwaitsTheProgrammesOfEverySectionOfThePat) {
   EXPECT_TRUE(rig.stream().IsDetected(false));
 }
 
+// PMTs of programmes that a PAT of thousands does not list, on a PMT PID that it names once: each is checked against
+// the one section that names the PID, wherever that lies, and the first is taken for the programme numbered otherwise.
+TEST(TransportStream, ChecksAPmtOfAnUnlistedProgrammeAgainstOneSectionOfThePat) {
+  constexpr uint8_t kSections = 64, kLast = kSections - 1;
+  constexpr uint16_t kPerSection = 250, kNamedPid = 0x1F00, kPmts = 200;
+  // Programme n is on the PMT PID 0x20 + n % 0x1000, but the last of section `named`, which is on kNamedPid.
+  const auto add_pat = [&](Multiplex& mux, uint8_t version, uint8_t named) {
+    for (uint8_t number = 0; number < kSections; ++number) {
+      std::map<uint16_t, uint16_t> programs;
+      for (uint16_t i = 1; i <= kPerSection; ++i) {
+        const auto program = static_cast<uint16_t>(number * kPerSection + i);
+        programs[program] = number == named && i == kPerSection ? kNamedPid : 0x20 + program % 0x1000;
+      }
+      mux.AddSection(0, Pat(programs, {.version = version, .number = number, .last_number = kLast}));
+    }
+  };
+  const struct {
+    const char* name;
+    std::vector<std::pair<uint8_t, uint8_t>> pats;  // version, section that names the PID
+  } cases[] = {
+      {"named in the first section", {{1, 0}}},
+      {"named in the last section", {{1, kLast}}},
+      {"named in the first, then in the last of a new version", {{1, 0}, {2, kLast}}},
+  };
+  for (const auto& c : cases) {
+    Multiplex mux;
+    for (const auto& [version, named] : c.pats) add_pat(mux, version, named);
+    for (uint16_t i = 0; i < kPmts; ++i) {
+      const auto stream = static_cast<uint16_t>(0x1E00 + i);
+      mux.AddSection(kNamedPid, Pmt(static_cast<uint16_t>(20'000 + i), stream, {{0x03, stream}}));
+    }
+    TransportRig<TSTransportStream> rig;
+    rig.Push(mux.bytes());
+    EXPECT_EQ(rig.stream().GetPIDStreams().size(), 1u) << c.name;
+    EXPECT_LE(rig.stream().GetPATEntriesRead(), uint64_t{kPmts} * kPerSection) << c.name;
+  }
+}
+
 TEST(TransportStream, ReadsPmtsOnAPidOnlyWhileTheCurrentPatNamesIt) {
   // Programme 1's audio is on the PID that the PAT of version 1 alone names for programme 2's PMT.
   Multiplex mux;
