@@ -110,6 +110,30 @@ TEST(Floods, OfTablesKeepWhatTheCoreHoldsWithinItsBudget) {
   }
 }
 
+// The floods at the sizes met on a live source: 65,000 programme numbers on one PMT PID, and a PAT of 64,768
+// programmes (the most that its 256 sections hold) with their PMTs.
+TEST(Floods, AsLargeAsALiveSourceBringsKeepWhatTheCoreHoldsWithinItsBudget) {
+  constexpr int64_t kBudget = int64_t{10} << 20;
+  // During detection the reader of the tables and the container each hold the PAT's 64,768 programmes in a form of
+  // their own, and the streams that the first PMTs ask for are made.
+  constexpr int64_t kDetectionBudget = int64_t{24} << 20;
+  const Bytes clip = ReadFile(PlainClip("mpegts"));
+  RecordingHost clean;
+  const int64_t detection = PeakOf(clean, clip);
+  const struct {
+    const char* name;
+    Bytes tables;
+  } cases[] = {{"PMTs", PmtFlood(65'000)}, {"programmes", ProgrammeFlood(0, 256, 253)}};
+  for (const auto& [name, tables] : cases) {
+    RecordingHost detecting;
+    EXPECT_LT(PeakOf(detecting, tables), detection + kDetectionBudget) << name;
+    RecordingHost detected;
+    detected.Push(clip);
+    EXPECT_LT(PeakOf(detected, tables), kBudget) << name;
+    EXPECT_EQ(detected.PinNames().size(), 2u) << name;
+  }
+}
+
 // A real programme listed among 20,000 in a PAT of 80 sections, whose PMTs flood in from the second second on: the
 // PMTs held for the budget come and go, and the programme's stream goes on whole.
 TEST(Floods, OfListedProgrammesLeaveARealProgrammeWhole) {
