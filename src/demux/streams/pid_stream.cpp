@@ -51,6 +51,8 @@ DTSStreamPID::Detector* DTSStreamPID::CreateStreamForId(const StreamIdentifier& 
   if (!detector) return nullptr;
   detector->SetPMTDescriptors(GetDescriptors());
   detector->SetAcceptSignalledType(AcceptsSignalledType());
+  // One met after start-up counts against the budget of late streams, with the payloads kept for it.
+  if (!ProbesNewStreamsOnArrival()) detector->GetDetection().SetProbeBudget(start_up_probes_);
   // A detector that believes the PMT decides on its first chunk, also an empty one.
   if (AcceptsSignalledType()) detector->GetDetection().AddData(nullptr, 0, false);
   return detector;

@@ -8,6 +8,7 @@
 #include "demux/streams/containers.h"
 #include "demux/streams/late_stream_budget.h"
 #include "demux/streams/payload_history.h"
+#include "spl/detect/probe_budget.h"
 #include "spl/mpeg4/object_descriptors.h"
 #include "spl/ts/pes_feeder.h"
 #include "spl/ts/pid_stream_base.h"
@@ -24,6 +25,8 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
 
   /// What this PID holds while its late stream is probed counts against `budget`, which it shares with others.
   void SetLateStreamBudget(std::shared_ptr<LateStreamBudget> budget) { budget_ = std::move(budget); }
+  /// What the probe buffers of its detectors hold during its container's start-up counts against `budget`.
+  void SetStartUpProbeBudget(std::shared_ptr<SPL::ProbeBudget> budget) { start_up_probes_ = std::move(budget); }
 
   // A packet reaches the PES stream in two calls, this one and that of the current stream, since the calls between
   // them are final and so made directly.
@@ -90,6 +93,7 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   SPL_TS::PesFeeder feeder_;
   PayloadHistory history_;
   std::shared_ptr<LateStreamBudget> budget_;
+  std::shared_ptr<SPL::ProbeBudget> start_up_probes_;
   uint64_t awaited_bytes_ = 0;  // of payload, since the late stream began to be awaited
   uint64_t retry_at_ = 0;       // while given up, the awaited bytes at which probing starts again; else 0
 };

@@ -136,6 +136,7 @@ TSStreamPIDBase* DTSTransportStream::CreatePIDStreamObject(uint16_t pid, uint16_
   stream->SetAcceptSignalledType(simple_detection);
   stream->SetDispatcher(dispatcher_, true);
   stream->SetLateStreamBudget(late_streams_);
+  stream->SetStartUpProbeBudget(start_up_probes_);
   if (started_up_) stream->ProbeNewStreamsOnArrival();
   return stream;
 }

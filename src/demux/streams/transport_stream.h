@@ -1,6 +1,7 @@
 // The root of the parser tree for a transport stream: its tables go to the dispatcher, and its PIDs to outputs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "demux/streams/clock_extent.h"
 #include "demux/streams/late_stream_budget.h"
 #include "demux/streams/transport_counters.h"
+#include "spl/detect/probe_budget.h"
 #include "spl/ts/transport_stream.h"
 
 namespace DMX::STREAMS {
@@ -49,6 +51,10 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   const ClockExtent& GetPCRExtent() const { return pcr_; }
   /// What the PIDs whose streams are probed after start-up hold, together.
   const LateStreamBudget& GetLateStreamBudget() const { return *late_streams_; }
+  /// The start-up lasts as long as a stream is awaited, and so may bring each of hundreds of PIDs far more than a
+  /// probe needs: their probe buffers share this, beyond the few KiB that each starts with.
+  static constexpr size_t kStartUpProbeBytes = 8 * 1024 * 1024;
+  const SPL::ProbeBudget& GetStartUpProbeBudget() const { return *start_up_probes_; }
 
   /// Puts back the counts taken before bytes were parsed again, and shows them to the host.
   void RestoreCounts(const Counts& counts);
@@ -90,6 +96,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   std::set<std::pair<uint16_t, uint32_t>> unlisted_in_start_up_;  // PID and programme of the streams kept then
   // Shared with the PID streams, which a release of the relation graph may end after this.
   std::shared_ptr<LateStreamBudget> late_streams_ = std::make_shared<LateStreamBudget>();
+  std::shared_ptr<SPL::ProbeBudget> start_up_probes_ = std::make_shared<SPL::ProbeBudget>(kStartUpProbeBytes);
 };
 
 }  // namespace DMX::STREAMS

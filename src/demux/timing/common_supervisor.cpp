@@ -41,7 +41,12 @@ void TimeSupervisorCommon::RemoveStream(const IStreamInfo& info) {
   const auto found = std::ranges::find(streams_, &info, &TimeSupervisorStream::GetStreamInfo);
   if (found == streams_.end()) return;
   if (!found->HasGaps() && found->base.timebase_offset != kNoTime) {
-    left_lines_.insert_or_assign({IdOf(*found).program_number, CategoryOf(*found)}, found->base);
+    left_lines_.insert_or_assign({IdOf(*found).program_number, CategoryOf(*found)},
+                                 LeftLine{found->base, ++lines_left_});
+    if (left_lines_.size() > kMostLeftLines) {
+      left_lines_.erase(
+          std::ranges::min_element(left_lines_, {}, [](const auto& entry) { return entry.second.order; }));
+    }
   }
   streams_.erase(found);
   candidates_.clear();  // which may point into the streams
@@ -52,10 +57,15 @@ size_t TimeSupervisorCommon::GetStreamCount() const {
   return streams_.size();
 }
 
+size_t TimeSupervisorCommon::GetLeftLineCount() const {
+  std::scoped_lock lock(mutex_);
+  return left_lines_.size();
+}
+
 const TimeSupervisorStream::TimeBase* TimeSupervisorCommon::FindLeftLine(uint32_t program_number,
                                                                          StreamCategory category) const {
   const auto found = left_lines_.find({program_number, category});
-  return found == left_lines_.end() ? nullptr : &found->second;
+  return found == left_lines_.end() ? nullptr : &found->second.base;
 }
 
 TimeSupervisorStream& TimeSupervisorCommon::FindOrAdd(IStreamInfo& info) {
@@ -310,8 +320,8 @@ int64_t TimeSupervisorCommon::GetAdjustedTime(uint32_t program_number) const {
     const TimeSupervisorStream::TimeBase* left = FindLeftLine(program_number, StreamCategory::kVideo);
     return left ? left->adjusted_pts : kNoTime;
   }
-  for (const auto& [key, base] : left_lines_) {
-    if (key.second == StreamCategory::kVideo) return base.adjusted_pts;
+  for (const auto& [key, line] : left_lines_) {
+    if (key.second == StreamCategory::kVideo) return line.base.adjusted_pts;
   }
   return kNoTime;
 }

@@ -16,6 +16,9 @@ namespace DMX {
 class TimeSupervisorCommon {
  public:
   static constexpr uint32_t kAnyProgram = StreamIdentifier::kUndefinedProgram;
+  /// The time lines kept for streams still to come: room for every kind of some hundreds of programmes whose streams
+  /// all move at once, while a flood of programme numbers that each lose their streams holds no more.
+  static constexpr size_t kMostLeftLines = 1024;
 
   enum class NavigationMode : uint32_t { kOff = 0, kOn = 1 };
 
@@ -30,6 +33,8 @@ class TimeSupervisorCommon {
   void RemoveStream(const IStreamInfo& info);
   /// The streams held, which are those that may still have time stamps.
   size_t GetStreamCount() const;
+  /// The time lines that departed streams left and no stream has taken up yet; at most `kMostLeftLines`.
+  size_t GetLeftLineCount() const;
   /// The adjusted time; missing for a stream with gaps whose programme has no time base yet. A programme's time line
   /// starts at the earliest of the time stamps that the first unit out and the units held before it showed; a
   /// stream that starts later joins it at its own time stamp.
@@ -91,9 +96,15 @@ class TimeSupervisorCommon {
   mutable std::mutex mutex_;
   std::vector<TimeSupervisorStream> streams_;
   std::vector<TimeSupervisorStream*> candidates_;  ///< Those of the programme being aligned; keeps its memory.
+  struct LeftLine {
+    TimeSupervisorStream::TimeBase base;
+    uint64_t order = 0;  ///< of leaving: the line left first goes first
+  };
   /// By programme and kind, the time line of the last stream that left, until a stream of that programme and kind
-  /// starts one; no time stamp of a stream that goes on looks here. At most one for each kind of each programme.
-  std::map<std::pair<uint32_t, StreamCategory>, TimeSupervisorStream::TimeBase> left_lines_;
+  /// starts one; no time stamp of a stream that goes on looks here. At most one for each kind of each programme, and
+  /// at most `kMostLeftLines`.
+  std::map<std::pair<uint32_t, StreamCategory>, LeftLine> left_lines_;
+  uint64_t lines_left_ = 0;
   int64_t last_system_time_ = kNoTime;
   int64_t jump_threshold_ = 3 * kUnitsPerSecond;
   NavigationMode navigation_mode_ = NavigationMode::kOff;

@@ -147,7 +147,35 @@ bool DetectStreams::IsSettled() const {
 }
 
 void DetectStreams::ReleaseProbeData() {
-  if (IsSettled()) buffer_.Free();
+  if (!IsSettled()) return;
+  buffer_.Free();
+  AccountProbeBuffer();
+}
+
+DetectStreams::~DetectStreams() {
+  if (probe_budget_) probe_budget_->Leave(*this, false);
+}
+
+void DetectStreams::AccountProbeBuffer() {
+  const uint32_t capacity = buffer_.GetCapacity();
+  if (probe_budget_) probe_budget_->Update(*this, capacity - std::min(capacity, kFirstProbeBuffer));
+}
+
+bool DetectStreams::GrowProbeBuffer(uint32_t capacity) {
+  if (probe_budget_) {
+    probe_budget_->Update(*this, capacity - kFirstProbeBuffer);
+    if (buffer_.GetCapacity() == 0) return false;  // this one held the most
+  }
+  if (buffer_.Grow(capacity)) return true;
+  AccountProbeBuffer();
+  return false;
+}
+
+void DetectStreams::GiveUp() {
+  buffer_.Free();
+  has_new_data_ = false;
+  next_arrival_probe_ = 0;  // counted in the data just dropped
+  probe_budget_->Leave(*this, true);
 }
 
 size_t DetectStreams::GetHeldBytes() const {
@@ -190,7 +218,8 @@ void DetectStreams::Store(const uint8_t* data, uint32_t size) {
       while (capacity < kLargestProbeBuffer && capacity - buffer_.GetDataSize() < size) {
         capacity = std::min(2 * capacity, kLargestProbeBuffer);
       }
-      if (capacity == buffer_.GetCapacity() || !buffer_.Grow(capacity)) {
+      if (capacity == buffer_.GetCapacity() || !GrowProbeBuffer(capacity)) {
+        if (buffer_.GetCapacity() == 0) buffer_.Allocate(kFirstProbeBuffer);  // it has given up what it had
         buffer_.Clear();
         next_arrival_probe_ = 0;  // counted in the data just dropped
       }

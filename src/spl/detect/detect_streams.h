@@ -5,19 +5,22 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
 
 #include "spl/detect/detect_private_ps.h"
+#include "spl/detect/probe_budget.h"
 #include "spl/frame/es_type.h"
 #include "spl/frame/reference_time.h"
 #include "spl/ts/pmt_descriptors.h"
 
 namespace SPL {
 
-class DetectStreams : public DetectionHooks {
+class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
  public:
   DetectStreams(const StreamIdentifier& id, ESType requested) : stream_id_(id), requested_(requested) {}
   DetectStreams(const DetectStreams&) = delete;
   DetectStreams& operator=(const DetectStreams&) = delete;
+  ~DetectStreams() override;
 
   static constexpr bool IsDirectType(ESType type) { return SPL::IsDirectType(type); }
 
@@ -39,6 +42,10 @@ class DetectStreams : public DetectionHooks {
   bool IsSettled() const;
   /// Gives back the probe buffer of a settled stream.
   void ReleaseProbeData();
+  /// What the probe buffer holds beyond its first few KiB counts against `budget`, which the stream shares with the
+  /// others of its container. A stream that holds most when they hold more gives up what it has, and probes what comes
+  /// next.
+  void SetProbeBudget(std::shared_ptr<ProbeBudget> budget) { probe_budget_ = std::move(budget); }
   /// The bytes of payload that have gone into the probe buffer since the start, and those of them that it has let
   /// go, which no probe looks at again.
   uint64_t GetStoredBytes() const { return stored_bytes_; }
@@ -75,6 +82,13 @@ class DetectStreams : public DetectionHooks {
   void Settle(ESType type);
   void ProbeChunk(const uint8_t* data, uint32_t size, bool timed_unit_start);
   void Store(const uint8_t* data, uint32_t size);
+  /// False if the budget has no room for it, which may have had this stream give up.
+  bool GrowProbeBuffer(uint32_t capacity);
+  /// Tells the budget what the probe buffer holds now.
+  void AccountProbeBuffer();
+  uint64_t GetAwaitedBytes() const override { return stored_bytes_; }
+  /// Drops the probe data unprobed.
+  void GiveUp() override;
   bool UsesProbeBuffer() const;
   /// Whether the data have grown enough since the last pass made on arrival.
   bool IsArrivalProbeDue(bool unit_start) const;
@@ -109,7 +123,8 @@ class DetectStreams : public DetectionHooks {
   bool accept_signalled_type_ = false;
   Signal signal_ = Signal::kUnseen;
   StreamIdentifier stream_id_;
-  BufferSequential buffer_;    // allocated by the first chunk that is stored
+  BufferSequential buffer_;  // allocated by the first chunk that is stored
+  std::shared_ptr<ProbeBudget> probe_budget_;
   bool has_new_data_ = false;  // since the last pass
   bool probes_on_arrival_ = false;
   bool input_ended_ = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "demux/floods/held_bytes.h"
+#include "demux/streams/transport_stream.h"
 #include "demux/support/media.h"
 #include "support/transport.h"
 
@@ -22,23 +23,24 @@ Bytes PatSection(const SectionHeader& header, uint32_t first, uint32_t last) {
 
 Bytes Weight() { return Descriptor(0x80, Bytes(100, 0x5A)); }
 
-/// PMTs of 20,000 programme numbers on the PMT PID of the clip, each with two streams.
-Bytes PmtFlood() {
+/// PMTs of `count` programme numbers on the PMT PID of the clip, each with two streams.
+Bytes PmtFlood(uint32_t count = 20'000) {
   Multiplex mux;
-  for (uint32_t program = 2; program <= 20'001; ++program) {
+  for (uint32_t program = 2; program <= count + 1; ++program) {
     const auto number = static_cast<uint16_t>(program);
     mux.AddSection(0x1000, Pmt(number, 0x100, {{0x02, 0x100, Weight()}, {0x03, 0x101, Weight()}}));
   }
   return mux.bytes();
 }
 
-/// A PAT of 16,000 programmes in 64 sections, and their PMTs, each with two streams of its own. The programmes are
-/// numbered from `offset` + 1 on.
-Bytes ProgrammeFlood(uint32_t offset = 0) {
+/// A PAT of `sections` x `per_section` programmes, and their PMTs, each with two streams of its own. The programmes
+/// are numbered from `offset` + 1 on.
+Bytes ProgrammeFlood(uint32_t offset = 0, uint32_t sections = 64, uint32_t per_section = 250) {
   Multiplex mux;
-  constexpr uint32_t kSections = 64, kPerSection = 250;
+  const uint32_t kSections = sections, kPerSection = per_section;
   for (uint32_t number = 0; number < kSections; ++number) {
-    const SectionHeader header{.version = 1, .number = static_cast<uint8_t>(number), .last_number = kSections - 1};
+    const SectionHeader header{
+        .version = 1, .number = static_cast<uint8_t>(number), .last_number = static_cast<uint8_t>(kSections - 1)};
     mux.AddSection(0, PatSection(header, number * kPerSection + 1 + offset, (number + 1) * kPerSection + offset));
   }
   for (uint32_t program = 1 + offset; program <= kSections * kPerSection + offset; ++program) {
@@ -98,6 +100,30 @@ TEST(Floods, OfTablesKeepWhatTheCoreHoldsWithinItsBudget) {
     const char* name;
     Bytes tables;
   } cases[] = {{"PMTs", PmtFlood()}, {"programmes", ProgrammeFlood()}};
+  for (const auto& [name, tables] : cases) {
+    RecordingHost detecting;
+    EXPECT_LT(PeakOf(detecting, tables), detection + kDetectionBudget) << name;
+    RecordingHost detected;
+    detected.Push(clip);
+    EXPECT_LT(PeakOf(detected, tables), kBudget) << name;
+    EXPECT_EQ(detected.PinNames().size(), 2u) << name;
+  }
+}
+
+// The floods at the sizes met on a live source: 65,000 programme numbers on one PMT PID, and a PAT of 64,768
+// programmes (the most that its 256 sections hold) with their PMTs.
+TEST(Floods, AsLargeAsALiveSourceBringsKeepWhatTheCoreHoldsWithinItsBudget) {
+  constexpr int64_t kBudget = int64_t{10} << 20;
+  // During detection the reader of the tables and the container each hold the PAT's 64,768 programmes in a form of
+  // their own, and the streams that the first PMTs ask for are made.
+  constexpr int64_t kDetectionBudget = int64_t{24} << 20;
+  const Bytes clip = ReadFile(PlainClip("mpegts"));
+  RecordingHost clean;
+  const int64_t detection = PeakOf(clean, clip);
+  const struct {
+    const char* name;
+    Bytes tables;
+  } cases[] = {{"PMTs", PmtFlood(65'000)}, {"programmes", ProgrammeFlood(0, 256, 253)}};
   for (const auto& [name, tables] : cases) {
     RecordingHost detecting;
     EXPECT_LT(PeakOf(detecting, tables), detection + kDetectionBudget) << name;
@@ -234,6 +260,44 @@ TEST(Floods, OfListedPidsWithAPacketEachHoldLittleMoreThanTheyCarry) {
   host.Push(tables.bytes());
   // Each PID has carried 100 bytes; a probe buffer of 128 KiB each would hold 62.5 MiB.
   EXPECT_LT(PeakOf(host, payloads.bytes()), int64_t{8} << 20);
+}
+
+// PIDs that the PMT lists beside a real programme's, each carrying more than a probe buffer holds of data that AC-3's
+// probe never trims, while the start-up waits for them: what their probes hold has one bound, and the programme's
+// streams, which follow, get their pins and every byte.
+TEST(Floods, OfListedPidsThatNeverSettleKeepTheStartUpsProbesWithinABudgetAndTheRealStreamsWhole) {
+  constexpr uint16_t kFloodPids = 24, kFirstFloodPid = 0x200, kPmtPid = 0x1000;
+  constexpr size_t kFloodBytesOfPid = 1'300'000, kPesSize = 1'800;
+  const std::string path = PlainClip("mpegts");
+  const Bytes clip = ReadFile(path);
+  std::vector<PmtElement> elements = {{0x02, 0x100}, {0x03, 0x101}};
+  for (uint16_t i = 0; i < kFloodPids; ++i) elements.push_back({0x81, static_cast<uint16_t>(kFirstFloodPid + i)});
+  const Bytes pmt = Pmt(1, 0x100, elements);
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, kPmtPid}}));
+  for (size_t round = 0; round < kFloodBytesOfPid / kPesSize; ++round) {
+    if (round % 20 == 0) mux.AddSection(kPmtPid, pmt);
+    for (uint16_t pid = kFirstFloodPid; pid < kFirstFloodPid + kFloodPids; ++pid) {
+      mux.AddPes(pid, Pes(0xBD, Bytes(kPesSize, 0x55)));
+    }
+  }
+  mux.AddSection(kPmtPid, pmt);
+  Bytes input = mux.bytes();
+  for (size_t offset = 0; offset < clip.size(); offset += 188) {
+    const ByteSpan packet = ByteSpan(clip).subspan(offset, 188);
+    if (((packet[1] & 0x1F) << 8 | packet[2]) != kPmtPid) input.insert(input.end(), packet.begin(), packet.end());
+  }
+  RecordingHost clean;
+  const int64_t detection = PeakOf(clean, clip);
+  RecordingHost host;
+  const int64_t peak = PeakOf(host, input);
+  host.Finish();
+  // The budget, and a first probe buffer for each PID. Without a bound each would grow to 2 MiB: 48 MiB.
+  constexpr auto kBudget = static_cast<int64_t>(DMX::STREAMS::DTSTransportStream::kStartUpProbeBytes);
+  EXPECT_LT(peak, detection + kBudget + (int64_t{1} << 20));
+  ASSERT_EQ(host.PinNames().size(), 2u);
+  EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, StreamBytes(path, "a:0")));
+  EXPECT_TRUE(SameBytes(host.Pin("Video").bytes, StreamBytes(path, "v:0")));
 }
 
 }  // namespace

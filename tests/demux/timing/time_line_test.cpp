@@ -158,6 +158,31 @@ TEST_F(TimeLine, KeepsAProgrammesLineForAStreamThatStartsLate) {
   EXPECT_EQ(Adjust(data, 900 * kSecond), 2 * kFrame);
 }
 
+// A flood of programme numbers that each lose their only stream: the lines kept for streams to come are those of the
+// programmes that lost theirs last.
+TEST_F(TimeLine, KeepsTheLinesOfTheProgrammesThatLostTheirStreamsLast) {
+  constexpr uint32_t kProgrammes = TimeSupervisorCommon::kMostLeftLines + 500;
+  constexpr int64_t kStart = 100 * kSecond;
+  for (uint32_t program = 2; program <= kProgrammes + 1; ++program) {
+    Stream leaving{program, 0x100, program % 2 ? StreamCategory::kAudio : StreamCategory::kVideo};
+    Adjust(leaving, kStart);
+    Adjust(leaving, kStart + kSecond);
+    time_.RemoveStream(leaving);
+  }
+  EXPECT_EQ(time_.GetLeftLineCount(), TimeSupervisorCommon::kMostLeftLines);
+  // Newest first: a stream that leaves again leaves a line of its own.
+  constexpr uint32_t kOldestKept = kProgrammes + 2 - TimeSupervisorCommon::kMostLeftLines;
+  const struct {
+    uint32_t program;
+    int64_t adjusted;  ///< of a stream that comes back to it
+  } cases[] = {{kProgrammes + 1, kSecond + kFrame}, {kOldestKept, kSecond + kFrame}, {kOldestKept - 1, 0}, {2, 0}};
+  for (const auto& [program, adjusted] : cases) {
+    Stream returning{program, 0x101, program % 2 ? StreamCategory::kAudio : StreamCategory::kVideo};
+    EXPECT_EQ(Adjust(returning, kStart + kSecond + kFrame), adjusted) << program;
+    time_.RemoveStream(returning);
+  }
+}
+
 // A stream that has stopped, as one that has left the PMT does, keeps its last time stamp. A damaged time stamp that
 // happens to lie near it lies seconds off the programme's line, and must move no stream's time base but its own.
 TEST_F(TimeLine, KeepsAProgrammesLineWhenADamagedStampLiesNearAStoppedStream) {
