@@ -63,7 +63,7 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
     std::erase_if(added_, [&](TSStreamPIDBase* stream) {
       const auto* const pes = dynamic_cast<DTSStreamPID*>(stream);
       return std::ranges::find(members, stream) == members.end() || !pes || dynamic_cast<DTSStreamPIDSL*>(stream) ||
-             !pes->GetStreams().empty();
+             !pes->GetStreams().empty() || IsSectionPID(stream->GetPID());
     });
     earlier_packets_->Feed(added_);
   }

@@ -95,6 +95,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   friend class EarlierPackets;
   const EarlierPackets* earlier_packets_ = nullptr;  // lent while the start-up parses the detection buffer
   std::vector<SPL_TS::TSStreamPIDBase*> added_;      // by the PMT being read, while packets are lent
+  uint64_t earlier_bytes_read_ = 0;                  // by all of them
   // Shared with the PID streams, which a release of the relation graph may end after this.
   std::shared_ptr<LateStreamBudget> late_streams_ = std::make_shared<LateStreamBudget>();
 };
