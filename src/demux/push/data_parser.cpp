@@ -185,6 +185,7 @@ HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t
   const auto skip = static_cast<uint32_t>(std::clamp<int64_t>(parsed_before, 0, *size));
   uint32_t parsed = 0;
   {
+    // A stream that a PMT lists now is first given the packets of its PID that the buffer holds before that PMT.
     const STREAMS::EarlierPackets earlier(stream, static_cast<uint64_t>(position), {data, *size},
                                           As<TransportProcessor>().GetConsumer().GetPacketSize());
     parsed = processor_->Process(position + skip, data + skip, *size - skip, final);
