@@ -7,6 +7,7 @@
 
 #include "demux/log.h"
 #include "demux/push/processors.h"
+#include "demux/streams/earlier_packets.h"
 
 #define LOG_FAILURE(result) LOG_PUSH(kError, "FAILED hr = 0x%X", static_cast<unsigned>(result))
 
@@ -182,7 +183,13 @@ HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t
   }
   const int64_t parsed_before = final ? 0 : start_up_.processed_position - position;
   const auto skip = static_cast<uint32_t>(std::clamp<int64_t>(parsed_before, 0, *size));
-  const uint32_t parsed = processor_->Process(position + skip, data + skip, *size - skip, final);
+  uint32_t parsed = 0;
+  {
+    // A stream that a PMT lists now is first given the packets of its PID that the buffer holds before that PMT.
+    const STREAMS::EarlierPackets earlier(stream, static_cast<uint64_t>(position), {data, *size},
+                                          As<TransportProcessor>().GetConsumer().GetPacketSize());
+    parsed = processor_->Process(position + skip, data + skip, *size - skip, final);
+  }
   *size = skip + parsed;
   start_up_.processed_position = position + *size;
   if (!stream.IsAutoCreateEnabled() && IsWithoutTables(stream, start_up_.parsed_bytes + parsed)) {

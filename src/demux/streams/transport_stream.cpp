@@ -1,5 +1,8 @@
 #include "demux/streams/transport_stream.h"
 
+#include <algorithm>
+
+#include "demux/streams/earlier_packets.h"
 #include "demux/streams/pid_stream.h"
 #include "demux/streams/raw_pid_stream.h"
 #include "spl/ts/pid_stream_sl.h"
@@ -52,7 +55,19 @@ void DTSTransportStream::OnPAT(const TSTablePAT& pat) {
 }
 
 void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
+  added_.clear();
   TSTransportStream::OnPMT(pmt);
+  if (earlier_packets_ && !added_.empty()) {
+    // Only those that are still there, and that the PID's PES packets are probed for.
+    const std::vector<TSStreamPIDBase*> members = GetPIDStreams();
+    std::erase_if(added_, [&](TSStreamPIDBase* stream) {
+      const auto* const pes = dynamic_cast<DTSStreamPID*>(stream);
+      return std::ranges::find(members, stream) == members.end() || !pes || dynamic_cast<DTSStreamPIDSL*>(stream) ||
+             !pes->GetStreams().empty() || IsSectionPID(stream->GetPID());
+    });
+    earlier_packets_->Feed(added_);
+  }
+  added_.clear();
   Pass(&IDataDispatcher::OnPMT, pmt);
 }
 
@@ -96,6 +111,7 @@ void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
 
 void DTSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
   TSTransportStream::AddPIDStream(stream);
+  if (earlier_packets_ && stream && !started_up_) added_.push_back(stream);
   if (!started_up_ || !stream) return;
   if (dynamic_cast<DTSStreamPIDForwarded*>(stream) || dynamic_cast<DTSStreamPIDSL*>(stream)) {
     stream->CreateDetectedStreams();

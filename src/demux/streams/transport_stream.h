@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "demux/dispatch.h"
 #include "demux/streams/clock_extent.h"
@@ -16,6 +17,8 @@
 #include "spl/ts/transport_stream.h"
 
 namespace DMX::STREAMS {
+
+class EarlierPackets;
 
 class DTSTransportStream final : public SPL_TS::TSTransportStream {
  public:
@@ -77,6 +80,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void OnCountsChanged(uint16_t pid) override;
 
   void OnPAT(const SPL_TS::TSTablePAT& pat) override;
+  /// In the start-up, a PMT's new streams are first given the packets of their PIDs that came before it.
   void OnPMT(const SPL_TS::TSTablePMT& pmt) override;
   void OnNIT(const SPL_TS::TSTableNIT& nit) override { Pass(&IDataDispatcher::OnNIT, nit); }
   void OnSDT(const SPL_TS::TSTableSDT& sdt) override { Pass(&IDataDispatcher::OnSDT, sdt); }
@@ -94,6 +98,10 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   ClockExtent pcr_;
   bool started_up_ = false;  // a PID stream made from now on probes its data as they come
   std::set<std::pair<uint16_t, uint32_t>> unlisted_in_start_up_;  // PID and programme of the streams kept then
+  friend class EarlierPackets;
+  const EarlierPackets* earlier_packets_ = nullptr;  // lent while the start-up parses the detection buffer
+  std::vector<SPL_TS::TSStreamPIDBase*> added_;      // by the PMT being read, while packets are lent
+  uint64_t earlier_bytes_read_ = 0;                  // by all of them
   // Shared with the PID streams, which a release of the relation graph may end after this.
   std::shared_ptr<LateStreamBudget> late_streams_ = std::make_shared<LateStreamBudget>();
   std::shared_ptr<SPL::ProbeBudget> start_up_probes_ = std::make_shared<SPL::ProbeBudget>(kStartUpProbeBytes);

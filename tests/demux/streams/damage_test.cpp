@@ -2,6 +2,7 @@
 // and the outputs go on behind the damage.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <tuple>
@@ -47,6 +48,7 @@ class StreamClock {
 struct Outcome {
   size_t settled_at = 0;             ///< Behind the block after which detection ended.
   std::map<uint16_t, size_t> bytes;  ///< Delivered, by PID.
+  std::map<uint16_t, Bytes> data;    ///< The same bytes.
 };
 
 Outcome PushOnce(ByteSpan input, size_t block_size) {
@@ -59,7 +61,10 @@ Outcome PushOnce(ByteSpan input, size_t block_size) {
   }
   host.Finish();
   for (const RecordingPin& pin : host.pins) {
-    if (pin.id.is_ts) outcome.bytes[static_cast<uint16_t>(pin.id.pid)] += pin.bytes.size();
+    if (!pin.id.is_ts) continue;
+    const auto pid = static_cast<uint16_t>(pin.id.pid);
+    outcome.bytes[pid] += pin.bytes.size();
+    outcome.data[pid].insert(outcome.data[pid].end(), pin.bytes.begin(), pin.bytes.end());
   }
   return outcome;
 }
@@ -228,6 +233,67 @@ TEST(DamagedStreams, MpegAudioThatLosesPacketsGetsItsOutputAsSoonAsWithoutTheLos
       const Outcome outcome = PushOnce(damaged, block_size);
       EXPECT_GE(outcome.bytes.contains(kAudioPid) ? outcome.bytes.at(kAudioPid) : 0, theirs * 95 / 100);
       EXPECT_LE(damaged_clock.TimeAt(outcome.settled_at), clean_clock.TimeAt(expected.settled_at) + kSecond)
+          << "settled behind byte " << outcome.settled_at << " against " << expected.settled_at;
+    }
+  }
+}
+
+/// The offset of the first packet of `pid`.
+size_t FirstPacketOf(ByteSpan stream, uint16_t pid) {
+  size_t offset = 0;
+  while (offset + kPacketSize <= stream.size() && ((stream[offset + 1] & 0x1F) << 8 | stream[offset + 2]) != pid) {
+    offset += kPacketSize;
+  }
+  return offset;
+}
+
+// A multiplex sends its PAT and PMT many times a second, and its parameter sets once a GOP. When the first PAT or PMT
+// is lost, or its CRC spoilt, the packets that came before the next one are in the detection buffer still: the probes
+// read them, so that detection ends a table interval later, not a GOP, and the outputs get what they get without the
+// loss.
+TEST(DamagedStreams, LoseATableIntervalWhenTheFirstTablesAreMissing) {
+  constexpr uint16_t kPat = 0, kPmt = 0x1000;  // ffmpeg's
+  const std::string path = Ffmpeg("two-second-gop.ts",
+                                  "-f lavfi -i testsrc2=s=320x240:r=25:d=10 -f lavfi -i sine=f=300:r=48000:d=10 "
+                                  "-f lavfi -i sine=f=500:r=48000:d=10 -map 0 -map 1 -map 2 -c:v libx264 -preset "
+                                  "ultrafast -g 50 -c:a mp2 -b:a 192k -pat_period 0.1");
+  const Bytes clean = ReadFile(path);
+  const auto lose = [](uint16_t pid) {
+    return [pid](Bytes& stream) {
+      stream.erase(stream.begin() + static_cast<ptrdiff_t>(FirstPacketOf(stream, pid)),
+                   stream.begin() + static_cast<ptrdiff_t>(FirstPacketOf(stream, pid) + kPacketSize));
+    };
+  };
+  const auto spoil_crc = [](uint16_t pid) {
+    return [pid](Bytes& stream) {
+      uint8_t* const packet = &stream[FirstPacketOf(stream, pid)];
+      const size_t section = 5 + packet[4];
+      const size_t section_length = (packet[section + 1] & 0x0F) << 8 | packet[section + 2];
+      packet[section + 3 + section_length - 1] ^= 0x01;
+    };
+  };
+  const struct {
+    const char* damage;
+    std::function<void(Bytes&)> apply;
+  } cases[] = {
+      {"first PMT lost", lose(kPmt)},
+      {"first PMT with a bad CRC", spoil_crc(kPmt)},
+      {"first PAT with a bad CRC", spoil_crc(kPat)},
+      {"first PAT and PMT lost", [&](Bytes& stream) { lose(kPat)(stream), lose(kPmt)(stream); }},
+  };
+  std::map<uint16_t, Bytes> theirs;
+  for (const uint16_t pid : {256, 257, 258}) theirs[pid] = StreamBytes(path, "i:" + std::to_string(pid));
+  for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+    const Outcome expected = PushOnce(clean, block_size);
+    ASSERT_EQ(expected.data, theirs) << "blocks of " << block_size;
+    const int64_t clean_settle = StreamClock(clean, 0).TimeAt(expected.settled_at);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.damage << ", blocks of " << block_size);
+      Bytes damaged = clean;
+      c.apply(damaged);
+      const Outcome outcome = PushOnce(damaged, block_size);
+      EXPECT_EQ(outcome.data, theirs);
+      EXPECT_LE(StreamClock(damaged, 0).TimeAt(outcome.settled_at), clean_settle + kSecond)
           << "settled behind byte " << outcome.settled_at << " against " << expected.settled_at;
     }
   }
