@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.stream().CreateDetectedStreams();
     created = true;
   }
+  input.stream().EndInput();
   input.stream().Reset();
   input.stream().ReleaseBuffers();
   return 0;

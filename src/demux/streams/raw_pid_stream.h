@@ -22,6 +22,7 @@ class RawPIDStream : public SPL::BaseRelation, public SPL_TS::TSStreamPIDBase {
   bool OnPESStart(uint64_t, const uint8_t*, uint32_t, bool) final { return true; }
   bool OnPESData(uint64_t, const uint8_t*, uint32_t, bool) final { return true; }
   bool IsDetected(bool /*final*/) final { return true; }
+  bool LetsDoubtedPacketsWait() const final { return false; }
 
  protected:
   using Bytes = std::span<const uint8_t>;

@@ -81,6 +81,7 @@ void DTSTransportStream::CreateDetectedStreams() {
 }
 
 void DTSTransportStream::EndInput() {
+  TSTransportStream::EndInput();
   for (TSStreamPIDBase* stream : GetPIDStreams()) {
     if (auto* const pes = dynamic_cast<DTSStreamPID*>(stream)) pes->EndInput();
   }

@@ -36,7 +36,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   /// Once the outputs have read the detection buffer: releases the streams that a PMT stopped listing meanwhile, or
   /// whose programme the PAT dropped, as it releases those that are unlisted later.
   void ReleaseStreamsUnlistedInStartUp();
-  /// No more data will come: each PID's streams settle on what they have.
+  /// No more data will come: each PID's streams settle on what they have, and a packet held in doubt goes.
   void EndInput();
   bool IsSupportedStreamType(uint8_t stream_type, SPL_TS::TSTablePMTDescriptors& descriptors) override;
   uint8_t MapStreamType(uint8_t stream_type, uint16_t pid) override;

@@ -18,15 +18,38 @@ class ContinuityTracker {
  public:
   /// Takes the next packet's counter. True when packets are missing before it.
   bool FindGap(uint8_t counter) {
-    const bool gap = started_ && !IsContinuous(counter_, counter);
+    if (started_ && !IsContinuous(counter_, counter)) [[unlikely]] {
+      Break(counter);
+      return true;
+    }
     if (counter != counter_) has_last_ = false;
     started_ = true;
     counter_ = counter;
-    if (gap) [[unlikely]] {
-      ++gaps_;
-      gap_unreported_ = true;
+    return false;
+  }
+
+  /// The packet that has just broken the count may be another PID's that a bit error in its PID sent here: until the
+  /// next counter tells (`Confirms`), it is held in doubt.
+  void Doubt() { doubted_ = true; }
+  bool IsInDoubt() const { return doubted_; }
+  /// Takes the counter behind a doubted packet, before `FindGap`. False when it continues the count from before the
+  /// doubted packet and not the doubted packet's, which is then dismissed. True otherwise: the doubted packet came
+  /// after a loss, or a bit error spoilt its counter or that of the packet before it.
+  bool Confirms(uint8_t counter) {
+    if (IsContinuous(before_.counter, counter) && !IsContinuous(counter_, counter)) {
+      Dismiss();
+      return false;
     }
-    return gap;
+    doubted_ = false;
+    return true;
+  }
+  /// Takes the doubted packet for one that was not of this PID: all is as if it had not come, but for its gap, which
+  /// counts it as lost.
+  void Dismiss() {
+    doubted_ = false;
+    counter_ = before_.counter;
+    has_last_ = before_.has_last;
+    gap_unreported_ = before_.gap_unreported;
   }
 
   /// Whether a payload was kept (`KeepsLast`) since the counter last changed: only then can a payload repeat it.
@@ -41,16 +64,34 @@ class ContinuityTracker {
     started_ = false;
     gap_unreported_ = false;
     has_last_ = false;
+    doubted_ = false;
   }
   uint64_t GetGapCount() const { return gaps_; }
   void SetGapCount(uint64_t gaps) { gaps_ = gaps; }
 
  private:
+  /// What a doubted packet may have to give back.
+  struct Before {
+    uint8_t counter = 0;
+    bool has_last = false;
+    bool gap_unreported = false;
+  };
+
+  void Break(uint8_t counter) {
+    before_ = {counter_, has_last_, gap_unreported_};
+    counter_ = counter;
+    has_last_ = false;
+    gap_unreported_ = true;
+    ++gaps_;
+  }
+
   uint64_t gaps_ = 0;
   uint8_t counter_ = 0;
   bool started_ = false;
   bool gap_unreported_ = false;
   bool has_last_ = false;
+  bool doubted_ = false;
+  Before before_;
 };
 
 /// The last payload of a PID whose payload is used, which a packet sent twice repeats. The counter alone would not

@@ -52,6 +52,10 @@ class TSStreamPIDBase {
   virtual bool OnPESStart(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) = 0;
   /// The clock of the stream's program, at 27 MHz.
   virtual void OnPCR(uint64_t pcr);
+  /// Whether a packet that breaks the PID's count may wait for the PID's next packet, which tells whether it is the
+  /// PID's own, before this stream gets it. PES packets may; sections, which carry their own check, and whole packets
+  /// go on at once.
+  virtual bool LetsDoubtedPacketsWait() const { return true; }
 
   /// `final`: no more data will come before the streams are created.
   virtual bool IsDetected(bool final) = 0;

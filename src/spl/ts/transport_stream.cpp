@@ -2,6 +2,8 @@
 // the packet loop can inline it; how PID streams come and go is in transport_stream_programs.cpp.
 #include "spl/ts/transport_stream.h"
 
+#include <algorithm>
+
 namespace SPL_TS {
 
 LastPayload& TSTransportStream::AddLast(PIDState& state) {
@@ -18,6 +20,31 @@ void TSTransportStream::DistributePCR(const TSPacketEvent& packet) {
   for (const Member& member : members_) {
     if (member.stream->GetProgramNumber() == program_number) member.stream->OnPCR(pcr);
   }
+}
+
+bool TSTransportStream::HoldInDoubt(const TSPacketEvent& packet, PIDState& state) {
+  const TSPacketHdr& header = *packet.GetHeader();
+  if (state.streams.empty() || !state.last || IsSectionPID(header.GetPID())) return false;
+  if (header.GetAdaptationField().Has(TSAdaptationField::kDiscontinuity)) return false;
+  if (!std::ranges::all_of(state.streams, &TSStreamPIDBase::LetsDoubtedPacketsWait)) return false;
+  state.continuity.Doubt();
+  HeldPacket& held = held_.emplace_back();
+  held.header = header;
+  held.position = packet.GetPosition();
+  std::copy_n(packet.GetData(), kPacketSize, held.bytes.begin());
+  return true;
+}
+
+void TSTransportStream::ReleaseHeld(PIDState& state, uint16_t pid, uint8_t counter) {
+  const bool confirmed = state.continuity.Confirms(counter);
+  const auto held = std::ranges::find(held_, pid, [](const HeldPacket& packet) { return packet.header.GetPID(); });
+  if (held == held_.end()) return;
+  HeldPacket packet = *held;
+  *held = held_.back();
+  held_.pop_back();
+  if (!confirmed) return;
+  const TSPacketEvent event(&packet.header, packet.position, packet.bytes.data(), kPacketSize, false);
+  Route(event, state, true);
 }
 
 void TSTransportStream::DeliverSections(PIDState& state, const TSPacketDelivery& delivery) {
@@ -57,7 +84,13 @@ void TSTransportStream::Reset() {
     state.unlisted_seen = false;
     state.unlisted_start = SPL::ESType::kNone;
   }
+  held_.clear();
   auto_create_ = false;
+}
+
+void TSTransportStream::EndInput() {
+  for (const HeldPacket& packet : held_) pids_[packet.header.GetPID()].continuity.Dismiss();
+  held_.clear();
 }
 
 TSTransportStream::Counts TSTransportStream::GetCounts() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -54,8 +55,12 @@ class TSTransportStream : public SPL::BaseStream,
   /// For a processor that knows its events to be packets.
   bool OnEvent(TSPacketEvent* packet, SPL::SkipInfo* skip) { return OnPacket(packet, skip); }
   bool OnData(uint64_t, const uint8_t*, uint32_t, SPL::SkipInfo*, bool) override { return true; }
-  /// For input that does not follow the previous one. Tables, PID streams and counts stay; auto-creation ends.
+  /// For input that does not follow the previous one. Tables, PID streams and counts stay; auto-creation ends. A
+  /// packet held in doubt goes, as at the end of the input.
   void Reset() override;
+  /// No more input follows. A packet held in doubt goes: nothing can vouch for it any more, and it has been counted
+  /// as lost.
+  void EndInput();
   void RemoveChild(SPL::BaseRelation* child) override;
   void ReleaseBuffers() override;
 
@@ -64,7 +69,10 @@ class TSTransportStream : public SPL::BaseStream,
   /// Copies what is still wanted of the input, which may be overwritten once this returns.
   void ReturnInput();
 
-  /// False for a packet marked with a transport error, which is dropped.
+  /// False for a packet marked with a transport error, which is dropped. A packet that breaks the count of a PID of
+  /// PES packets may be another PID's, which a bit error in its PID field sent here: it is held until the PID's next
+  /// packet, and dropped if that continues the count from before it rather than from it. A loss breaks the count
+  /// too, and then the packet goes on behind it, one packet of its PID later.
   virtual bool OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip);
 
   /// The tables are in, and each of their supported streams has its PID stream.
@@ -89,7 +97,8 @@ class TSTransportStream : public SPL::BaseStream,
   /// By PID, and within a PID in the order in which they were added.
   std::vector<TSStreamPIDBase*> GetPIDStreams() const;
   TSStreamPIDBase* GetLastAddedPIDStream() const { return last_added_; }
-  /// Gaps in the continuity counters; each counts as one packet.
+  /// Gaps in the continuity counters, and packets that broke a PID's count as another PID's; each counts as one
+  /// packet.
   uint64_t GetLostCount() const { return lost_packets_; }
   uint64_t GetLostCount(uint16_t pid) const;
   uint64_t GetScrambledCount() const { return scrambled_packets_; }
@@ -138,6 +147,14 @@ class TSTransportStream : public SPL::BaseStream,
     SPL::ESType unlisted_start = SPL::ESType::kNone;  // asked for by the last packet's PES header, till one follows
   };
 
+  /// A packet held in doubt (`ContinuityTracker::Doubt`) as it came, with its bytes, since the packet that decides
+  /// may come in a later input.
+  struct HeldPacket {
+    TSPacketHdr header;
+    uint64_t position = 0;
+    std::array<uint8_t, kPacketSize> bytes{};
+  };
+
   struct Member {
     TSStreamPIDBase* stream;
     SPL::BaseRelation* node;  // the same object, known also while it is being destroyed
@@ -157,6 +174,13 @@ class TSTransportStream : public SPL::BaseStream,
   std::span<TSStreamPIDBase* const> StreamsOf(uint16_t pid) const;
   /// Whether the packet counts as lost or scrambled; `gap` tells the first.
   bool CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap);
+  /// Of a packet that has broken its PID's count: holds it in doubt if the PID's payload is used and its streams let
+  /// it wait. A discontinuity that the adaptation field announces may break the count (ISO/IEC 13818-1, 2.4.3.5).
+  bool HoldInDoubt(const TSPacketEvent& packet, PIDState& state);
+  /// The PID's next packet, with `counter`, has come: the held packet goes on, or goes.
+  void ReleaseHeld(PIDState& state, uint16_t pid, uint8_t counter);
+  /// Hands the packet to the tables and streams of its PID, or makes it a stream.
+  void Route(const TSPacketEvent& packet, PIDState& state, bool gap);
   void DistributePCR(const TSPacketEvent& packet);
   /// Adds what the payload brings, if it is neither missing nor repeated; reads the section of a section PID.
   void TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid, TSPacketDelivery& delivery);
@@ -186,6 +210,7 @@ class TSTransportStream : public SPL::BaseStream,
   std::vector<Member> members_;                      // by PID
   std::span<const uint8_t> input_;                   // lent while it is processed
   std::vector<uint16_t> pids_in_input_;              // whose last payload points into `input_`
+  std::vector<HeldPacket> held_;                     // at most one for each PID, and only while its next one is awaited
   std::map<uint16_t, uint16_t> renumbered_;          // PMT PID to the program_number that its PMT gives
   std::bitset<UINT16_MAX + 1> renumbered_programs_;  // the values of renumbered_
   int64_t repeats_waited_ = 0;                       // of the most frequent PMT, while any stream had payload
@@ -205,14 +230,25 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
 
   const uint16_t pid = header.GetPID();
   PIDState& state = StateOf(pid);
+  if (state.continuity.IsInDoubt()) [[unlikely]] {
+    ReleaseHeld(state, pid, header.GetContinuityCounter());
+  }
   bool gap = false;
   const bool counted = CountPacket(header, state, gap);
+  // The clock is taken where the packet lies in the input, also from a packet that is held.
   if (header.GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(*event);
+  if (!gap || !HoldInDoubt(*event, state)) Route(*event, state, gap);
+  if (counted) [[unlikely]] {
+    OnCountsChanged(pid);
+  }
+  return true;
+}
 
-  const bool is_section_pid = IsSectionPID(pid);
+VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, PIDState& state, bool gap) {
+  const bool is_section_pid = IsSectionPID(packet.GetHeader()->GetPID());
   if (is_section_pid || !state.streams.empty()) {
-    TSPacketDelivery delivery{.packet = *event, .gap = gap};
-    TakePayload(*event, state, is_section_pid, delivery);
+    TSPacketDelivery delivery{.packet = packet, .gap = gap};
+    TakePayload(packet, state, is_section_pid, delivery);
     if (is_section_pid && !state.streams.empty()) [[unlikely]] {
       DeliverSections(state, delivery);
     } else {
@@ -223,12 +259,8 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
     }
   }
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
-    AutoCreate(*event, state, gap);
+    AutoCreate(packet, state, gap);
   }
-  if (counted) [[unlikely]] {
-    OnCountsChanged(pid);
-  }
-  return true;
 }
 
 VELUNDA_INLINE bool TSTransportStream::CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <set>
 #include <tuple>
 
 #include "demux/support/media.h"
@@ -417,6 +419,229 @@ TEST(DamagedStreams, ResumeAtTheNextUnitBehindABurst) {
         const Bytes& delivered = host.Pin(name).bytes;
         ASSERT_GE(delivered.size(), behind) << name;
         EXPECT_TRUE(SameBytes(ByteSpan(delivered).last(behind), ByteSpan(expected).last(behind))) << name;
+      }
+    }
+  }
+}
+
+/// What a transport packet's header says, as far as a test that hits it needs.
+struct PacketHeader {
+  uint16_t pid;
+  uint8_t counter;
+  bool unit_start;
+  bool continuation;  ///< Payload only: no adaptation field, no payload_unit_start_indicator.
+};
+
+std::vector<PacketHeader> HeadersOf(ByteSpan stream) {
+  std::vector<PacketHeader> headers;
+  for (size_t offset = 0; offset + kPacketSize <= stream.size(); offset += kPacketSize) {
+    const ByteSpan p = stream.subspan(offset, kPacketSize);
+    const bool unit_start = (p[1] & 0x40) != 0;
+    headers.push_back({static_cast<uint16_t>((p[1] & 0x1F) << 8 | p[2]), static_cast<uint8_t>(p[3] & 0x0F), unit_start,
+                       !unit_start && (p[3] & 0x30) == 0x10});
+  }
+  return headers;
+}
+
+/// Whether `counter` may follow `previous` on a PID (ISO/IEC 13818-1, 2.4.3.3).
+bool Follows(uint8_t previous, uint8_t counter) { return ((counter - previous) & 0x0F) <= 1; }
+
+/// Packets that a feed loses, and packets that bit errors in their PID send to another, by index.
+struct Hits {
+  std::set<size_t> lost;
+  std::map<size_t, uint16_t> moved;
+
+  /// Whether none of the PID's own packets are lost or moved.
+  bool Spares(uint16_t pid, const std::vector<PacketHeader>& headers) const {
+    const auto of_pid = [&](size_t i) { return headers[i].pid == pid; };
+    return std::ranges::none_of(lost, of_pid) &&
+           std::ranges::none_of(moved, [&](const auto& move) { return of_pid(move.first); });
+  }
+  bool Gains(uint16_t pid) const {
+    return std::ranges::any_of(moved, [&](const auto& move) { return move.second == pid; });
+  }
+};
+
+/// The first `packets` of the stream as the hits leave them; `to_null`: the moved packets go to the null PID
+/// instead, where they take their place in the stream but belong to no stream.
+Bytes WithHits(ByteSpan stream, size_t packets, const Hits& hits, bool to_null = false) {
+  Bytes bytes;
+  for (size_t i = 0; i < packets; ++i) {
+    if (hits.lost.contains(i)) continue;
+    Bytes packet(stream.begin() + static_cast<ptrdiff_t>(i * kPacketSize),
+                 stream.begin() + static_cast<ptrdiff_t>((i + 1) * kPacketSize));
+    if (const auto moved = hits.moved.find(i); moved != hits.moved.end()) {
+      const uint16_t pid = to_null ? 0x1FFF : moved->second;
+      packet[1] = static_cast<uint8_t>((packet[1] & 0xE0) | pid >> 8);
+      packet[2] = static_cast<uint8_t>(pid);
+    }
+    Append(bytes, packet);
+  }
+  return bytes;
+}
+
+/// The packets of `from` that `pick` takes go to `to`, if their counter breaks the count of `to` there: a counter that
+/// follows by chance, one time in eight, cannot be told from the PID's own. At most one goes between two packets of
+/// `to`.
+void Move(const std::vector<PacketHeader>& headers, uint16_t from, uint16_t to,
+          const std::function<bool(const PacketHeader&)>& pick, Hits& hits) {
+  std::optional<uint8_t> last;  // of `to`, while no stray has followed it
+  for (size_t i = 0; i < headers.size(); ++i) {
+    const PacketHeader& header = headers[i];
+    if (header.pid == to) last = header.counter;
+    if (header.pid != from || !pick(header) || !last || Follows(*last, header.counter)) continue;
+    hits.moved[i] = to;
+    last.reset();
+  }
+}
+
+/// Takes one in `period` of the continuations.
+std::function<bool(const PacketHeader&)> EveryContinuation(size_t period) {
+  return [period, count = size_t{0}](const PacketHeader& header) mutable {
+    return header.continuation && ++count % period == 0;
+  };
+}
+
+/// Each `period`th continuation of `pid` is lost, and a continuation of `from` between the next two packets of
+/// `pid` goes to `pid`, if its counter follows neither the count before the loss nor the packet behind it: that
+/// packet is the PID's own, and the stray does not vouch for it.
+void LoseThenMove(const std::vector<PacketHeader>& headers, uint16_t pid, uint16_t from, size_t period, Hits& hits) {
+  std::optional<uint8_t> last;  // of `pid`'s own packets that arrive
+  std::optional<uint8_t> before, behind;
+  size_t continuations = 0;
+  for (size_t i = 0; i < headers.size(); ++i) {
+    const PacketHeader& header = headers[i];
+    if (header.pid == pid) {
+      if (before && !behind) {
+        behind = header.counter;
+      } else {
+        before = behind = std::nullopt;
+        if (header.continuation && ++continuations % period == 0 && last) {
+          hits.lost.insert(i);
+          before = last;
+          continue;
+        }
+      }
+      last = header.counter;
+    } else if (header.pid == from && header.continuation && behind && !Follows(*before, header.counter) &&
+               !Follows(*behind, header.counter)) {
+      hits.moved[i] = pid;
+      before = behind = std::nullopt;
+    }
+  }
+}
+
+struct Delivery {
+  Bytes bytes;
+  std::vector<std::tuple<int64_t, int64_t, int64_t, size_t>> units;  ///< Position, PTS, DTS and size.
+};
+
+/// What each output gets, by PID, from one pass over the input.
+std::map<uint16_t, Delivery> Deliveries(ByteSpan input, size_t block_size, std::vector<std::string>* names = nullptr) {
+  RecordingHost host;
+  host.Push(input, block_size);
+  host.Finish();
+  std::map<uint16_t, Delivery> deliveries;
+  for (const RecordingPin& pin : host.pins) {
+    Delivery& delivery = deliveries[static_cast<uint16_t>(pin.id.pid)];
+    delivery.bytes = pin.bytes;
+    for (const RecordingPin::Unit& unit : pin.units) {
+      delivery.units.emplace_back(unit.position, unit.pts, unit.dts, unit.size);
+    }
+  }
+  if (names) *names = host.PinNames();
+  return deliveries;
+}
+
+// A bit error in the PID field may give a packet the PID of another listed stream, whose counter it does not
+// follow; a loss breaks the counter too. The PID's next packet tells them apart: one that continues the count from
+// before the break leaves the packet out, as not this PID's. Each stream then gets what it gets when the strays go to
+// the null PID instead, at the same places and with the same times; a stream whose own packets are all there gets what
+// ffmpeg copies from the clean capture, and one that only loses packets at least what ffmpeg copies from the damaged
+// one.
+TEST(DamagedStreams, APacketThatABitErrorSendsToAnotherListedPidStaysOutOfItsStream) {
+  constexpr uint16_t kVideoPid = 256, kAudioPid = 257;  // one bit apart
+  const std::map<uint16_t, std::string> specifiers = {{kVideoPid, "v:0"}, {kAudioPid, "a:0"}};
+  const std::string path = Ffmpeg("stray.ts",
+                                  "-f lavfi -i testsrc2=s=320x240:r=25:d=6 -f lavfi -i sine=r=48000:d=6 -c:v libx264 "
+                                  "-preset ultrafast -g 25 -c:a mp2");
+  const Bytes clean = ReadFile(path);
+  const std::vector<PacketHeader> headers = HeadersOf(clean);
+  const size_t all = headers.size();
+  const struct {
+    const char* name;
+    std::function<size_t(Hits&)> hit;  ///< Returns how many packets of the capture the input has.
+  } cases[] = {
+      {"audio continuations onto the video PID",
+       [&](Hits& hits) {
+         Move(headers, kAudioPid, kVideoPid, EveryContinuation(20), hits);
+         return all;
+       }},
+      {"audio continuations and unit starts onto the video PID",
+       [&](Hits& hits) {
+         size_t unit_starts = 0;
+         const auto continuations = EveryContinuation(20);
+         Move(
+             headers, kAudioPid, kVideoPid,
+             [&](const PacketHeader& header) {
+               return header.unit_start ? ++unit_starts % 5 == 0 : continuations(header);
+             },
+             hits);
+         return all;
+       }},
+      {"video continuations onto the audio PID",
+       [&](Hits& hits) {
+         Move(headers, kVideoPid, kAudioPid, EveryContinuation(20), hits);
+         return all;
+       }},
+      {"audio continuations lost",
+       [&](Hits& hits) {
+         size_t continuations = 0;
+         for (size_t i = 0; i < all; ++i) {
+           if (headers[i].pid == kAudioPid && headers[i].continuation && ++continuations % 20 == 0) hits.lost.insert(i);
+         }
+         return all;
+       }},
+      {"an audio continuation lost, then a video packet onto the audio PID",
+       [&](Hits& hits) {
+         LoseThenMove(headers, kAudioPid, kVideoPid, 20, hits);
+         return all;
+       }},
+      {"the last packet an audio continuation onto the video PID",
+       [&](Hits& hits) {
+         Hits every;
+         Move(headers, kAudioPid, kVideoPid, EveryContinuation(20), every);
+         hits.moved.insert(*every.moved.rbegin());
+         return every.moved.rbegin()->first + 1;
+       }},
+  };
+  for (const auto& c : cases) {
+    Hits hits;
+    const size_t packets = c.hit(hits);
+    ASSERT_FALSE(hits.lost.empty() && hits.moved.empty()) << c.name;
+    const Bytes base = WithHits(clean, packets, {});
+    const Bytes damaged = WithHits(clean, packets, hits);
+    const std::string base_path = Store("base.ts", base);
+    const std::string damaged_path = Store("damaged.ts", damaged);
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", blocks of " << block_size);
+      std::vector<std::string> names, clean_names;
+      const auto delivered = Deliveries(damaged, block_size, &names);
+      Deliveries(base, block_size, &clean_names);
+      EXPECT_EQ(names, clean_names);
+      const auto nulled = Deliveries(WithHits(clean, packets, hits, true), block_size);
+      for (const auto& [pid, specifier] : specifiers) {
+        SCOPED_TRACE(testing::Message() << "PID " << pid);
+        ASSERT_TRUE(delivered.contains(pid) && nulled.contains(pid));
+        const Delivery& ours = delivered.at(pid);
+        EXPECT_TRUE(SameBytes(ours.bytes, nulled.at(pid).bytes));
+        EXPECT_TRUE(ours.units == nulled.at(pid).units)
+            << ours.units.size() << " units against " << nulled.at(pid).units.size();
+        if (hits.Spares(pid, headers)) {
+          EXPECT_TRUE(SameBytes(ours.bytes, StreamBytes(base_path, specifier)));
+        } else if (!hits.Gains(pid)) {
+          EXPECT_GE(ours.bytes.size(), StreamBytes(damaged_path, specifier).size());
+        }
       }
     }
   }

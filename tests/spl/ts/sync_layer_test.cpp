@@ -229,7 +229,7 @@ TEST(SyncLayerPids, GetTheirStreamsFromTheIodOrAnUpdate) {
   EXPECT_EQ(audio->GetCompositionTime(), 10'000'000);
 
   audio->ClearDiscontinuityPending();
-  rig.Push(Packet({0x103, 9}, Ascii("after a gap")));
+  rig.Push(Join({Packet({0x103, 9}, Ascii("after a gap")), Packet({0x103, 10}, Ascii("and on"))}));
   EXPECT_TRUE(audio->IsDiscontinuityPending());
 }
 

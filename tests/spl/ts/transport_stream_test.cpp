@@ -103,12 +103,28 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
     uint64_t lost;
   } cases[] = {
       {"counter wraps", {Start(15, "a"), More(0, "b")}, "ab", {}, 0},
-      {"removed", {Start(3, "a"), More(4, "b"), More(6, "d")}, "abd", {2}, 1},
+      // The packet behind a loss goes on once the next one follows it.
+      {"removed", {Start(3, "a"), More(4, "b"), More(6, "d"), More(7, "e")}, "abde", {2}, 1},
+      // A bit error in the PID field sends a packet of another PID, whose counter does not follow: the next packet
+      // continues the count from before it. It counts as lost.
+      {"another PID's", {Start(3, "a"), More(4, "b"), More(9, "x"), More(5, "c")}, "abc", {}, 1},
+      {"another PID's after a loss", {Start(3, "a"), More(5, "c"), More(9, "x"), More(6, "d")}, "acd", {1}, 2},
+      {"another PID's before a repeat",
+       {Start(3, "a"), More(4, "b"), More(9, "x"), More(4, "b"), More(5, "c")},
+       "abc",
+       {},
+       1},
+      // A bit error turns a counter of 5 into 7, which the next packet but one continues.
+      {"counter spoilt",
+       {Start(3, "a"), More(4, "b"), More(7, "c"), More(6, "d"), More(7, "e"), More(8, "f")},
+       "abcdef",
+       {2, 3},
+       2},
       {"repeated", {Start(3, "a"), Start(3, "a"), More(4, "b"), More(4, "b"), More(5, "b")}, "abb", {}, 0},
       {"counter stands still", {Start(0, "a"), More(0, "b"), More(0, "c")}, "abc", {}, 0},
       {"no payload", {Start(3, "a"), More(3, ""), More(4, "b")}, "ab", {}, 0},
       {"gap shows without payload", {Start(3, "a"), More(5, ""), More(6, "d")}, "ad", {1}, 1},
-      {"transport error", {Start(3, "a"), With(More(4, "b"), 1, 0x80), More(5, "c")}, "ac", {1}, 1},
+      {"transport error", {Start(3, "a"), With(More(4, "b"), 1, 0x80), More(5, "c"), More(6, "d")}, "acd", {1}, 1},
       {"scrambled", {Start(3, "a"), With(More(4, "b"), 3, 0x80), More(5, "c")}, "ac", {}, 0},
       {"bad PES header",
        {Start(3, "a"), With(More(4, std::string("\0\0\1junk", 7)), 1, 0x40), More(5, "b"), Start(6, "c")},
