@@ -43,6 +43,8 @@ class ContinuityTracker {
     doubted_ = false;
     return true;
   }
+  /// Takes the doubted packet for this PID's own, though no counter has told.
+  void Vouch() { doubted_ = false; }
   /// Takes the doubted packet for one that was not of this PID: all is as if it had not come, but for its gap, which
   /// counts it as lost.
   void Dismiss() {

@@ -47,6 +47,19 @@ void TSTransportStream::ReleaseHeld(PIDState& state, uint16_t pid, uint8_t count
   Route(event, state, true);
 }
 
+void TSTransportStream::ReleaseOverdue(uint64_t position) {
+  for (size_t i = held_.size(); i-- > 0;) {
+    if (position <= held_[i].position + kLongestDoubt) continue;
+    HeldPacket packet = held_[i];
+    held_[i] = held_.back();
+    held_.pop_back();
+    PIDState& state = StateOf(packet.header.GetPID());
+    state.continuity.Vouch();
+    const TSPacketEvent event(&packet.header, packet.position, packet.bytes.data(), kPacketSize, false);
+    Route(event, state, true);
+  }
+}
+
 void TSTransportStream::DeliverSections(PIDState& state, const TSPacketDelivery& delivery) {
   // A stream made for a PMT's entry takes PES packets. On a PID that the current PAT names for a PMT it would take
   // the sections for them, and so gets the packets only: it is of a PMT that the PAT has replaced, or of one that

@@ -149,6 +149,8 @@ class TSTransportStream : public SPL::BaseStream,
 
   /// A packet held in doubt (`ContinuityTracker::Doubt`) as it came, with its bytes, since the packet that decides
   /// may come in a later input.
+  static constexpr uint64_t kLongestDoubt = uint64_t{512} * kPacketSize;
+
   struct HeldPacket {
     TSPacketHdr header;
     uint64_t position = 0;
@@ -179,6 +181,9 @@ class TSTransportStream : public SPL::BaseStream,
   bool HoldInDoubt(const TSPacketEvent& packet, PIDState& state);
   /// The PID's next packet, with `counter`, has come: the held packet goes on, or goes.
   void ReleaseHeld(PIDState& state, uint16_t pid, uint8_t counter);
+  /// A PID that carries little may not bring its next packet for seconds. A packet held while more than
+  /// `kLongestDoubt` bytes of the multiplex have passed by `position` goes on, as one behind a loss, rather than late.
+  void ReleaseOverdue(uint64_t position);
   /// Hands the packet to the tables and streams of its PID, or makes it a stream.
   void Route(const TSPacketEvent& packet, PIDState& state, bool gap);
   void DistributePCR(const TSPacketEvent& packet);
@@ -226,6 +231,9 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
   const TSPacketHdr& header = *event->GetHeader();
   skip->skip = header.GetPacketSize();
   Announce(E_TransportStreamState::kPacket, event);
+  if (!held_.empty()) [[unlikely]] {
+    ReleaseOverdue(event->GetPosition());
+  }
   if (header.HasTransportError()) return false;
 
   const uint16_t pid = header.GetPID();

@@ -165,6 +165,43 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
   }
 }
 
+// A PID that carries little, such as subtitles, may bring its next packet seconds later: a packet behind a loss
+// goes on once some 512 packets of the multiplex have passed, not only with its PID's next. That packet is
+// then taken as it comes.
+TEST(TransportStream, DeliversAPacketBehindALossOnAQuietPidWithoutWaitingForItsNext) {
+  const auto others = [](size_t count) {
+    Bytes bytes;
+    for (size_t i = 0; i < count; ++i) {
+      const Bytes packet = Packet({0x1FF0, static_cast<uint8_t>(i % 16)}, Ascii("other"));
+      bytes.insert(bytes.end(), packet.begin(), packet.end());
+    }
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    size_t between;
+    std::string before_next;
+    std::string payload;
+  } cases[] = {
+      {"a few packets between", 10, "a", "acd"},
+      {"many packets between", 600, "ac", "acd"},
+  };
+  for (const size_t push_size : {size_t{188}, size_t{1} << 20}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in pushes of " + std::to_string(push_size));
+      TransportRig rig;
+      rig.Push(Program().bytes(), push_size);
+      rig.Push(Join({Start(3, "a"), More(5, "c")}), push_size);
+      RecordingStream& stream = rig.Push(others(c.between), push_size);
+      EXPECT_EQ(stream.tracks[kPid].payload, Ascii(c.before_next));
+      rig.Push(More(6, "d"), push_size);
+      EXPECT_EQ(stream.tracks[kPid].payload, Ascii(c.payload));
+      EXPECT_EQ(stream.tracks[kPid].discontinuities, std::vector<size_t>{1});
+      EXPECT_EQ(stream.GetLostCount(kPid), 1u);
+    }
+  }
+}
+
 /// The packet with its length field set to `length`.
 Bytes WithLength(Bytes pes, uint16_t length) {
   pes[4] = static_cast<uint8_t>(length >> 8);
