@@ -19,6 +19,20 @@ uint8_t TypeOf(const NalUnitCursor& unit) {
   return header.Parse(unit.data(), unit.size()) ? header.nal_unit_type : uint8_t{kNalUnspecified};
 }
 
+/// How many units with a malformed header the search for pictures behind one set of parameter sets passes over, as a
+/// decoder passes over what a bit error spoilt, before it gives up those parameter sets. Not more: the slices of MPEG-2
+/// video can pass for an SPS, a PPS and H.264 slices, and their picture and extension start codes are such headers.
+constexpr int kMalformedUnitsPassed = 1;
+
+/// Whether the unit, whose header is malformed, is passed over: when some may still be, and the unit stands alone, as
+/// one that a bit error spoilt does. The unit behind it may be still to come.
+bool PassOver(const NalUnitCursor& unit, int& malformed_left) {
+  NalUnitCursor next = unit;
+  if (malformed_left == 0 || (next.Next() && TypeOf(next) == kNalUnspecified)) return false;
+  --malformed_left;
+  return true;
+}
+
 /// Moves on to the next unit with a sound header, but by three units at most.
 bool SkipToValidUnit(NalUnitCursor& unit) {
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -117,11 +131,13 @@ H264StreamDescriptor::Search H264StreamDescriptor::FindPps(NalUnitCursor& unit, 
   return Search::kOutOfData;
 }
 
-// Refused at a unit header that no stream has, when strict. Interrupted at a later SPS where the one of `sps_bytes` has
-// led to no picture yet, or differs from it: the one held was damaged, or the stream has changed.
+// Refused at a unit header that no stream has, when strict and none more may be passed over. Interrupted at a later SPS
+// where the one of `sps_bytes` has led to no picture yet, or differs from it: the one held was damaged, or the stream
+// has changed.
 H264StreamDescriptor::Search H264StreamDescriptor::FindPictures(NalUnitCursor& unit, bool final,
                                                                 bool require_valid_headers,
                                                                 std::span<const uint8_t> sps_bytes) {
+  int malformed_left = kMalformedUnitsPassed;
   std::optional<uint32_t> previous_value;
   bool previous_was_i = false;
   bool i_seen = false;
@@ -129,10 +145,11 @@ H264StreamDescriptor::Search H264StreamDescriptor::FindPictures(NalUnitCursor& u
   for (;;) {
     if (!TrySlice(unit)) {
       const uint8_t type = TypeOf(unit);
-      if (require_valid_headers && type == kNalUnspecified) return Search::kRefused;
+      if (require_valid_headers && type == kNalUnspecified && !PassOver(unit, malformed_left)) return Search::kRefused;
       const bool replaces = type == kNalSps && (!previous_value || !std::ranges::equal(NalBytesOf(unit), sps_bytes));
       if (replaces && H264HdrSeqParSet().Parse(unit.data(), unit.size())) return Search::kInterrupted;
       if (!SkipToValidUnit(unit)) return at_end();
+      if (TypeOf(unit) == kNalUnspecified) malformed_left = 0;  // a run of them, which is no bit error
       continue;
     }
     const uint32_t value = OrderValue(slice);

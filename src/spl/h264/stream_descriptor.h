@@ -23,7 +23,8 @@ class H264StreamDescriptor : public SPL::StreamDescriptorOf<H264StreamDescriptor
  public:
   /// Looks for an SPS, a PPS and then slices of two pictures or two I slices in a row. When no more data will come
   /// (`final`), one I slice is enough. `require_matching_sps` wants a PPS that names that SPS, and refuses the
-  /// parameter sets at a malformed NAL unit header among the slices, where the probe end then lies. An SPS that
+  /// parameter sets at the second malformed NAL unit header among the slices, where the probe end then lies; the
+  /// first, which a bit error may have spoilt, is passed over when it stands alone. An SPS that
   /// comes before any picture of the one held, or differs from it, takes its place.
   bool Detect(const uint8_t* data, uint32_t size, bool final, bool require_matching_sps);
 

@@ -15,7 +15,8 @@ namespace SPL_HEVC {
 struct HEVCHdrSPS : HEVCNalUnit, HEVCVui {
   static constexpr uint32_t kMaxId = 15;
 
-  /// Fails for a value out of range, pictures outside 32 to 10000 samples, and data that end before the VUI.
+  /// Fails for a value out of range before the VUI, pictures outside 32 to 10000 samples, and data that end before the
+  /// VUI. A VUI with a value out of range counts as absent.
   bool Parse(const uint8_t* data, uint32_t size);
 
   uint32_t GetId() const { return sps_seq_parameter_set_id; }

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "demux/support/media.h"
+#include "spl/ves/stream_descriptor.h"
 #include "support/damage.h"
 #include "support/transport.h"
 
@@ -53,8 +54,7 @@ struct Outcome {
   std::map<uint16_t, Bytes> data;    ///< The same bytes.
 };
 
-Outcome PushOnce(ByteSpan input, size_t block_size) {
-  RecordingHost host;
+Outcome PushOnce(ByteSpan input, size_t block_size, RecordingHost& host) {
   Outcome outcome{input.size(), {}};
   for (size_t offset = 0; offset < input.size(); offset += block_size) {
     const size_t size = std::min(block_size, input.size() - offset);
@@ -69,6 +69,17 @@ Outcome PushOnce(ByteSpan input, size_t block_size) {
     outcome.data[pid].insert(outcome.data[pid].end(), pin.bytes.begin(), pin.bytes.end());
   }
   return outcome;
+}
+
+Outcome PushOnce(ByteSpan input, size_t block_size) {
+  RecordingHost host;
+  return PushOnce(input, block_size, host);
+}
+
+const RecordingPin* PinOf(const RecordingHost& host, uint16_t pid) {
+  const auto pin =
+      std::ranges::find_if(host.pins, [&](const RecordingPin& p) { return p.id.is_ts && p.id.pid == pid; });
+  return pin == host.pins.end() ? nullptr : &*pin;
 }
 
 /// One packet in 50, and one in 20, hit with each seed.
@@ -148,7 +159,8 @@ TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
       {"ait.ts", {{50, 15}, {50, 16}, {20, 9}, {20, 33}}},
       {"hevc-predicted-rps.ts", {{50, 15}, {20, 15}, {20, 16}}},
       {"dvb-dts.ts", {{20, 16}}},
-      {"mpeg2-dts.ts", {{50, 39}}},
+      {"mpeg2-dts.ts", {{50, 39}, {50, 68}}},
+      {"hevc-no-psi.ts", {{50, 61}, {20, 61}}},
   };
   for (const auto& entry : std::filesystem::directory_iterator(CorpusPath("streams"))) {
     const std::string name = entry.path().filename().string();
@@ -312,6 +324,75 @@ size_t PacketWithStartCode(ByteSpan stream, uint16_t pid, uint8_t code) {
     }
   }
   return stream.size();
+}
+
+/// The offset of the value of the first start code 00 00 01 `code` in the packet at `packet`.
+size_t StartCodeValueIn(ByteSpan stream, size_t packet, uint8_t code) {
+  const ByteSpan bytes = stream.subspan(packet, kPacketSize);
+  const uint8_t start_code[] = {0, 0, 1, code};
+  return packet + (std::search(bytes.begin(), bytes.end(), start_code, start_code + 4) - bytes.begin()) + 3;
+}
+
+// A bit error in the value of a start code between the only sequence header of mpeg2-dts.ts and its first picture
+// leaves a code that no header there has. The output is MPEG-2 video still, with all that ffmpeg copies of it.
+TEST(Corpus, MpegVideoWhoseStartCodesBeforeTheFirstPictureABitErrorChangedGetsItsOutput) {
+  SKIP_WITHOUT_CORPUS();
+  constexpr uint16_t kVideoPid = 0x1011;
+  const Bytes clean = ReadFile(CorpusPath("streams/mpeg2-dts.ts"));
+  const size_t packet = PacketWithStartCode(clean, kVideoPid, SPL_VES::kSequenceHeaderCode);
+  ASSERT_LT(packet, clean.size());
+  for (const uint8_t code : {SPL_VES::kExtensionStartCode, SPL_VES::kGroupStartCode, SPL_VES::kPictureStartCode}) {
+    const size_t value = StartCodeValueIn(clean, packet, code);
+    ASSERT_LT(value, packet + kPacketSize);
+    for (int bit = 0; bit < 8; ++bit) {
+      Bytes damaged = clean;
+      damaged[value] ^= 1 << bit;
+      const Bytes theirs = StreamBytes(Store("flipped.ts", damaged), "i:" + std::to_string(kVideoPid));
+      for (const size_t block_size : {size_t{188}, size_t{1'316}, size_t{65'536}}) {
+        SCOPED_TRACE(testing::Message() << "start code " << int{code} << " made " << int{damaged[value]}
+                                        << ", blocks of " << block_size);
+        RecordingHost host;
+        PushOnce(damaged, block_size, host);
+        const RecordingPin* const pin = PinOf(host, kVideoPid);
+        ASSERT_TRUE(pin);
+        EXPECT_TRUE(SameBytes(pin->bytes, theirs));
+        const auto* const video = dynamic_cast<const SPL_VES::VESStreamDetector*>(pin->descriptor.get());
+        ASSERT_TRUE(video);
+        EXPECT_TRUE(video->sequence_extension.IsValid());
+      }
+    }
+  }
+}
+
+// x264 writes the parameter sets only before its first picture when its GOP is long, and its first SEI behind them:
+// a decoder passes over that SEI where a bit error spoils its NAL unit header, and so does detection.
+TEST(DamagedStreams, H264WhoseFirstSeiHeaderABitErrorSpoiltSettlesAsWithout) {
+  constexpr uint16_t kVideoPid = 256;
+  for (const char* gop : {"1000", "50"}) {
+    const std::string path = Ffmpeg(
+        "sei.ts", std::string("-f lavfi -i testsrc2=s=320x240:r=25:d=4 -c:v libx264 -preset ultrafast -g ") + gop);
+    const Bytes clean = ReadFile(path);
+    const StreamClock clock(clean, Duration(path));
+    const size_t value = StartCodeValueIn(clean, PacketWithStartCode(clean, kVideoPid, 0x06), 0x06);
+    ASSERT_LT(value, clean.size());
+    // forbidden_zero_bit, and the reserved nal_unit_type 22
+    for (const uint8_t header : {0x86, 0x16}) {
+      Bytes damaged = clean;
+      damaged[value] = header;
+      const Bytes theirs = StreamBytes(Store("spoilt.ts", damaged), "v:0");
+      for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+        SCOPED_TRACE(testing::Message() << "-g " << gop << ", SEI header " << int{header} << ", blocks of "
+                                        << block_size);
+        const Outcome expected = PushOnce(clean, block_size);
+        RecordingHost host;
+        const Outcome outcome = PushOnce(damaged, block_size, host);
+        const RecordingPin* const pin = PinOf(host, kVideoPid);
+        ASSERT_TRUE(pin);
+        EXPECT_TRUE(SameBytes(pin->bytes, theirs));
+        EXPECT_LE(clock.TimeAt(outcome.settled_at), clock.TimeAt(expected.settled_at) + kSecond);
+      }
+    }
+  }
 }
 
 // A broadcast repeats its parameter sets: where bit errors spoil the first, so that they lead to no picture or the

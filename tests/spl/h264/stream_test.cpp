@@ -35,8 +35,10 @@ TEST(H264Detection, WantsParameterSetsAndTwoPictures) {
       {{Sps(), Pps(0, 1), IdrSlice(), PSlice(2)}, false, true, false},
       {{Sps(), Pps(0, 1), IdrSlice(), PSlice(2)}, false, false, true},
       {{Sps(), Pps(0, 1), Pps(), IdrSlice(), PSlice(2)}, false, true, true},
-      {{Sps(), Pps(), IdrSlice(), junk, PSlice(2)}, false, true, false},
-      {{Sps(), Pps(), IdrSlice(), junk, PSlice(2)}, false, false, true},
+      // A decoder passes over a unit whose header a bit error spoilt; a second such unit refuses the sets.
+      {{Sps(), Pps(), IdrSlice(), junk, PSlice(2)}, false, true, true},
+      {{Sps(), Pps(), junk, IdrSlice(), junk, PSlice(2)}, false, true, false},
+      {{Sps(), Pps(), junk, IdrSlice(), junk, PSlice(2)}, false, false, true},
       {{Sps(), Pps(), IdrSlice(), Delimiter(), junk, junk, PSlice(2)}, false, true, true},
       {{Sps(), Pps(), IdrSlice(), Delimiter(), junk, junk, junk, PSlice(2)}, false, true, false},
   };
@@ -64,12 +66,12 @@ TEST(H264Detection, TakesALaterSpsWhereTheOneBeforeLedToNoPictureOrDiffers) {
     EXPECT_EQ(DataOf(descriptor), Join({Sps(), Pps()})) << &c - cases;
   }
 
-  // A unit header that no stream has refuses the sets before it; the next probe starts there.
+  // A second unit header that no stream has refuses the sets before it; the next probe starts there.
   const Bytes junk = Hex("00 00 01 B3 11 22");
-  const Bytes bytes = Padded({Sps(0, 480), Pps(), junk, Sps(), Pps(), IdrSlice(), PSlice(2)});
+  const Bytes bytes = Padded({Sps(0, 480), Pps(), junk, IdrSlice(), junk, Sps(), Pps(), IdrSlice(), PSlice(2)});
   H264StreamDescriptor descriptor;
   EXPECT_FALSE(descriptor.Detect(bytes.data(), bytes.size(), false, true));
-  const uint8_t* const refused = bytes.data() + Sps(0, 480).size() + Pps().size();
+  const uint8_t* const refused = bytes.data() + Join({Sps(0, 480), Pps(), junk, IdrSlice()}).size();
   ASSERT_EQ(descriptor.GetProbeEnd(), refused);
   const auto rest = static_cast<uint32_t>(bytes.data() + bytes.size() - refused);
   ASSERT_TRUE(descriptor.Detect(refused, rest, false, true));

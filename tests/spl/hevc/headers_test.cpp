@@ -108,12 +108,20 @@ TEST(HevcSps, RefusesValuesOutOfRange) {
                              {.short_term_sets = 65},
                              {.short_term_sets = kHuge},
                              {.negative_pictures = kHuge},
-                             {.long_term_pictures = 33},
-                             {.schedules = 33}};
+                             {.long_term_pictures = 33}};
   for (const SpsFields& fields : cases) {
     HEVCHdrSPS sps;
     EXPECT_FALSE(Parses(sps, Sps(fields))) << &fields - cases;
   }
+}
+
+// Decoding needs nothing of the VUI: one that a bit error has made impossible counts as absent, with its timing.
+TEST(HevcSps, KeepsTheSetWithoutAVuiOutOfRange) {
+  const HEVCHdrSPS sps = ParsedSps({.schedules = 33});
+  EXPECT_FALSE(sps.vui_parameters_present_flag || sps.vui_timing_info_present_flag ||
+               sps.vui_hrd_parameters_present_flag);
+  EXPECT_EQ(sps.GetFrameDuration(), 333333U);
+  EXPECT_EQ(sps.GetCroppedSize(), ParsedSps().GetCroppedSize());
 }
 
 TEST(HevcParameterSets, TruncationFailsThemOrDropsWholeGroups) {
@@ -191,6 +199,7 @@ TEST(HevcDetection, WantsParameterSetsCloseTogetherOrManySlices) {
       {{Vps(), Times(5, Delimiter()), Sps(), Pps(), Idr()}, false, false},
       {{Vps(), Sps(), Times(6, Delimiter()), Pps(), Idr()}, false, false},
       {{Vps(), Sps({.id = 16}), Vps(), Sps(), Pps(), Idr()}, true, true},
+      {{Vps(), Sps({.schedules = 33}), Pps(), Idr()}, true, true},
       {{Vps(), Sps(), Pps()}, false, false},
       {{Times(6, Idr()), Times(345, Trailing())}, true, false},
       {{Times(6, Idr()), Times(344, Trailing())}, false, false},

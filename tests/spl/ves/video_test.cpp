@@ -158,6 +158,7 @@ TEST(MpegVideo, DescribesBroadcastCaptures) {
 const Bytes kSequence = Hex("000001B3 160120 13 FFFFE018");
 const Bytes kIPicture = Padded(Hex("00000100 000FFFF8"), 20);
 const Bytes kBPicture = Padded(Hex("00000100 001FFFFB B8"), 20);
+const Bytes kSlice = Padded(Hex("00000101 0A"), 20);
 
 TEST(MpegVideo, DetectionNeedsASequenceThatLeadsToAPicture) {
   const Bytes user_data = Padded(Hex("000001B2"), 20);
@@ -172,15 +173,50 @@ TEST(MpegVideo, DetectionNeedsASequenceThatLeadsToAPicture) {
       {Join({kSequence, kBPicture, kSequence, kIPicture}), true, true},
       {Join({kSequence, Hex("000001B3 160120 03 FFFFE018"), kIPicture}), false, false},
       {Join({kSequence, Padded(Hex("00000100 002F"), 20)}), false, false},
-      // A bit error that spoils the coding type of the first picture leaves the next picture to tell.
-      {Join({kSequence, spoilt_picture, kIPicture}), true, true},
-      {Join({kSequence, spoilt_picture, kBPicture}), true, false},
+      // A bit error that spoils the coding type of the first picture leaves the next picture to tell, if it goes on
+      // as a picture does.
+      {Join({kSequence, spoilt_picture, kIPicture, kSlice}), true, true},
+      {Join({kSequence, spoilt_picture, kBPicture, kSlice}), true, false},
+      {Join({kSequence, spoilt_picture, kIPicture}), false, false},
+      // So does one that changes the start code of the group before it (B8 to B0) or of the picture itself (to a
+      // slice's, 01), but not where other start codes than the video's stand in between, or slices out of order.
+      {Join({kSequence, Padded(Hex("000001B0 00080000"), 20), kIPicture, kSlice}), true, true},
+      {Join({kSequence, Padded(Hex("00000101 000FFFF8"), 20), kSlice, Hex("00000102"), kIPicture, kSlice}), true, true},
+      {Join({kSequence, Padded(Hex("000001B0 00080000"), 20), Hex("000001C0"), kIPicture, kSlice}), false, false},
+      {Join({kSequence, Padded(Hex("00000101 000FFFF8"), 20), Hex("00000102"), kSlice, kIPicture, kSlice}), false,
+       false},
   };
   for (const auto& c : kCases) {
     VESStreamDetector descriptor;
     EXPECT_EQ(Detect(descriptor, c.bytes, false), c.any_picture) << ToHex(c.bytes);
     EXPECT_EQ(Detect(descriptor, c.bytes, true), c.reference_picture) << ToHex(c.bytes);
   }
+}
+
+// Behind a sequence header, a start code that no header there has is the sequence extension's where its bytes read as
+// one: the stream is MPEG-2, and the headers kept carry the extension's own start code.
+TEST(MpegVideo, DetectionTakesTheExtensionWhoseStartCodeABitErrorChanged) {
+  const Bytes extension = Hex("000001B5 148A 0001 0000");
+  const Bytes kCodingExtension = Padded(Hex("000001B5 8FFF F380"), 20);
+  for (int bit = 0; bit < 8; ++bit) {
+    Bytes spoilt = extension;
+    spoilt[3] ^= 1 << bit;
+    VESStreamDetector descriptor;
+    ASSERT_TRUE(Detect(descriptor, Join({kSequence, spoilt, kIPicture, kCodingExtension}), true)) << bit;
+    EXPECT_EQ(descriptor.sequence_extension.profile, Profile::kMain) << bit;
+    EXPECT_EQ(ToHex(descriptor.GetData()), ToHex(Join({kSequence, extension}))) << bit;
+  }
+  // Without the extension's identifier or marker bit they are not, and without a picture that confirms MPEG-2 they
+  // lead to no picture.
+  for (const char* other : {"000001B4 248A 0001 0000", "000001B4 148A 0000 0000"}) {
+    VESStreamDetector descriptor;
+    ASSERT_TRUE(Detect(descriptor, Join({kSequence, Hex(other), kIPicture, kSlice}), true)) << other;
+    EXPECT_FALSE(descriptor.sequence_extension.IsValid()) << other;
+  }
+  Bytes spoilt = extension;
+  spoilt[3] = 0xB4;
+  VESStreamDetector descriptor;
+  EXPECT_FALSE(Detect(descriptor, Join({kSequence, spoilt, kIPicture, kSlice}), true));
 }
 
 TEST(MpegVideo, DetectionKeepsWhatItWillNeedAndLittleStuffing) {
