@@ -78,11 +78,11 @@ bool HEVCHdrSPS::Parse(const uint8_t* data, uint32_t size) {
   reader->SkipBits(2);  // sps_temporal_mvp_enabled_flag, strong_intra_smoothing_enabled_flag
   vui_parameters_present_flag = reader->ReadBit();
   if (reader->HasError()) return false;
-  // Nothing that decoding needs comes after the VUI, so one that cannot be right, as a bit error leaves it, counts as
-  // absent: its values fall back to their defaults, and the pictures can still be read.
+  // Pictures are read without the HRD: one with a count out of range, as a bit error leaves it, counts as absent,
+  // and what the VUI gave before it stays.
   if (vui_parameters_present_flag && !ParseVui(*reader, max_sub_layers)) {
-    static_cast<HEVCVui&>(*this) = {};
-    vui_parameters_present_flag = 0;
+    hrd = {};
+    vui_hrd_parameters_present_flag = 0;
   }
   vui_cut_off = reader->HasError();
   return SetValid();

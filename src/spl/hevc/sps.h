@@ -16,7 +16,7 @@ struct HEVCHdrSPS : HEVCNalUnit, HEVCVui {
   static constexpr uint32_t kMaxId = 15;
 
   /// Fails for a value out of range before the VUI, pictures outside 32 to 10000 samples, and data that end before the
-  /// VUI. A VUI with a value out of range counts as absent.
+  /// VUI. An HRD with a count out of range counts as absent.
   bool Parse(const uint8_t* data, uint32_t size);
 
   uint32_t GetId() const { return sps_seq_parameter_set_id; }

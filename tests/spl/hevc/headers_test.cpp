@@ -115,12 +115,13 @@ TEST(HevcSps, RefusesValuesOutOfRange) {
   }
 }
 
-// Decoding needs nothing of the VUI: one that a bit error has made impossible counts as absent, with its timing.
-TEST(HevcSps, KeepsTheSetWithoutAVuiOutOfRange) {
+// Decoding needs nothing of the HRD: one that a bit error has made impossible counts as absent, and the timing
+// before it stays.
+TEST(HevcSps, KeepsTheSetWithoutAnHrdOutOfRange) {
   const HEVCHdrSPS sps = ParsedSps({.schedules = 33});
-  EXPECT_FALSE(sps.vui_parameters_present_flag || sps.vui_timing_info_present_flag ||
-               sps.vui_hrd_parameters_present_flag);
-  EXPECT_EQ(sps.GetFrameDuration(), 333333U);
+  EXPECT_TRUE(sps.vui_parameters_present_flag && sps.vui_timing_info_present_flag);
+  EXPECT_FALSE(sps.vui_hrd_parameters_present_flag);
+  EXPECT_EQ(sps.GetFrameDuration(), ParsedSps().GetFrameDuration());
   EXPECT_EQ(sps.GetCroppedSize(), ParsedSps().GetCroppedSize());
 }
 
