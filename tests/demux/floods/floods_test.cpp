@@ -3,6 +3,7 @@
 
 #include <iterator>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "demux/floods/held_bytes.h"
@@ -86,23 +87,22 @@ int64_t PeakOf(RecordingHost& host, ByteSpan bytes) {
   return TakePeakHeldBytes() - before;
 }
 
-TEST(Floods, OfTablesKeepWhatTheCoreHoldsWithinItsBudget) {
+/// Pushes a flood of PMTs and one of programmes, each before the clip is detected and after: what the core holds
+/// stays within `detection_budget` more than the clip needs during detection, and within the table budgets after.
+void ExpectFloodsWithinBudget(Bytes pmts, Bytes programmes, int64_t detection_budget) {
   // The budgets of PMTs, object descriptors and pending sections (1 MiB each), the streams that a PAT may ask for
   // (512 of some 8 KiB), and the records of the PIDs that tables name.
   constexpr int64_t kBudget = int64_t{10} << 20;
-  // During detection the reader of the tables holds its own PMTs and PID records, and the streams are made twice.
-  constexpr int64_t kDetectionBudget = int64_t{16} << 20;
   const Bytes clip = ReadFile(PlainClip("mpegts"));
   RecordingHost clean;
   const int64_t detection = PeakOf(clean, clip);
-
   const struct {
     const char* name;
     Bytes tables;
-  } cases[] = {{"PMTs", PmtFlood()}, {"programmes", ProgrammeFlood()}};
+  } cases[] = {{"PMTs", std::move(pmts)}, {"programmes", std::move(programmes)}};
   for (const auto& [name, tables] : cases) {
     RecordingHost detecting;
-    EXPECT_LT(PeakOf(detecting, tables), detection + kDetectionBudget) << name;
+    EXPECT_LT(PeakOf(detecting, tables), detection + detection_budget) << name;
     RecordingHost detected;
     detected.Push(clip);
     EXPECT_LT(PeakOf(detected, tables), kBudget) << name;
@@ -110,28 +110,17 @@ TEST(Floods, OfTablesKeepWhatTheCoreHoldsWithinItsBudget) {
   }
 }
 
+TEST(Floods, OfTablesKeepWhatTheCoreHoldsWithinItsBudget) {
+  // During detection the reader of the tables holds its own PMTs and PID records, and the streams are made twice.
+  ExpectFloodsWithinBudget(PmtFlood(), ProgrammeFlood(), int64_t{16} << 20);
+}
+
 // The floods at the sizes met on a live source: 65,000 programme numbers on one PMT PID, and a PAT of 64,768
 // programmes (the most that its 256 sections hold) with their PMTs.
 TEST(Floods, AsLargeAsALiveSourceBringsKeepWhatTheCoreHoldsWithinItsBudget) {
-  constexpr int64_t kBudget = int64_t{10} << 20;
   // During detection the reader of the tables and the container each hold the PAT's 64,768 programmes in a form of
   // their own, and the streams that the first PMTs ask for are made.
-  constexpr int64_t kDetectionBudget = int64_t{24} << 20;
-  const Bytes clip = ReadFile(PlainClip("mpegts"));
-  RecordingHost clean;
-  const int64_t detection = PeakOf(clean, clip);
-  const struct {
-    const char* name;
-    Bytes tables;
-  } cases[] = {{"PMTs", PmtFlood(65'000)}, {"programmes", ProgrammeFlood(0, 256, 253)}};
-  for (const auto& [name, tables] : cases) {
-    RecordingHost detecting;
-    EXPECT_LT(PeakOf(detecting, tables), detection + kDetectionBudget) << name;
-    RecordingHost detected;
-    detected.Push(clip);
-    EXPECT_LT(PeakOf(detected, tables), kBudget) << name;
-    EXPECT_EQ(detected.PinNames().size(), 2u) << name;
-  }
+  ExpectFloodsWithinBudget(PmtFlood(65'000), ProgrammeFlood(0, 256, 253), int64_t{24} << 20);
 }
 
 // A real programme listed among 20,000 in a PAT of 80 sections, whose PMTs flood in from the second second on: the
