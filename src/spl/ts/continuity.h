@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -36,7 +37,7 @@ class ContinuityTracker {
   /// doubted packet and not the doubted packet's, which is then dismissed. True otherwise: the doubted packet came
   /// after a loss, or a bit error spoilt its counter or that of the packet before it.
   bool Confirms(uint8_t counter) {
-    if (IsContinuous(before_.counter, counter) && !IsContinuous(counter_, counter)) {
+    if (IsForeign(counter)) {
       Dismiss();
       return false;
     }
@@ -78,6 +79,21 @@ class ContinuityTracker {
     bool has_last = false;
     bool gap_unreported = false;
   };
+
+  /// The packets that a counter of `counter` right behind `previous` leaves out.
+  static int Missing(uint8_t previous, uint8_t counter) { return (counter - previous - 1) & 0x0F; }
+
+  /// Whether the doubted packet was another PID's, by the counter behind it.
+  bool IsForeign(uint8_t counter) const {
+    if (IsContinuous(counter_, counter)) return false;
+    if (IsContinuous(before_.counter, counter)) return true;
+    // Neither count is whole, so a packet behind the doubted one is missing too. The doubted packet is the PID's own
+    // when its counter is one bit away from the one due, as a bit error in the counter leaves it, or when that
+    // reading leaves fewer packets missing.
+    const auto due = static_cast<uint8_t>((before_.counter + 1) & 0x0F);
+    if (std::has_single_bit(static_cast<unsigned>(due ^ counter_))) return false;
+    return Missing(before_.counter, counter_) + Missing(counter_, counter) >= Missing(before_.counter, counter);
+  }
 
   void Break(uint8_t counter) {
     before_ = {counter_, has_last_, gap_unreported_};

@@ -1,6 +1,7 @@
 // Captures with bit errors, as a feed near the edge of its reception has them: detection settles on the good packets,
 // and the outputs go on behind the damage.
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -583,6 +584,33 @@ std::function<bool(const PacketHeader&)> EveryContinuation(size_t period) {
   };
 }
 
+/// As `Move`, and the packet of `to` behind each stray is lost, where the stray's counter tells it from the packet
+/// that follows: it is not one bit away from the counter due, and the stray's reading leaves more packets missing.
+void MoveThenLose(const std::vector<PacketHeader>& headers, uint16_t from, uint16_t to, size_t period, Hits& hits) {
+  Hits strays;
+  Move(headers, from, to, EveryContinuation(period), strays);
+  const auto missing = [](uint8_t previous, uint8_t counter) { return (counter - previous - 1) & 0x0F; };
+  for (const auto& [index, pid] : strays.moved) {
+    std::optional<uint8_t> last;
+    for (size_t i = index; i-- > 0 && !last;) {
+      if (headers[i].pid == to) last = headers[i].counter;
+    }
+    std::vector<size_t> next;
+    for (size_t i = index + 1; i < headers.size() && next.size() < 2; ++i) {
+      if (headers[i].pid == to) next.push_back(i);
+    }
+    if (!last || next.size() < 2 || hits.lost.contains(next[0])) continue;
+    const uint8_t stray = headers[index].counter, behind = headers[next[1]].counter;
+    const auto due = static_cast<uint8_t>((*last + 1) & 0x0F);
+    if (std::has_single_bit(static_cast<unsigned>(due ^ stray)) || Follows(stray, behind) ||
+        missing(*last, stray) + missing(stray, behind) < missing(*last, behind)) {
+      continue;
+    }
+    hits.moved[index] = pid;
+    hits.lost.insert(next[0]);
+  }
+}
+
 /// Each `period`th continuation of `pid` is lost, and a continuation of `from` between the next two packets of
 /// `pid` goes to `pid`, if its counter follows neither the count before the loss nor the packet behind it: that
 /// packet is the PID's own, and the stray does not vouch for it.
@@ -681,6 +709,11 @@ TEST(DamagedStreams, APacketThatABitErrorSendsToAnotherListedPidStaysOutOfItsStr
          for (size_t i = 0; i < all; ++i) {
            if (headers[i].pid == kAudioPid && headers[i].continuation && ++continuations % 20 == 0) hits.lost.insert(i);
          }
+         return all;
+       }},
+      {"audio continuations onto the video PID, each with the video's next packet lost",
+       [&](Hits& hits) {
+         MoveThenLose(headers, kAudioPid, kVideoPid, 20, hits);
          return all;
        }},
       {"an audio continuation lost, then a video packet onto the audio PID",

@@ -109,6 +109,12 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
       // continues the count from before it. It counts as lost.
       {"another PID's", {Start(3, "a"), More(4, "b"), More(9, "x"), More(5, "c")}, "abc", {}, 1},
       {"another PID's after a loss", {Start(3, "a"), More(5, "c"), More(9, "x"), More(6, "d")}, "acd", {1}, 2},
+      // The next packet is lost as well: the count from before it leaves fewer missing than the stray's.
+      {"another PID's, then a loss",
+       {Start(3, "a"), More(4, "b"), More(9, "x"), More(6, "d"), More(7, "e")},
+       "abde",
+       {2},
+       2},
       {"another PID's before a repeat",
        {Start(3, "a"), More(4, "b"), More(9, "x"), More(4, "b"), More(5, "c")},
        "abc",
