@@ -38,26 +38,25 @@ bool TSTransportStream::HoldInDoubt(const TSPacketEvent& packet, PIDState& state
 void TSTransportStream::ReleaseHeld(PIDState& state, uint16_t pid, uint8_t counter) {
   const bool confirmed = state.continuity.Confirms(counter);
   const auto held = std::ranges::find(held_, pid, [](const HeldPacket& packet) { return packet.header.GetPID(); });
-  if (held == held_.end()) return;
-  HeldPacket packet = *held;
-  *held = held_.back();
-  held_.pop_back();
-  if (!confirmed) return;
-  const TSPacketEvent event(&packet.header, packet.position, packet.bytes.data(), kPacketSize, false);
-  Route(event, state, true);
+  if (held != held_.end()) TakeHeld(static_cast<size_t>(held - held_.begin()), state, confirmed);
 }
 
 void TSTransportStream::ReleaseOverdue(uint64_t position) {
   for (size_t i = held_.size(); i-- > 0;) {
     if (position <= held_[i].position + kLongestDoubt) continue;
-    HeldPacket packet = held_[i];
-    held_[i] = held_.back();
-    held_.pop_back();
-    PIDState& state = StateOf(packet.header.GetPID());
+    PIDState& state = StateOf(held_[i].header.GetPID());
     state.continuity.Vouch();
-    const TSPacketEvent event(&packet.header, packet.position, packet.bytes.data(), kPacketSize, false);
-    Route(event, state, true);
+    TakeHeld(i, state, true);
   }
+}
+
+void TSTransportStream::TakeHeld(size_t index, PIDState& state, bool route) {
+  HeldPacket packet = held_[index];
+  held_[index] = held_.back();
+  held_.pop_back();
+  if (!route) return;
+  const TSPacketEvent event(&packet.header, packet.position, packet.bytes.data(), kPacketSize, false);
+  Route(event, state, true);
 }
 
 void TSTransportStream::DeliverSections(PIDState& state, const TSPacketDelivery& delivery) {

@@ -184,6 +184,8 @@ class TSTransportStream : public SPL::BaseStream,
   /// A PID that carries little may not bring its next packet for seconds. A packet held while more than
   /// `kLongestDoubt` bytes of the multiplex have passed by `position` goes on, as one behind a loss, rather than late.
   void ReleaseOverdue(uint64_t position);
+  /// Takes the held packet at `index` out, and hands it on behind a gap if `route`.
+  void TakeHeld(size_t index, PIDState& state, bool route);
   /// Hands the packet to the tables and streams of its PID, or makes it a stream.
   void Route(const TSPacketEvent& packet, PIDState& state, bool gap);
   void DistributePCR(const TSPacketEvent& packet);

@@ -677,15 +677,18 @@ TEST(DamagedStreams, APacketThatABitErrorSendsToAnotherListedPidStaysOutOfItsStr
   const Bytes clean = ReadFile(path);
   const std::vector<PacketHeader> headers = HeadersOf(clean);
   const size_t all = headers.size();
+  // One in 20 continuations of `from` goes to `to`.
+  const auto moving = [&](uint16_t from, uint16_t to) {
+    return [&headers, all, from, to](Hits& hits) {
+      Move(headers, from, to, EveryContinuation(20), hits);
+      return all;
+    };
+  };
   const struct {
     const char* name;
     std::function<size_t(Hits&)> hit;  ///< Returns how many packets of the capture the input has.
   } cases[] = {
-      {"audio continuations onto the video PID",
-       [&](Hits& hits) {
-         Move(headers, kAudioPid, kVideoPid, EveryContinuation(20), hits);
-         return all;
-       }},
+      {"audio continuations onto the video PID", moving(kAudioPid, kVideoPid)},
       {"audio continuations and unit starts onto the video PID",
        [&](Hits& hits) {
          size_t unit_starts = 0;
@@ -698,11 +701,7 @@ TEST(DamagedStreams, APacketThatABitErrorSendsToAnotherListedPidStaysOutOfItsStr
              hits);
          return all;
        }},
-      {"video continuations onto the audio PID",
-       [&](Hits& hits) {
-         Move(headers, kVideoPid, kAudioPid, EveryContinuation(20), hits);
-         return all;
-       }},
+      {"video continuations onto the audio PID", moving(kVideoPid, kAudioPid)},
       {"audio continuations lost",
        [&](Hits& hits) {
          size_t continuations = 0;
