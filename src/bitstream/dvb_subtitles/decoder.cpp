@@ -36,7 +36,7 @@ constexpr uint8_t kDepth8Bit = 3;
 /// The non_modifying_colour (EN 300 743, 7.2.5).
 constexpr uint8_t kNonModifyingEntry = 1;
 
-/// Pixels of one entry from which a line is painted by filling each plane, rather than entry by entry.
+/// Pixels of one entry from which a line is drawn by filling each plane, rather than by copying painted entries.
 constexpr size_t kLongRun = 32;
 
 uint8_t ToByte(double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
@@ -454,10 +454,11 @@ DecodedObject dvb_sub_decode_object(dvb_sub_decoder& d, const dvb_sub_object_dat
   return decoded;
 }
 
-/// A decoded object in the colours of one region's table, for copying whole lines into the region's planes: byte k of
-/// the colour of each entry in plane k, laid out as the entries, and for a non-modifying object a fifth plane, 0xFF
-/// where the pixel below is kept. Each line is painted only as far as a placement draws it, so that painting costs no
-/// more than drawing.
+/// A decoded object in the colours of one region's table, for drawing whole lines into the region's planes: its long
+/// runs fill each plane, and the entries between them are painted once, byte k of the colour of each in plane k, laid
+/// out as the entries (and for a non-modifying object in a fifth plane, 0xFF where the pixel below is kept), to be
+/// copied plane by plane. Each line is painted only as far as a placement draws it, so that painting costs no more
+/// than drawing.
 class PaintedObject {
  public:
   explicit PaintedObject(const DecodedObject& decoded)
@@ -481,7 +482,28 @@ class PaintedObject {
     }
   }
 
-  /// Paints line `index` as far as its first `count` entries: long runs plane by plane, the rest entry by entry.
+  /// Draws the first `count` entries of line `index` from column 0 of `to`, four planes of a region.
+  void Draw(size_t index, size_t count, const std::array<uint8_t*, 4>& to) {
+    Paint(index, count);
+    const DecodedObject::Line& line = decoded_.lines[index];
+    const uint8_t* entries = decoded_.entries.data() + line.begin;
+    size_t at = 0;
+    for (const DecodedObject::Run& run : Runs(line)) {
+      if (run.begin >= count) break;
+      Copy(line, at, run.begin, to);
+      at = std::min(run.end, count);
+      if (keeps_ && colours_[4][entries[run.begin]]) continue;
+      for (size_t k = 0; k < 4; ++k) std::memset(to[k] + run.begin, colours_[k][entries[run.begin]], at - run.begin);
+    }
+    Copy(line, at, count, to);
+  }
+
+ private:
+  std::span<const DecodedObject::Run> Runs(const DecodedObject::Line& line) const {
+    return std::span(decoded_.long_runs).subspan(line.first_run, line.runs);
+  }
+
+  /// Paints the entries of line `index` between its long runs, as far as its first `count`.
   void Paint(size_t index, size_t count) {
     // A line that the bottom field repeats holds the entries of the one above.
     const std::vector<DecodedObject::Line>& lines = decoded_.lines;
@@ -491,38 +513,53 @@ class PaintedObject {
     if (painted == 0) touched_.push_back(index);
     const DecodedObject::Line& line = lines[index];
     const uint8_t* entries = decoded_.entries.data() + line.begin;
-    const size_t size = decoded_.entries.size(), planes = keeps_ ? 5 : 4;
-    const auto first = decoded_.long_runs.begin() + static_cast<ptrdiff_t>(line.first_run);
-    auto run = std::upper_bound(first, first + static_cast<ptrdiff_t>(line.runs), painted,
-                                [](size_t at, const DecodedObject::Run& r) { return at < r.end; });
-    for (size_t at = painted; at < count;) {
-      const size_t next = run == first + static_cast<ptrdiff_t>(line.runs) ? count : std::min(run->begin, count);
-      for (size_t k = 0; k < planes && at < next; ++k) {
-        uint8_t* to = planes_.get() + k * size + line.begin;
+    const size_t size = decoded_.entries.size();
+    const auto paint = [&](size_t begin, size_t end) {
+      for (size_t k = 0; k < (keeps_ ? 5U : 4U); ++k) {
+        uint8_t* plane = planes_.get() + k * size + line.begin;
         const std::array<uint8_t, 256>& colour = colours_[k];
-        for (size_t i = at; i < next; ++i) to[i] = colour[entries[i]];
+        for (size_t i = begin; i < end; ++i) plane[i] = colour[entries[i]];
       }
-      at = std::max(at, next);
-      if (at >= count) break;
-      const size_t end = std::min(run->end, count);
-      for (size_t k = 0; k < planes; ++k) {
-        std::memset(planes_.get() + k * size + line.begin + at, colours_[k][entries[at]], end - at);
-      }
-      at = end;
-      ++run;
+    };
+    size_t at = painted;
+    for (const DecodedObject::Run& run : Runs(line)) {
+      if (run.end <= at) continue;
+      if (run.begin >= count) break;
+      if (at < run.begin) paint(at, run.begin);
+      at = std::min(run.end, count);
     }
+    if (at < count) paint(at, count);
     painted = count;
   }
 
-  /// Plane k of line `index`: bytes 0 to 3 of the colours, or 4, the pixels kept.
-  const uint8_t* Plane(size_t index, size_t k) const {
-    return &planes_[k * decoded_.entries.size() + decoded_.lines[index].begin];
+  /// Copies the painted entries `begin` to `end` of `line`.
+  void Copy(const DecodedObject::Line& line, size_t begin, size_t end, const std::array<uint8_t*, 4>& to) const {
+    if (begin >= end) return;
+    const size_t size = decoded_.entries.size();
+    const uint8_t* plane = planes_.get() + line.begin + begin;
+    for (size_t k = 0; k < 4; ++k) {
+      if (keeps_) {
+        CopyKept(to[k] + begin, plane + k * size, plane + 4 * size, end - begin);
+      } else {
+        std::memcpy(to[k] + begin, plane + k * size, end - begin);
+      }
+    }
   }
 
-  /// Whether the object leaves some pixels below it, which the fifth plane tells.
-  bool keeps() const { return keeps_; }
+  /// Copies `count` bytes from `from` where `keep` is 0, eight at a time.
+  static void CopyKept(uint8_t* to, const uint8_t* from, const uint8_t* keep, size_t count) {
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+      uint64_t t = 0, f = 0, k = 0;
+      std::memcpy(&t, to + i, 8);
+      std::memcpy(&f, from + i, 8);
+      std::memcpy(&k, keep + i, 8);
+      t = (t & k) | (f & ~k);
+      std::memcpy(to + i, &t, 8);
+    }
+    for (; i < count; ++i) to[i] = static_cast<uint8_t>((to[i] & keep[i]) | (from[i] & ~keep[i]));
+  }
 
- private:
   const DecodedObject& decoded_;
   std::unique_ptr<uint8_t[]> planes_;
   std::vector<size_t> painted_;                        ///< Of each line, the entries painted.
@@ -533,22 +570,8 @@ class PaintedObject {
   bool keeps_ = false;
 };
 
-/// Copies `count` bytes from `from` where `keep` is 0, eight at a time.
-void CopyKept(uint8_t* to, const uint8_t* from, const uint8_t* keep, size_t count) {
-  size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    uint64_t t = 0, f = 0, k = 0;
-    std::memcpy(&t, to + i, 8);
-    std::memcpy(&f, from + i, 8);
-    std::memcpy(&k, keep + i, 8);
-    t = (t & k) | (f & ~k);
-    std::memcpy(to + i, &t, 8);
-  }
-  for (; i < count; ++i) to[i] = static_cast<uint8_t>((to[i] & keep[i]) | (from[i] & ~keep[i]));
-}
-
 /// Draws line `index` of the object at `row` of the region, from column `x`, both inside it, as far as `budget` goes;
-/// false when it is spent. The line is copied plane by plane, so that it costs about its bytes however short its runs.
+/// false when it is spent. The line costs about its bytes, however short its runs.
 bool dvb_sub_write_line(dvb_sub_decoder& d, dvb_sub_region& region, PaintedObject& painted, size_t index, size_t size,
                         uint32_t x, uint64_t row, uint64_t& budget) {
   const size_t count = std::min<size_t>(size, region.width - x);
@@ -556,15 +579,9 @@ bool dvb_sub_write_line(dvb_sub_decoder& d, dvb_sub_region& region, PaintedObjec
   budget -= count;
   d.pixels_drawn += count;
   const size_t base = static_cast<size_t>(row) * region.width + x;
-  painted.Paint(index, count);
-  for (size_t k = 0; k < 4; ++k) {
-    uint8_t* to = region.planes[k].data() + base;
-    if (painted.keeps()) {
-      CopyKept(to, painted.Plane(index, k), painted.Plane(index, 4), count);
-    } else {
-      std::memcpy(to, painted.Plane(index, k), count);
-    }
-  }
+  painted.Draw(index, count,
+               {region.planes[0].data() + base, region.planes[1].data() + base, region.planes[2].data() + base,
+                region.planes[3].data() + base});
   return true;
 }
 

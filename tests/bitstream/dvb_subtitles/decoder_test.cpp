@@ -193,18 +193,20 @@ TEST(DvbSubDecoder, DrawsAnObjectWhereverItIsPlaced) {
 
 TEST(DvbSubDecoder, DrawsAnObjectInTheColoursOfEachRegionThatPlacesIt) {
   // Regions of one depth, each as wide as the last or wider, and of two CLUTs, place one object in turn, whose line
-  // has short runs and long ones, cut by the regions' edges; over a background of code 2, the non-modifying colour
+  // has short runs and long ones, which the regions' edges cut; over a background of code 2, the non-modifying colour
   // leaves it showing.
   const Bytes cluts = Join({kClut, ClutDefinition(1, {{1, 4, 203, 128, 128, 0}, {3, 4, 205, 128, 128, 0}})});
   std::vector<uint8_t> codes = {3, 1};
-  codes.insert(codes.end(), 36, 3);
-  codes.insert(codes.end(), 34, 1);
+  for (const uint8_t code : {3, 1, 3}) {
+    codes.insert(codes.end(), 34, code);
+    codes.push_back(2);
+  }
   codes.insert(codes.end(), {3, 1, 3, 3, 1, 1, 3, 1, 3, 1, 1, 3, 3});
   const struct {
     uint16_t width;
     uint8_t clut;
-    const char* letters;  // Of codes 1 and 3, and of the background.
-  } regions[] = {{4, 0, "acb"}, {30, 0, "acb"}, {30, 1, "df."}, {85, 0, "acb"}};
+    const char* letters;  // Of codes 1, 3 and 2, the background.
+  } regions[] = {{4, 0, "acb"}, {30, 0, "acb"}, {30, 1, "df."}, {130, 0, "acb"}};
   for (const bool non_modifying : {false, true}) {
     Page page;
     std::vector<Bytes> segments = {PageComposition(2, {{1, 0, 0}, {2, 0, 10}, {3, 0, 20}, {4, 0, 30}})};
@@ -221,7 +223,7 @@ TEST(DvbSubDecoder, DrawsAnObjectInTheColoursOfEachRegionThatPlacesIt) {
       const auto& r = regions[id - 1];
       std::string row(r.width, r.letters[2]);
       for (size_t x = 0; x < std::min(row.size(), codes.size()); ++x) {
-        if (codes[x] == 3 || !non_modifying) row[x] = r.letters[codes[x] == 3];
+        if (codes[x] != 1 || !non_modifying) row[x] = r.letters[codes[x] == 1 ? 0 : codes[x] == 3 ? 1 : 2];
       }
       EXPECT_EQ(page.Luma(id), std::vector<std::string>(2, row)) << non_modifying << " region " << int{id};
     }
