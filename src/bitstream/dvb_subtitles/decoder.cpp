@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -34,8 +36,8 @@ constexpr uint8_t kDepth8Bit = 3;
 /// The non_modifying_colour (EN 300 743, 7.2.5).
 constexpr uint8_t kNonModifyingEntry = 1;
 
-/// Pixels of one entry from which a line is drawn by filling each plane, rather than pixel by pixel.
-constexpr size_t kLongRun = 16;
+/// Pixels of one entry from which a line is drawn by filling each plane, rather than by copying painted entries.
+constexpr size_t kLongRun = 32;
 
 uint8_t ToByte(double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
@@ -356,16 +358,35 @@ void dvb_sub_place_regions(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
   }
 }
 
-/// An object's lines, decoded once for the regions of one depth that place it: CLUT entries of that depth.
+/// An object's lines, decoded once for the regions of one depth that place it: CLUT entries of that depth, and the
+/// long runs of one entry among them.
 struct DecodedObject {
+  struct Run {
+    size_t begin, end;  ///< In the line.
+  };
   struct Line {
     uint64_t row;  ///< Below the object's top.
     size_t begin;  ///< In `entries`.
     size_t size;
+    size_t first_run, runs;  ///< In `long_runs`.
   };
   std::vector<Line> lines;
   std::vector<uint8_t> entries;
+  std::vector<Run> long_runs;
 };
+
+/// The end of the run of entries like the one at `at`, before `end`; eight at a time where they are alike.
+size_t RunEnd(const uint8_t* entries, size_t at, size_t end) {
+  const uint8_t entry = entries[at];
+  const uint64_t alike = 0x0101010101010101U * entry;
+  for (++at; at + 8 <= end; at += 8) {
+    uint64_t next = 0;
+    std::memcpy(&next, entries + at, 8);
+    if (next != alike) break;
+  }
+  while (at < end && entries[at] == entry) ++at;
+  return at;
+}
 
 /// How far the placements of an object at one depth reach into their regions: the lines that can be seen.
 struct Extent {
@@ -392,11 +413,16 @@ Result DecodeField(dvb_sub_decoder& d, std::span<const uint8_t> bytes, uint64_t 
   d.line.resize(extent.columns);
   const auto keep = [&] {
     if (d.line_pixels) {
-      const size_t begin = decoded.entries.size();
+      const size_t begin = decoded.entries.size(), first_run = decoded.long_runs.size();
       decoded.entries.insert(decoded.entries.end(), d.line.begin(),
                              d.line.begin() + static_cast<ptrdiff_t>(d.line_pixels));
-      decoded.lines.push_back({row, begin, d.line_pixels});
-      if (repeated) decoded.lines.push_back({row + 1, begin, d.line_pixels});
+      for (size_t at = 0, end = 0; at < d.line_pixels; at = end) {
+        end = RunEnd(d.line.data(), at, d.line_pixels);
+        if (end - at >= kLongRun) decoded.long_runs.push_back({at, end});
+      }
+      const DecodedObject::Line line{row, begin, d.line_pixels, first_run, decoded.long_runs.size() - first_run};
+      decoded.lines.push_back(line);
+      if (repeated) decoded.lines.push_back({row + 1, begin, line.size, line.first_run, line.runs});
     }
     d.line_pixels = 0;
     row += 2;
@@ -428,38 +454,142 @@ DecodedObject dvb_sub_decode_object(dvb_sub_decoder& d, const dvb_sub_object_dat
   return decoded;
 }
 
-/// Draws a line at `row` of the region, from column `x`, both inside it, as far as `budget` goes; false when it is
-/// spent. A long run of one entry is filled plane by plane, so that it costs about its bytes.
-bool dvb_sub_write_line(dvb_sub_decoder& d, dvb_sub_region& region, std::span<const DvbSubColour> table,
-                        bool non_modifying, std::span<const uint8_t> line, uint32_t x, uint64_t row, uint64_t& budget) {
-  const size_t count = std::min<size_t>(line.size(), region.width - x);
+/// A decoded object in the colours of one region's table, for drawing whole lines into the region's planes: its long
+/// runs fill each plane, and the entries between them are painted once, byte k of the colour of each in plane k, laid
+/// out as the entries (and for a non-modifying object in a fifth plane, 0xFF where the pixel below is kept), to be
+/// copied plane by plane. Each line is painted only as far as a placement draws it, so that painting costs no more
+/// than drawing.
+class PaintedObject {
+ public:
+  explicit PaintedObject(const DecodedObject& decoded)
+      : decoded_(decoded),
+        planes_(std::make_unique_for_overwrite<uint8_t[]>(5 * decoded.entries.size())),
+        painted_(decoded.lines.size()) {}
+
+  /// Paints in the colours of a table of `CLUT_id` from now on; another CLUT starts the painting again.
+  void Use(std::span<const DvbSubColour> table, uint8_t CLUT_id, bool non_modifying) {
+    if (used_ && CLUT_id == CLUT_id_) return;
+    for (const size_t line : touched_) painted_[line] = 0;
+    touched_.clear();
+    used_ = true;
+    CLUT_id_ = CLUT_id;
+    keeps_ = non_modifying;
+    // The entries of a line lie inside the table of its depth, since codes are mapped up to it, never down.
+    for (size_t entry = 0; entry < table.size(); ++entry) {
+      const bool keep = non_modifying && entry == kNonModifyingEntry;
+      for (size_t k = 0; k < 4; ++k) colours_[k][entry] = keep ? 0 : table[entry][k];
+      colours_[4][entry] = keep ? 0xFF : 0x00;
+    }
+  }
+
+  /// Draws the first `count` entries of line `index` from column 0 of `to`, four planes of a region.
+  void Draw(size_t index, size_t count, const std::array<uint8_t*, 4>& to) {
+    Paint(index, count);
+    const DecodedObject::Line& line = decoded_.lines[index];
+    const uint8_t* entries = decoded_.entries.data() + line.begin;
+    size_t at = 0;
+    for (const DecodedObject::Run& run : Runs(line)) {
+      if (run.begin >= count) break;
+      Copy(line, at, run.begin, to);
+      at = std::min(run.end, count);
+      if (keeps_ && colours_[4][entries[run.begin]]) continue;
+      for (size_t k = 0; k < 4; ++k) std::memset(to[k] + run.begin, colours_[k][entries[run.begin]], at - run.begin);
+    }
+    Copy(line, at, count, to);
+  }
+
+ private:
+  std::span<const DecodedObject::Run> Runs(const DecodedObject::Line& line) const {
+    return std::span(decoded_.long_runs).subspan(line.first_run, line.runs);
+  }
+
+  /// Paints the entries of line `index` between its long runs, as far as its first `count`.
+  void Paint(size_t index, size_t count) {
+    // A line that the bottom field repeats holds the entries of the one above.
+    const std::vector<DecodedObject::Line>& lines = decoded_.lines;
+    if (index > 0 && lines[index - 1].begin == lines[index].begin) --index;
+    size_t& painted = painted_[index];
+    if (painted >= count) return;
+    if (painted == 0) touched_.push_back(index);
+    const DecodedObject::Line& line = lines[index];
+    const uint8_t* entries = decoded_.entries.data() + line.begin;
+    const size_t size = decoded_.entries.size();
+    const auto paint = [&](size_t begin, size_t end) {
+      for (size_t k = 0; k < (keeps_ ? 5U : 4U); ++k) {
+        uint8_t* plane = planes_.get() + k * size + line.begin;
+        const std::array<uint8_t, 256>& colour = colours_[k];
+        for (size_t i = begin; i < end; ++i) plane[i] = colour[entries[i]];
+      }
+    };
+    size_t at = painted;
+    for (const DecodedObject::Run& run : Runs(line)) {
+      if (run.end <= at) continue;
+      if (run.begin >= count) break;
+      if (at < run.begin) paint(at, run.begin);
+      at = std::min(run.end, count);
+    }
+    if (at < count) paint(at, count);
+    painted = count;
+  }
+
+  /// Copies the painted entries `begin` to `end` of `line`.
+  void Copy(const DecodedObject::Line& line, size_t begin, size_t end, const std::array<uint8_t*, 4>& to) const {
+    if (begin >= end) return;
+    const size_t size = decoded_.entries.size();
+    const uint8_t* plane = planes_.get() + line.begin + begin;
+    for (size_t k = 0; k < 4; ++k) {
+      if (keeps_) {
+        CopyKept(to[k] + begin, plane + k * size, plane + 4 * size, end - begin);
+      } else {
+        std::memcpy(to[k] + begin, plane + k * size, end - begin);
+      }
+    }
+  }
+
+  /// Copies `count` bytes from `from` where `keep` is 0, eight at a time.
+  static void CopyKept(uint8_t* to, const uint8_t* from, const uint8_t* keep, size_t count) {
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+      uint64_t t = 0, f = 0, k = 0;
+      std::memcpy(&t, to + i, 8);
+      std::memcpy(&f, from + i, 8);
+      std::memcpy(&k, keep + i, 8);
+      t = (t & k) | (f & ~k);
+      std::memcpy(to + i, &t, 8);
+    }
+    for (; i < count; ++i) to[i] = static_cast<uint8_t>((to[i] & keep[i]) | (from[i] & ~keep[i]));
+  }
+
+  const DecodedObject& decoded_;
+  std::unique_ptr<uint8_t[]> planes_;
+  std::vector<size_t> painted_;                        ///< Of each line, the entries painted.
+  std::vector<size_t> touched_;                        ///< The lines painted in part or whole.
+  std::array<std::array<uint8_t, 256>, 5> colours_{};  ///< Of each plane, by entry.
+  uint8_t CLUT_id_{};
+  bool used_ = false;
+  bool keeps_ = false;
+};
+
+/// Draws line `index` of the object at `row` of the region, from column `x`, both inside it, as far as `budget` goes;
+/// false when it is spent. The line costs about its bytes, however short its runs.
+bool dvb_sub_write_line(dvb_sub_decoder& d, dvb_sub_region& region, PaintedObject& painted, size_t index, size_t size,
+                        uint32_t x, uint64_t row, uint64_t& budget) {
+  const size_t count = std::min<size_t>(size, region.width - x);
   if (count > budget) return false;
   budget -= count;
   d.pixels_drawn += count;
   const size_t base = static_cast<size_t>(row) * region.width + x;
-  const std::array<uint8_t*, 4> to = {region.planes[0].data() + base, region.planes[1].data() + base,
-                                      region.planes[2].data() + base, region.planes[3].data() + base};
-  for (size_t i = 0, end = 0; i < count; i = end) {
-    const uint8_t entry = line[i];
-    for (end = i + 1; end < count && line[end] == entry;) ++end;
-    if ((non_modifying && entry == kNonModifyingEntry) || entry >= table.size()) continue;
-    const DvbSubColour colour = table[entry];
-    if (end - i >= kLongRun) {
-      for (size_t k = 0; k < 4; ++k) std::fill(to[k] + i, to[k] + end, colour[k]);
-      continue;
-    }
-    for (size_t n = i; n < end; ++n) {
-      for (size_t k = 0; k < 4; ++k) to[k][n] = colour[k];
-    }
-  }
+  painted.Draw(index, count,
+               {region.planes[0].data() + base, region.planes[1].data() + base, region.planes[2].data() + base,
+                region.planes[3].data() + base});
   return true;
 }
 
 /// Draws an object where one of its placements puts it. Each placement costs one pixel of `budget` besides those
 /// that it draws; false when it is spent. Only the lines that reach into the region are visited, each drawing at least
 /// one pixel, so that the work of a placement is what it pays for.
-bool dvb_sub_render_object(dvb_sub_decoder& d, const Placements::Placement& placement,
-                           const dvb_sub_object_data& object, const DecodedObject& decoded, uint64_t& budget) {
+bool dvb_sub_render_object(dvb_sub_decoder& d, const Placements::Placement& placement, const DecodedObject& decoded,
+                           PaintedObject& painted, uint64_t& budget) {
   if (budget == 0) return false;
   --budget;
   dvb_sub_region& region = *placement.region;
@@ -467,22 +597,18 @@ bool dvb_sub_render_object(dvb_sub_decoder& d, const Placements::Placement& plac
   const uint32_t y = placement.reference->object_vertical_position;
   if (x >= region.width || y >= region.height) return true;
   const uint64_t rows = region.height - y;  // Of the object, from its top.
-  const dvb_sub_region_composition& rcs = *region.composition;
-  const std::span<const DvbSubColour> table = Table(dvb_sub_clut_get(d, rcs.CLUT_id, 0), rcs.region_depth);
-  for (const DecodedObject::Line& line : decoded.lines) {
+  for (size_t index = 0; index < decoded.lines.size(); ++index) {
+    const DecodedObject::Line& line = decoded.lines[index];
     if (line.row >= rows) break;
     ++d.lines_visited;
-    const std::span<const uint8_t> entries(decoded.entries.data() + line.begin, line.size);
-    if (!dvb_sub_write_line(d, region, table, object.non_modifying_colour_flag, entries, x, y + line.row, budget)) {
-      return false;
-    }
+    if (!dvb_sub_write_line(d, region, painted, index, line.size, x, y + line.row, budget)) return false;
   }
   return true;
 }
 
 /// Every object of the display set, wherever a region places it. Each object is decoded once for each depth of the
-/// regions that place it. `kBadData` when the objects would draw more than `kDvbSubDrawingLimit` allows; what was
-/// drawn before stays.
+/// regions that place it, and painted in the colours of each region's CLUT as far as it is drawn. `kBadData` when the
+/// objects would draw more than `kDvbSubDrawingLimit` allows; what was drawn before stays.
 Result dvb_sub_render_objects(dvb_sub_decoder& d, const dvb_sub_display_set& set) {
   std::unordered_map<uint16_t, Placements> placements;
   uint64_t allowed = 0;
@@ -509,11 +635,27 @@ Result dvb_sub_render_objects(dvb_sub_decoder& d, const dvb_sub_display_set& set
       if (object.object_coding_method != DvbSubCoding::kPixels) continue;
       const auto found = placements.find(object.object_id);
       if (found == placements.end()) continue;
-      std::array<std::optional<DecodedObject>, kDepth8Bit + 1> decoded;
+      struct AtDepth {
+        DecodedObject decoded;
+        std::optional<PaintedObject> painted;
+        const dvb_sub_region* region = nullptr;  ///< Whose colours are painted.
+      };
+      std::array<std::optional<AtDepth>, kDepth8Bit + 1> at_depth;
+      // The placements come region by region.
       for (const Placements::Placement& placement : found->second.list) {
-        const uint8_t depth = placement.region->composition->region_depth;
-        if (!decoded[depth]) decoded[depth] = dvb_sub_decode_object(d, object, depth, found->second.extent[depth]);
-        if (!dvb_sub_render_object(d, placement, object, *decoded[depth], budget)) {
+        const dvb_sub_region_composition& rcs = *placement.region->composition;
+        std::optional<AtDepth>& work = at_depth[rcs.region_depth];
+        if (!work) {
+          work.emplace();
+          work->decoded = dvb_sub_decode_object(d, object, rcs.region_depth, found->second.extent[rcs.region_depth]);
+          work->painted.emplace(work->decoded);
+        }
+        if (work->region != placement.region) {
+          work->region = placement.region;
+          work->painted->Use(Table(dvb_sub_clut_get(d, rcs.CLUT_id, 0), rcs.region_depth), rcs.CLUT_id,
+                             object.non_modifying_colour_flag);
+        }
+        if (!dvb_sub_render_object(d, placement, work->decoded, *work->painted, budget)) {
           QLOG_AT(logging::kError, 0, "", log_sources::kDvbSubtitleHeaders, "dvb_sub_render_objects",
                   "objects draw more than %u times the %llu pixels and placements of the page", kDvbSubDrawingLimit,
                   static_cast<unsigned long long>(allowed));

@@ -191,6 +191,45 @@ TEST(DvbSubDecoder, DrawsAnObjectWhereverItIsPlaced) {
   EXPECT_EQ(shared.Luma(2), (std::vector<std::string>{".b", ".b"}));
 }
 
+TEST(DvbSubDecoder, DrawsAnObjectInTheColoursOfEachRegionThatPlacesIt) {
+  // Regions of one depth, each as wide as the last or wider, and of two CLUTs, place one object in turn, whose line
+  // has short runs and long ones, which the regions' edges cut; over a background of code 2, the non-modifying colour
+  // leaves it showing.
+  const Bytes cluts = Join({kClut, ClutDefinition(1, {{1, 4, 203, 128, 128, 0}, {3, 4, 205, 128, 128, 0}})});
+  std::vector<uint8_t> codes = {3, 1};
+  for (const uint8_t code : {3, 1, 3}) {
+    codes.insert(codes.end(), 34, code);
+    codes.push_back(2);
+  }
+  codes.insert(codes.end(), {3, 1, 3, 3, 1, 1, 3, 1, 3, 1, 1, 3, 3});
+  const struct {
+    uint16_t width;
+    uint8_t clut;
+    const char* letters;  // Of codes 1, 3 and 2, the background.
+  } regions[] = {{4, 0, "acb"}, {30, 0, "acb"}, {30, 1, "df."}, {130, 0, "acb"}};
+  for (const bool non_modifying : {false, true}) {
+    Page page;
+    std::vector<Bytes> segments = {PageComposition(2, {{1, 0, 0}, {2, 0, 10}, {3, 0, 20}, {4, 0, 30}})};
+    for (uint8_t id = 1; id <= 4; ++id) {
+      const auto& r = regions[id - 1];
+      segments.push_back(RegionComposition{
+          .id = id, .width = r.width, .height = 2, .depth = 1, .clut = r.clut, .background = 2, .objects = {{9, 0, 0}}}
+                             .Pack());
+    }
+    segments.push_back(cluts);
+    segments.push_back(ObjectData(9, CodeLine(2, codes), {}, false, non_modifying));
+    ASSERT_EQ(page.Show(segments), kOk);
+    for (uint8_t id = 1; id <= 4; ++id) {
+      const auto& r = regions[id - 1];
+      std::string row(r.width, r.letters[2]);
+      for (size_t x = 0; x < std::min(row.size(), codes.size()); ++x) {
+        if (codes[x] != 1 || !non_modifying) row[x] = r.letters[codes[x] == 1 ? 0 : codes[x] == 3 ? 1 : 2];
+      }
+      EXPECT_EQ(page.Luma(id), std::vector<std::string>(2, row)) << non_modifying << " region " << int{id};
+    }
+  }
+}
+
 TEST(DvbSubDecoder, DrawsAnObjectAtTheDepthOfEachRegionThatPlacesIt) {
   // One object decoded for two depths: the 4-bit region maps its 2-bit codes (EN 300 743, 10.4), the 2-bit one
   // takes them as they are, whichever comes first.
@@ -529,6 +568,11 @@ TEST(DvbSubDecoderBenchmark, DISABLED_CraftedDisplaySets) {
   };
   const struct { size_t references, object_size; } over[] = {{312, 1875}, {1250, 7500}, {5000, 30000}, {10000, 65000}};
   for (const auto& c : over) time(CraftedDisplaySet(c.references, c.object_size), "over its region");
+  time(CraftedDisplaySet(5000, 30000, 1920, 1080), "over its HD region");
+  for (const size_t lines : {2, 4}) {
+    time(ShortRunDisplaySet(4000, lines), "of runs of one pixel");
+    time(ShortRunDisplaySet(4000, lines, 1920, 1080), "of runs of one pixel, in HD");
+  }
   for (const size_t regions : {1, 4, 16}) time(BesideRegionDisplaySet(regions, 10000), "beside its regions");
   for (const auto& [regions, placements] : {std::pair{4, 8}, std::pair{4, 32}, std::pair{1, 8}, std::pair{1, 1000}}) {
     time(FullDisplaySet(regions, placements), regions == 1 ? "in a region of the display" : "in four of them");

@@ -116,21 +116,43 @@ Fields CodeBitmap(unsigned bits, const std::vector<std::vector<uint8_t>>& rows) 
   return fields;
 }
 
-Bytes CraftedDisplaySet(size_t references, size_t object_size) {
-  constexpr uint16_t kWidth = 720, kHeight = 576;
-  const Bytes noise = RandomBytes(size_t{kWidth} * (object_size / (kWidth / 2) + 1));
+namespace {
+
+/// The page, the region that fills the display, the object and the end of a crafted display set.
+Bytes FillingRegionDisplaySet(const RegionComposition& region, const Fields& fields) {
+  std::vector<Bytes> segments;
+  if (region.width != 720 || region.height != 576) segments.push_back(DisplayDefinition(region.width, region.height));
+  segments.insert(segments.end(), {PageComposition(1, {{region.id, 0, 0}}), region.Pack(),
+                                   ObjectData(1, fields.top, fields.bottom), EndOfDisplaySet()});
+  return DataField(segments);
+}
+
+}  // namespace
+
+Bytes CraftedDisplaySet(size_t references, size_t object_size, uint16_t width, uint16_t height) {
+  const Bytes noise = RandomBytes(size_t{width} * (object_size / (width / 2U) + 1));
   std::vector<std::vector<uint8_t>> rows;
-  for (size_t at = 0; rows.size() * (kWidth / 2 + 2) < object_size; at += kWidth) {
-    std::vector<uint8_t>& row = rows.emplace_back(noise.begin() + at, noise.begin() + at + kWidth);
+  for (size_t at = 0; rows.size() * (width / 2U + 2) < object_size; at += width) {
+    std::vector<uint8_t>& row = rows.emplace_back(noise.begin() + at, noise.begin() + at + width);
     for (uint8_t& pixel : row) pixel = pixel % 15 + 1;  // No runs: every pixel takes its own code.
   }
-  RegionComposition region{.id = 1, .width = kWidth, .height = kHeight, .depth = 2};
+  RegionComposition region{.id = 1, .width = width, .height = height, .depth = 2};
   for (size_t k = 0; k < references; ++k) {
-    region.objects.push_back({1, static_cast<uint16_t>(k * 7 % kWidth), static_cast<uint16_t>(k * 13 % kHeight)});
+    region.objects.push_back({1, static_cast<uint16_t>(k * 7 % width), static_cast<uint16_t>(k * 13 % height)});
   }
-  const Fields fields = CodeBitmap(4, rows);
-  return DataField(
-      {PageComposition(1, {{1, 0, 0}}), region.Pack(), ObjectData(1, fields.top, fields.bottom), EndOfDisplaySet()});
+  return FillingRegionDisplaySet(region, CodeBitmap(4, rows));
+}
+
+Bytes ShortRunDisplaySet(size_t references, size_t lines, uint16_t width, uint16_t height) {
+  std::vector<std::vector<uint8_t>> rows(lines, std::vector<uint8_t>(width));
+  for (auto& row : rows) {
+    for (size_t x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(1 + x % 2);
+  }
+  RegionComposition region{.id = 1, .width = width, .height = height, .depth = 1};
+  for (size_t k = 0; k < references; ++k) {
+    region.objects.push_back({1, static_cast<uint16_t>(k % 16), static_cast<uint16_t>(k * 13 % (height - lines))});
+  }
+  return FillingRegionDisplaySet(region, CodeBitmap(2, rows));
 }
 
 Bytes BesideRegionDisplaySet(size_t regions, size_t references) {

@@ -109,8 +109,14 @@ struct Fields {
 Fields CodeBitmap(unsigned bits, const std::vector<std::vector<uint8_t>>& rows);
 
 /// A data field whose work is out of all proportion to its size: one 4-bit object of noise, about `object_size`
-/// bytes of pixel data as wide as a 720 x 576 region, which that region places `references` times over itself.
-Bytes CraftedDisplaySet(size_t references, size_t object_size);
+/// bytes of pixel data as wide as a region that fills the display, which that region places `references` times over
+/// itself.
+Bytes CraftedDisplaySet(size_t references, size_t object_size, uint16_t width = 720, uint16_t height = 576);
+
+/// Another: a region that fills the display places `references` times, near its left edge, one 2-bit object of
+/// `lines` lines as wide as the region, each of pixels that alternate between two codes, so that no two neighbours
+/// share a run.
+Bytes ShortRunDisplaySet(size_t references, size_t lines, uint16_t width = 720, uint16_t height = 576);
 
 /// Another such data field: on a 4096 x 4096 display, `regions` regions of one column and 4096 rows, each of which
 /// places one object of 4096 one-pixel rows once inside itself and `references` times beside itself.
