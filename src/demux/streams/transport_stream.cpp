@@ -56,7 +56,9 @@ void DTSTransportStream::OnPAT(const TSTablePAT& pat) {
 
 void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
   added_.clear();
+  replayed_pmt_ = replaying_;
   TSTransportStream::OnPMT(pmt);
+  replayed_pmt_ = false;
   if (earlier_packets_ && !added_.empty()) {
     // Those that are still there, and that the PID's PES packets are probed for.
     std::vector<TSStreamPIDBase*> probed;
@@ -91,8 +93,9 @@ void DTSTransportStream::EndInput() {
 }
 
 bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
-  if (!started_up_) {
-    if (!stream.HasSeenPayload()) return true;
+  // Whether a stream that the replay unlists is still listed is seen once the replay has read the last tables.
+  if (!started_up_ || replaying_) {
+    if (!stream.HasSeenPayload() && !replaying_) return true;
     unlisted_in_start_up_.emplace(stream.GetPID(), stream.GetProgramNumber());
     return false;
   }
@@ -137,7 +140,7 @@ uint8_t DTSTransportStream::MapStreamType(uint8_t stream_type, uint16_t /*pid*/)
 
 TSStreamPIDBase* DTSTransportStream::CreatePIDStreamObject(uint16_t pid, uint16_t program_number, uint8_t stream_type,
                                                            ESType requested, const TSTablePMTDescriptors&) {
-  if (!creates_streams_) return nullptr;
+  if (!creates_streams_ || replayed_pmt_) return nullptr;
   const auto as_child = [this](auto* stream) {
     AddChild(stream);
     return stream;

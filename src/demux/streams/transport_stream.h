@@ -35,6 +35,10 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
 
   void CreateDetectedStreams() override;
   void RemoveChild(SPL::BaseRelation* child) override;
+  /// While the outputs read the detection buffer, whose tables have been taken already. An older PMT that the buffer
+  /// holds then neither makes its streams again nor ends those that a later one made: they stay as the buffer's last
+  /// tables left them.
+  void SetReplaying(bool replaying) { replaying_ = replaying; }
   /// Once the outputs have read the detection buffer: releases the streams that a PMT stopped listing meanwhile, or
   /// whose programme the PAT dropped, as it releases those that are unlisted later.
   void ReleaseStreamsUnlistedInStartUp();

@@ -191,6 +191,13 @@ TEST(Floods, OfProgrammesLeaveTheStreamsThatFollowThem) {
     return Bytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(size / kPacketSize * kPacketSize));
   };
   const Bytes flood = ProgrammeFlood();
+  // The clip's programme as a PMT of the same version gives it just before the clip's own.
+  const auto first_pmt = [](std::vector<PmtElement> elements) {
+    Multiplex mux;
+    mux.AddSection(0, Pat({{1, 0x1000}}));
+    mux.AddSection(0x1000, Pmt(1, 0x100, elements));
+    return mux.bytes();
+  };
   // Without the clip's programme number, and so short that all its PMTs stay: so do the streams that they list, and
   // that of the clip.
   const Bytes others = first_bytes(ProgrammeFlood(1), 300'000);
@@ -204,6 +211,8 @@ TEST(Floods, OfProgrammesLeaveTheStreamsThatFollowThem) {
       {"the first megabyte of a flood first", {first_bytes(flood, 1'000'000), clip, clip}},
       {"a flood of other programmes first", {others, clip, clip}},
       {"contradictory tables first", {ContradictoryTables(2'000'000), clip, clip}},
+      {"a PMT that gives the audio another stream_type first", {first_pmt({{0x02, 0x100}, {0x0F, 0x101}}), clip, clip}},
+      {"a PMT without the audio first", {first_pmt({{0x02, 0x100}}), clip, clip}},
   };
   const Bytes audio = StreamBytes(path, "a:0"), video = StreamBytes(path, "v:0");
   for (const auto& [name, pushed] : cases) {
