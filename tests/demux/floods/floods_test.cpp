@@ -204,6 +204,7 @@ TEST(Floods, OfProgrammesLeaveTheStreamsThatFollowThem) {
   const struct {
     const char* name;
     std::vector<Bytes> pushed;
+    bool pins_taken_back = true;  // by a stream of their format that the core makes anew
   } cases[] = {
       {"detected, then a flood", {clip, flood, clip}},
       {"detected, then a flood of other programmes", {clip, others, clip}},
@@ -211,12 +212,15 @@ TEST(Floods, OfProgrammesLeaveTheStreamsThatFollowThem) {
       {"the first megabyte of a flood first", {first_bytes(flood, 1'000'000), clip, clip}},
       {"a flood of other programmes first", {others, clip, clip}},
       {"contradictory tables first", {ContradictoryTables(2'000'000), clip, clip}},
-      {"a PMT that gives the audio another stream_type first", {first_pmt({{0x02, 0x100}, {0x0F, 0x101}}), clip, clip}},
-      {"a PMT without the audio first", {first_pmt({{0x02, 0x100}}), clip, clip}},
+      {"a PMT that gives the audio another stream_type first",
+       {first_pmt({{0x02, 0x100}, {0x0F, 0x101}}), clip, clip},
+       false},
+      {"a PMT without the audio first", {first_pmt({{0x02, 0x100}}), clip, clip}, false},
   };
   const Bytes audio = StreamBytes(path, "a:0"), video = StreamBytes(path, "v:0");
-  for (const auto& [name, pushed] : cases) {
+  for (const auto& [name, pushed, pins_taken_back] : cases) {
     RecordingHost host;
+    host.pins_taken_back = pins_taken_back;
     for (const Bytes& bytes : pushed) host.Push(bytes);
     // Detection ends on the clip, not only at the end of the input.
     EXPECT_EQ(host.init_done_count, 1) << name;
