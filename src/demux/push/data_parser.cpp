@@ -221,6 +221,7 @@ void DataParser::ReplayDetectionBuffer(int64_t position, const uint8_t* data, ui
   // Every whole packet of the buffer has been counted already.
   const SPL_TS::TSTransportStream::Counts counts = stream.GetCounts();
   const bool auto_create = stream.IsAutoCreateEnabled();
+  stream.SetReplaying(true);
   {
     // A first pass shows the outputs' times only, so that each programme's first unit is placed by all of them.
     const HoldingUnits holding(holding_units_);
@@ -231,6 +232,7 @@ void DataParser::ReplayDetectionBuffer(int64_t position, const uint8_t* data, ui
   processor_->Reset();
   if (auto_create) stream.EnableAutoCreate();
   *size = processor_->Process(position, data, buffered, final);
+  stream.SetReplaying(false);
   stream.RestoreCounts(counts);
   stream.ReleaseStreamsUnlistedInStartUp();
 }

@@ -59,7 +59,14 @@ DTSStreamPID::Detector* DTSStreamPID::CreateStreamForId(const StreamIdentifier& 
 }
 
 void DTSStreamPID::CreateDefaultStream() {
-  Detector* const detector = CreateStreamForId(GetIdentifier());
+  default_id_ = GetIdentifier();
+  // After the start-up, one that believes the PMT makes its stream at once.
+  if (ProbesNewStreamsOnArrival() && AcceptsSignalledType()) MakeDefaultDetector();
+}
+
+void DTSStreamPID::MakeDefaultDetector() {
+  if (!default_id_) return;
+  Detector* const detector = CreateStreamForId(*std::exchange(default_id_, std::nullopt));
   if (!detector) return;
   AddDetector(detector);
   // One that believes the PMT has made its stream already.
@@ -67,6 +74,11 @@ void DTSStreamPID::CreateDefaultStream() {
 }
 
 void DTSStreamPID::EndInput() {
+  // A detector that has had no data settles on nothing, unless it needs none.
+  if (default_id_) {
+    const ESType type = TypeToDetect(*default_id_);
+    if (AcceptsSignalledType() || SPL::IsDirectType(type) || type == ESType::kPgs) MakeDefaultDetector();
+  }
   const bool awaiting = IsAwaitingLateStream();
   DPSProgramStream::EndInput();
   if (!awaiting) return;
@@ -88,6 +100,7 @@ bool DTSStreamPID::IsAwaitingLateStream() const {
 }
 
 bool DTSStreamPID::FeedWhileProbing(const PayloadHistory::Payload& payload) {
+  MakeDefaultDetector();
   if (!IsAwaitingLateStream()) return Feed(payload);
   awaited_bytes_ += payload.size;
   if (retry_at_ != 0) {
@@ -148,6 +161,7 @@ void DTSStreamPID::ReplayToNewStream() {
 }
 
 bool DTSStreamPID::IsDetected(bool final) {
+  MakeDefaultDetector();
   // Without a detector there is nothing to wait for.
   if (detectors_.empty() || (!final && IsSparse(GetRequestedType()))) return true;
   return DPSProgramStream::IsDetected(final);

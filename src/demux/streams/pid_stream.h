@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "demux/streams/containers.h"
@@ -31,6 +32,7 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   // A packet reaches the PES stream in two calls, this one and that of the current stream, since the calls between
   // them are final and so made directly.
   void OnDelivery(const SPL_TS::TSPacketDelivery& delivery) final { Deliver(*this, delivery); }
+  SPL::BaseRelation* AsRelation() final { return this; }
   bool OnPacket(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity, bool unit_start,
                 uint16_t pid) final {
     return TSStreamPIDBase::OnPacket(position, data, size, discontinuity, unit_start, pid);
@@ -58,19 +60,26 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   uint32_t GetPID() const final { return TSStreamPIDBase::GetPID(); }
   void PrepareStreamId(StreamIdentifier* id) final;
   Detector* CreateStreamForId(const StreamIdentifier& id) final;
-  /// Starts detection before the first packet, if the PMT says what to look for.
+  /// Starts detection before the first packet, if the PMT says what to look for. A PMT may declare the PID anew
+  /// many times before its first packet comes, each time with a stream of its own: the detector is made once the
+  /// PID's data come or detection asks for it.
   void CreateDefaultStream() final;
   /// A stream that settles on what it has is given all that was kept for it.
   void EndInput() final;
 
   // These four override the operation of both bases.
   bool IsDetected(bool final) override;
-  void CreateDetectedStreams() override { DPSProgramStream::CreateDetectedStreams(); }
+  void CreateDetectedStreams() override {
+    MakeDefaultDetector();
+    DPSProgramStream::CreateDetectedStreams();
+  }
   void Reset() final;
   void ReleaseBuffers() final { DPSProgramStream::ReleaseBuffers(); }
 
  private:
   SPL::ESType TypeToDetect(const StreamIdentifier& id) const;
+  /// The detector that `CreateDefaultStream` put off, if it is still due.
+  void MakeDefaultDetector();
   bool Feed(const PayloadHistory::Payload& payload);
   /// Once the start-up is over, a stream that settles is given every payload from the PID's first PES packet on,
   /// not only those that follow: the payloads are kept while the stream is probed, and handed to it once it has
@@ -96,6 +105,7 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   std::shared_ptr<SPL::ProbeBudget> start_up_probes_;
   uint64_t awaited_bytes_ = 0;  // of payload, since the late stream began to be awaited
   uint64_t retry_at_ = 0;       // while given up, the awaited bytes at which probing starts again; else 0
+  std::optional<StreamIdentifier> default_id_;  // of the detector that is due, as the stream was identified then
 };
 
 /// A PID of MPEG-4 sync layer packets. Its ES descriptor names the codec, so nothing is probed.

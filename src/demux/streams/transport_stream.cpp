@@ -56,16 +56,16 @@ void DTSTransportStream::OnPAT(const TSTablePAT& pat) {
 
 void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
   added_.clear();
+  replayed_pmt_ = replaying_;
   TSTransportStream::OnPMT(pmt);
+  replayed_pmt_ = false;
   if (earlier_packets_ && !added_.empty()) {
-    // Only those that are still there, and that the PID's PES packets are probed for.
-    const std::vector<TSStreamPIDBase*> members = GetPIDStreams();
-    std::erase_if(added_, [&](TSStreamPIDBase* stream) {
-      const auto* const pes = dynamic_cast<DTSStreamPID*>(stream);
-      return std::ranges::find(members, stream) == members.end() || !pes || dynamic_cast<DTSStreamPIDSL*>(stream) ||
-             !pes->GetStreams().empty() || IsSectionPID(stream->GetPID());
-    });
-    earlier_packets_->Feed(added_);
+    // Those that are still there, and that the PID's PES packets are probed for.
+    std::vector<TSStreamPIDBase*> probed;
+    for (const auto& [stream, node] : added_) {
+      if (stream->GetStreams().empty() && !IsSectionPID(stream->GetPID())) probed.push_back(stream);
+    }
+    earlier_packets_->Feed(probed);
   }
   added_.clear();
   Pass(&IDataDispatcher::OnPMT, pmt);
@@ -80,6 +80,11 @@ void DTSTransportStream::CreateDetectedStreams() {
   started_up_ = true;
 }
 
+void DTSTransportStream::RemoveChild(SPL::BaseRelation* child) {
+  std::erase_if(added_, [child](const Added& added) { return added.node == child; });
+  TSTransportStream::RemoveChild(child);
+}
+
 void DTSTransportStream::EndInput() {
   TSTransportStream::EndInput();
   for (TSStreamPIDBase* stream : GetPIDStreams()) {
@@ -88,8 +93,9 @@ void DTSTransportStream::EndInput() {
 }
 
 bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
-  if (!started_up_) {
-    if (!stream.HasSeenPayload()) return true;
+  // Whether a stream that the replay unlists is still listed is seen once the replay has read the last tables.
+  if (!started_up_ || replaying_) {
+    if (!stream.HasSeenPayload() && !replaying_) return true;
     unlisted_in_start_up_.emplace(stream.GetPID(), stream.GetProgramNumber());
     return false;
   }
@@ -112,7 +118,6 @@ void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
 
 void DTSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
   TSTransportStream::AddPIDStream(stream);
-  if (earlier_packets_ && stream && !started_up_) added_.push_back(stream);
   if (!started_up_ || !stream) return;
   if (dynamic_cast<DTSStreamPIDForwarded*>(stream) || dynamic_cast<DTSStreamPIDSL*>(stream)) {
     stream->CreateDetectedStreams();
@@ -135,7 +140,7 @@ uint8_t DTSTransportStream::MapStreamType(uint8_t stream_type, uint16_t /*pid*/)
 
 TSStreamPIDBase* DTSTransportStream::CreatePIDStreamObject(uint16_t pid, uint16_t program_number, uint8_t stream_type,
                                                            ESType requested, const TSTablePMTDescriptors&) {
-  if (!creates_streams_) return nullptr;
+  if (!creates_streams_ || replayed_pmt_) return nullptr;
   const auto as_child = [this](auto* stream) {
     AddChild(stream);
     return stream;
@@ -146,10 +151,16 @@ TSStreamPIDBase* DTSTransportStream::CreatePIDStreamObject(uint16_t pid, uint16_
     return as_child(
         AllocateRegistered<DTSStreamPIDSL>(*dispatcher_, pid, program_number, StreamTypeOfContent(*content), *content));
   }
+  // In the start-up, a stream of PES packets is given the packets of its PID that came before its PMT.
+  const auto as_added = [this](DTSStreamPID* stream) {
+    if (earlier_packets_ && !started_up_) added_.push_back({stream, stream});
+    return stream;
+  };
   if (const OutputType type = SectionOutputFor(requested); type != OutputType::kNone) {
     return as_child(AllocateRegistered<DTSStreamPIDForwarded>(*dispatcher_, pid, program_number, type));
   }
-  DTSStreamPID* const stream = as_child(AllocateRegistered<DTSStreamPID>(pid, program_number, stream_type, requested));
+  DTSStreamPID* const stream =
+      as_added(as_child(AllocateRegistered<DTSStreamPID>(pid, program_number, stream_type, requested)));
   stream->SetAcceptSignalledType(simple_detection);
   stream->SetDispatcher(dispatcher_, true);
   stream->SetLateStreamBudget(late_streams_);

@@ -18,6 +18,7 @@
 
 namespace DMX::STREAMS {
 
+class DTSStreamPID;
 class EarlierPackets;
 
 class DTSTransportStream final : public SPL_TS::TSTransportStream {
@@ -33,6 +34,11 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void SetStreamTypeMap(std::map<uint16_t, uint8_t> map) { stream_types_ = std::move(map); }
 
   void CreateDetectedStreams() override;
+  void RemoveChild(SPL::BaseRelation* child) override;
+  /// While the outputs read the detection buffer, whose tables have been taken already. An older PMT that the buffer
+  /// holds then neither makes its streams again nor ends those that a later one made: they stay as the buffer's last
+  /// tables left them.
+  void SetReplaying(bool replaying) { replaying_ = replaying; }
   /// Once the outputs have read the detection buffer: releases the streams that a PMT stopped listing meanwhile, or
   /// whose programme the PAT dropped, as it releases those that are unlisted later.
   void ReleaseStreamsUnlistedInStartUp();
@@ -97,11 +103,17 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   std::map<uint16_t, uint8_t> stream_types_;
   ClockExtent pcr_;
   bool started_up_ = false;  // a PID stream made from now on probes its data as they come
+  bool replaying_ = false;
+  bool replayed_pmt_ = false;                                     // a PMT is being read while replaying
   std::set<std::pair<uint16_t, uint32_t>> unlisted_in_start_up_;  // PID and programme of the streams kept then
   friend class EarlierPackets;
   const EarlierPackets* earlier_packets_ = nullptr;  // lent while the start-up parses the detection buffer
-  std::vector<SPL_TS::TSStreamPIDBase*> added_;      // by the PMT being read, while packets are lent
-  uint64_t earlier_bytes_read_ = 0;                  // by all of them
+  struct Added {
+    DTSStreamPID* stream;
+    SPL::BaseRelation* node;  // the same object, known also while it is being destroyed
+  };
+  std::vector<Added> added_;         // of PES packets, by the PMT being read, while packets are lent
+  uint64_t earlier_bytes_read_ = 0;  // by all of them
   // Shared with the PID streams, which a release of the relation graph may end after this.
   std::shared_ptr<LateStreamBudget> late_streams_ = std::make_shared<LateStreamBudget>();
   std::shared_ptr<SPL::ProbeBudget> start_up_probes_ = std::make_shared<SPL::ProbeBudget>(kStartUpProbeBytes);

@@ -12,6 +12,10 @@
 #include "spl/ts/packet.h"
 #include "spl/ts/pmt_descriptors.h"
 
+namespace SPL {
+class BaseRelation;
+}
+
 namespace SPL_TS {
 
 /// What one packet brings to the streams of its PID, worked out once for all of them.
@@ -36,6 +40,9 @@ class TSStreamPIDBase {
   /// The transport stream's one call for each packet, which makes the calls below. A stream whose own versions of
   /// them are final overrides this with `Deliver` on its own type, so that a packet costs it one virtual call.
   virtual void OnDelivery(const TSPacketDelivery& delivery) { Deliver(*this, delivery); }
+  /// The same object as a node of the relation graph, for a class that saves the transport stream the cast; else
+  /// null.
+  virtual SPL::BaseRelation* AsRelation() { return nullptr; }
 
   /// `size` is the packet stride, or less where the input ends; the first 188 bytes are the packet.
   virtual bool OnPacket(uint64_t /*position*/, const uint8_t* /*data*/, uint32_t /*size*/, bool /*discontinuity*/,

@@ -212,8 +212,9 @@ bool TSTransportStream::IsSupportedStreamType(uint8_t stream_type, TSTablePMTDes
 void TSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
   if (!stream) return;
   const uint16_t pid = stream->GetPID();
-  members_.insert(std::ranges::upper_bound(members_, pid, {}, &Member::pid),
-                  {stream, dynamic_cast<SPL::BaseRelation*>(stream), pid, repeats_waited_});
+  SPL::BaseRelation* node = stream->AsRelation();
+  if (!node) node = dynamic_cast<SPL::BaseRelation*>(stream);
+  members_.insert(std::ranges::upper_bound(members_, pid, {}, &Member::pid), {stream, node, pid, repeats_waited_});
   if (pid < kPidCount) StateOf(pid).streams.push_back(stream);
   last_added_ = stream;
   Announce(E_TransportStreamState::kPIDStreamAdded);

@@ -9,6 +9,7 @@
 #include "demux/floods/held_bytes.h"
 #include "demux/streams/transport_stream.h"
 #include "demux/support/media.h"
+#include "spl/detect/detect_streams.h"
 #include "support/transport.h"
 
 namespace test {
@@ -75,6 +76,21 @@ Bytes ContradictoryTables(size_t size) {
       }
       mux.AddSection(pmt_pid(program), Pmt(program, static_cast<uint16_t>(0x100 + program % 16), elements, version));
     }
+  }
+  return mux.bytes();
+}
+
+/// A PAT, and PMTs whose every version gives each of the 16 PIDs from 0x100 on another stream_type; nothing else.
+Bytes RedeclaringPmts(uint32_t versions) {
+  constexpr uint8_t kTypes[] = {0x02, 0x03, 0x1B, 0x0F, 0x81, 0x24};
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, 0x1000}}));
+  for (uint32_t version = 0; version < versions; ++version) {
+    std::vector<PmtElement> elements;
+    for (uint16_t pid = 0x100; pid < 0x110; ++pid) {
+      elements.push_back({kTypes[(version + pid) % std::size(kTypes)], pid});
+    }
+    mux.AddSection(0x1000, Pmt(1, 0x100, elements, static_cast<uint8_t>(version % 32)));
   }
   return mux.bytes();
 }
@@ -175,12 +191,20 @@ TEST(Floods, OfProgrammesLeaveTheStreamsThatFollowThem) {
     return Bytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(size / kPacketSize * kPacketSize));
   };
   const Bytes flood = ProgrammeFlood();
+  // The clip's programme as a PMT of the same version gives it just before the clip's own.
+  const auto first_pmt = [](std::vector<PmtElement> elements) {
+    Multiplex mux;
+    mux.AddSection(0, Pat({{1, 0x1000}}));
+    mux.AddSection(0x1000, Pmt(1, 0x100, elements));
+    return mux.bytes();
+  };
   // Without the clip's programme number, and so short that all its PMTs stay: so do the streams that they list, and
   // that of the clip.
   const Bytes others = first_bytes(ProgrammeFlood(1), 300'000);
   const struct {
     const char* name;
     std::vector<Bytes> pushed;
+    bool pins_taken_back = true;  // by a stream of their format that the core makes anew
   } cases[] = {
       {"detected, then a flood", {clip, flood, clip}},
       {"detected, then a flood of other programmes", {clip, others, clip}},
@@ -188,10 +212,15 @@ TEST(Floods, OfProgrammesLeaveTheStreamsThatFollowThem) {
       {"the first megabyte of a flood first", {first_bytes(flood, 1'000'000), clip, clip}},
       {"a flood of other programmes first", {others, clip, clip}},
       {"contradictory tables first", {ContradictoryTables(2'000'000), clip, clip}},
+      {"a PMT that gives the audio another stream_type first",
+       {first_pmt({{0x02, 0x100}, {0x0F, 0x101}}), clip, clip},
+       false},
+      {"a PMT without the audio first", {first_pmt({{0x02, 0x100}}), clip, clip}, false},
   };
   const Bytes audio = StreamBytes(path, "a:0"), video = StreamBytes(path, "v:0");
-  for (const auto& [name, pushed] : cases) {
+  for (const auto& [name, pushed, pins_taken_back] : cases) {
     RecordingHost host;
+    host.pins_taken_back = pins_taken_back;
     for (const Bytes& bytes : pushed) host.Push(bytes);
     // Detection ends on the clip, not only at the end of the input.
     EXPECT_EQ(host.init_done_count, 1) << name;
@@ -200,6 +229,22 @@ TEST(Floods, OfProgrammesLeaveTheStreamsThatFollowThem) {
     if (host.PinNames().size() != 2) continue;
     EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, Join({audio, audio}))) << name;
     EXPECT_TRUE(SameBytes(host.Pin("Video").bytes, Join({video, video}))) << name;
+  }
+}
+
+// Each version of a PMT that gives a PID another stream_type asks for another stream. Until the PID's data come, or
+// detection asks, that stream is its declaration alone: a flood of such versions costs no detector for each.
+TEST(Floods, OfPmtsThatDeclareTheirPidsAnewBuildNoDetectorForEachDeclaration) {
+  constexpr uint32_t kVersions = 2'000, kPids = 16;
+  const Bytes pmts = RedeclaringPmts(kVersions);
+  const Bytes clip = ReadFile(PlainClip("mpegts"));
+  for (const bool detected : {false, true}) {
+    RecordingHost host;
+    if (detected) host.Push(clip);
+    const int64_t before = AllocatedBytes();
+    host.Push(pmts);
+    const int64_t per_declaration = (AllocatedBytes() - before) / (kVersions * kPids);
+    EXPECT_LT(per_declaration, static_cast<int64_t>(sizeof(SPL::DetectStreams))) << "detected: " << detected;
   }
 }
 

@@ -15,6 +15,7 @@ constexpr size_t kPrefix = alignof(std::max_align_t);
 std::atomic<int64_t> held = 0;
 std::atomic<int64_t> peak = 0;
 std::atomic<int64_t> allocations = 0;
+std::atomic<int64_t> allocated = 0;
 
 }  // namespace
 
@@ -24,6 +25,7 @@ void* ReplacedAllocate(std::size_t size) noexcept {
   *reinterpret_cast<std::size_t*>(block) = size;
   allocations.fetch_add(1, std::memory_order_relaxed);
   const auto bytes = static_cast<int64_t>(size);
+  allocated.fetch_add(bytes, std::memory_order_relaxed);
   const int64_t now = held.fetch_add(bytes, std::memory_order_relaxed) + bytes;
   for (int64_t most = peak.load(std::memory_order_relaxed);
        now > most && !peak.compare_exchange_weak(most, now, std::memory_order_relaxed);) {
@@ -41,6 +43,8 @@ void ReplacedFree(void* block) noexcept {
 int64_t HeldBytes() { return held.load(std::memory_order_relaxed); }
 
 int64_t AllocationCount() { return allocations.load(std::memory_order_relaxed); }
+
+int64_t AllocatedBytes() { return allocated.load(std::memory_order_relaxed); }
 
 int64_t TakePeakHeldBytes() { return peak.exchange(held.load(std::memory_order_relaxed), std::memory_order_relaxed); }
 

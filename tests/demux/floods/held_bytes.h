@@ -12,5 +12,7 @@ int64_t HeldBytes();
 int64_t TakePeakHeldBytes();
 /// Calls of operator new so far, on every thread.
 int64_t AllocationCount();
+/// Bytes that operator new has handed out so far, on every thread, whether held still or not.
+int64_t AllocatedBytes();
 
 }  // namespace test

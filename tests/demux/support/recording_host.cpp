@@ -139,6 +139,7 @@ DMX::IDemuxerPinOutput* RecordingHost::CreateOutputPin(const wchar_t* name,
   pin.id = id;
   pin.descriptor = descriptor ? descriptor->Clone() : nullptr;
   pin.format = FormatOf(descriptor);
+  pin.taken_back = pins_taken_back;
   pin.data_offset = data_offset;
   return &pin;
 }

@@ -25,7 +25,7 @@ class RecordingPin final : public DMX::IDemuxerPinOutput {
 
   HRESULT OnData(const uint8_t* data, uint32_t size, const DMX::UnitInfo& unit) override;
   bool IsConnected() override { return connected; }
-  bool Describes(const SPL::BaseStreamDescriptor* other) override { return FormatOf(other) == format; }
+  bool Describes(const SPL::BaseStreamDescriptor* other) override { return taken_back && FormatOf(other) == format; }
 
   ByteSpan BytesOf(const Unit& unit) const { return ByteSpan(bytes).subspan(unit.offset, unit.size); }
   /// One time of each unit that has a PTS.
@@ -40,6 +40,7 @@ class RecordingPin final : public DMX::IDemuxerPinOutput {
   uint32_t data_offset = 0;
 
   bool connected = true;
+  bool taken_back = true;  ///< Whether a new stream of its format may take it over.
   Bytes bytes;
   std::vector<Unit> units;
 };
@@ -77,6 +78,9 @@ class RecordingHost final : public DMX::IDemuxerPushCallback {
   QConfigExt settings;  ///< The core reads them in place.
   std::chrono::nanoseconds now{};
   bool accept_pins = true;
+  /// Whether the pins it makes may be taken over by a stream of their format that the core makes anew, as a host
+  /// that knows its pins' formats allows; else each such stream gets a pin of its own.
+  bool pins_taken_back = true;
   std::deque<RecordingPin> pins;
   int init_done_count = 0;
   int unserved_mappings = 0;  ///< How often the core has ended mappings that the input cannot serve.
