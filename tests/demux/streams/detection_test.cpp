@@ -205,6 +205,41 @@ TEST(TransportStartUp, FindsTheStreamsOfARecordingWithoutTables) {
   }
 }
 
+// Some multiplexers begin each PES packet behind a long adaptation field, so that its header goes on in the PID's
+// next packet. Without tables that header is all there is to know the PID by.
+TEST(TransportStartUp, FindsTheStreamsOfARecordingWithoutTablesWhosePesHeadersTheirPacketsCut) {
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::map<std::string, std::string> outputs;  // each output's name, and the stream that ffmpeg reads
+  } cases[] = {
+      {"H.264 and MPEG audio",
+       "-map 0 -map 1 -c:v libx264 -c:a mp2",
+       {{"Audio (PID 257 @ Prog# 0)", "a:0"}, {"H264 (PID 256 @ Prog# 0)", "v:0"}}},
+      {"AAC", "-map 1 -c:a aac", {{"AAC (PID 256 @ Prog# 0)", "a:0"}}},
+      // In private_stream_1, known by the frame behind the header.
+      {"AC-3", "-map 1 -c:a ac3", {{"AC3 (PID 256 @ Prog# 0)", "a:0"}}},
+  };
+  for (const auto& [name, arguments, outputs] : cases) {
+    const std::string path = Clip("untabled.ts", arguments);
+    const Bytes stream = ReadFile(path);
+    // ffmpeg's headers take 14 bytes with a PTS, 19 with a DTS too; the packet that holds a whole one may still hold
+    // too little of the payload to know it by.
+    for (size_t cut = 1; cut <= 24; ++cut) {
+      const Bytes recording = WithPesStartsCut(stream, {256, 257}, cut);
+      for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+        SCOPED_TRACE(testing::Message() << name << ", cut after " << cut << " bytes, blocks of " << block_size);
+        RecordingHost host;
+        host.Play(recording, block_size);
+        ASSERT_EQ(host.PinNames().size(), outputs.size());
+        for (const auto& [output, ffmpeg_stream] : outputs) {
+          EXPECT_TRUE(SameBytes(host.Pin(output).bytes, StreamBytes(path, ffmpeg_stream))) << output;
+        }
+      }
+    }
+  }
+}
+
 // A short recording may hold one PES header on a PID, in the PID's first packet: once the next packet of the PID
 // follows it, it is no packet that a bit error has sent to a PID of its own, as the one on PID 0x300 is. Here the
 // header comes with the only parameter sets.
