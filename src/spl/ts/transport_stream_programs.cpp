@@ -56,8 +56,8 @@ ESType ESTypeOfPesStart(std::span<const uint8_t> payload) {
 /// Whether the bytes may begin a PES header, as far as they go.
 bool MayBeginPesHeader(std::span<const uint8_t> bytes) {
   constexpr uint8_t kPrefix[] = {0, 0, 1};
-  return std::ranges::equal(bytes.first(std::min(bytes.size(), std::size(kPrefix))),
-                            std::span(kPrefix).first(std::min(bytes.size(), std::size(kPrefix))));
+  const size_t compared = std::min(bytes.size(), std::size(kPrefix));
+  return std::equal(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(compared), kPrefix);
 }
 
 }  // namespace
