@@ -224,7 +224,8 @@ TEST(TransportStartUp, FindsTheStreamsOfARecordingWithoutTablesWhosePesHeadersTh
     const std::string path = Clip("untabled.ts", arguments);
     const Bytes stream = ReadFile(path);
     // ffmpeg's headers take 14 bytes with a PTS, 19 with a DTS too; the packet that holds a whole one may still hold
-    // too little of the payload to know it by.
+    // too little of the payload to know it by. The PES packets are those of the clip as made, which ffmpeg reads; it
+    // reads the packed-anew ones alike once the first packet holds the stream_id.
     for (size_t cut = 1; cut <= 24; ++cut) {
       const Bytes recording = WithPesStartsCut(stream, {256, 257}, cut);
       for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
