@@ -1,5 +1,7 @@
 #include "support/transport.h"
 
+#include <utility>
+
 namespace test {
 namespace {
 
@@ -121,6 +123,24 @@ Bytes PacketsOf(ByteSpan stream, const std::set<uint16_t>& pids) {
     if (pids.contains((stream[1] & 0x1F) << 8 | stream[2])) Append(kept, stream.first(kPacketSize));
   }
   return kept;
+}
+
+Bytes WithPesStartsCut(ByteSpan stream, const std::set<uint16_t>& pids, size_t first_size) {
+  std::vector<std::pair<uint16_t, Bytes>> packets;  // in the order in which they start
+  std::map<uint16_t, size_t> current;               // PID to its PES packet in `packets`
+  for (; stream.size() >= kPacketSize; stream = stream.subspan(kPacketSize)) {
+    const auto pid = static_cast<uint16_t>((stream[1] & 0x1F) << 8 | stream[2]);
+    if (!pids.contains(pid) || !(stream[3] & 0x10)) continue;
+    const ByteSpan payload = stream.first(kPacketSize).subspan(stream[3] & 0x20 ? 5 + stream[4] : 4);
+    if (stream[1] & 0x40) {
+      current[pid] = packets.size();
+      packets.emplace_back(pid, Bytes());
+    }
+    if (const auto found = current.find(pid); found != current.end()) Append(packets[found->second].second, payload);
+  }
+  Multiplex mux;
+  for (const auto& [pid, pes] : packets) mux.AddPesCut(pid, pes, first_size);
+  return mux.bytes();
 }
 
 std::vector<Bytes> CarriedSections(ByteSpan stream, uint16_t pid) {

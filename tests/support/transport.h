@@ -78,6 +78,10 @@ std::vector<Bytes> SplitSections(ByteSpan bytes);
 /// The 188-byte packets of a stream that are on one of `pids`, as a recording filtered to them holds them.
 Bytes PacketsOf(ByteSpan stream, const std::set<uint16_t>& pids);
 
+/// The PES packets on `pids` of a stream of 188-byte packets, in the order in which they start, each packed anew by
+/// `Multiplex::AddPesCut` with `first_size` bytes in its first packet. Packets of other PIDs are left out.
+Bytes WithPesStartsCut(ByteSpan stream, const std::set<uint16_t>& pids, size_t first_size);
+
 /// The whole sections on one PID of a stream of 188-byte packets, whether or not their CRC holds.
 std::vector<Bytes> CarriedSections(ByteSpan stream, uint16_t pid);
 

@@ -1,6 +1,7 @@
 #include "demux/push/data_parser.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -26,6 +27,10 @@ constexpr int64_t kLongestPatInterval = 5'000'000;
 /// And a PCR at least every 0.1 s (ISO/IEC 13818-1, 2.7.2): so many bytes without either are 0.1 s of a multiplex
 /// of 80 Mbit/s.
 constexpr int64_t kBytesWithoutClockOrTables = 1'000'000;
+/// A PMT that the PAT names is awaited for longer: it may be lost several times in a row, and some multiplexers send
+/// it only about once a second, beyond that interval. Six intervals cover two lost repeats of such a one.
+constexpr int64_t kLongestPmtWait = 6 * kLongestPatInterval;
+constexpr int64_t kBytesWithoutClockOrPmt = kBytesWithoutClockOrTables * (kLongestPmtWait / kLongestPatInterval);
 
 /// A stream gets its output in the pass in which it settles, also while the container may not finish yet.
 bool CreateIfSettled(auto& container, bool last_pass, bool may_finish) {
@@ -40,6 +45,19 @@ bool HasEveryTable(const SPL_TS::TSTransportStream& stream) {
   return pat.IsValid() && std::ranges::all_of(pat.programs, [&](const SPL_TS::TSTablePAT::Program& program) {
            return program.program_number == 0 || stream.GetPMTs().contains(program.program_number);
          });
+}
+
+/// Whether the PAT names a PMT PID that has brought no PMT yet.
+bool AwaitsNamedPmt(const SPL_TS::TSTransportStream& stream) {
+  const SPL_TS::TSTablePAT& pat = stream.GetPAT();
+  if (!pat.IsValid()) return false;
+  std::bitset<SPL_TS::kPidCount> delivered;
+  for (const auto& [program_number, pmt] : stream.GetPMTs()) {
+    if (pmt.PID < SPL_TS::kPidCount) delivered.set(pmt.PID);
+  }
+  return std::ranges::any_of(pat.programs, [&](const SPL_TS::TSTablePAT::Program& program) {
+    return program.program_number != 0 && program.PID < SPL_TS::kPidCount && !delivered[program.PID];
+  });
 }
 
 /// Units of the outputs are held back for as long as it lives.
@@ -240,9 +258,10 @@ void DataParser::ReplayDetectionBuffer(int64_t position, const uint8_t* data, ui
 // A recording of a few PIDs has no tables, so its PIDs are known only by the PES headers they carry.
 bool DataParser::IsWithoutTables(const STREAMS::DTSTransportStream& stream, int64_t parsed_bytes) {
   if (HasEveryTable(stream)) return false;
+  const bool awaits_pmt = AwaitsNamedPmt(stream);
   const STREAMS::ClockExtent& pcr = stream.GetPCRExtent();
-  if (!pcr.first.IsValid()) return parsed_bytes >= kBytesWithoutClockOrTables;
-  return std::abs(pcr.last.time - pcr.first.time) >= kLongestPatInterval;
+  if (!pcr.first.IsValid()) return parsed_bytes >= (awaits_pmt ? kBytesWithoutClockOrPmt : kBytesWithoutClockOrTables);
+  return std::abs(pcr.last.time - pcr.first.time) >= (awaits_pmt ? kLongestPmtWait : kLongestPatInterval);
 }
 
 STREAMS::DTSTransportStream* DataParser::Transport() {

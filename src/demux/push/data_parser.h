@@ -72,7 +72,8 @@ class DataParser final : public CommonDataParser {
   bool IsTransportProbeDue(int64_t position, uint32_t size);
   /// The outputs have just been made: they are given the buffer from its start.
   void ReplayDetectionBuffer(int64_t position, const uint8_t* data, uint32_t buffered, uint32_t* size, bool final);
-  /// No PAT, or not the PMT of each of its programmes, has come for longer than a multiplex leaves between two.
+  /// No PAT, or not the PMT of each of its programmes, has come for longer than a multiplex leaves between two; a PMT
+  /// whose PID the PAT names and that has not come at all is awaited for longer.
   static bool IsWithoutTables(const STREAMS::DTSTransportStream& stream, int64_t parsed_bytes);
 
   /// Counts `parsed` more bytes. If the container's streams have settled, creates them and returns true.

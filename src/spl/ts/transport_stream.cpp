@@ -95,6 +95,7 @@ void TSTransportStream::Reset() {
     // What follows need not continue the packets before.
     state.unlisted_seen = false;
     state.unlisted_start = SPL::ESType::kNone;
+    if (state.cut_start) state.cut_start->size = 0;
   }
   held_.clear();
   auto_create_ = false;

@@ -138,6 +138,13 @@ class TSTransportStream : public SPL::BaseStream,
   bool IsUnlistedProgram(uint32_t program_number) const;
 
  private:
+  /// While auto-creation waits: the payload of a unit start that may begin a PES header which goes on in the PID's
+  /// next packet, or too little of what follows the header to tell the stream by.
+  struct CutStart {
+    std::array<uint8_t, kPacketSize - kPacketHeaderSize> bytes{};
+    size_t size = 0;
+  };
+
   // Kept for every PID from the start, so that the PIDs which bit errors invent take no memory of their own.
   struct PIDState {
     std::vector<TSStreamPIDBase*> streams;
@@ -145,6 +152,7 @@ class TSTransportStream : public SPL::BaseStream,
     std::unique_ptr<LastPayload> last;                // made once the PID's payload is used
     bool unlisted_seen = false;                       // a packet came while auto-creation waited for a PES header
     SPL::ESType unlisted_start = SPL::ESType::kNone;  // asked for by the last packet's PES header, till one follows
+    std::unique_ptr<CutStart> cut_start;              // made once a PES header of the PID is cut off
   };
 
   /// A packet held in doubt (`ContinuityTracker::Doubt`) as it came, with its bytes, since the packet that decides
@@ -195,6 +203,8 @@ class TSTransportStream : public SPL::BaseStream,
   void DeliverSections(PIDState& state, const TSPacketDelivery& delivery);
   bool IsInInput(std::span<const uint8_t> bytes) const;
   void AutoCreate(const TSPacketEvent& packet, PIDState& state, bool gap);
+  /// The stream that the unit start held for the PID asks for with `payload` behind it, if one is held; forgets it.
+  SPL::ESType JoinCutStart(PIDState& state, std::span<const uint8_t> payload);
 
   /// Whether the entry's PID has a stream for the program; one whose program was unknown is given to it.
   bool AdoptPIDStream(uint16_t pid, uint16_t program_number);

@@ -1,5 +1,7 @@
 // How a transport stream's PID streams are created from its tables, and when their detection is complete.
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -37,14 +39,11 @@ ESType AudioCodecAt(std::span<const uint8_t> payload) {
   return SPL_DTS::DTSHdr().Parse(payload.data(), size) ? ESType::kDts : ESType::kNone;
 }
 
-/// The stream that a unit start with a video or audio PES header asks for, or `kNone`.
-ESType ESTypeOfPesStart(const TSPacketEvent& packet) {
-  const TSPacketHdr& header = *packet.GetHeader();
-  if (header.GetPidClass() != PidClass::kOther || !header.HasPayload()) return ESType::kNone;
-  if (header.GetPayloadSize() < kMinAutoCreatePayload) return ESType::kNone;
-  const std::span<const uint8_t> payload = GetPayload(packet);
+/// The stream that a payload beginning with a video or audio PES header asks for, or `kNone`.
+ESType ESTypeOfPesStart(std::span<const uint8_t> payload) {
+  if (payload.size() < kMinAutoCreatePayload) return ESType::kNone;
   SPL_PS::PSPesPacket pes;
-  if (!pes.Parse(payload.data(), header.GetPayloadSize(), /*strict=*/true)) return ESType::kNone;
+  if (!pes.Parse(payload.data(), static_cast<uint32_t>(payload.size()), /*strict=*/true)) return ESType::kNone;
   if (IsVideoStreamId(pes.stream_id)) return ESType::kAnyVideo;
   if (IsAudioStreamId(pes.stream_id)) return ESType::kAnyAudio;
   // Multiplexers begin each audio PES packet with a frame: one that begins otherwise leaves it to the next.
@@ -52,6 +51,13 @@ ESType ESTypeOfPesStart(const TSPacketEvent& packet) {
     return AudioCodecAt(payload.subspan(pes.GetHeaderSize()));
   }
   return ESType::kNone;
+}
+
+/// Whether the bytes may begin a PES header, as far as they go.
+bool MayBeginPesHeader(std::span<const uint8_t> bytes) {
+  constexpr uint8_t kPrefix[] = {0, 0, 1};
+  const size_t compared = std::min(bytes.size(), std::size(kPrefix));
+  return std::equal(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(compared), kPrefix);
 }
 
 }  // namespace
@@ -148,17 +154,40 @@ void TSTransportStream::AutoCreate(const TSPacketEvent& packet, PIDState& state,
   const bool follows = state.unlisted_seen && !gap;
   state.unlisted_seen = true;
   const ESType before = std::exchange(state.unlisted_start, ESType::kNone);
-  const ESType type = ESTypeOfPesStart(packet);
-  if (!follows) {
-    state.unlisted_start = type;
+  const TSPacketHdr& header = *packet.GetHeader();
+  const bool usable = header.GetPidClass() == PidClass::kOther && header.HasPayload();
+  const std::span<const uint8_t> payload = usable ? GetPayload(packet) : std::span<const uint8_t>();
+  // Some multiplexers begin each PES packet behind a long adaptation field: its header goes on in the next packet,
+  // which joins it if it starts no unit of its own.
+  const bool continues = follows && usable && !header.IsUnitStart();
+  const ESType joined = JoinCutStart(state, continues ? payload : std::span<const uint8_t>());
+  const ESType type = usable ? ESTypeOfPesStart(payload) : ESType::kNone;
+  const ESType found = !follows                  ? ESType::kNone
+                       : before != ESType::kNone ? before
+                       : joined != ESType::kNone ? joined
+                                                 : type;
+  if (found != ESType::kNone) {
+    const TSTablePMT::PMTEntry entry{StreamType::kMpeg2Video, header.GetPID(), {}};
+    CreatePIDStream({}, &entry, found);
     return;
   }
-  const TSTablePMT::PMTEntry entry{StreamType::kMpeg2Video, packet.GetHeader()->GetPID(), {}};
-  if (before != ESType::kNone) {
-    CreatePIDStream({}, &entry, before);
-  } else if (type != ESType::kNone) {
-    CreatePIDStream({}, &entry, type);
+  state.unlisted_start = type;
+  if (type == ESType::kNone && usable && header.IsUnitStart() && MayBeginPesHeader(payload)) {
+    if (!state.cut_start) state.cut_start = std::make_unique<CutStart>();
+    std::ranges::copy(payload, state.cut_start->bytes.begin());
+    state.cut_start->size = payload.size();
   }
+}
+
+ESType TSTransportStream::JoinCutStart(PIDState& state, std::span<const uint8_t> payload) {
+  if (!state.cut_start) return ESType::kNone;
+  CutStart& cut = *state.cut_start;
+  const size_t held = std::exchange(cut.size, 0);
+  if (held == 0 || payload.empty()) return ESType::kNone;
+  std::array<uint8_t, 2 * (kPacketSize - kPacketHeaderSize)> bytes;
+  std::ranges::copy(std::span(cut.bytes).first(held), bytes.begin());
+  std::ranges::copy(payload, bytes.begin() + static_cast<ptrdiff_t>(held));
+  return ESTypeOfPesStart(std::span(bytes).first(held + payload.size()));
 }
 
 TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const TSTablePMT::PMTEntry* entry,

@@ -1,6 +1,7 @@
 // When start-up ends, and which outputs it leaves.
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "demux/support/media.h"
@@ -204,6 +205,42 @@ TEST(TransportStartUp, FindsTheStreamsOfARecordingWithoutTables) {
   }
 }
 
+// Some multiplexers begin each PES packet behind a long adaptation field, so that its header goes on in the PID's
+// next packet. Without tables that header is all there is to know the PID by.
+TEST(TransportStartUp, FindsTheStreamsOfARecordingWithoutTablesWhosePesHeadersTheirPacketsCut) {
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::map<std::string, std::string> outputs;  // each output's name, and the stream that ffmpeg reads
+  } cases[] = {
+      {"H.264 and MPEG audio",
+       "-map 0 -map 1 -c:v libx264 -c:a mp2",
+       {{"Audio (PID 257 @ Prog# 0)", "a:0"}, {"H264 (PID 256 @ Prog# 0)", "v:0"}}},
+      {"AAC", "-map 1 -c:a aac", {{"AAC (PID 256 @ Prog# 0)", "a:0"}}},
+      // In private_stream_1, known by the frame behind the header.
+      {"AC-3", "-map 1 -c:a ac3", {{"AC3 (PID 256 @ Prog# 0)", "a:0"}}},
+  };
+  for (const auto& [name, arguments, outputs] : cases) {
+    const std::string path = Clip("untabled.ts", arguments);
+    const Bytes stream = ReadFile(path);
+    // ffmpeg's headers take 14 bytes with a PTS, 19 with a DTS too; the packet that holds a whole one may still hold
+    // too little of the payload to know it by. The PES packets are those of the clip as made, which ffmpeg reads; it
+    // reads the packed-anew ones alike once the first packet holds the stream_id.
+    for (size_t cut = 1; cut <= 24; ++cut) {
+      const Bytes recording = WithPesStartsCut(stream, {256, 257}, cut);
+      for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+        SCOPED_TRACE(testing::Message() << name << ", cut after " << cut << " bytes, blocks of " << block_size);
+        RecordingHost host;
+        host.Play(recording, block_size);
+        ASSERT_EQ(host.PinNames().size(), outputs.size());
+        for (const auto& [output, ffmpeg_stream] : outputs) {
+          EXPECT_TRUE(SameBytes(host.Pin(output).bytes, StreamBytes(path, ffmpeg_stream))) << output;
+        }
+      }
+    }
+  }
+}
+
 // A short recording may hold one PES header on a PID, in the PID's first packet: once the next packet of the PID
 // follows it, it is no packet that a bit error has sent to a PID of its own, as the one on PID 0x300 is. Here the
 // header comes with the only parameter sets.
@@ -352,6 +389,62 @@ TEST(TransportStartUp, GivesTheStreamsFoundWithoutTablesToTheProgrammeThatListsT
   ASSERT_EQ(host.PinNames(), (Names{"Audio (PID 257 @ Prog# 0)", "H264 (PID 256 @ Prog# 0)"}));
   EXPECT_TRUE(SameBytes(host.Pin("H264").bytes, StreamBytes(path, "v:0")));
   EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, StreamBytes(path, "a:0")));
+}
+
+/// The stream without the packets of `pid` that come before its PCR has run for `seconds`, or without any.
+Bytes WithoutPacketsOfPidFor(ByteSpan stream, uint16_t pid, std::optional<double> seconds) {
+  Bytes kept;
+  std::optional<uint64_t> first_pcr;
+  double time = 0;
+  for (size_t offset = 0; offset + SPL_TS::kPacketSize <= stream.size(); offset += SPL_TS::kPacketSize) {
+    const ByteSpan packet = stream.subspan(offset, SPL_TS::kPacketSize);
+    if ((packet[3] & 0x20) && packet[4] >= 7 && (packet[5] & 0x10)) {
+      const uint64_t base =
+          uint64_t{packet[6]} << 25 | packet[7] << 17 | packet[8] << 9 | packet[9] << 1 | packet[10] >> 7;
+      time = static_cast<double>(base - first_pcr.value_or(base)) / 90'000;
+      first_pcr = first_pcr.value_or(base);
+    }
+    if (((packet[1] & 0x1F) << 8 | packet[2]) == pid && (!seconds || time < *seconds)) continue;
+    kept.insert(kept.end(), packet.begin(), packet.end());
+  }
+  return kept;
+}
+
+// The first PMTs of a programme may be lost. Behind a PAT that names their PID the programme's next PMT is awaited,
+// also for several times the interval a multiplex should leave between two; only one that never comes leaves the
+// PIDs to be known by their PES headers.
+TEST(TransportStartUp, WaitsForThePmtThatThePatNames) {
+  const std::string path = Ffmpeg("programme.ts",
+                                  "-f lavfi -i testsrc2=s=176x144:r=25:d=4 -f lavfi -i sine=r=48000:d=4 -c:v libx264 "
+                                  "-preset ultrafast -g 25 -c:a mp2");
+  constexpr uint16_t kPmtPid = 0x1000;
+  const struct {
+    const char* name;
+    std::optional<double> seconds;
+    Names outputs;
+  } cases[] = {
+      {"0.3 s", 0.3, {"Audio (PID 257 @ Prog# 1)", "H264 (PID 256 @ Prog# 1)"}},
+      {"0.6 s", 0.6, {"Audio (PID 257 @ Prog# 1)", "H264 (PID 256 @ Prog# 1)"}},
+      {"1 s", 1.0, {"Audio (PID 257 @ Prog# 1)", "H264 (PID 256 @ Prog# 1)"}},
+      {"2 s", 2.0, {"Audio (PID 257 @ Prog# 1)", "H264 (PID 256 @ Prog# 1)"}},
+      {"never", std::nullopt, {"Audio (PID 257 @ Prog# 0)", "H264 (PID 256 @ Prog# 0)"}},
+  };
+  for (const auto& [name, seconds, outputs] : cases) {
+    const Bytes input = WithoutPacketsOfPidFor(ReadFile(path), kPmtPid, seconds);
+    const std::string stored = Store("pmt_late.ts", input);
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(std::string("PMTs lost for ") + name + ", blocks of " + std::to_string(block_size));
+      RecordingHost host;
+      host.Push(input, block_size);
+      if (seconds) {
+        EXPECT_EQ(host.init_done_count, 1) << "the wait is longer than the input";
+      }
+      host.Finish();
+      ASSERT_EQ(host.PinNames(), outputs);
+      EXPECT_TRUE(SameBytes(host.Pin("H264").bytes, StreamBytes(stored, "v:0")));
+      EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, StreamBytes(stored, "a:0")));
+    }
+  }
 }
 
 // Live, the end of the input does not come: a clock that has run for longer than the tables' interval ends the wait.

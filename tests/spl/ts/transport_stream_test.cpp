@@ -505,6 +505,7 @@ TEST(TransportStream, ReadsPmtsOnAPidOnlyWhileTheCurrentPatNamesIt) {
 // makes a stream once the next packet of its PID follows it, that of the PID's first packet as well.
 TEST(TransportStream, CreatesStreamsForUnlistedPidsOnlyWhenAsked) {
   const Bytes body(40, 0);
+  const Bytes ac3 = ReadFile(Ffmpeg("tone.ac3", "-f lavfi -i sine=d=0.1 -c:a ac3"));
   const auto twice = [&](uint8_t stream_id) {
     return Multiplex().AddPes(kPid, Pes(stream_id, body)).AddPes(kPid, Pes(stream_id, body)).bytes();
   };
@@ -520,6 +521,17 @@ TEST(TransportStream, CreatesStreamsForUnlistedPidsOnlyWhenAsked) {
       {"one packet", Multiplex().AddPes(kPid, Pes(0xE0, body)).bytes(), ESType::kNone},
       {"one packet, and one that does not follow it",
        Join({Packet({kPid, 0, true}, Pes(0xE0, body)), Packet({kPid, 2}, body)}), ESType::kNone},
+      // A header that its packet's end cuts off, or that leaves too little behind it, goes on in the next packet.
+      {"video with its header cut", Multiplex().AddPesCut(kPid, Pes(0xE0, body, 9'000), 4).bytes(), ESType::kAnyVideo},
+      {"audio with its header cut before the stream_id", Multiplex().AddPesCut(kPid, Pes(0xC0, body), 3).bytes(),
+       ESType::kAnyAudio},
+      {"private_stream_1 with its AC-3 frame in the next packet",
+       Multiplex().AddPesCut(kPid, Pes(0xBD, ac3), 9).bytes(), ESType::kAc3},
+      {"a cut header, and a packet that does not follow it",
+       Join({Packet({kPid, 0, true}, ByteSpan(Pes(0xE0, body)).first(4)), Packet({kPid, 2}, body)}), ESType::kNone},
+      {"a cut header, and a new unit start",
+       Join({Packet({kPid, 0, true}, ByteSpan(Pes(0xE0, body)).first(4)), Packet({kPid, 1, true}, body)}),
+       ESType::kNone},
   };
   // Behind the last packet, so that the parser sees it whole.
   const Bytes null_packet = Packet({kNullPid}, {});
@@ -535,6 +547,28 @@ TEST(TransportStream, CreatesStreamsForUnlistedPidsOnlyWhenAsked) {
   }
   TransportRig<TSTransportStream> rig;
   EXPECT_TRUE(rig.Push(Join({twice(0xE0), null_packet})).GetPIDStreams().empty());
+}
+
+TEST(TransportStream, HoldsAPesHeaderThatItsPacketCutsOffOnlyTillThePidsNextPacket) {
+  // Unit starts that each begin a PES header and leave it to the next packet, which is a unit start too.
+  const auto cut_starts = [](size_t count, uint8_t first_counter) {
+    Bytes bytes;
+    for (size_t i = 0; i < count; ++i) {
+      Append(bytes, Packet({kPid, static_cast<uint8_t>(first_counter + i), true}, Hex("000001E0")));
+    }
+    return bytes;
+  };
+  const auto allocations = [&](bool cut) {
+    TransportRig<TSTransportStream> rig;
+    rig.stream().EnableAutoCreate();
+    rig.Push(cut_starts(1, 0));
+    const Bytes bytes = cut ? cut_starts(1'000, 1) : Multiplex().AddPes(kNullPid, Bytes(1'000 * 184, 0xFF)).bytes();
+    const int64_t before = AllocationCount();
+    EXPECT_TRUE(rig.Push(bytes, bytes.size()).GetPIDStreams().empty());
+    return AllocationCount() - before;
+  };
+  // As many null packets show what the push itself costs.
+  EXPECT_EQ(allocations(true), allocations(false));
 }
 
 TEST(TransportStream, WaitsElevenRepeatsForAMissingPmt) {
