@@ -115,6 +115,31 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
        "abde",
        {2},
        2},
+      // Two in a row break the count from before them and from each other: both are another PID's, unless the
+      // next packet continues one of them.
+      {"two of another PID's", {Start(3, "a"), More(4, "b"), More(9, "x"), More(12, "y"), More(5, "c")}, "abc", {}, 2},
+      {"two after losses", {Start(3, "a"), More(5, "c"), More(9, "e"), More(10, "f")}, "acef", {1, 2}, 2},
+      {"a loss, then another PID's", {Start(3, "a"), More(5, "c"), More(12, "x"), More(6, "d")}, "acd", {1}, 2},
+      {"another PID's, then a loss, then another PID's",
+       {Start(3, "a"), More(4, "b"), More(9, "x"), More(6, "d"), More(13, "y"), More(7, "e")},
+       "abde",
+       {2},
+       3},
+      // Of three in a row that break the count, those are taken that leave fewest packets missing.
+      {"every other one lost",
+       {Start(0, "a"), More(2, "b"), More(4, "c"), More(6, "d"), More(7, "e")},
+       "abcde",
+       {1, 2, 3},
+       3},
+      {"two of another PID's, then a loss",
+       {Start(3, "a"), More(4, "b"), More(9, "x"), More(12, "y"), More(6, "d"), More(7, "e")},
+       "abde",
+       {2},
+       3},
+      // At the end nothing follows: a packet that leaves one packet missing is taken as the PID's own.
+      {"removed at the end", {Start(3, "a"), More(4, "b"), More(6, "d")}, "abd", {2}, 1},
+      {"another PID's at the end", {Start(3, "a"), More(4, "b"), More(9, "x")}, "ab", {}, 1},
+      {"two of another PID's at the end", {Start(3, "a"), More(4, "b"), More(9, "x"), More(12, "y")}, "ab", {}, 2},
       {"another PID's before a repeat",
        {Start(3, "a"), More(4, "b"), More(9, "x"), More(4, "b"), More(5, "c")},
        "abc",
@@ -162,6 +187,7 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
       TransportRig rig;
       rig.Push(Program().bytes(), push_size);
       RecordingStream& stream = rig.Push(Join(c.packets), push_size);
+      stream.EndInput();
       EXPECT_EQ(stream.tracks[kPid].payload, Ascii(c.payload));
       EXPECT_EQ(stream.tracks[kPid].discontinuities, c.discontinuities);
       EXPECT_EQ(stream.GetLostCount(), c.lost);
