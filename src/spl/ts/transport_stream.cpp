@@ -83,7 +83,7 @@ void TSTransportStream::TakeHeld(uint16_t pid, PIDState& state, const Continuity
     HeldPacket& packet = packets[i];
     state.continuity.Resume(packet.header.GetContinuityCounter());
     const TSPacketEvent event(&packet.header, packet.position, packet.bytes.data(), kPacketSize, false);
-    Route(event, state, true);
+    Admit(event, state, true);
   }
   if (judged < count) state.continuity.Redoubt(packets[judged].header.GetContinuityCounter());
 }

@@ -189,6 +189,9 @@ class TSTransportStream : public SPL::BaseStream,
   void ReleaseOverdue(uint64_t position);
   /// Takes the PID's held packets out, and hands on behind a gap those that the verdict finds its own.
   void TakeHeld(uint16_t pid, PIDState& state, const ContinuityTracker::Verdict& verdict);
+  /// Takes the clock from the packet, then routes it. A held packet's clock waits until it is found the PID's own:
+  /// a bit error may have brought it from another programme's clock.
+  void Admit(const TSPacketEvent& packet, PIDState& state, bool gap);
   /// Hands the packet to the tables and streams of its PID, or makes it a stream.
   void Route(const TSPacketEvent& packet, PIDState& state, bool gap);
   void DistributePCR(const TSPacketEvent& packet);
@@ -248,13 +251,16 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
   }
   bool gap = false;
   const bool counted = CountPacket(header, state, gap);
-  // The clock is taken where the packet lies in the input, also from a packet that is held.
-  if (header.GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(*event);
-  if (!gap || !HoldInDoubt(*event, state)) Route(*event, state, gap);
+  if (!gap || !HoldInDoubt(*event, state)) Admit(*event, state, gap);
   if (counted) [[unlikely]] {
     OnCountsChanged(pid);
   }
   return true;
+}
+
+VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, PIDState& state, bool gap) {
+  if (packet.GetHeader()->GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(packet);
+  Route(packet, state, gap);
 }
 
 VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, PIDState& state, bool gap) {

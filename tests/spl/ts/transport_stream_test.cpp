@@ -234,6 +234,46 @@ TEST(TransportStream, DeliversAPacketBehindALossOnAQuietPidWithoutWaitingForItsN
   }
 }
 
+// A bit error in the PID field may send a packet of one programme's clock PID to another's. Its PCR is not taken
+// for the other programme's clock; that of a packet behind a loss is, in its place.
+TEST(TransportStream, TakesTheClockOfAPacketHeldInDoubtOnlyWhenItIsThePidsOwn) {
+  constexpr uint16_t kOtherPid = kPid ^ 0x01;
+  constexpr uint64_t kSecond = 27'000'000;
+  const auto at = [](uint16_t pid, uint8_t counter, uint64_t pcr) {
+    return Packet({.pid = pid, .continuity = counter, .unit_start = counter == 0, .pcr = pcr},
+                  counter == 0 ? Pes(0xC0, Ascii("a")) : Ascii("b"));
+  };
+  const struct {
+    const char* name;
+    std::vector<Bytes> packets;
+    std::vector<uint64_t> pcrs;  ///< Of the programme of `kOtherPid`.
+  } cases[] = {
+      {"another programme's",
+       {at(kOtherPid, 0, kSecond), at(kOtherPid, 1, kSecond + 1000), at(kOtherPid, 9, 50 * kSecond),
+        at(kOtherPid, 2, kSecond + 2000)},
+       {kSecond, kSecond + 1000, kSecond + 2000}},
+      {"behind a loss",
+       {at(kOtherPid, 0, kSecond), at(kOtherPid, 2, kSecond + 2000), at(kOtherPid, 3, kSecond + 3000)},
+       {kSecond, kSecond + 2000, kSecond + 3000}},
+  };
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, kPmtPid}, {2, kPmtPid + 1}}))
+      .AddSection(kPmtPid, Pmt(1, kPid, {{0x03, kPid}}))
+      .AddSection(kPmtPid + 1, Pmt(2, kOtherPid, {{0x03, kOtherPid}}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransportRig rig;
+    RecordingStream& stream = rig.Push(mux.bytes());
+    stream.pcrs.clear();
+    rig.Push(Join(c.packets));
+    std::vector<uint64_t> pcrs;
+    for (const auto& [program, pcr] : stream.pcrs) {
+      if (program == 2) pcrs.push_back(pcr);
+    }
+    EXPECT_EQ(pcrs, c.pcrs);
+  }
+}
+
 /// The packet with its length field set to `length`.
 Bytes WithLength(Bytes pes, uint16_t length) {
   pes[4] = static_cast<uint8_t>(length >> 8);
