@@ -75,7 +75,8 @@ void TSTransportStream::TakeHeld(uint16_t pid, PIDState& state, const Continuity
   }
   std::sort(packets.begin(), packets.begin() + static_cast<ptrdiff_t>(count),
             [](const HeldPacket& a, const HeldPacket& b) { return a.position < b.position; });
-  const auto judged = std::min(count, static_cast<size_t>(verdict.judged));
+  // A verdict that judges none only bids the caller wait; were one to come here, the packets would go.
+  const size_t judged = verdict.judged > 0 ? std::min(count, static_cast<size_t>(verdict.judged)) : count;
   for (size_t i = judged; i < count; ++i) held_.push_back(packets[i]);
   state.continuity.Settle();
   for (size_t i = 0; i < judged; ++i) {
