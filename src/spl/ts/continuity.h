@@ -99,6 +99,7 @@ class ContinuityTracker {
     has_last_ = false;
     gap_unreported_ = true;
   }
+  /// Holds the doubted packet with `counter` in doubt again, alone, behind the count as it now stands.
   void Redoubt(uint8_t counter) {
     before_ = {counter_, has_last_, gap_unreported_};
     Resume(counter);
