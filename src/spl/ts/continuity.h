@@ -30,29 +30,80 @@ class ContinuityTracker {
   }
 
   /// The packet that has just broken the count may be another PID's that a bit error in its PID sent here: until the
-  /// next counter tells (`Confirms`), it is held in doubt.
-  void Doubt() { doubted_ = true; }
-  bool IsInDoubt() const { return doubted_; }
-  /// Takes the counter behind a doubted packet, before `FindGap`. False when it continues the count from before the
-  /// doubted packet and not the doubted packet's, which is then dismissed. True otherwise: the doubted packet came
-  /// after a loss, or a bit error spoilt its counter or that of the packet before it.
-  bool Confirms(uint8_t counter) {
-    if (IsForeign(counter)) {
-      Dismiss();
-      return false;
+  /// next counters tell (`Judge`), it is held in doubt. So is a second one that breaks the count again, from the one
+  /// before the first and from the first.
+  static constexpr int kMostDoubted = 2;
+  void Doubt() { ++doubted_; }
+  bool IsInDoubt() const { return doubted_ > 0; }
+
+  /// Which of the doubted packets, oldest first, are judged, and which of those are the PID's own.
+  struct Verdict {
+    int judged = 0;
+    std::array<bool, kMostDoubted> own{};
+  };
+  /// Takes the counter behind the doubted packets, before `FindGap`. A counter that continues the count from before
+  /// them dismisses them; one that continues a doubted packet's count vouches for it. One that continues none leaves
+  /// a doubted packet undecided when `may_hold` its packet as the second: two packets in a row that break the count
+  /// are both another PID's unless a third continues one of them.
+  Verdict Judge(uint8_t counter, bool may_hold) const {
+    const uint8_t before = before_.counter;
+    if (doubted_ == 1) {
+      if (IsContinuous(counter_, counter)) return Own(true);
+      if (IsContinuous(before, counter)) return Own(false);
+      if (may_hold) return {};
+      return Own(IsOwn(before, counter_, counter));
     }
-    doubted_ = false;
-    return true;
+    if (IsContinuous(counter_, counter)) return Own(IsOwn(before, first_, counter_), true);
+    if (IsContinuous(first_, counter)) return Own(true, false);
+    if (IsContinuous(before, counter)) return Own(false, false);
+    // A third that breaks the count: the reading that leaves fewest packets missing is taken. Where one doubted
+    // packet or the other leaves as few, the third may be another PID's too: the first is judged by the second's
+    // counter, and the second by those that follow.
+    const int first = Missing(before, first_);
+    const int first_only = first + Missing(first_, counter);
+    const int second_only = Missing(before, counter_) + Missing(counter_, counter);
+    const int least = std::min({Missing(before, counter), first_only, second_only,
+                                first + Missing(first_, counter_) + Missing(counter_, counter)});
+    if (least == Missing(before, counter)) return Own(false, false);
+    if (first_only == least && second_only == least) return {.judged = 1, .own = {IsOwn(before, first_, counter_)}};
+    if (first_only == least) return Own(true, false);
+    return second_only == least ? Own(false, true) : Own(true, true);
   }
-  /// Takes the doubted packet for this PID's own, though no counter has told.
-  void Vouch() { doubted_ = false; }
-  /// Takes the doubted packet for one that was not of this PID: all is as if it had not come, but for its gap, which
-  /// counts it as lost.
-  void Dismiss() {
-    doubted_ = false;
+  /// When nothing comes behind the doubted packets: each is the PID's own where it leaves one packet missing, as a
+  /// loss leaves it, and another PID's otherwise.
+  Verdict JudgeAlone() const {
+    Verdict verdict{.judged = doubted_};
+    uint8_t last = before_.counter;
+    for (int i = 0; i < doubted_; ++i) {
+      const uint8_t counter = i + 1 == doubted_ ? counter_ : first_;
+      verdict.own[i] = Missing(last, counter) == 1;
+      if (verdict.own[i]) last = counter;
+    }
+    return verdict;
+  }
+  /// When the multiplex has long passed the oldest doubted packet: one alone is the PID's own, as one behind a loss
+  /// is; two are judged alone.
+  Verdict JudgeOverdue() const { return doubted_ == 1 ? Own(true) : JudgeAlone(); }
+
+  /// Goes back to the count before the doubted packets, once they are judged. Then `Resume` takes each that is the
+  /// PID's own, in order, and `Redoubt` one that is not judged yet.
+  void Settle() {
+    doubted_ = 0;
     counter_ = before_.counter;
     has_last_ = before_.has_last;
     gap_unreported_ = before_.gap_unreported;
+  }
+  /// Takes a doubted packet for the PID's own: the count goes on from it, behind a gap. Its gap has been counted.
+  void Resume(uint8_t counter) {
+    counter_ = counter;
+    has_last_ = false;
+    gap_unreported_ = true;
+  }
+  /// Holds the doubted packet with `counter` in doubt again, alone, behind the count as it now stands.
+  void Redoubt(uint8_t counter) {
+    before_ = {counter_, has_last_, gap_unreported_};
+    Resume(counter);
+    doubted_ = 1;
   }
 
   /// Whether a payload was kept (`KeepsLast`) since the counter last changed: only then can a payload repeat it.
@@ -67,7 +118,7 @@ class ContinuityTracker {
     started_ = false;
     gap_unreported_ = false;
     has_last_ = false;
-    doubted_ = false;
+    doubted_ = 0;
   }
   uint64_t GetGapCount() const { return gaps_; }
   void SetGapCount(uint64_t gaps) { gaps_ = gaps; }
@@ -83,20 +134,26 @@ class ContinuityTracker {
   /// The packets that a counter of `counter` right behind `previous` leaves out.
   static int Missing(uint8_t previous, uint8_t counter) { return (counter - previous - 1) & 0x0F; }
 
-  /// Whether the doubted packet was another PID's, by the counter behind it.
-  bool IsForeign(uint8_t counter) const {
-    if (IsContinuous(counter_, counter)) return false;
-    if (IsContinuous(before_.counter, counter)) return true;
+  static Verdict Own(bool first) { return {.judged = 1, .own = {first}}; }
+  static Verdict Own(bool first, bool second) { return {.judged = 2, .own = {first, second}}; }
+
+  /// Whether the packet with `doubted` behind `before` is the PID's own, by the counter behind it that continues
+  /// neither.
+  static bool IsOwn(uint8_t before, uint8_t doubted, uint8_t counter) {
     // Neither count is whole, so a packet behind the doubted one is missing too. The doubted packet is the PID's own
     // when its counter is one bit away from the one due, as a bit error in the counter leaves it, or when that
     // reading leaves fewer packets missing.
-    const auto due = static_cast<uint8_t>((before_.counter + 1) & 0x0F);
-    if (std::has_single_bit(static_cast<unsigned>(due ^ counter_))) return false;
-    return Missing(before_.counter, counter_) + Missing(counter_, counter) >= Missing(before_.counter, counter);
+    const auto due = static_cast<uint8_t>((before + 1) & 0x0F);
+    if (std::has_single_bit(static_cast<unsigned>(due ^ doubted))) return true;
+    return Missing(before, doubted) + Missing(doubted, counter) < Missing(before, counter);
   }
 
   void Break(uint8_t counter) {
-    before_ = {counter_, has_last_, gap_unreported_};
+    if (doubted_ == 0) {
+      before_ = {counter_, has_last_, gap_unreported_};
+    } else {
+      first_ = counter_;
+    }
     counter_ = counter;
     has_last_ = false;
     gap_unreported_ = true;
@@ -108,8 +165,9 @@ class ContinuityTracker {
   bool started_ = false;
   bool gap_unreported_ = false;
   bool has_last_ = false;
-  bool doubted_ = false;
-  Before before_;
+  int doubted_ = 0;    // packets held in doubt, at most `kMostDoubted`
+  uint8_t first_ = 0;  // the counter of the first of two doubted packets; `counter_` is the second's
+  Before before_;      // before the first doubted packet
 };
 
 /// The last payload of a PID whose payload is used, which a packet sent twice repeats. The counter alone would not

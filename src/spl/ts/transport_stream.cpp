@@ -22,41 +22,71 @@ void TSTransportStream::DistributePCR(const TSPacketEvent& packet) {
   }
 }
 
-bool TSTransportStream::HoldInDoubt(const TSPacketEvent& packet, PIDState& state) {
+bool TSTransportStream::MayHold(const TSPacketEvent& packet, const PIDState& state) {
   const TSPacketHdr& header = *packet.GetHeader();
   if (state.streams.empty() || !state.last || IsSectionPID(header.GetPID())) return false;
   if (header.GetAdaptationField().Has(TSAdaptationField::kDiscontinuity)) return false;
-  if (!std::ranges::all_of(state.streams, &TSStreamPIDBase::LetsDoubtedPacketsWait)) return false;
+  return std::ranges::all_of(state.streams, &TSStreamPIDBase::LetsDoubtedPacketsWait);
+}
+
+bool TSTransportStream::HoldInDoubt(const TSPacketEvent& packet, PIDState& state) {
+  if (!MayHold(packet, state)) return false;
   state.continuity.Doubt();
   HeldPacket& held = held_.emplace_back();
-  held.header = header;
+  held.header = *packet.GetHeader();
   held.position = packet.GetPosition();
   std::copy_n(packet.GetData(), kPacketSize, held.bytes.begin());
   return true;
 }
 
-void TSTransportStream::ReleaseHeld(PIDState& state, uint16_t pid, uint8_t counter) {
-  const bool confirmed = state.continuity.Confirms(counter);
-  const auto held = std::ranges::find(held_, pid, [](const HeldPacket& packet) { return packet.header.GetPID(); });
-  if (held != held_.end()) TakeHeld(static_cast<size_t>(held - held_.begin()), state, confirmed);
-}
-
-void TSTransportStream::ReleaseOverdue(uint64_t position) {
-  for (size_t i = held_.size(); i-- > 0;) {
-    if (position <= held_[i].position + kLongestDoubt) continue;
-    PIDState& state = StateOf(held_[i].header.GetPID());
-    state.continuity.Vouch();
-    TakeHeld(i, state, true);
+void TSTransportStream::ReleaseHeld(const TSPacketEvent& packet, PIDState& state) {
+  const TSPacketHdr& header = *packet.GetHeader();
+  // Until the packet is held with those still in doubt, or none is left.
+  while (state.continuity.IsInDoubt()) {
+    const ContinuityTracker::Verdict verdict =
+        state.continuity.Judge(header.GetContinuityCounter(), MayHold(packet, state));
+    if (verdict.judged == 0) return;
+    TakeHeld(header.GetPID(), state, verdict);
   }
 }
 
-void TSTransportStream::TakeHeld(size_t index, PIDState& state, bool route) {
-  HeldPacket packet = held_[index];
-  held_[index] = held_.back();
-  held_.pop_back();
-  if (!route) return;
-  const TSPacketEvent event(&packet.header, packet.position, packet.bytes.data(), kPacketSize, false);
-  Route(event, state, true);
+void TSTransportStream::ReleaseOverdue(uint64_t position) {
+  const auto overdue = [position](const HeldPacket& packet) { return position > packet.position + kLongestDoubt; };
+  for (auto held = std::ranges::find_if(held_, overdue); held != held_.end();
+       held = std::ranges::find_if(held_, overdue)) {
+    const uint16_t pid = held->header.GetPID();
+    PIDState& state = StateOf(pid);
+    TakeHeld(pid, state, state.continuity.JudgeOverdue());
+  }
+}
+
+void TSTransportStream::TakeHeld(uint16_t pid, PIDState& state, const ContinuityTracker::Verdict& verdict) {
+  // Out first, in the order in which they came: a stream that a packet reaches may add or remove others.
+  std::array<HeldPacket, ContinuityTracker::kMostDoubted> packets;
+  size_t count = 0;
+  for (size_t i = 0; i < held_.size();) {
+    if (held_[i].header.GetPID() != pid || count == packets.size()) {
+      ++i;
+      continue;
+    }
+    packets[count++] = held_[i];
+    held_[i] = held_.back();
+    held_.pop_back();
+  }
+  std::sort(packets.begin(), packets.begin() + static_cast<ptrdiff_t>(count),
+            [](const HeldPacket& a, const HeldPacket& b) { return a.position < b.position; });
+  // A verdict that judges none only bids the caller wait; were one to come here, the packets would go.
+  const size_t judged = verdict.judged > 0 ? std::min(count, static_cast<size_t>(verdict.judged)) : count;
+  for (size_t i = judged; i < count; ++i) held_.push_back(packets[i]);
+  state.continuity.Settle();
+  for (size_t i = 0; i < judged; ++i) {
+    if (!verdict.own[i]) continue;
+    HeldPacket& packet = packets[i];
+    state.continuity.Resume(packet.header.GetContinuityCounter());
+    const TSPacketEvent event(&packet.header, packet.position, packet.bytes.data(), kPacketSize, false);
+    Admit(event, state, true);
+  }
+  if (judged < count) state.continuity.Redoubt(packets[judged].header.GetContinuityCounter());
 }
 
 void TSTransportStream::DeliverSections(PIDState& state, const TSPacketDelivery& delivery) {
@@ -102,8 +132,11 @@ void TSTransportStream::Reset() {
 }
 
 void TSTransportStream::EndInput() {
-  for (const HeldPacket& packet : held_) pids_[packet.header.GetPID()].continuity.Dismiss();
-  held_.clear();
+  while (!held_.empty()) {
+    const uint16_t pid = held_.front().header.GetPID();
+    PIDState& state = StateOf(pid);
+    TakeHeld(pid, state, state.continuity.JudgeAlone());
+  }
 }
 
 TSTransportStream::Counts TSTransportStream::GetCounts() const {

@@ -55,11 +55,11 @@ class TSTransportStream : public SPL::BaseStream,
   /// For a processor that knows its events to be packets.
   bool OnEvent(TSPacketEvent* packet, SPL::SkipInfo* skip) { return OnPacket(packet, skip); }
   bool OnData(uint64_t, const uint8_t*, uint32_t, SPL::SkipInfo*, bool) override { return true; }
-  /// For input that does not follow the previous one. Tables, PID streams and counts stay; auto-creation ends. A
-  /// packet held in doubt goes, as at the end of the input.
+  /// For input that does not follow the previous one. Tables, PID streams and counts stay; auto-creation ends. The
+  /// packets held in doubt go.
   void Reset() override;
-  /// No more input follows. A packet held in doubt goes: nothing can vouch for it any more, and it has been counted
-  /// as lost.
+  /// No more input follows. A packet held in doubt goes on if its counter leaves one packet missing, as a loss
+  /// leaves it; otherwise it goes, having been counted as lost.
   void EndInput();
   void RemoveChild(SPL::BaseRelation* child) override;
   void ReleaseBuffers() override;
@@ -72,7 +72,8 @@ class TSTransportStream : public SPL::BaseStream,
   /// False for a packet marked with a transport error, which is dropped. A packet that breaks the count of a PID of
   /// PES packets may be another PID's, which a bit error in its PID field sent here: it is held until the PID's next
   /// packet, and dropped if that continues the count from before it rather than from it. A loss breaks the count
-  /// too, and then the packet goes on behind it, one packet of its PID later.
+  /// too, and then the packet goes on behind it, one packet of its PID later. Two such packets in a row wait for a
+  /// third.
   virtual bool OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip);
 
   /// The tables are in, and each of their supported streams has its PID stream.
@@ -184,16 +185,21 @@ class TSTransportStream : public SPL::BaseStream,
   std::span<TSStreamPIDBase* const> StreamsOf(uint16_t pid) const;
   /// Whether the packet counts as lost or scrambled; `gap` tells the first.
   bool CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap);
-  /// Of a packet that has broken its PID's count: holds it in doubt if the PID's payload is used and its streams let
-  /// it wait. A discontinuity that the adaptation field announces may break the count (ISO/IEC 13818-1, 2.4.3.5).
+  /// Of a packet that has broken its PID's count: holds it in doubt if it `MayHold` it.
   bool HoldInDoubt(const TSPacketEvent& packet, PIDState& state);
-  /// The PID's next packet, with `counter`, has come: the held packet goes on, or goes.
-  void ReleaseHeld(PIDState& state, uint16_t pid, uint8_t counter);
+  /// If the PID's payload is used and its streams let the packet wait. A discontinuity that the adaptation field
+  /// announces may break the count (ISO/IEC 13818-1, 2.4.3.5).
+  bool MayHold(const TSPacketEvent& packet, const PIDState& state);
+  /// The PID's next packet has come: the held packets go on, or go, or it is held with them.
+  void ReleaseHeld(const TSPacketEvent& packet, PIDState& state);
   /// A PID that carries little may not bring its next packet for seconds. A packet held while more than
   /// `kLongestDoubt` bytes of the multiplex have passed by `position` goes on, as one behind a loss, rather than late.
   void ReleaseOverdue(uint64_t position);
-  /// Takes the held packet at `index` out, and hands it on behind a gap if `route`.
-  void TakeHeld(size_t index, PIDState& state, bool route);
+  /// Takes the PID's held packets out, and hands on behind a gap those that the verdict finds its own.
+  void TakeHeld(uint16_t pid, PIDState& state, const ContinuityTracker::Verdict& verdict);
+  /// Takes the clock from the packet, then routes it. A held packet's clock waits until it is found the PID's own:
+  /// a bit error may have brought it from another programme's clock.
+  void Admit(const TSPacketEvent& packet, PIDState& state, bool gap);
   /// Hands the packet to the tables and streams of its PID, or makes it a stream.
   void Route(const TSPacketEvent& packet, PIDState& state, bool gap);
   void DistributePCR(const TSPacketEvent& packet);
@@ -227,7 +233,7 @@ class TSTransportStream : public SPL::BaseStream,
   std::vector<Member> members_;                      // by PID
   std::span<const uint8_t> input_;                   // lent while it is processed
   std::vector<uint16_t> pids_in_input_;              // whose last payload points into `input_`
-  std::vector<HeldPacket> held_;                     // at most one for each PID, and only while its next one is awaited
+  std::vector<HeldPacket> held_;                     // at most two for each PID, and only while its next one is awaited
   std::map<uint16_t, uint16_t> renumbered_;          // PMT PID to the program_number that its PMT gives
   std::bitset<UINT16_MAX + 1> renumbered_programs_;  // the values of renumbered_
   int64_t repeats_waited_ = 0;                       // of the most frequent PMT, while any stream had payload
@@ -251,17 +257,20 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
   const uint16_t pid = header.GetPID();
   PIDState& state = StateOf(pid);
   if (state.continuity.IsInDoubt()) [[unlikely]] {
-    ReleaseHeld(state, pid, header.GetContinuityCounter());
+    ReleaseHeld(*event, state);
   }
   bool gap = false;
   const bool counted = CountPacket(header, state, gap);
-  // The clock is taken where the packet lies in the input, also from a packet that is held.
-  if (header.GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(*event);
-  if (!gap || !HoldInDoubt(*event, state)) Route(*event, state, gap);
+  if (!gap || !HoldInDoubt(*event, state)) Admit(*event, state, gap);
   if (counted) [[unlikely]] {
     OnCountsChanged(pid);
   }
   return true;
+}
+
+VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, PIDState& state, bool gap) {
+  if (packet.GetHeader()->GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(packet);
+  Route(packet, state, gap);
 }
 
 VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, PIDState& state, bool gap) {

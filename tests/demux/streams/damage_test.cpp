@@ -2,6 +2,7 @@
 // and the outputs go on behind the damage.
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "demux/support/media.h"
 #include "spl/ves/stream_descriptor.h"
 #include "support/damage.h"
+#include "support/staggered_programme.h"
 #include "support/transport.h"
 
 namespace test {
@@ -756,6 +758,57 @@ TEST(DamagedStreams, APacketThatABitErrorSendsToAnotherListedPidStaysOutOfItsStr
           EXPECT_GE(ours.bytes.size(), StreamBytes(damaged_path, specifier).size());
         }
       }
+    }
+  }
+}
+
+// Where no detection comes first, the core looks ahead in the input for the programme's first times and then parses
+// what it kept again. A packet held behind a loss goes out once, whether the look-ahead ends before it, with it,
+// before the packet that decides it or behind that, or the input ends while it looks ahead.
+TEST(DamagedStreams, APacketHeldBehindALossGoesOutOnceWhereverTheLookAheadEnds) {
+  constexpr uint16_t kAudioPid = 0x101;
+  const Bytes clean = ReadFile(StaggeredProgramme(0.04));
+  const std::vector<PacketHeader> headers = HeadersOf(clean);
+  std::vector<size_t> audio;  // the indices of the audio's packets, behind its first unit start
+  for (size_t i = 0; i < headers.size(); ++i) {
+    if (headers[i].pid == kAudioPid && (headers[i].unit_start || !audio.empty())) audio.push_back(i);
+  }
+  // The second continuation is lost: the packet behind it is held until the next, and the input may end behind it.
+  size_t lost = 1;
+  while (!headers[audio[lost]].continuation || !headers[audio[lost + 1]].continuation) ++lost;
+  const size_t held = audio[lost + 1] - 1, decider = audio[lost + 2] - 1;  // in the input without the lost packet
+  Bytes damaged = clean;
+  damaged.erase(damaged.begin() + static_cast<ptrdiff_t>(audio[lost] * kPacketSize),
+                damaged.begin() + static_cast<ptrdiff_t>((audio[lost] + 1) * kPacketSize));
+  const ByteSpan held_payload = ByteSpan(damaged).subspan(held * kPacketSize + 4, kPacketSize - 4);
+  // A mapped stream that never comes keeps the core looking ahead until the clock has moved a second.
+  const auto delivered = [&](ByteSpan input, std::optional<size_t> look_ahead_ends) {
+    RecordingHost host;
+    RecordingPin pin, missing;
+    DMX::MappingHandle handle = 0;
+    host.core().ResetParser();
+    EXPECT_EQ(host.core().MapPID(&pin, kAudioPid, 1, DMX::PidContent::kElementaryStream, DMX::StreamCategory::kAudio,
+                                 DMX::OutputType::kMpegAudio, &handle, 0),
+              S_OK);
+    EXPECT_EQ(host.core().MapPID(&missing, 0x1FF, 1, DMX::PidContent::kElementaryStream, DMX::StreamCategory::kVideo,
+                                 DMX::OutputType::kMpegVideo, &handle, 0),
+              S_OK);
+    for (size_t i = 0; i * kPacketSize < input.size(); ++i) {
+      if (look_ahead_ends == i) host.now += std::chrono::seconds(1);
+      host.Push(input.subspan(i * kPacketSize, kPacketSize), kPacketSize);
+    }
+    host.Finish();
+    return pin.bytes;
+  };
+  for (const size_t packets : {damaged.size() / kPacketSize, held + 1}) {
+    const ByteSpan input = ByteSpan(damaged).first(packets * kPacketSize);
+    const Bytes expected = delivered(input, 1);
+    SCOPED_TRACE(testing::Message() << "input of " << packets << " packets");
+    ASSERT_FALSE(std::ranges::search(expected, held_payload).empty()) << "the held packet is not delivered";
+    for (const std::optional<size_t> ends : {std::optional(held - 1), std::optional(held), std::optional(decider - 1),
+                                             std::optional(decider + 1), std::optional<size_t>()}) {
+      SCOPED_TRACE(testing::Message() << "the look-ahead ending with packet " << ends.value_or(packets));
+      EXPECT_TRUE(SameBytes(delivered(input, ends), expected));
     }
   }
 }

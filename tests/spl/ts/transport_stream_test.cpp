@@ -115,6 +115,31 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
        "abde",
        {2},
        2},
+      // Two in a row break the count from before them and from each other: both are another PID's, unless the
+      // next packet continues one of them.
+      {"two of another PID's", {Start(3, "a"), More(4, "b"), More(9, "x"), More(12, "y"), More(5, "c")}, "abc", {}, 2},
+      {"two after losses", {Start(3, "a"), More(5, "c"), More(9, "e"), More(10, "f")}, "acef", {1, 2}, 2},
+      {"a loss, then another PID's", {Start(3, "a"), More(5, "c"), More(12, "x"), More(6, "d")}, "acd", {1}, 2},
+      {"another PID's, then a loss, then another PID's",
+       {Start(3, "a"), More(4, "b"), More(9, "x"), More(6, "d"), More(13, "y"), More(7, "e")},
+       "abde",
+       {2},
+       3},
+      // Of three in a row that break the count, those are taken that leave fewest packets missing.
+      {"every other one lost",
+       {Start(0, "a"), More(2, "b"), More(4, "c"), More(6, "d"), More(7, "e")},
+       "abcde",
+       {1, 2, 3},
+       3},
+      {"two of another PID's, then a loss",
+       {Start(3, "a"), More(4, "b"), More(9, "x"), More(12, "y"), More(6, "d"), More(7, "e")},
+       "abde",
+       {2},
+       3},
+      // At the end nothing follows: a packet that leaves one packet missing is taken as the PID's own.
+      {"removed at the end", {Start(3, "a"), More(4, "b"), More(6, "d")}, "abd", {2}, 1},
+      {"another PID's at the end", {Start(3, "a"), More(4, "b"), More(9, "x")}, "ab", {}, 1},
+      {"two of another PID's at the end", {Start(3, "a"), More(4, "b"), More(9, "x"), More(12, "y")}, "ab", {}, 2},
       {"another PID's before a repeat",
        {Start(3, "a"), More(4, "b"), More(9, "x"), More(4, "b"), More(5, "c")},
        "abc",
@@ -162,6 +187,7 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
       TransportRig rig;
       rig.Push(Program().bytes(), push_size);
       RecordingStream& stream = rig.Push(Join(c.packets), push_size);
+      stream.EndInput();
       EXPECT_EQ(stream.tracks[kPid].payload, Ascii(c.payload));
       EXPECT_EQ(stream.tracks[kPid].discontinuities, c.discontinuities);
       EXPECT_EQ(stream.GetLostCount(), c.lost);
@@ -205,6 +231,46 @@ TEST(TransportStream, DeliversAPacketBehindALossOnAQuietPidWithoutWaitingForItsN
       EXPECT_EQ(stream.tracks[kPid].discontinuities, std::vector<size_t>{1});
       EXPECT_EQ(stream.GetLostCount(kPid), 1u);
     }
+  }
+}
+
+// A bit error in the PID field may send a packet of one programme's clock PID to another's. Its PCR is not taken
+// for the other programme's clock; that of a packet behind a loss is, in its place.
+TEST(TransportStream, TakesTheClockOfAPacketHeldInDoubtOnlyWhenItIsThePidsOwn) {
+  constexpr uint16_t kOtherPid = kPid ^ 0x01;
+  constexpr uint64_t kSecond = 27'000'000;
+  const auto at = [](uint16_t pid, uint8_t counter, uint64_t pcr) {
+    return Packet({.pid = pid, .continuity = counter, .unit_start = counter == 0, .pcr = pcr},
+                  counter == 0 ? Pes(0xC0, Ascii("a")) : Ascii("b"));
+  };
+  const struct {
+    const char* name;
+    std::vector<Bytes> packets;
+    std::vector<uint64_t> pcrs;  ///< Of the programme of `kOtherPid`.
+  } cases[] = {
+      {"another programme's",
+       {at(kOtherPid, 0, kSecond), at(kOtherPid, 1, kSecond + 1000), at(kOtherPid, 9, 50 * kSecond),
+        at(kOtherPid, 2, kSecond + 2000)},
+       {kSecond, kSecond + 1000, kSecond + 2000}},
+      {"behind a loss",
+       {at(kOtherPid, 0, kSecond), at(kOtherPid, 2, kSecond + 2000), at(kOtherPid, 3, kSecond + 3000)},
+       {kSecond, kSecond + 2000, kSecond + 3000}},
+  };
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, kPmtPid}, {2, kPmtPid + 1}}))
+      .AddSection(kPmtPid, Pmt(1, kPid, {{0x03, kPid}}))
+      .AddSection(kPmtPid + 1, Pmt(2, kOtherPid, {{0x03, kOtherPid}}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransportRig rig;
+    RecordingStream& stream = rig.Push(mux.bytes());
+    stream.pcrs.clear();
+    rig.Push(Join(c.packets));
+    std::vector<uint64_t> pcrs;
+    for (const auto& [program, pcr] : stream.pcrs) {
+      if (program == 2) pcrs.push_back(pcr);
+    }
+    EXPECT_EQ(pcrs, c.pcrs);
   }
 }
 
