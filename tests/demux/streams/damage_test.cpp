@@ -354,9 +354,14 @@ Bytes VideoProgrammes(ByteSpan source, uint16_t count, bool first_pmts_lost) {
   return stream;
 }
 
-/// The bytes of the earlier packets that the streams are given while a start-up parses `input` as one detection
-/// buffer.
-uint64_t EarlierPacketBytes(ByteSpan input) {
+/// What a start-up that parses `input` as its detection buffer leaves: the bytes of the earlier packets that the
+/// streams have been given, and whether all streams have settled. The buffer is parsed in two passes, the second from
+/// `second_pass` on, after the buffer has let go of what lies before `kept_from`, which the first has parsed.
+struct EarlierPacketsGiven {
+  uint64_t bytes = 0;
+  bool settled = false;
+};
+EarlierPacketsGiven GiveEarlierPackets(ByteSpan input, size_t second_pass = 0, size_t kept_from = 0) {
   struct NoOutputs final : TablesIgnored {
     DMX::IDataDispatcherCallback* CreateOutputStream(const wchar_t*, const StreamIdentifier&,
                                                      const SPL::BaseStreamDescriptor*,
@@ -371,9 +376,13 @@ uint64_t EarlierPacketBytes(ByteSpan input) {
   DMX::TransportProcessor processor;
   DMX::STREAMS::DTSTransportStream& stream = processor.GetStream();
   stream.SetDispatcher(&outputs, true);
-  const DMX::STREAMS::EarlierPackets earlier(stream, 0, input, kPacketSize);
-  processor.Process(0, input.data(), static_cast<uint32_t>(input.size()), false);
-  return stream.GetEarlierPacketBytes();
+  const auto pass = [&](size_t buffer_start, size_t from, size_t to) {
+    const DMX::STREAMS::EarlierPackets earlier(stream, buffer_start, input.subspan(buffer_start), kPacketSize);
+    processor.Process(from, input.data() + from, static_cast<uint32_t>(to - from), false);
+  };
+  pass(0, 0, second_pass);
+  pass(kept_from, second_pass, input.size());
+  return {stream.GetEarlierPacketBytes(), stream.IsDetectionComplete(false)};
 }
 
 /// Of each PID that a PMT lists, the bytes of its packets that come before the first packet of that PMT.
@@ -415,7 +424,20 @@ TEST(DamagedStreams, ManyProgrammesLoseATableIntervalWhenTheirFirstPmtsAreLost) 
     EXPECT_EQ(outcome.formats, expected.formats);
     std::map<uint16_t, uint16_t> pmt_of_pid;
     for (uint16_t k = 0; k < count; ++k) pmt_of_pid[0x100 + k] = 0x1000 + k;
-    EXPECT_EQ(EarlierPacketBytes(damaged), BytesBeforeTheirPmts(damaged, pmt_of_pid));
+    const EarlierPacketsGiven given = GiveEarlierPackets(damaged);
+    EXPECT_EQ(given.bytes, BytesBeforeTheirPmts(damaged, pmt_of_pid));
+    EXPECT_TRUE(given.settled);
+    if (count != 8) continue;
+    // The same behind packets of a PID that no PMT lists, of which the buffer lets go once the packets before the PMTs
+    // are parsed.
+    Multiplex unlisted;
+    unlisted.AddPes(0x1FFE, Bytes(100'000, 0xFF));
+    const Bytes behind = Join({unlisted.bytes(), damaged});
+    const size_t kept_from = unlisted.bytes().size() / 2 / kPacketSize * kPacketSize;
+    const size_t second_pass = unlisted.bytes().size() + FirstPacketOf(damaged, 0x1000);
+    const EarlierPacketsGiven kept = GiveEarlierPackets(behind, second_pass, kept_from);
+    EXPECT_EQ(kept.bytes, given.bytes);
+    EXPECT_TRUE(kept.settled);
   }
 }
 
