@@ -78,6 +78,13 @@ void DTSTransportStream::CreateDetectedStreams() {
   }
   TSTransportStream::CreateDetectedStreams();
   started_up_ = true;
+  earlier_index_.Clear();
+}
+
+void DTSTransportStream::Reset() {
+  TSTransportStream::Reset();
+  // The buffer is parsed again from its start, or the input starts again.
+  earlier_index_.Clear();
 }
 
 void DTSTransportStream::RemoveChild(SPL::BaseRelation* child) {

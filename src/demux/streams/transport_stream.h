@@ -11,6 +11,7 @@
 
 #include "demux/dispatch.h"
 #include "demux/streams/clock_extent.h"
+#include "demux/streams/earlier_packet_index.h"
 #include "demux/streams/late_stream_budget.h"
 #include "demux/streams/transport_counters.h"
 #include "spl/detect/probe_budget.h"
@@ -39,6 +40,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   /// holds then neither makes its streams again nor ends those that a later one made: they stay as the buffer's last
   /// tables left them.
   void SetReplaying(bool replaying) { replaying_ = replaying; }
+  void Reset() override;
   /// Once the outputs have read the detection buffer: releases the streams that a PMT stopped listing meanwhile, or
   /// whose programme the PAT dropped, as it releases those that are unlisted later.
   void ReleaseStreamsUnlistedInStartUp();
@@ -64,6 +66,10 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   /// probe needs: their probe buffers share this, beyond the few KiB that each starts with.
   static constexpr size_t kStartUpProbeBytes = 8 * 1024 * 1024;
   const SPL::ProbeBudget& GetStartUpProbeBudget() const { return *start_up_probes_; }
+
+  /// The bytes of the detection buffer's earlier packets that the streams listed late in the start-up have been given,
+  /// all together: the work of giving them.
+  uint64_t GetEarlierPacketBytes() const { return earlier_bytes_fed_; }
 
   /// Puts back the counts taken before bytes were parsed again, and shows them to the host.
   void RestoreCounts(const Counts& counts);
@@ -108,12 +114,13 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   std::set<std::pair<uint16_t, uint32_t>> unlisted_in_start_up_;  // PID and programme of the streams kept then
   friend class EarlierPackets;
   const EarlierPackets* earlier_packets_ = nullptr;  // lent while the start-up parses the detection buffer
+  EarlierPacketIndex earlier_index_;                 // of the packets that it has parsed
   struct Added {
     DTSStreamPID* stream;
     SPL::BaseRelation* node;  // the same object, known also while it is being destroyed
   };
-  std::vector<Added> added_;         // of PES packets, by the PMT being read, while packets are lent
-  uint64_t earlier_bytes_read_ = 0;  // by all of them
+  std::vector<Added> added_;        // of PES packets, by the PMT being read, while packets are lent
+  uint64_t earlier_bytes_fed_ = 0;  // to all of them
   // Shared with the PID streams, which a release of the relation graph may end after this.
   std::shared_ptr<LateStreamBudget> late_streams_ = std::make_shared<LateStreamBudget>();
   std::shared_ptr<SPL::ProbeBudget> start_up_probes_ = std::make_shared<SPL::ProbeBudget>(kStartUpProbeBytes);

@@ -11,7 +11,10 @@
 #include <set>
 #include <tuple>
 
+#include "demux/push/processors.h"
+#include "demux/streams/earlier_packets.h"
 #include "demux/support/media.h"
+#include "demux/support/tables_ignored.h"
 #include "spl/ves/stream_descriptor.h"
 #include "support/damage.h"
 #include "support/staggered_programme.h"
@@ -52,9 +55,11 @@ class StreamClock {
 
 /// What one pass over the input, as a live source gives it, leaves.
 struct Outcome {
-  size_t settled_at = 0;             ///< Behind the block after which detection ended.
-  std::map<uint16_t, size_t> bytes;  ///< Delivered, by PID.
-  std::map<uint16_t, Bytes> data;    ///< The same bytes.
+  size_t settled_at = 0;                    ///< Behind the block after which detection ended.
+  std::map<uint16_t, size_t> bytes;         ///< Delivered, by PID.
+  std::map<uint16_t, Bytes> data;           ///< The same bytes.
+  std::map<uint16_t, size_t> output_at;     ///< Behind the block after which the PID's output came.
+  std::map<uint16_t, std::string> formats;  ///< Of the outputs, as their media types would tell.
 };
 
 Outcome PushOnce(ByteSpan input, size_t block_size, RecordingHost& host) {
@@ -63,12 +68,16 @@ Outcome PushOnce(ByteSpan input, size_t block_size, RecordingHost& host) {
     const size_t size = std::min(block_size, input.size() - offset);
     host.Push(input.subspan(offset, size), block_size);
     if (host.init_done_count > 0 && outcome.settled_at == input.size()) outcome.settled_at = offset + size;
+    for (const RecordingPin& pin : host.pins) {
+      if (pin.id.is_ts) outcome.output_at.try_emplace(static_cast<uint16_t>(pin.id.pid), offset + size);
+    }
   }
   host.Finish();
   for (const RecordingPin& pin : host.pins) {
     if (!pin.id.is_ts) continue;
     const auto pid = static_cast<uint16_t>(pin.id.pid);
     outcome.bytes[pid] += pin.bytes.size();
+    outcome.formats[pid] = pin.format;
     outcome.data[pid].insert(outcome.data[pid].end(), pin.bytes.begin(), pin.bytes.end());
   }
   return outcome;
@@ -313,6 +322,124 @@ TEST(DamagedStreams, LoseATableIntervalWhenTheFirstTablesAreMissing) {
       EXPECT_LE(StreamClock(damaged, 0).TimeAt(outcome.settled_at), clean_settle + kSecond)
           << "settled behind byte " << outcome.settled_at << " against " << expected.settled_at;
     }
+  }
+}
+
+/// `count` programmes, programme k + 1 with the video of `source` on PID 0x100 + k and its PMT on 0x1000 + k. The PAT
+/// and the PMTs come every twentieth of the video's packets, from the first on or, `first_pmts_lost`, from the second.
+Bytes VideoProgrammes(ByteSpan source, uint16_t count, bool first_pmts_lost) {
+  std::vector<ByteSpan> video;
+  for (size_t offset = 0; offset + kPacketSize <= source.size(); offset += kPacketSize) {
+    const ByteSpan packet = source.subspan(offset, kPacketSize);
+    if (((packet[1] & 0x1F) << 8 | packet[2]) == 0x100) video.push_back(packet);
+  }
+  std::map<uint16_t, uint16_t> programmes;
+  for (uint16_t k = 0; k < count; ++k) programmes[k + 1] = 0x1000 + k;
+  Multiplex tables;
+  Bytes stream;
+  for (size_t i = 0; i < video.size(); ++i) {
+    if (i % (video.size() / 20) == 0 && (i > 0 || !first_pmts_lost)) {
+      const size_t before = tables.bytes().size();
+      tables.AddSection(0, Pat(programmes));
+      for (uint16_t k = 0; k < count; ++k) {
+        tables.AddSection(0x1000 + k, Pmt(k + 1, 0x100 + k, {{0x1B, static_cast<uint16_t>(0x100 + k)}}));
+      }
+      stream.insert(stream.end(), tables.bytes().begin() + static_cast<ptrdiff_t>(before), tables.bytes().end());
+    }
+    for (uint16_t k = 0; k < count; ++k) {
+      const size_t at = stream.size();
+      stream.insert(stream.end(), video[i].begin(), video[i].end());
+      stream[at + 1] = static_cast<uint8_t>((stream[at + 1] & 0xE0) | (0x100 + k) >> 8);
+      stream[at + 2] = static_cast<uint8_t>((0x100 + k) & 0xFF);
+    }
+  }
+  return stream;
+}
+
+/// What a start-up that parses `input` as its detection buffer leaves: the bytes of the earlier packets that the
+/// streams have been given, and whether all streams have settled. The buffer is parsed in two passes, the second from
+/// `second_pass` on, after the buffer has let go of what lies before `kept_from`, which the first has parsed.
+struct EarlierPacketsGiven {
+  uint64_t bytes = 0;
+  bool settled = false;
+};
+EarlierPacketsGiven GiveEarlierPackets(ByteSpan input, size_t second_pass = 0, size_t kept_from = 0) {
+  struct NoOutputs final : TablesIgnored {
+    DMX::IDataDispatcherCallback* CreateOutputStream(const wchar_t*, const StreamIdentifier&,
+                                                     const SPL::BaseStreamDescriptor*,
+                                                     const DMX::DispatcherInfo&) override {
+      return nullptr;
+    }
+    DMX::IDataDispatcherCallback* AddStream(const StreamIdentifier&, DMX::IDemuxerPinOutput*,
+                                            const DMX::DispatcherInfo&) override {
+      return nullptr;
+    }
+  } outputs;
+  DMX::TransportProcessor processor;
+  DMX::STREAMS::DTSTransportStream& stream = processor.GetStream();
+  stream.SetDispatcher(&outputs, true);
+  const auto pass = [&](size_t buffer_start, size_t from, size_t to) {
+    const DMX::STREAMS::EarlierPackets earlier(stream, buffer_start, input.subspan(buffer_start), kPacketSize);
+    processor.Process(from, input.data() + from, static_cast<uint32_t>(to - from), false);
+  };
+  pass(0, 0, second_pass);
+  pass(kept_from, second_pass, input.size());
+  return {stream.GetEarlierPacketBytes(), stream.IsDetectionComplete(false)};
+}
+
+/// Of each PID that a PMT lists, the bytes of its packets that come before the first packet of that PMT.
+uint64_t BytesBeforeTheirPmts(ByteSpan stream, const std::map<uint16_t, uint16_t>& pmt_of_pid) {
+  std::set<uint16_t> pmts_seen;
+  uint64_t bytes = 0;
+  for (size_t offset = 0; offset + kPacketSize <= stream.size(); offset += kPacketSize) {
+    const auto pid = static_cast<uint16_t>((stream[offset + 1] & 0x1F) << 8 | stream[offset + 2]);
+    pmts_seen.insert(pid);
+    const auto pmt = pmt_of_pid.find(pid);
+    if (pmt != pmt_of_pid.end() && !pmts_seen.contains(pmt->second)) bytes += kPacketSize;
+  }
+  return bytes;
+}
+
+// Many programmes whose first PMTs are lost: the next ones come close together, and each stream that they list is
+// probed with the earlier packets of its PID, however many there are, at the cost of those packets alone. So
+// detection ends a table interval later, not a GOP, and each output begins with the first picture.
+TEST(DamagedStreams, ManyProgrammesLoseATableIntervalWhenTheirFirstPmtsAreLost) {
+  const std::string path =
+      Ffmpeg("small-gop.ts", "-f lavfi -i testsrc2=s=32x32:r=10:d=3 -c:v libx264 -preset ultrafast -g 20 -b:v 10k");
+  const Bytes source = ReadFile(path);
+  const Bytes theirs = StreamBytes(path, "v:0");
+  for (const uint16_t count : {8, 40, 200}) {
+    SCOPED_TRACE(testing::Message() << count << " programmes");
+    const Bytes clean = VideoProgrammes(source, count, false);
+    const Bytes damaged = VideoProgrammes(source, count, true);
+    const Outcome expected = PushOnce(clean, 65'536);
+    const Outcome outcome = PushOnce(damaged, 65'536);
+    const StreamClock clean_clock(clean, 0), damaged_clock(damaged, 0);
+    ASSERT_EQ(outcome.data.size(), count);
+    for (uint16_t k = 0; k < count; ++k) {
+      const uint16_t pid = 0x100 + k;
+      EXPECT_LE(damaged_clock.TimeAt(outcome.output_at.at(pid)),
+                clean_clock.TimeAt(expected.output_at.at(pid)) + kSecond / 2)
+          << "PID " << pid << " behind byte " << outcome.output_at.at(pid) << " against " << expected.output_at.at(pid);
+      EXPECT_TRUE(SameBytes(outcome.data.at(pid), theirs)) << "PID " << pid;
+    }
+    EXPECT_EQ(outcome.formats, expected.formats);
+    std::map<uint16_t, uint16_t> pmt_of_pid;
+    for (uint16_t k = 0; k < count; ++k) pmt_of_pid[0x100 + k] = 0x1000 + k;
+    const EarlierPacketsGiven given = GiveEarlierPackets(damaged);
+    EXPECT_EQ(given.bytes, BytesBeforeTheirPmts(damaged, pmt_of_pid));
+    EXPECT_TRUE(given.settled);
+    if (count != 8) continue;
+    // The same behind packets of a PID that no PMT lists, of which the buffer lets go once the packets before the PMTs
+    // are parsed.
+    Multiplex unlisted;
+    unlisted.AddPes(0x1FFE, Bytes(100'000, 0xFF));
+    const Bytes behind = Join({unlisted.bytes(), damaged});
+    const size_t kept_from = unlisted.bytes().size() / 2 / kPacketSize * kPacketSize;
+    const size_t second_pass = unlisted.bytes().size() + FirstPacketOf(damaged, 0x1000);
+    const EarlierPacketsGiven kept = GiveEarlierPackets(behind, second_pass, kept_from);
+    EXPECT_EQ(kept.bytes, given.bytes);
+    EXPECT_TRUE(kept.settled);
   }
 }
 
