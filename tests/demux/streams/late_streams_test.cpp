@@ -295,6 +295,70 @@ TEST(LateStream, OfAPmtThatMovesToANewPidGetsItsOutput) {
   }
 }
 
+/// The segment with its programme numbered `in_pat` in the PAT and `in_pmt` in its PMT, as some multiplexers send it.
+Bytes Renumbered(const std::string& path, uint16_t pmt_pid, uint16_t in_pat, uint16_t in_pmt) {
+  Bytes bytes = ReadFile(path);
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= bytes.size(); at += SPL_TS::kPacketSize) {
+    uint8_t* const packet = &bytes[at];
+    const uint16_t pid = PidOf({packet, SPL_TS::kPacketSize});
+    if ((pid != 0 && pid != pmt_pid) || !(packet[1] & 0x40)) continue;
+    uint8_t* const pointer_field = packet + 4 + (packet[3] & 0x20 ? 1 + packet[4] : 0);
+    uint8_t* const section = pointer_field + 1 + *pointer_field;
+    const size_t size = 3 + static_cast<size_t>((section[1] & 0x0F) << 8 | section[2]);
+    // The program_number of the PAT's first entry, or the PMT's (ISO/IEC 13818-1, 2.4.4.3 and 2.4.4.8).
+    const uint16_t number = pid == 0 ? in_pat : in_pmt;
+    uint8_t* const field = section + (pid == 0 ? 8 : 3);
+    field[0] = static_cast<uint8_t>(number >> 8);
+    field[1] = static_cast<uint8_t>(number);
+    const Bytes with_crc = WithCrc(ByteSpan(section, size - 4));
+    std::ranges::copy(with_crc, section);
+  }
+  return bytes;
+}
+
+// A PMT that numbers its programme otherwise than the PAT is taken for the programme of the PAT's entry. When the PAT
+// names another programme for that PMT PID, or moves the PMT to another PID, the old programme's streams go with the
+// entry, and those of the new PMT, numbered otherwise too, are made.
+TEST(LateStream, OfAProgrammeThatItsPmtNumbersOtherwiseFollowTheEntryOfThePat) {
+  const struct {
+    const char* name;
+    uint16_t pmt_pid;  ///< Of the second segment.
+  } cases[] = {
+      {"another programme on the PMT PID", kPmtPid},
+      {"another programme on another PMT PID", kPmtPid + 1},
+  };
+  const std::string first = Make({.audio_pid = 0x101}, 0);
+  for (const auto& [name, pmt_pid] : cases) {
+    SCOPED_TRACE(name);
+    const std::string second = Make({.audio_pid = 0x102, .start = 3, .pmt_pid = pmt_pid}, 1);
+    const Bytes input = Join({Renumbered(first, kPmtPid, 1, 5), Renumbered(second, pmt_pid, 2, 7)});
+    const struct {
+      const char* output;
+      const std::string& path;
+      const char* stream;
+    } outputs[] = {
+        {"H264 (PID 256 @ Prog# 5)", first, "v:0"},
+        {"Audio (PID 257 @ Prog# 5)", first, "a:0"},
+        {"H264 (PID 256 @ Prog# 7)", second, "v:0"},
+        {"Audio (PID 258 @ Prog# 7)", second, "a:0"},
+    };
+    std::vector<std::string> names;
+    for (const auto& each : outputs) names.emplace_back(each.output);
+    std::ranges::sort(names);
+    for (const size_t block_size : {1'316, 65'536}) {
+      SCOPED_TRACE(block_size);
+      RecordingHost host;
+      host.Push(input, block_size);
+      host.Finish();
+      EXPECT_EQ(host.PinNames(), names);
+      if (host.PinNames() != names) continue;
+      for (const auto& [output, path, stream] : outputs) {
+        EXPECT_TRUE(SameBytes(host.Pin(output).bytes, StreamBytes(path, stream))) << output;
+      }
+    }
+  }
+}
+
 /// The offset in `es` of the first start code whose next byte `is` accepts, from `from` on; the size if none.
 size_t FindStartCode(ByteSpan es, auto is, size_t from = 0) {
   for (size_t i = from; i + 3 < es.size(); ++i) {
