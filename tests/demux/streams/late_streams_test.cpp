@@ -1,4 +1,5 @@
 // Streams that appear after start-up: each gets its output as soon as its probe is sure, and loses nothing.
+#include <map>
 #include <set>
 
 #include "demux/push/processors.h"
@@ -316,35 +317,45 @@ Bytes Renumbered(const std::string& path, uint16_t pmt_pid, uint16_t in_pat, uin
   return bytes;
 }
 
+/// A segment whose PAT and PMT give its programme numbers of their own.
+struct Renumbering {
+  Segment segment;
+  uint16_t in_pat = 0;
+  uint16_t in_pmt = 0;
+};
+
 // A PMT that numbers its programme otherwise than the PAT is taken for the programme of the PAT's entry. When the PAT
 // names another programme for that PMT PID, or moves the PMT to another PID, the old programme's streams go with the
-// entry, and those of the new PMT, numbered otherwise too, are made.
+// entry, and those of the new PMT, numbered otherwise too, are made. A programme that comes back goes on in its
+// outputs.
 TEST(LateStream, OfAProgrammeThatItsPmtNumbersOtherwiseFollowTheEntryOfThePat) {
+  const Renumbering first{{.audio_pid = 0x101}, 1, 5};
+  const Renumbering second{{.audio_pid = 0x102, .start = 3}, 2, 7};
   const struct {
     const char* name;
-    uint16_t pmt_pid;  ///< Of the second segment.
+    std::vector<Renumbering> segments;  ///< Three seconds each.
   } cases[] = {
-      {"another programme on the PMT PID", kPmtPid},
-      {"another programme on another PMT PID", kPmtPid + 1},
+      {"another programme on the PMT PID", {first, second}},
+      {"another programme on another PMT PID",
+       {first, {{.audio_pid = 0x102, .start = 3, .pmt_pid = kPmtPid + 1}, 2, 7}}},
+      {"another programme, then the first again", {first, second, {{.audio_pid = 0x101, .start = 6}, 1, 5}}},
   };
-  const std::string first = Make({.audio_pid = 0x101}, 0);
-  for (const auto& [name, pmt_pid] : cases) {
+  for (const auto& [name, segments] : cases) {
     SCOPED_TRACE(name);
-    const std::string second = Make({.audio_pid = 0x102, .start = 3, .pmt_pid = pmt_pid}, 1);
-    const Bytes input = Join({Renumbered(first, kPmtPid, 1, 5), Renumbered(second, pmt_pid, 2, 7)});
-    const struct {
-      const char* output;
-      const std::string& path;
-      const char* stream;
-    } outputs[] = {
-        {"H264 (PID 256 @ Prog# 5)", first, "v:0"},
-        {"Audio (PID 257 @ Prog# 5)", first, "a:0"},
-        {"H264 (PID 256 @ Prog# 7)", second, "v:0"},
-        {"Audio (PID 258 @ Prog# 7)", second, "a:0"},
-    };
+    std::vector<Bytes> parts;
+    // Of each output, by name: the streams of its PID in the segments of its programme, one after the other.
+    std::map<std::string, Bytes> expected;
+    for (size_t i = 0; i < segments.size(); ++i) {
+      const auto& [segment, in_pat, in_pmt] = segments[i];
+      const std::string path = Make(segment, static_cast<int>(i));
+      parts.push_back(Renumbered(path, segment.pmt_pid, in_pat, in_pmt));
+      const std::string programme = " @ Prog# " + std::to_string(in_pmt) + ")";
+      Append(expected["H264 (PID " + std::to_string(segment.video_pid) + programme], StreamBytes(path, "v:0"));
+      Append(expected["Audio (PID " + std::to_string(segment.audio_pid) + programme], StreamBytes(path, "a:0"));
+    }
     std::vector<std::string> names;
-    for (const auto& each : outputs) names.emplace_back(each.output);
-    std::ranges::sort(names);
+    for (const auto& [output, bytes] : expected) names.push_back(output);
+    const Bytes input = Join(parts);
     for (const size_t block_size : {1'316, 65'536}) {
       SCOPED_TRACE(block_size);
       RecordingHost host;
@@ -352,9 +363,7 @@ TEST(LateStream, OfAProgrammeThatItsPmtNumbersOtherwiseFollowTheEntryOfThePat) {
       host.Finish();
       EXPECT_EQ(host.PinNames(), names);
       if (host.PinNames() != names) continue;
-      for (const auto& [output, path, stream] : outputs) {
-        EXPECT_TRUE(SameBytes(host.Pin(output).bytes, StreamBytes(path, stream))) << output;
-      }
+      for (const auto& [output, bytes] : expected) EXPECT_TRUE(SameBytes(host.Pin(output).bytes, bytes)) << output;
     }
   }
 }
