@@ -191,9 +191,11 @@ void TSTableSupervisor::ListPrograms(const TSTablePAT& pat) {
   }
   for (const std::vector<TSTablePAT::Program>& programs : replaced) CountListed(programs, -1);
   pat_last_section_ = pat.last_section_number;
-  if (programs_unlisted_ && IsPATWhole()) {
-    programs_unlisted_ = false;
-    OnProgramsUnlisted();
+  if (!programs_unlisted_.empty() && IsPATWhole()) {
+    std::vector<uint16_t> unlisted = std::exchange(programs_unlisted_, {});
+    for (const uint16_t program : unlisted) unlisted_marks_.reset(program);
+    std::erase_if(unlisted, [this](uint16_t program) { return listed_programs_[program]; });
+    OnProgramsUnlisted(unlisted);
   }
 }
 
@@ -233,7 +235,10 @@ void TSTableSupervisor::CountListed(std::span<const TSTablePAT::Program> program
     uint32_t& count = listed_counts_[program];
     count = static_cast<uint32_t>(count + step);
     if (listed_programs_[program] == (count != 0)) continue;
-    programs_unlisted_ = programs_unlisted_ || count == 0;
+    if (count == 0 && !unlisted_marks_[program]) {
+      unlisted_marks_.set(program);
+      programs_unlisted_.push_back(program);
+    }
     const auto age = pmt_ages_.find(program);
     if (age != pmt_ages_.end()) AgesOf(program).erase(age->second.stamp);
     listed_programs_[program] = count != 0;

@@ -127,10 +127,10 @@ class TSTableSupervisor {
   /// PMT. Called before `OnPMT` returns, once for each such PID. `dropped`: the budget dropped the PMT of a programme
   /// that the current PAT lists, whose PMT comes again; only a stream that has carried nothing need go then.
   virtual void OnStreamUnlisted(uint16_t /*pid*/, uint16_t /*program_number*/, bool /*dropped*/) {}
-  /// The current PAT is whole, and a programme that an earlier one listed may be no longer among its programmes.
-  /// Called before `OnPAT` returns. A new version that comes section by section lists nothing yet of the sections
-  /// still to come, so their programmes are not taken for dropped meanwhile.
-  virtual void OnProgramsUnlisted() {}
+  /// The current PAT is whole, and `programs`, which an earlier one listed, are no longer among its programmes; others
+  /// may have left and come back meanwhile. Called before `OnPAT` returns. A new version that comes section by section
+  /// lists nothing yet of the sections still to come, so their programmes are not taken for dropped meanwhile.
+  virtual void OnProgramsUnlisted(std::span<const uint16_t> /*programs*/) {}
 
  private:
   /// One-segment ISDB-T sends its PMT on these without a PAT (ARIB TR-B14).
@@ -199,7 +199,8 @@ class TSTableSupervisor {
   std::vector<std::array<uint64_t, 4>> sections_naming_;
   mutable uint64_t pat_entries_read_ = 0;
   uint8_t pat_last_section_ = 0;                      // the last_section_number of the last section
-  bool programs_unlisted_ = false;                    // some programme has been unlisted since the PAT was last whole
+  std::vector<uint16_t> programs_unlisted_;           // since the PAT was last whole, each once
+  std::bitset<UINT16_MAX + 1> unlisted_marks_;        // of those in programs_unlisted_
   std::vector<uint32_t> listed_counts_;               // of the entries that list each, made with the first PAT
   std::bitset<UINT16_MAX + 1> listed_programs_;       // of those counted
   std::array<uint32_t, kPidCount> pmt_pid_counts_{};  // the entries of the current PAT that name each PID

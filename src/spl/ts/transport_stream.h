@@ -130,8 +130,9 @@ class TSTransportStream : public SPL::BaseStream,
   /// Releases the PID's streams of the programme that were made for a PMT and that `LetGo` lets go.
   void OnStreamUnlisted(uint16_t pid, uint16_t program_number, bool dropped) final;
   /// Releases the streams of the programmes that the current PAT no longer lists, if `LetGo` lets them go, as it
-  /// releases those that a PMT no longer lists.
-  void OnProgramsUnlisted() final;
+  /// releases those that a PMT no longer lists. A programme that its PMT numbered otherwise goes with the entry that
+  /// named its PMT PID.
+  void OnProgramsUnlisted(std::span<const uint16_t> programs) final;
   /// Of a stream that no PMT held lists any more, or whose programme the PAT has dropped: true once it has given out
   /// what it holds, and may be released.
   virtual bool LetGo(TSStreamPIDBase& /*stream*/) { return true; }
@@ -234,8 +235,8 @@ class TSTransportStream : public SPL::BaseStream,
   std::span<const uint8_t> input_;                   // lent while it is processed
   std::vector<uint16_t> pids_in_input_;              // whose last payload points into `input_`
   std::vector<HeldPacket> held_;                     // at most two for each PID, and only while its next one is awaited
-  std::map<uint16_t, uint16_t> renumbered_;          // PMT PID to the program_number that its PMT gives
-  std::bitset<UINT16_MAX + 1> renumbered_programs_;  // the values of renumbered_
+  std::map<uint16_t, uint16_t> renumbered_;          // a listed programme to the other number that its PMT gives
+  std::bitset<UINT16_MAX + 1> renumbered_programs_;  // the values of renumbered_, each given once
   int64_t repeats_waited_ = 0;                       // of the most frequent PMT, while any stream had payload
   TSStreamPIDBase* last_added_ = nullptr;
   uint64_t lost_packets_ = 0;

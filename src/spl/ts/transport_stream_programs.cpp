@@ -105,7 +105,14 @@ bool TSTransportStream::MakeRoom() {
   return false;
 }
 
-void TSTransportStream::OnProgramsUnlisted() {
+void TSTransportStream::OnProgramsUnlisted(std::span<const uint16_t> programs) {
+  // What a PMT numbered otherwise holds while the PAT lists the programme of the entry that named its PID.
+  for (const uint16_t program : programs) {
+    const auto renumbered = renumbered_.find(program);
+    if (renumbered == renumbered_.end()) continue;
+    renumbered_programs_.reset(renumbered->second);
+    renumbered_.erase(renumbered);
+  }
   // A release takes its stream out of the members, which are therefore walked by index from the end.
   for (size_t i = members_.size(); i-- > 0;) {
     if (i >= members_.size()) continue;
@@ -139,12 +146,18 @@ bool TSTransportStream::AdoptPIDStream(uint16_t pid, uint16_t program_number) {
 bool TSTransportStream::IsExpected(const TSTablePMT& pmt) {
   // Else a flood of PMTs would make streams for each programme number that it names.
   if (!GetPAT().IsValid() || IsListedProgram(pmt.program_number)) return true;
-  // Some multiplexers number a programme in its PMT otherwise than in the PAT; one other number on its PID counts.
+  // Some multiplexers number a programme in its PMT otherwise than in the PAT. One other number counts for the
+  // programme that the PAT names the PID for, wherever its PMT moves, and for no other programme besides.
   const auto program = FindFirstProgramOnPID(pmt.PID);
   if (!program || GetPMTs().contains(*program)) return false;
-  const auto [renumbered, added] = renumbered_.try_emplace(pmt.PID, pmt.program_number);
-  if (added) renumbered_programs_.set(pmt.program_number);
-  return renumbered->second == pmt.program_number;
+  if (const auto renumbered = renumbered_.find(*program); renumbered != renumbered_.end()) {
+    return renumbered->second == pmt.program_number;
+  }
+  // A PAT that keeps naming other programmes for its PMT PIDs holds no more of them than there are PIDs.
+  if (renumbered_programs_[pmt.program_number] || renumbered_.size() >= kPidCount) return false;
+  renumbered_.emplace(*program, pmt.program_number);
+  renumbered_programs_.set(pmt.program_number);
+  return true;
 }
 
 void TSTransportStream::AutoCreate(const TSPacketEvent& packet, PIDState& state, bool gap) {

@@ -1,4 +1,5 @@
 // Streams that appear after start-up: each gets its output as soon as its probe is sure, and loses nothing.
+#include <map>
 #include <set>
 
 #include "demux/push/processors.h"
@@ -292,6 +293,78 @@ TEST(LateStream, OfAPmtThatMovesToANewPidGetsItsOutput) {
     host.Push(input, 1'316);
     host.Finish();
     EXPECT_TRUE(SameBytes(host.Pin(output).bytes, StreamBytes(second, "a:0")));
+  }
+}
+
+/// The segment with its programme numbered `in_pat` in the PAT and `in_pmt` in its PMT, as some multiplexers send it.
+Bytes Renumbered(const std::string& path, uint16_t pmt_pid, uint16_t in_pat, uint16_t in_pmt) {
+  Bytes bytes = ReadFile(path);
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= bytes.size(); at += SPL_TS::kPacketSize) {
+    uint8_t* const packet = &bytes[at];
+    const uint16_t pid = PidOf({packet, SPL_TS::kPacketSize});
+    if ((pid != 0 && pid != pmt_pid) || !(packet[1] & 0x40)) continue;
+    uint8_t* const pointer_field = packet + 4 + (packet[3] & 0x20 ? 1 + packet[4] : 0);
+    uint8_t* const section = pointer_field + 1 + *pointer_field;
+    const size_t size = 3 + static_cast<size_t>((section[1] & 0x0F) << 8 | section[2]);
+    // The program_number of the PAT's first entry, or the PMT's (ISO/IEC 13818-1, 2.4.4.3 and 2.4.4.8).
+    const uint16_t number = pid == 0 ? in_pat : in_pmt;
+    uint8_t* const field = section + (pid == 0 ? 8 : 3);
+    field[0] = static_cast<uint8_t>(number >> 8);
+    field[1] = static_cast<uint8_t>(number);
+    const Bytes with_crc = WithCrc(ByteSpan(section, size - 4));
+    std::ranges::copy(with_crc, section);
+  }
+  return bytes;
+}
+
+/// A segment whose PAT and PMT give its programme numbers of their own.
+struct Renumbering {
+  Segment segment;
+  uint16_t in_pat = 0;
+  uint16_t in_pmt = 0;
+};
+
+// A PMT that numbers its programme otherwise than the PAT is taken for the programme of the PAT's entry. When the PAT
+// names another programme for that PMT PID, or moves the PMT to another PID, the old programme's streams go with the
+// entry, and those of the new PMT, numbered otherwise too, are made. A programme that comes back goes on in its
+// outputs.
+TEST(LateStream, OfAProgrammeThatItsPmtNumbersOtherwiseFollowTheEntryOfThePat) {
+  const Renumbering first{{.audio_pid = 0x101}, 1, 5};
+  const Renumbering second{{.audio_pid = 0x102, .start = 3}, 2, 7};
+  const struct {
+    const char* name;
+    std::vector<Renumbering> segments;  ///< Three seconds each.
+  } cases[] = {
+      {"another programme on the PMT PID", {first, second}},
+      {"another programme on another PMT PID",
+       {first, {{.audio_pid = 0x102, .start = 3, .pmt_pid = kPmtPid + 1}, 2, 7}}},
+      {"another programme, then the first again", {first, second, {{.audio_pid = 0x101, .start = 6}, 1, 5}}},
+  };
+  for (const auto& [name, segments] : cases) {
+    SCOPED_TRACE(name);
+    std::vector<Bytes> parts;
+    // Of each output, by name: the streams of its PID in the segments of its programme, one after the other.
+    std::map<std::string, Bytes> expected;
+    for (size_t i = 0; i < segments.size(); ++i) {
+      const auto& [segment, in_pat, in_pmt] = segments[i];
+      const std::string path = Make(segment, static_cast<int>(i));
+      parts.push_back(Renumbered(path, segment.pmt_pid, in_pat, in_pmt));
+      const std::string programme = " @ Prog# " + std::to_string(in_pmt) + ")";
+      Append(expected["H264 (PID " + std::to_string(segment.video_pid) + programme], StreamBytes(path, "v:0"));
+      Append(expected["Audio (PID " + std::to_string(segment.audio_pid) + programme], StreamBytes(path, "a:0"));
+    }
+    std::vector<std::string> names;
+    for (const auto& [output, bytes] : expected) names.push_back(output);
+    const Bytes input = Join(parts);
+    for (const size_t block_size : {1'316, 65'536}) {
+      SCOPED_TRACE(block_size);
+      RecordingHost host;
+      host.Push(input, block_size);
+      host.Finish();
+      EXPECT_EQ(host.PinNames(), names);
+      if (host.PinNames() != names) continue;
+      for (const auto& [output, bytes] : expected) EXPECT_TRUE(SameBytes(host.Pin(output).bytes, bytes)) << output;
+    }
   }
 }
 

@@ -511,6 +511,36 @@ TEST(TransportStream, AwaitsTheProgrammesOfEverySectionOfThePat) {
   EXPECT_TRUE(rig.stream().IsDetected(false));
 }
 
+// A PMT that numbers its programme otherwise is taken for the programme of the PAT's entry that names its PID, until
+// the PAT is whole without that programme: a new version that comes section by section drops nothing before.
+TEST(TransportStream, ForgetsAProgrammeNumberedOtherwiseWhenThePatDropsTheProgrammeOfItsEntry) {
+  constexpr uint16_t kOtherPmtPid = 0x21;
+  const auto pat = [](const std::map<uint16_t, uint16_t>& programs, uint8_t version, uint8_t number) {
+    return Multiplex().AddSection(0, Pat(programs, {.version = version, .number = number, .last_number = 1})).bytes();
+  };
+  const auto pmt = [](uint16_t program) {
+    const auto stream = static_cast<uint16_t>(kPid + program);
+    return Multiplex().AddSection(kPmtPid, Pmt(program, kPid, {{0x03, kPid}, {0x03, stream}})).bytes();
+  };
+  const struct {
+    const char* step;
+    Bytes pushed;
+    std::multiset<uint32_t> programs;  ///< Of the streams, after the step.
+  } steps[] = {
+      {"programme 1 numbered 5", Join({pat({{1, kPmtPid}}, 0, 0), pat({{3, kOtherPmtPid}}, 0, 1), pmt(5)}), {5, 5}},
+      {"the second section of a new version", Join({pat({{3, kOtherPmtPid}}, 1, 1), pmt(5)}), {5, 5}},
+      {"its first section, with programme 2 in place of 1", pat({{2, kPmtPid}}, 1, 0), {}},
+      {"programme 2 numbered 7", pmt(7), {7, 7}},
+      {"programme 5 again", pmt(5), {7, 7}},
+  };
+  TransportRig<TSTransportStream> rig;
+  for (const auto& [step, pushed, programs] : steps) {
+    std::multiset<uint32_t> made;
+    for (const TSStreamPIDBase* stream : rig.Push(pushed).GetPIDStreams()) made.insert(stream->GetProgramNumber());
+    EXPECT_EQ(made, programs) << step;
+  }
+}
+
 // PMTs of programmes that a PAT of thousands does not list, on a PMT PID that it names once: each is checked against
 // the one section that names the PID, wherever that lies, and the first is taken for the programme numbered otherwise.
 TEST(TransportStream, ChecksAPmtOfAnUnlistedProgrammeAgainstOneSectionOfThePat) {
