@@ -120,8 +120,8 @@ TEST(Floods, OfTablesKeepWhatTheCoreHoldsWithinItsBudget) {
 // programmes (the most that its 256 sections hold) with their PMTs.
 TEST(Floods, AsLargeAsALiveSourceBringsKeepWhatTheCoreHoldsWithinItsBudget) {
   // During detection the reader of the tables and the container each hold the PAT's 64,768 programmes in a form of
-  // their own, and the streams that the first PMTs ask for are made.
-  ExpectFloodsWithinBudget(PmtFlood(65'000), ProgrammeFlood(0, 256, 253), int64_t{24} << 20);
+  // their own, and the streams that the first PMTs ask for are made; the programmes table holds 4 bytes for each.
+  ExpectFloodsWithinBudget(PmtFlood(65'000), ProgrammeFlood(0, 256, 253), int64_t{20} << 20);
 }
 
 // A real programme listed among 20,000 in a PAT of 80 sections, whose PMTs flood in from the second second on: the
