@@ -1,6 +1,7 @@
 #include "demux/push/programs_table.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -21,7 +22,11 @@ void ProgramsTable::OnPAT(const SPL_TS::TSTablePAT& pat) {
   if (!first_version_) first_version_ = version;
   if (*first_version_ != version || announced_sections_[pat.section_number]) return;
   announced_sections_[pat.section_number] = true;
-  for (const auto& program : pat.programs) announced_.emplace(program.PID, program.program_number);
+  const auto added = static_cast<ptrdiff_t>(announced_.size());
+  for (const auto& program : pat.programs) announced_.push_back(Pack({program.PID, program.program_number}));
+  std::sort(announced_.begin() + added, announced_.end());
+  std::inplace_merge(announced_.begin(), announced_.begin() + added, announced_.end());
+  announced_.erase(std::unique(announced_.begin(), announced_.end()), announced_.end());
 }
 
 void ProgramsTable::OnPMT(const SPL_TS::TSTablePMT& pmt) {
@@ -66,12 +71,12 @@ uint64_t ProgramsTable::Digest(const SPL_TS::TSTablePMT& pmt) {
 }
 
 bool ProgramsTable::IsExpected(const Key& key) const {
-  if (announced_.contains(key)) return true;
+  if (std::ranges::binary_search(announced_, Pack(key))) return true;
   // Some multiplexers number a programme differently in the PAT and the PMT: the first on an announced PID passes.
   const Key first_of_pid{key.first, 0};
-  const auto announced = announced_.lower_bound(first_of_pid);
+  const auto announced = std::ranges::lower_bound(announced_, Pack(first_of_pid));
   const auto received = pmts_.lower_bound(first_of_pid);
-  return announced != announced_.end() && announced->first == key.first &&
+  return announced != announced_.end() && *announced >> 16 == key.first &&
          (received == pmts_.end() || received->first.first != key.first);
 }
 

@@ -42,12 +42,12 @@ void ReadStatus(SPL::FieldReader& reader, auto& entry) {
 }  // namespace
 
 bool TSTableSDT::Parse(std::span<const uint8_t> section) {
-  entries.clear();
+  Recycle(entries, spare_entries_);
   auto reader = OpenSection(section);
   if (!reader || !TableId::IsSDT(table_id)) return false;
   reader->Bits(16, original_network_id);
   reader->Reserved(8);
-  return SetValid(ReadEntries(*reader, kServiceHeaderSize, entries, [&](SDTEntry& entry) {
+  return SetValid(ReadEntries(*reader, kServiceHeaderSize, entries, spare_entries_, [&](SDTEntry& entry) {
     reader->Bits(16, entry.service_id);
     reader->Reserved(6);
     reader->Bits(1, entry.EIT_schedule_flag);
@@ -58,14 +58,14 @@ bool TSTableSDT::Parse(std::span<const uint8_t> section) {
 }
 
 bool TSTableEIT::Parse(std::span<const uint8_t> section) {
-  entries.clear();
+  Recycle(entries, spare_entries_);
   auto reader = OpenSection(section);
   if (!reader || !TableId::IsEIT(table_id)) return false;
   reader->Bits(16, transport_stream_id);
   reader->Bits(16, original_network_id);
   reader->Bits(8, segment_last_section_number);
   reader->Bits(8, last_table_id);
-  const bool whole = ReadEntries(*reader, kEventHeaderSize, entries, [&](EITEntry& entry) {
+  const bool whole = ReadEntries(*reader, kEventHeaderSize, entries, spare_entries_, [&](EITEntry& entry) {
     reader->Bits(16, entry.event_id);
     reader->Bits(40, entry.start_time);
     reader->Bits(24, entry.duration);
@@ -96,7 +96,7 @@ std::string TSTableEIT::MjdUtcToText(uint64_t start_time) {
 }
 
 bool TSTableNIT::Parse(std::span<const uint8_t> section) {
-  entries.clear();
+  Recycle(entries, spare_entries_);
   auto reader = OpenSection(section);
   if (!reader || !TableId::IsNIT(table_id)) return false;
   reader->Reserved(4);
@@ -109,12 +109,13 @@ bool TSTableNIT::Parse(std::span<const uint8_t> section) {
   const auto rest = reader->GetRest();
   // Entries start within the stated loop length, but need only end before the CRC_32.
   const size_t behind_loop = rest.size() - std::min(loop_length, rest.size());
-  return SetValid(ReadEntries(*reader, kTransportStreamHeaderSize + behind_loop, entries, [&](NitEntry& entry) {
-    reader->Bits(16, entry.transport_stream_id);
-    reader->Bits(16, entry.original_network_id);
-    reader->Reserved(4);
-    ReadDescriptorLoop(*reader, entry.descriptors);
-  }));
+  return SetValid(
+      ReadEntries(*reader, kTransportStreamHeaderSize + behind_loop, entries, spare_entries_, [&](NitEntry& entry) {
+        reader->Bits(16, entry.transport_stream_id);
+        reader->Bits(16, entry.original_network_id);
+        reader->Reserved(4);
+        ReadDescriptorLoop(*reader, entry.descriptors);
+      }));
 }
 
 }  // namespace SPL_TS

@@ -2,7 +2,7 @@
 // Twin of bitstream/mpeg2s/dvb/service_sections.h and network_sections.h: those have the whole syntax to print and
 // write, this one what the demultiplexer hands to the guide.
 //
-// When a parse fails, the entries before the fault stay.
+// When a parse fails, the entries before the fault stay. A table parsed again reuses the storage of its entries.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,9 @@ class TSTableSDT : public TSTable {
 
   uint16_t original_network_id = 0;
   std::vector<SDTEntry> entries;
+
+ private:
+  std::vector<SDTEntry> spare_entries_;
 };
 
 /// table_id_extension is the service_id.
@@ -54,6 +57,9 @@ class TSTableEIT : public TSTable {
   uint8_t segment_last_section_number = 0;
   uint8_t last_table_id = 0;
   std::vector<EITEntry> entries;
+
+ private:
+  std::vector<EITEntry> spare_entries_;
 };
 
 /// table_id_extension is the network_id.
@@ -68,6 +74,9 @@ class TSTableNIT : public TSTable {
 
   std::vector<uint8_t> network_descriptors;
   std::vector<NitEntry> entries;
+
+ private:
+  std::vector<NitEntry> spare_entries_;
 };
 
 }  // namespace SPL_TS

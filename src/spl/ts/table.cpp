@@ -10,7 +10,7 @@ namespace SPL_TS {
 bool TSTable::AddData(std::span<const uint8_t> data, size_t& taken, bool first) {
   if (!AppendSection(data, taken, first) || !buffer_.IsComplete()) return false;
   if (Parse(GetSection())) return true;
-  FreeSection();
+  buffer_.Clear();
   return false;
 }
 

@@ -34,7 +34,7 @@ class TSTable : public SPL::BaseHeaderSimple {
   static constexpr size_t kHeaderSize = 8;
 
   /// Appends as `AppendSection` does. True when that completed the section and `Parse` accepted it; a refused
-  /// section is dropped.
+  /// section is dropped, and its storage kept for the next.
   virtual bool AddData(std::span<const uint8_t> data, size_t& taken, bool first);
   /// Starts a section (`first`) or continues the pending one with as many bytes as it lacks. False when there is
   /// nothing to continue.
@@ -75,6 +75,27 @@ class TSTable : public SPL::BaseHeaderSimple {
       if (!reader.Failed()) entries.push_back(std::move(entry));
     }
     return !reader.Failed();
+  }
+  /// The same for entries that own storage, which `read_entry` reads anew in every field: they come from `spares`,
+  /// where `Recycle` put those of the last parse, so that a table that parses one section after another takes no
+  /// memory anew once it has held as many entries as long. Entry i is always the same, so each grows only to the
+  /// longest that position has held.
+  template <class Entry>
+  static bool ReadEntries(SPL::FieldReader& reader, size_t header_size, std::vector<Entry>& entries,
+                          std::vector<Entry>& spares, auto&& read_entry) {
+    while (!reader.Failed() && reader.GetRest().size() >= header_size) {
+      if (spares.empty()) spares.emplace_back();
+      read_entry(spares.back());
+      if (reader.Failed()) break;
+      entries.push_back(std::move(spares.back()));
+      spares.pop_back();
+    }
+    return !reader.Failed();
+  }
+  /// Empties `entries` into `spares`, the first last, so that the next parse takes them in the same order.
+  template <class Entry>
+  static void Recycle(std::vector<Entry>& entries, std::vector<Entry>& spares) {
+    for (; !entries.empty(); entries.pop_back()) spares.push_back(std::move(entries.back()));
   }
 
  private:

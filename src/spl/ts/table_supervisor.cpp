@@ -94,20 +94,21 @@ std::array<TSTableSupervisor::Reading, kPidCount> TSTableSupervisor::ReadFromSta
 }
 
 template <class Table>
-bool TSTableSupervisor::Report(std::span<const uint8_t> section, Table& last,
+bool TSTableSupervisor::Report(std::span<const uint8_t> section, Table& last, Table& next,
                                void (TSTableSupervisor::*hook)(const Table&)) {
-  // A repetition, the common case, is the table held: it is neither parsed nor copied again.
+  // A repetition, the common case, is the table held: it is neither parsed nor copied again. The sections of a table
+  // of several, or a time that changes every second, take turns in two tables, which take no memory anew once they
+  // have held sections as long as these.
   if (!last.IsValid() || !std::ranges::equal(last.GetSection(), section)) {
-    Table table;
-    if (!table.SetSection(section)) return false;
-    last = std::move(table);
+    if (!next.SetSection(section)) return false;
+    std::swap(last, next);
   }
   (this->*hook)(last);
   return true;
 }
 
 bool TSTableSupervisor::OnSection(uint16_t pid, std::span<const uint8_t> section) {
-  if (pid == kPatPid) return Report(section, pat_, &TSTableSupervisor::OnPAT);
+  if (pid == kPatPid) return Report(section, pat_, next_pat_, &TSTableSupervisor::OnPAT);
   // What follows a packet's first section may be wrong stuffing or damage, so it is no reason to give up on SI.
   if (IsSIPID(pid)) return BelongsOn(pid, section[0]) && OnSISection(section);
   const auto listed = section_pids_.find(pid);
@@ -117,12 +118,12 @@ bool TSTableSupervisor::OnSection(uint16_t pid, std::span<const uint8_t> section
 
 bool TSTableSupervisor::OnSISection(std::span<const uint8_t> section) {
   const uint8_t table_id = section[0];
-  if (TableId::IsNIT(table_id)) return Report(section, nit_, &TSTableSupervisor::OnNIT);
-  if (TableId::IsSDT(table_id)) return Report(section, sdt_, &TSTableSupervisor::OnSDT);
-  if (TableId::IsEIT(table_id)) return Report(section, eit_, &TSTableSupervisor::OnEIT);
-  TSTable time;
-  if (table_id == TableId::kTDT) return Report(section, time, &TSTableSupervisor::OnTDT);
-  return table_id == TableId::kTOT && SPL::Crc32Mpeg2Check(section) && Report(section, time, &TSTableSupervisor::OnTOT);
+  if (TableId::IsNIT(table_id)) return Report(section, nit_, next_nit_, &TSTableSupervisor::OnNIT);
+  if (TableId::IsSDT(table_id)) return Report(section, sdt_, next_sdt_, &TSTableSupervisor::OnSDT);
+  if (TableId::IsEIT(table_id)) return Report(section, eit_, next_eit_, &TSTableSupervisor::OnEIT);
+  if (table_id == TableId::kTDT) return Report(section, tdt_, next_tdt_, &TSTableSupervisor::OnTDT);
+  return table_id == TableId::kTOT && SPL::Crc32Mpeg2Check(section) &&
+         Report(section, tot_, next_tot_, &TSTableSupervisor::OnTOT);
 }
 
 bool TSTableSupervisor::OnPMTSection(uint16_t pid, std::span<const uint8_t> section) {

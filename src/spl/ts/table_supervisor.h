@@ -178,8 +178,11 @@ class TSTableSupervisor {
   bool OnSISection(std::span<const uint8_t> section);
   bool OnPMTSection(uint16_t pid, std::span<const uint8_t> section);
   bool OnMPEG4Section(uint16_t pid, std::span<const uint8_t> section);
+  /// Reports the section as `last`, parsed into `next` unless it is a repetition of `last`; the two then change
+  /// places, so that each keeps the storage that its parses have grown.
   template <class Table>
-  bool Report(std::span<const uint8_t> section, Table& last, void (TSTableSupervisor::*hook)(const Table&));
+  bool Report(std::span<const uint8_t> section, Table& last, Table& next,
+              void (TSTableSupervisor::*hook)(const Table&));
 
   struct Age {
     uint64_t stamp = 0;  // of the last update
@@ -225,6 +228,15 @@ class TSTableSupervisor {
   TSTableNIT nit_;
   TSTableSDT sdt_;
   TSTableEIT eit_;
+  TSTable tdt_;
+  TSTable tot_;
+  // Of each kind, what the next section that is not a repetition of the last is parsed into.
+  TSTablePAT next_pat_;
+  TSTableNIT next_nit_;
+  TSTableSDT next_sdt_;
+  TSTableEIT next_eit_;
+  TSTable next_tdt_;
+  TSTable next_tot_;
   SPL_MPEG4::MPEG4DescriptorIOD iod_;
   TSSection14496 mpeg4_section_;
   std::map<uint16_t, SectionPID> section_pids_;

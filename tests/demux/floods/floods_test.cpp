@@ -1,6 +1,7 @@
 // Floods of tables through the whole core: what it holds stays within its budget however many the stream names.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -135,8 +136,8 @@ TEST(Floods, OfTablesKeepWhatTheCoreHoldsWithinItsBudget) {
 // programmes (the most that its 256 sections hold) with their PMTs.
 TEST(Floods, AsLargeAsALiveSourceBringsKeepWhatTheCoreHoldsWithinItsBudget) {
   // During detection the reader of the tables and the container each hold the PAT's 64,768 programmes in a form of
-  // their own, and the streams that the first PMTs ask for are made.
-  ExpectFloodsWithinBudget(PmtFlood(65'000), ProgrammeFlood(0, 256, 253), int64_t{24} << 20);
+  // their own, and the streams that the first PMTs ask for are made; the programmes table holds 4 bytes for each.
+  ExpectFloodsWithinBudget(PmtFlood(65'000), ProgrammeFlood(0, 256, 253), int64_t{20} << 20);
 }
 
 // A real programme listed among 20,000 in a PAT of 80 sections, whose PMTs flood in from the second second on: the
@@ -248,31 +249,125 @@ TEST(Floods, OfPmtsThatDeclareTheirPidsAnewBuildNoDetectorForEachDeclaration) {
   }
 }
 
+/// A service_descriptor or short_event_descriptor (EN 300 468, 6.2.33 and 6.2.37) that takes `size` bytes or so.
+Bytes Named(uint8_t tag, size_t size) {
+  const Bytes name(size / 2, 'n'), text(size - size / 2, 't');
+  return Descriptor(tag, BitPacker().Raw(Ascii(tag == 0x48 ? "\x01" : "eng")).Sized(8, name).Sized(8, text).bytes());
+}
+
+/// A section of the SDT of transport stream 7, whose services all have names of `name_size` bytes or so.
+Bytes Sdt(uint8_t number, uint8_t last_number, uint16_t first_service, uint16_t services, size_t name_size) {
+  BitPacker body;
+  body.Bits(16, 0x22).Ones(8);
+  for (uint16_t service = first_service; service < first_service + services; ++service) {
+    body.Bits(16, service).Ones(6).Bits(2, 3).Bits(4, 8).Sized(12, Named(0x48, name_size));
+  }
+  const SectionHeader header{
+      .table_id = 0x42, .extension = 7, .number = number, .last_number = last_number, .private_indicator = true};
+  return LongSection(header, body.bytes());
+}
+
+/// A section of an EIT sub-table with `events` events of ever longer texts.
+Bytes Eit(uint8_t table_id, uint16_t service, uint8_t number, uint8_t last_number, uint16_t events) {
+  BitPacker body;
+  body.Bits(16, 7).Bits(16, 0x22).Bits(8, last_number).Bits(8, table_id);
+  for (uint16_t event = 0; event < events; ++event) {
+    const auto id = static_cast<uint16_t>(number << 8 | event);
+    body.Bits(16, id).Bits(40, 0xC079124500).Bits(24, 0x013045).Bits(4, 8).Sized(12, Named(0x4D, 20 + 30 * event));
+  }
+  const SectionHeader header{.table_id = table_id,
+                             .extension = service,
+                             .number = number,
+                             .last_number = last_number,
+                             .private_indicator = true};
+  return LongSection(header, body.bytes());
+}
+
+/// The UTC_time of a TDT or TOT (EN 300 468, 5.2.5): a Modified Julian Date and BCD hours, minutes and seconds.
+uint64_t UtcTime(int second) {
+  const auto bcd = [](int value) { return static_cast<uint64_t>(value / 10 << 4 | value % 10); };
+  return uint64_t{0xC079} << 24 | bcd(12) << 16 | bcd(second / 60 % 60) << 8 | bcd(second % 60);
+}
+
+Bytes Tdt(int second) { return BitPacker().Bits(8, 0x70).Bits(4, 7).Bits(12, 5).Bits(40, UtcTime(second)).bytes(); }
+
+/// With a local_time_offset_descriptor (EN 300 468, 6.2.20).
+Bytes Tot(int second) {
+  const Bytes offset = Descriptor(0x58, Hex("444555 02 0100 C079020000 0200"));
+  const Bytes descriptors = BitPacker().Ones(4).Sized(12, offset).bytes();
+  return WithCrc(BitPacker()
+                     .Bits(8, 0x73)
+                     .Bits(4, 7)
+                     .Bits(12, 5 + descriptors.size() + 4)
+                     .Bits(40, UtcTime(second))
+                     .Raw(descriptors)
+                     .bytes());
+}
+
 // A multiplex repeats its tables several times a second for as long as it runs: a repetition is the table held, and
-// takes no memory anew.
+// takes no memory anew. Nor does a table of several sections that come in turn, or a time that changes every second.
 TEST(Floods, OfRepeatedTablesAllocateNothing) {
   const Bytes clip = ReadFile(PlainClip("mpegts"));
-  // The PAT, the PMT and the SDT, again and again; the first rounds join them to the clip.
-  Multiplex repeats;
-  for (int round = 0; round < 510; ++round) {
-    for (const uint16_t pid : {uint16_t{0}, uint16_t{0x1000}, uint16_t{0x11}}) {
-      repeats.AddSection(pid, CarriedSections(clip, pid).at(0));
-    }
+  using Sections = std::vector<std::pair<uint16_t, Bytes>>;
+  Sections clip_tables;
+  for (const uint16_t pid : {uint16_t{0}, uint16_t{0x1000}, uint16_t{0x11}}) {
+    clip_tables.emplace_back(pid, CarriedSections(clip, pid).at(0));
   }
-  const ByteSpan joining = ByteSpan(repeats.bytes()).first(10 * 3 * 188);
-  const ByteSpan repeated = ByteSpan(repeats.bytes()).subspan(joining.size());
-  // As many null packets show what the push itself costs.
-  Bytes nulls;
-  while (nulls.size() < repeated.size()) Append(nulls, Packet({.pid = 0x1FFF}, Bytes(184, 0xFF)));
-  RecordingHost host;
-  host.Push(Join({clip, Bytes(joining.begin(), joining.end()), nulls}));
-  const auto allocations = [&](ByteSpan bytes) {
-    const int64_t before = AllocationCount();
-    host.Push(bytes);
-    return AllocationCount() - before;
+  const struct {
+    const char* name;
+    std::function<Sections(int round)> round;
+  } cases[] = {
+      {"the clip's PAT, PMT and SDT", [&](int) { return clip_tables; }},
+      {"an SDT of three sections",
+       [](int) {
+         return Sections{{0x11, Sdt(0, 2, 1, 4, 30)}, {0x11, Sdt(1, 2, 5, 9, 12)}, {0x11, Sdt(2, 2, 14, 1, 200)}};
+       }},
+      {"EIT present/following of two services",
+       [](int) {
+         Sections sections;
+         for (const uint16_t service : {1, 2}) {
+           for (const uint8_t number : {0, 1}) sections.emplace_back(0x12, Eit(0x4E, service, number, 1, 1 + number));
+         }
+         return sections;
+       }},
+      {"EIT schedule sub-tables of several segments",
+       [](int) {
+         Sections sections;
+         for (const uint8_t table_id : {0x50, 0x51}) {
+           for (const uint8_t number : {0, 1, 8, 9, 16}) {
+             sections.emplace_back(0x12, Eit(table_id, 1, number, 16, static_cast<uint16_t>(1 + number % 5)));
+           }
+         }
+         return sections;
+       }},
+      {"a TDT and a TOT of every second",
+       [](int round) {
+         return Sections{{0x14, Tdt(round)}, {0x14, Tot(round)}};
+       }},
   };
-  EXPECT_EQ(allocations(repeated), allocations(nulls));
-  EXPECT_EQ(host.PinNames().size(), 2u);
+  for (const auto& [name, round] : cases) {
+    // The first rounds join the tables to the clip.
+    Multiplex repeats;
+    size_t joining_size = 0;
+    for (int number = 0; number < 510; ++number) {
+      for (const auto& [pid, section] : round(number)) repeats.AddSection(pid, section);
+      if (number == 9) joining_size = repeats.bytes().size();
+    }
+    const ByteSpan joining = ByteSpan(repeats.bytes()).first(joining_size);
+    const ByteSpan repeated = ByteSpan(repeats.bytes()).subspan(joining_size);
+    // As many null packets show what the push itself costs.
+    Bytes nulls;
+    while (nulls.size() < repeated.size()) Append(nulls, Packet({.pid = 0x1FFF}, Bytes(184, 0xFF)));
+    RecordingHost host;
+    host.Push(Join({clip, Bytes(joining.begin(), joining.end()), nulls}));
+    const auto allocations = [&](ByteSpan bytes) {
+      const int64_t before = AllocationCount();
+      host.Push(bytes);
+      return AllocationCount() - before;
+    };
+    EXPECT_EQ(allocations(repeated), allocations(nulls)) << name;
+    EXPECT_EQ(host.PinNames().size(), 2u) << name;
+  }
 }
 
 // Hundreds of PIDs that the PMTs list, each with one short PES packet before the start-up ends: their probes hold what

@@ -128,21 +128,32 @@ TEST(Sections, OfACaptureAreThoseThatTsharkFinds) {
   SKIP_WITHOUT_CORPUS();
   const std::string path = CorpusPath("streams/eit.ts");
   std::vector<uint32_t> expected;
-  for (const Record& packet : Tshark(path, "dvb_eit && mp2t.pid == 0x12", {"mpeg_sect.crc", "mpeg_sect.crc.status"})) {
+  // Of every section, as all of them hold their CRC: the events of each follow those of the one before.
+  std::vector<uint16_t> expected_events;
+  for (const Record& packet :
+       Tshark(path, "dvb_eit && mp2t.pid == 0x12", {"mpeg_sect.crc", "mpeg_sect.crc.status", "dvb_eit.evt.id"})) {
     if (!packet.Has("mpeg_sect.crc")) continue;
     const auto crcs = Split(packet.Text("mpeg_sect.crc"), ',');
     const auto good = Split(packet.Text("mpeg_sect.crc.status"), ',');
     for (size_t i = 0; i < crcs.size(); ++i) {
       if (good[i] == "1") expected.push_back(static_cast<uint32_t>(std::stoull(crcs[i], nullptr, 16)));
     }
+    if (!packet.Has("dvb_eit.evt.id")) continue;
+    for (const std::string& id : Split(packet.Text("dvb_eit.evt.id"), ',')) {
+      expected_events.push_back(static_cast<uint16_t>(std::stoul(id, nullptr, 16)));
+    }
   }
   TransportRig rig;
   std::vector<uint32_t> found;
+  // Each section is parsed into the entries of one before it, which must leave nothing of that one behind.
+  std::vector<uint16_t> events;
   for (const TSTableEIT& eit : rig.Push(ReadFile(path), 1316).eits) {
     found.push_back(static_cast<uint32_t>(std::stoull(ToHex(eit.GetSection().last(4)), nullptr, 16)));
+    for (const auto& event : eit.entries) events.push_back(event.event_id);
   }
   EXPECT_GT(expected.size(), 300u);
   EXPECT_EQ(found, expected);
+  EXPECT_EQ(events, expected_events);
 }
 
 TEST(Table, TakesOnlyItsOwnBytesAndCompletesOnce) {
