@@ -29,8 +29,9 @@ HeaderRead Read(SPL_PS::PSPesPacket& header, std::span<const uint8_t> bytes, uin
 
 bool PesFeeder::Start(SPL_PS::PSProgramStream& target, uint64_t position, const uint8_t* data, uint32_t size,
                       bool discontinuity) {
-  // A bit error may set payload_unit_start_indicator on a packet that only continues the PES packet under way.
-  if (open_ && size >= SPL::kStartCodePrefixSize && !SPL::IsStartCodePrefix(data)) [[unlikely]] {
+  // A bit error may set payload_unit_start_indicator on a packet that only continues the PES packet under way, or
+  // the header that the PID's last packet cut off.
+  if ((open_ || state_ == State::kHeldHeader) && !CanBeginPacket({data, size})) [[unlikely]] {
     return Continue(target, position, data, size, discontinuity);
   }
   // A header that never came whole is a packet lost; bytes behind a stated end that is followed by a new packet
@@ -53,6 +54,28 @@ uint8_t PesFeeder::StreamIdOf(std::span<const uint8_t> bytes) const {
   SPL_PS::PSPesPacket own;
   const bool is_own = own.ParseAs(own_stream_id_, bytes.data(), static_cast<uint32_t>(bytes.size()), /*strict=*/true);
   return is_own ? own_stream_id_ : id;
+}
+
+// Video has start codes of its own, none of whose values is a stream_id (ISO/IEC 13818-2, 6.2.1; ISO/IEC 14496-10,
+// 7.4.1), so a packet that continues a PES packet may well begin with one. Such a start is taken for a header whose
+// stream_id a bit error spoilt only where it reads as one of the PID's own, marker bits and all, with a time stamp
+// whose prefix and markers hold, as the bytes of video seldom do. A header without a time stamp cannot be told from
+// video there, and is taken as the continuation that it more likely is.
+bool PesFeeder::CanBeginPacket(std::span<const uint8_t> bytes) const {
+  if (bytes.size() < SPL::kStartCodePrefixSize) return true;
+  if (!SPL::IsStartCodePrefix(bytes.data())) return false;
+  if (bytes.size() <= SPL::kStartCodePrefixSize || SPL_PS::IsPesStreamId(bytes[SPL::kStartCodePrefixSize])) return true;
+  SPL_PS::PSPesPacket own;
+  if (own_stream_id_ == 0 ||
+      !own.ParseAs(own_stream_id_, bytes.data(), static_cast<uint32_t>(bytes.size()), /*strict=*/true) ||
+      !own.HasPTS()) {
+    return false;
+  }
+  // '0010' before a PTS alone, '0011' before one that a DTS follows, and '0001' before that DTS (2.4.3.6).
+  constexpr size_t kPts = SPL_PS::kPacketPrefixSize + 3;  // behind the flags and PES_header_data_length
+  constexpr size_t kDts = kPts + SPL_PS::kTimeStampSize;
+  const auto prefix_is = [&](size_t offset, uint8_t prefix) { return bytes[offset] >> 4 == prefix; };
+  return own.HasDTS() ? prefix_is(kPts, 3) && prefix_is(kDts, 1) : prefix_is(kPts, 2);
 }
 
 bool PesFeeder::Begin(SPL_PS::PSProgramStream& target, uint64_t position, std::span<const uint8_t> bytes) {

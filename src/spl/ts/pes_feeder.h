@@ -13,8 +13,10 @@ namespace SPL_TS {
 
 /// A PES packet whose header does not parse is dropped whole, and the next one is marked as a discontinuity.
 /// Padding packets are dropped without a mark. Dropping counts as success. A unit start without a start code
-/// continues the PES packet under way. Once the PID has shown its stream_id, a header behind a good start code whose
-/// stream_id is none, or is another but the header is one of the PID's own, is read as one of the PID's own.
+/// continues the PES packet under way, or the header that the PID's last packet cut off. Once the PID has shown its
+/// stream_id, a header behind a good start code whose stream_id is none, or is another but the header is one of the
+/// PID's own, is read as one of the PID's own; within a PES packet, one whose stream_id is none only if it reads as
+/// the PID's own with a time stamp, since the video's own start codes have such values.
 ///
 /// A header that the end of its transport packet cuts off is joined with the PID's next packet, and its packet goes
 /// on with its times. A PES_packet_length that cannot be right is what an encoder writes when a video packet of
@@ -50,6 +52,8 @@ class PesFeeder {
   // The longest header and the payload that completes it.
   static constexpr size_t kCapacity = 9 + 255 + kPacketSize - kPacketHeaderSize;
 
+  /// Whether the payload of a unit start may be a PES packet's start rather than the continuation of one.
+  bool CanBeginPacket(std::span<const uint8_t> bytes) const;
   /// The stream_id as which to read the header at the start of `bytes`; 0 while they do not reach it.
   uint8_t StreamIdOf(std::span<const uint8_t> bytes) const;
   /// Reads the header at the start of `bytes` and hands on the packet; `bytes` may be `held_`.

@@ -24,6 +24,7 @@ namespace test {
 namespace {
 
 constexpr size_t kPacketSize = 188;
+constexpr size_t kMaxPayload = kPacketSize - 4;
 constexpr int64_t kSecond = 10'000'000;
 
 /// The stream time at a position, in 100 ns: that of the last PCR before it, or, for a capture without one, as far
@@ -572,21 +573,69 @@ TEST(DamagedStreams, KeepTheLastGoodPacketBeforeALastSyncByteThatIsSpoilt) {
   }
 }
 
-// A bit error that sets payload_unit_start_indicator must not cost the PES packet that the packet continues.
+/// The clip's MPEG-2 video packed anew, a PES packet for each picture, so that a packet begins at a slice of each
+/// where it can: at the first slice that lies within the first packet and whose bytes show no PES header's marker
+/// bits, as most do not. `starts` are the offsets of those packets.
+Bytes CutAtSlices(ByteSpan video, std::vector<size_t>& starts) {
+  constexpr size_t kHeaderSize = 14;  // with a PTS
+  std::vector<size_t> pictures;       // where each PES packet begins: a picture, or the headers before it
+  bool has_picture = false;
+  for (size_t i = 0; i + 4 <= video.size(); ++i) {
+    if (video[i] != 0 || video[i + 1] != 0 || video[i + 2] != 1) continue;
+    const uint8_t code = video[i + 3];
+    if ((code == 0xB3 || code == 0x00) && (has_picture || pictures.empty())) {
+      pictures.push_back(i);
+      has_picture = false;
+    }
+    has_picture |= code == 0x00;
+  }
+  pictures.push_back(video.size());
+  Multiplex mux;
+  for (size_t k = 0; k + 1 < pictures.size(); ++k) {
+    if (k % 10 == 0) mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 256, {{0x02, 256}}));
+    const ByteSpan picture = video.subspan(pictures[k], pictures[k + 1] - pictures[k]);
+    const Bytes pes = Pes(0xE0, picture, 90'000 + k * 3'600);
+    size_t cut = 0;
+    for (size_t i = 0; i + 7 < picture.size() && kHeaderSize + i < kMaxPayload && cut == 0; ++i) {
+      const bool is_slice = picture[i] == 0 && picture[i + 1] == 0 && picture[i + 2] == 1 && picture[i + 3] >= 0x01 &&
+                            picture[i + 3] <= 0xAF;
+      if (is_slice && (picture[i + 6] & 0xC0) != 0x80 && i + kMaxPayload < picture.size()) cut = kHeaderSize + i;
+    }
+    if (cut == 0) {
+      mux.AddPes(256, pes);
+      continue;
+    }
+    starts.push_back(mux.bytes().size() + kPacketSize);
+    mux.AddPesCut(256, pes, cut);
+  }
+  return mux.bytes();
+}
+
+// A bit error that sets payload_unit_start_indicator must not cost the PES packet that the packet continues, even
+// where the packet begins with a start code of the video.
 TEST(DamagedStreams, AStrayUnitStartLosesNothing) {
-  const std::string path = PlainClip("mpegts");
-  Bytes input = ReadFile(path);
+  const std::string clip = PlainClip("mpegts");
+  Bytes clip_marked = ReadFile(clip);
   int marked = 0;
-  for (size_t offset = 0; offset + kPacketSize <= input.size(); offset += kPacketSize) {
-    uint8_t* const packet = &input[offset];
+  for (size_t offset = 0; offset + kPacketSize <= clip_marked.size(); offset += kPacketSize) {
+    uint8_t* const packet = &clip_marked[offset];
     const bool is_video = ((packet[1] & 0x1F) << 8 | packet[2]) == 256;
     if (is_video && !(packet[1] & 0x40) && !(packet[3] & 0x20) && ++marked % 10 == 0) packet[1] |= 0x40;
   }
   ASSERT_GT(marked, 20);
-  for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
-    RecordingHost host;
-    host.Play(input, block_size);
-    EXPECT_TRUE(SameBytes(host.Pin("Video").bytes, StreamBytes(path, "v:0"))) << block_size;
+  std::vector<size_t> slices;
+  const std::string sliced = Store("sliced.ts", CutAtSlices(StreamBytes(clip, "v:0"), slices));
+  Bytes sliced_marked = ReadFile(sliced);
+  ASSERT_GT(slices.size(), 10u);
+  for (const size_t offset : slices) sliced_marked[offset + 1] |= 0x40;
+
+  for (const auto& [name, path, input] :
+       {std::tuple{"every tenth continuation", clip, clip_marked}, std::tuple{"slices", sliced, sliced_marked}}) {
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      RecordingHost host;
+      host.Play(input, block_size);
+      EXPECT_TRUE(SameBytes(host.Pin("Video").bytes, StreamBytes(path, "v:0"))) << name << ", " << block_size;
+    }
   }
 }
 

@@ -31,11 +31,14 @@ Bytes With(Bytes packet, size_t offset, uint8_t bits) {
 }
 
 /// A unit start whose PES header has `stream_id`, as a bit error may leave it.
-Bytes StartAs(uint8_t stream_id, uint8_t counter, const std::string& text) {
-  Bytes pes = Pes(0xC0, Ascii(text));
+Bytes StartAs(uint8_t stream_id, uint8_t counter, const std::string& text, std::optional<uint64_t> pts = 900'000) {
+  Bytes pes = Pes(0xC0, Ascii(text), pts);
   pes[3] = stream_id;
   return Packet({kPid, counter, true}, pes);
 }
+
+/// A packet that continues the PES packet under way, with payload_unit_start_indicator set by a bit error.
+Bytes StrayStart(uint8_t counter, ByteSpan payload) { return With(Packet({kPid, counter}, payload), 1, 0x40); }
 
 std::string TwoPrograms() {
   return Ffmpeg("two.ts",
@@ -95,6 +98,9 @@ TEST(TransportStream, DetectsEachPidsCodec) {
 }
 
 TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
+  // MPEG-2 video that a packet cuts at a slice: its stream_id would be none, and its marker bits do not hold.
+  const std::string kSliceStart("\0\0\1\x05\x1a\xb6\x5d\xc3\x09\x6e\xe7\xdc\x14\x03\x35\x01\xd7\x8d\x03\xa0", 20);
+  const Bytes timed = Pes(0xC0, Ascii("a"), 900'000);
   const struct {
     const char* name;
     std::vector<Bytes> packets;
@@ -157,21 +163,33 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
       {"gap shows without payload", {Start(3, "a"), More(5, ""), More(6, "d")}, "ad", {1}, 1},
       {"transport error", {Start(3, "a"), With(More(4, "b"), 1, 0x80), More(5, "c"), More(6, "d")}, "acd", {1}, 1},
       {"scrambled", {Start(3, "a"), With(More(4, "b"), 3, 0x80), More(5, "c")}, "ac", {}, 0},
-      {"bad PES header",
-       {Start(3, "a"), With(More(4, std::string("\0\0\1junk", 7)), 1, 0x40), More(5, "b"), Start(6, "c")},
-       "ac",
-       {1},
+      // A bit error may set payload_unit_start_indicator in a packet that continues the PES packet, also in one that
+      // begins with a start code of the video it carries, such as a slice's.
+      {"unit start without start code", {Start(3, "a"), StrayStart(4, Ascii("junk")), More(5, "b")}, "ajunkb", {}, 0},
+      {"unit start on a start code that is no header",
+       {Start(3, "a"), StrayStart(4, Ascii(kSliceStart)), More(5, "b"), Start(6, "c")},
+       "a" + kSliceStart + "bc",
+       {},
        0},
-      // A bit error may set payload_unit_start_indicator in a packet that continues the PES packet.
-      {"unit start without start code", {Start(3, "a"), With(More(4, "junk"), 1, 0x40), More(5, "b")}, "ajunkb", {}, 0},
+      {"unit start behind a header that its packet cuts off",
+       {Packet({kPid, 3, true}, ByteSpan(timed).first(5)), StrayStart(4, ByteSpan(timed).subspan(5)), More(5, "b")},
+       "ab",
+       {},
+       0},
       {"padding",
        {Start(3, "a"), Packet({kPid, 4, true}, Hex("000001BE0002FF")), More(5, "b"), Start(6, "c")},
        "ac",
        {},
        0},
       // A PID carries one stream: a stream_id that is none, or that of a stream whose header would be another, is
-      // read as the PID's own once it has shown it.
+      // read as the PID's own once it has shown it. Within a PES packet, one that is none could be a start code of
+      // the video, so there the header must read as the PID's own with a time stamp.
       {"stream_id spoilt", {Start(3, "a"), StartAs(0x40, 4, "b"), Start(5, "c")}, "abc", {}, 0},
+      {"stream_id spoilt where no time stamp shows a header",
+       {Start(3, "a"), StartAs(0x40, 4, "b", {}), Start(5, "c")},
+       std::string("a\0\0\1\x40\0\4\x80\0\0bc", 12),
+       {},
+       0},
       {"stream_id of a header without flags", {Start(3, "a"), StartAs(0xF0, 4, "b"), Start(5, "c")}, "abc", {}, 0},
       {"first stream_id spoilt", {StartAs(0x40, 3, "a"), More(4, "b"), Start(5, "c")}, "c", {0}, 0},
       {"another stream from then on",
