@@ -74,6 +74,12 @@ class DataDispatcher final : public IDataDispatcher {
   /// follow, so that each programme starts at the earliest of them; then parses what it has kept. Returns how many of
   /// the bytes it has taken.
   uint32_t LookAhead(int64_t position, const uint8_t* data, uint32_t size, bool final);
+  /// Of `held_size` bytes held, the last `size` are the block's, and the parser has consumed `consumed` of them all.
+  /// The caller offers the bytes behind `consumed` again as far as they are of the block; those of earlier blocks are
+  /// carried ahead of the next. Returns how many of the block's bytes are taken.
+  uint32_t Carry(const uint8_t* held, uint32_t held_size, uint32_t size, uint32_t consumed);
+  /// Parses the bytes carried with the block behind them. Returns how many of the block's bytes it has taken.
+  uint32_t ProcessCarried(int64_t position, const uint8_t* data, uint32_t size, bool final);
   bool IsDetectionDue(uint32_t previous_size, bool final) const;
   bool IsDetectionBufferFull() const;
   TsInitOptions BuildTsInitOptions() const;
@@ -104,8 +110,11 @@ class DataDispatcher final : public IDataDispatcher {
   DataParser parser_;
 
   SPL::BufferSequential detection_buffer_;
-  std::optional<PsiSiReader> psi_reader_;    ///< Takes megabytes, so it lives only while a detection runs.
-  int64_t buffer_position_ = 0;              ///< Of the first byte in the detection buffer.
+  std::optional<PsiSiReader> psi_reader_;  ///< Takes megabytes, so it lives only while a detection runs.
+  int64_t buffer_position_ = 0;            ///< Of the first byte in the detection buffer.
+  /// Taken from the host, but not consumed by the parser: a packet that detection ended inside, begun by earlier
+  /// blocks. They go ahead of the next block.
+  std::vector<uint8_t> carried_;
   int64_t next_position_ = 0;                ///< Behind the last byte taken.
   uint64_t tag_bytes_left_ = 0;              ///< Of the tag that the input begins with.
   bool tags_passed_ = false;                 ///< Since the input last started.
