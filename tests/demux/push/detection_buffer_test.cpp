@@ -173,13 +173,16 @@ TEST(DetectionBuffer, KeepsATransportStreamWhileAStreamSettlesLate) {
   EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, sent));
 }
 
-/// Each output's bytes by name, of the first run through the input in blocks of `block_size` while it is detected:
-/// the full detection buffer ends detection at the latest after its first megabyte.
+/// Each output's bytes by name, of the first run through the input, in blocks of `block_size` around where the full
+/// detection buffer ends detection at the latest: behind its first 917,504 bytes. The blocks before are whole, which
+/// spares time and leaves that point where it is.
 std::map<std::string, Bytes> OutputsInBlocksOf(ByteSpan input, size_t block_size) {
   RecordingHost host;
-  const size_t detected = std::min<size_t>(input.size(), 1'100'000);
-  host.Push(input.first(detected), block_size);
-  host.Push(input.subspan(detected));
+  const size_t from = std::min<size_t>(input.size(), 12 * RecordingHost::kBlockSize);
+  const size_t to = std::min<size_t>(input.size(), 1'100'000);
+  host.Push(input.first(from));
+  host.Push(input.subspan(from, to - from), block_size);
+  host.Push(input.subspan(to));
   host.Finish();
   std::map<std::string, Bytes> outputs;
   for (const RecordingPin& pin : host.pins) outputs[pin.name] = pin.bytes;
