@@ -110,11 +110,8 @@ class DataDispatcher final : public IDataDispatcher {
   DataParser parser_;
 
   SPL::BufferSequential detection_buffer_;
-  std::optional<PsiSiReader> psi_reader_;  ///< Takes megabytes, so it lives only while a detection runs.
-  int64_t buffer_position_ = 0;            ///< Of the first byte in the detection buffer.
-  /// Taken from the host, but not consumed by the parser: a packet that detection ended inside, begun by earlier
-  /// blocks. They go ahead of the next block.
-  std::vector<uint8_t> carried_;
+  std::optional<PsiSiReader> psi_reader_;    ///< Takes megabytes, so it lives only while a detection runs.
+  int64_t buffer_position_ = 0;              ///< Of the first byte in the detection buffer.
   int64_t next_position_ = 0;                ///< Behind the last byte taken.
   uint64_t tag_bytes_left_ = 0;              ///< Of the tag that the input begins with.
   bool tags_passed_ = false;                 ///< Since the input last started.
@@ -124,6 +121,9 @@ class DataDispatcher final : public IDataDispatcher {
   uint32_t look_ahead_parsed_ = 0;           ///< Of its bytes.
   int64_t look_ahead_since_ = 0;             ///< The system time at its first byte.
   bool parsed_since_start_ = false;
+  /// Taken from the host, but not consumed by the parser: the start of a packet that detection or the look-ahead
+  /// ended inside, brought by earlier blocks. They go ahead of the next block.
+  std::vector<uint8_t> carried_;
 };
 
 }  // namespace DMX::PUSH

@@ -175,6 +175,7 @@ uint32_t DataDispatcher::Detect(const uint8_t* data, uint32_t size, bool final) 
     result = parser_.Init(buffer_position_, buffer, &consumed, final);
   }
 
+  // The caller offers the bytes behind `consumed` again, as far as they are of this block.
   const uint32_t kept = std::clamp(consumed, previous, buffered);
   if (parser_.IsDetected()) {
     const uint32_t taken = Carry(buffer, buffered, size, consumed);
