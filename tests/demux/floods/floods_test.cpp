@@ -370,6 +370,27 @@ TEST(Floods, OfRepeatedTablesAllocateNothing) {
   }
 }
 
+// A capture whose PAT names PMT PIDs that carry nothing keeps the core detecting for as long as it loops, while its
+// EIT and other SI sections repeat: what the core reads of them to describe the PAT and PMTs takes no memory anew.
+TEST(Floods, OfSiSectionsWhileTheInputIsDetectedAllocateNoMoreThanNullPackets) {
+  SKIP_WITHOUT_CORPUS();
+  const Bytes lap = ReadFile(CorpusPath("streams/eit.ts"));
+  Bytes nulls;
+  while (nulls.size() < lap.size()) Append(nulls, Packet({.pid = 0x1FFF}, Bytes(184, 0xFF)));
+  RecordingHost host;
+  // The first laps fill what is held for the tables.
+  for (int i = 0; i < 3; ++i) host.Push(lap);
+  const auto allocations = [&](ByteSpan bytes) {
+    const int64_t before = AllocationCount();
+    host.Push(bytes);
+    return AllocationCount() - before;
+  };
+  const int64_t of_nulls = allocations(nulls);
+  // The index of the detection buffer's packets by PID, which null packets stay out of, grows now and then.
+  EXPECT_LE(allocations(lap), of_nulls + 2);
+  EXPECT_EQ(host.init_done_count, 0);
+}
+
 // Hundreds of PIDs that the PMTs list, each with one short PES packet before the start-up ends: their probes hold what
 // the PIDs carried, not a probe buffer each.
 TEST(Floods, OfListedPidsWithAPacketEachHoldLittleMoreThanTheyCarry) {
