@@ -74,6 +74,12 @@ class DataDispatcher final : public IDataDispatcher {
   /// follow, so that each programme starts at the earliest of them; then parses what it has kept. Returns how many of
   /// the bytes it has taken.
   uint32_t LookAhead(int64_t position, const uint8_t* data, uint32_t size, bool final);
+  /// Of `held_size` bytes held, the last `size` are the block's, and the parser has consumed `consumed` of them all.
+  /// The caller offers the bytes behind `consumed` again as far as they are of the block; those of earlier blocks are
+  /// carried ahead of the next. Returns how many of the block's bytes are taken.
+  uint32_t Carry(const uint8_t* held, uint32_t held_size, uint32_t size, uint32_t consumed);
+  /// Parses the bytes carried with the block behind them. Returns how many of the block's bytes it has taken.
+  uint32_t ProcessCarried(int64_t position, const uint8_t* data, uint32_t size, bool final);
   bool IsDetectionDue(uint32_t previous_size, bool final) const;
   bool IsDetectionBufferFull() const;
   TsInitOptions BuildTsInitOptions() const;
@@ -115,6 +121,9 @@ class DataDispatcher final : public IDataDispatcher {
   uint32_t look_ahead_parsed_ = 0;           ///< Of its bytes.
   int64_t look_ahead_since_ = 0;             ///< The system time at its first byte.
   bool parsed_since_start_ = false;
+  /// Taken from the host, but not consumed by the parser: the start of a packet that detection or the look-ahead
+  /// ended inside, brought by earlier blocks. They go ahead of the next block.
+  std::vector<uint8_t> carried_;
 };
 
 }  // namespace DMX::PUSH

@@ -3,6 +3,8 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "demux/log.h"
 #include "demux/push/data_dispatcher.h"
@@ -67,7 +69,9 @@ void DataDispatcher::ProcessData(int64_t position, const uint8_t* data, uint32_t
   if (!PassLeadingTags(data, *size, final, passed)) {
     *size = passed;
   } else if (uint32_t rest = *size - passed; parser_.IsDetected()) {
-    if (look_ahead_due_) [[unlikely]] {
+    if (!carried_.empty()) [[unlikely]] {
+      rest = ProcessCarried(position + passed, data + passed, rest, final);
+    } else if (look_ahead_due_) [[unlikely]] {
       rest = LookAhead(position + passed, data + passed, rest, final);
     } else {
       parser_.ProcessData(position + passed, data + passed, &rest, final);
@@ -111,10 +115,25 @@ uint32_t DataDispatcher::LookAhead(int64_t position, const uint8_t* data, uint32
   parser_.EndLookAhead();
   uint32_t consumed = buffered;
   parser_.ProcessData(look_ahead_position_, bytes, &consumed, ends);
+  const uint32_t taken_of_block = Carry(bytes, buffered, taken, consumed);
   buffer.Free();
-  // The caller offers the bytes behind `consumed` again, as far as they are of this block.
-  const uint32_t previous = buffered - taken;
-  return std::clamp(consumed, previous, buffered) - previous;
+  return taken_of_block;
+}
+
+uint32_t DataDispatcher::Carry(const uint8_t* held, uint32_t held_size, uint32_t size, uint32_t consumed) {
+  const uint32_t previous = held_size - size;
+  consumed = std::min(consumed, held_size);
+  if (consumed < previous) carried_.assign(held + consumed, held + previous);
+  return std::max(consumed, previous) - previous;
+}
+
+uint32_t DataDispatcher::ProcessCarried(int64_t position, const uint8_t* data, uint32_t size, bool final) {
+  std::vector<uint8_t> joined = std::exchange(carried_, {});
+  const auto carried = static_cast<uint32_t>(joined.size());
+  if (size > 0) joined.insert(joined.end(), data, data + size);
+  auto consumed = static_cast<uint32_t>(joined.size());
+  parser_.ProcessData(position - carried, joined.data(), &consumed, final);
+  return Carry(joined.data(), static_cast<uint32_t>(joined.size()), size, consumed);
 }
 
 // A tag larger than the detection buffer is passed too, since tags are dropped as they come.
@@ -159,8 +178,9 @@ uint32_t DataDispatcher::Detect(const uint8_t* data, uint32_t size, bool final) 
   // The caller offers the bytes behind `consumed` again, as far as they are of this block.
   const uint32_t kept = std::clamp(consumed, previous, buffered);
   if (parser_.IsDetected()) {
+    const uint32_t taken = Carry(buffer, buffered, size, consumed);
     FinishDetection();
-    return kept - previous;
+    return taken;
   }
   if (result == S_FALSE && IsDetectionBufferFull()) {
     if (parser_.GetStreamType() == E_STREAM_TYPE::kTransport) {
@@ -168,8 +188,9 @@ uint32_t DataDispatcher::Detect(const uint8_t* data, uint32_t size, bool final) 
       // have settled their buffered packets.
       uint32_t replayed = buffered;
       if (parser_.EndStartUpWithSettledStreams(buffer_position_, buffer, &replayed) == S_OK) {
+        const uint32_t taken = Carry(buffer, buffered, size, replayed);
         FinishDetection();
-        return std::clamp(replayed, previous, buffered) - previous;
+        return taken;
       }
       // The outputs will read what is left from its start, so the later packets are kept.
       const uint32_t dropped = kept / 2;
@@ -258,6 +279,7 @@ void DataDispatcher::Reset() {
 void DataDispatcher::ForgetInput() {
   psi_reader_.reset();
   detection_buffer_.Clear();
+  carried_.clear();
   buffer_position_ = next_position_ = 0;
   tag_bytes_left_ = 0;
   tags_passed_ = false;

@@ -1,7 +1,12 @@
 #include "demux/push/psi_si_reader.h"
 
+#include <algorithm>
+#include <span>
+
 #include "bitstream/common/render.h"
 #include "bitstream/mpeg2s/psi/psi_collection.h"
+#include "bitstream/mpeg2s/psi/psi_sections.h"
+#include "bitstream/readers/ts/pid_state.h"
 #include "bitstream/readers/ts/ts_reader_api.h"
 #include "spl/frame/reference_time.h"
 
@@ -9,11 +14,18 @@ namespace DMX::PUSH {
 namespace {
 
 using namespace bitstream;
+
+// ISO/IEC 13818-1, 2.4.4.4, and EN 300 468, 5.1.3.
+constexpr uint16_t kPatPid = 0x0000;
+constexpr uint16_t kNitPid = 0x0010;
+constexpr uint16_t kSdtPid = 0x0011;
+
 }  // namespace
 
 PsiSiReader::PsiSiReader()
     : api_(*GetTsStreamReaderApi()), reader_(api_.Create(OnReaderEvent, this, SPL::kNoTime), api_.Destroy) {
   api_.SetParamI32(reader_.get(), SR_PARAM_TS_REQUIRED_TABLES, kMandatoryTables);
+  for (const uint16_t pid : {kPatPid, kNitPid, kSdtPid}) read_pids_.set(pid);
 }
 
 Result PsiSiReader::PutData(const uint8_t* data, uint32_t size) {
@@ -36,8 +48,43 @@ const char* PsiSiReader::GetPsiJson() {
 }
 
 int32_t PsiSiReader::OnReaderEvent(void* user, const StreamReaderApi*, StreamReader*, uint32_t event) {
-  if (IsTableChangedEvent(event)) static_cast<PsiSiReader*>(user)->cached_text_.reset();
+  auto& self = *static_cast<PsiSiReader*>(user);
+  if (event == SR_EVENT_TS_PACKET) return self.OnPacket();
+  if (event == SR_EVENT_TS_PAT_CHANGED) self.AddPatPids();
+  if (IsTableChangedEvent(event)) self.cached_text_.reset();
   return 0;
+}
+
+int32_t PsiSiReader::OnPacket() {
+  uint32_t pid = 0;
+  if (api_.GetParamI32(reader_.get(), SR_PARAM_TS_CURRENT_PID, &pid) != kOk) return 0;
+  if (pid >= read_pids_.size() || !read_pids_[pid]) return SR_RESULT_SKIP_PACKET;
+
+  // A multiplex repeats its tables several times a second. A packet that starts its PID's sections afresh and
+  // repeats the one before it would file the same sections again, so it is skipped rather than parsed.
+  uint64_t address = 0;
+  uint64_t count = 0;
+  if (api_.GetParamPair(reader_.get(), SR_PARAM_TS_PID_STATE, &address, &count) != kOk) return 0;
+  const auto& state = *FromParam<const stream_reader::ts::TsPidState>(address);
+  if (state.kind != PayloadKind::kSection || !state.started || !state.unit_buffer.empty() ||
+      !state.packet.payload_unit_start_indicator) {
+    return 0;
+  }
+  if (api_.GetParamPair(reader_.get(), SR_PARAM_TS_PAYLOAD, &address, &count) != kOk) return 0;
+  const std::span payload(FromParam<const uint8_t>(address), count);
+  // With a pointer_field of 0 nothing of the packet belongs to a section before it.
+  if (payload.empty() || payload.front() != 0) return 0;
+  return std::ranges::equal(payload, state.last_payload) ? SR_RESULT_SKIP_PACKET : 0;
+}
+
+void PsiSiReader::AddPatPids() {
+  uint64_t address = 0;
+  uint64_t count = 0;
+  if (api_.GetParamPair(reader_.get(), SR_PARAM_TS_SECTION, &address, &count) != kOk) return;
+  // The section being filed; a program_number of 0 names the network PID.
+  for (const auto& program : FromParam<const ProgramAssociationSection>(address)->programs) {
+    read_pids_.set(program.program_map_PID % read_pids_.size());
+  }
 }
 
 }  // namespace DMX::PUSH

@@ -1,6 +1,7 @@
 // Collects the PAT and the PMTs of the input while its kind is being detected, and renders them for the host.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,9 +26,15 @@ class PsiSiReader {
 
  private:
   static int32_t OnReaderEvent(void* user, const bitstream::StreamReaderApi*, bitstream::StreamReader*, uint32_t event);
+  /// The answer to `SR_EVENT_TS_PACKET`: the reader skips the payloads of the PIDs whose tables are not rendered.
+  int32_t OnPacket();
+  void AddPatPids();
 
   const bitstream::StreamReaderApi& api_;
   std::optional<std::string> cached_text_;
+  /// The PIDs whose sections are read: the PAT's, those of the NIT and SDT, whose service names the PMTs carry, and
+  /// every PID that a PAT has named. The others carry EIT, the time and the like, which would be read to no end.
+  std::bitset<8192> read_pids_;
   std::unique_ptr<bitstream::StreamReader, void (*)(bitstream::StreamReader*)> reader_;
 };
 

@@ -119,6 +119,7 @@ void DataDispatcher::Start() {
   time_.SetSystemTime(clock_.GetSystemTime());
   look_ahead_due_ = true;
   look_ahead_buffer_.Free();
+  carried_.clear();  // of the last run
   // A new segment begins.
   parsed_since_start_ = false;
   streams_.MarkDiscontinuity(false);
@@ -133,6 +134,7 @@ void DataDispatcher::Start() {
 void DataDispatcher::Flush() {
   parser_.Flush();
   look_ahead_buffer_.Free();  // what has been kept to look ahead in goes too
+  carried_.clear();
   // The input starts again, as after a seek to its start; while detecting, what is buffered goes on.
   if (parser_.IsDetected()) {
     tag_bytes_left_ = 0;

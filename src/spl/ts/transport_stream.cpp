@@ -92,10 +92,11 @@ void TSTransportStream::TakeHeld(uint16_t pid, PIDState& state, const Continuity
 void TSTransportStream::DeliverSections(PIDState& state, const TSPacketDelivery& delivery) {
   // A stream made for a PMT's entry takes PES packets. On a PID that the current PAT names for a PMT it would take
   // the sections for them, and so gets the packets only: it is of a PMT that the PAT has replaced, or of one that
-  // contradicts it.
+  // contradicts it. Their payload is another table's, not the stream's: counted as its own, it would keep the stream,
+  // which has nothing to give out, from making way once its programme has gone.
   const uint16_t pid = delivery.packet.GetHeader()->GetPID();
   TSPacketDelivery packet_only = delivery;
-  packet_only.has_unit = false;
+  packet_only.has_payload = packet_only.has_unit = false;
   const bool of_pmts = IsNamedForPMT(pid);
   // By index, and the members looked up afresh, since a stream may add or remove others while it is called.
   const std::vector<TSStreamPIDBase*>& streams = state.streams;

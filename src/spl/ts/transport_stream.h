@@ -167,6 +167,10 @@ class TSTransportStream : public SPL::BaseStream,
     std::array<uint8_t, kPacketSize> bytes{};
   };
 
+  struct Renumbering {
+    uint16_t number = 0;  // that the PMT gives
+    uint8_t version = 0;  // of the last PMT that gave it
+  };
   struct Member {
     TSStreamPIDBase* stream;
     SPL::BaseRelation* node;  // the same object, known also while it is being destroyed
@@ -217,6 +221,9 @@ class TSTransportStream : public SPL::BaseStream,
   bool AdoptPIDStream(uint16_t pid, uint16_t program_number);
   /// Whether a PMT's streams are made.
   bool IsExpected(const TSTablePMT& pmt);
+  /// Of a new version of the PMT of a programme numbered otherwise, which gives it another number: the streams of the
+  /// old number that it lists again on their PIDs go on with the new number, the others are released as unlisted.
+  void Renumber(uint16_t old_number, const TSTablePMT& pmt);
   bool HasAllStreams(const TSTablePMT& pmt);
   bool IsGivenUp(const Member& member) const;
   /// At the bound, releases a stream of a programme that the current PAT no longer lists, if `LetGo` lets it go.
@@ -235,8 +242,8 @@ class TSTransportStream : public SPL::BaseStream,
   std::span<const uint8_t> input_;                   // lent while it is processed
   std::vector<uint16_t> pids_in_input_;              // whose last payload points into `input_`
   std::vector<HeldPacket> held_;                     // at most two for each PID, and only while its next one is awaited
-  std::map<uint16_t, uint16_t> renumbered_;          // a listed programme to the other number that its PMT gives
-  std::bitset<UINT16_MAX + 1> renumbered_programs_;  // the values of renumbered_, each given once
+  std::map<uint16_t, Renumbering> renumbered_;       // a listed programme to the other number that its PMT gives
+  std::bitset<UINT16_MAX + 1> renumbered_programs_;  // the numbers of renumbered_, each given once
   int64_t repeats_waited_ = 0;                       // of the most frequent PMT, while any stream had payload
   TSStreamPIDBase* last_added_ = nullptr;
   uint64_t lost_packets_ = 0;

@@ -110,7 +110,7 @@ void TSTransportStream::OnProgramsUnlisted(std::span<const uint16_t> programs) {
   for (const uint16_t program : programs) {
     const auto renumbered = renumbered_.find(program);
     if (renumbered == renumbered_.end()) continue;
-    renumbered_programs_.reset(renumbered->second);
+    renumbered_programs_.reset(renumbered->second.number);
     renumbered_.erase(renumbered);
   }
   // A release takes its stream out of the members, which are therefore walked by index from the end.
@@ -144,20 +144,64 @@ bool TSTransportStream::AdoptPIDStream(uint16_t pid, uint16_t program_number) {
 }
 
 bool TSTransportStream::IsExpected(const TSTablePMT& pmt) {
+  if (!GetPAT().IsValid()) return true;
   // Else a flood of PMTs would make streams for each programme number that it names.
-  if (!GetPAT().IsValid() || IsListedProgram(pmt.program_number)) return true;
+  const bool listed = IsListedProgram(pmt.program_number);
+  if (listed && renumbered_.empty()) return true;
   // Some multiplexers number a programme in its PMT otherwise than in the PAT. One other number counts for the
   // programme that the PAT names the PID for, wherever its PMT moves, and for no other programme besides.
   const auto program = FindFirstProgramOnPID(pmt.PID);
+  const auto renumbered = program ? renumbered_.find(*program) : renumbered_.end();
+  // A new version of its PMT may number it once more, or as the PAT does: the programme goes on under that number.
+  // PMTs of other numbers in the same version are a flood, of which the first counts.
+  if (renumbered != renumbered_.end() && renumbered->second.number != pmt.program_number &&
+      renumbered->second.version != pmt.version_number && (!listed || pmt.program_number == *program)) {
+    Renumber(renumbered->second.number, pmt);
+    renumbered_programs_.reset(renumbered->second.number);
+    if (listed || renumbered_programs_[pmt.program_number]) {
+      renumbered_.erase(renumbered);
+      return listed;
+    }
+    renumbered->second = {pmt.program_number, pmt.version_number};
+    renumbered_programs_.set(pmt.program_number);
+    return true;
+  }
+  if (listed) return true;
   if (!program || GetPMTs().contains(*program)) return false;
-  if (const auto renumbered = renumbered_.find(*program); renumbered != renumbered_.end()) {
-    return renumbered->second == pmt.program_number;
+  if (renumbered != renumbered_.end()) {
+    if (renumbered->second.number != pmt.program_number) return false;
+    renumbered->second.version = pmt.version_number;
+    return true;
   }
   // A PAT that keeps naming other programmes for its PMT PIDs holds no more of them than there are PIDs.
   if (renumbered_programs_[pmt.program_number] || renumbered_.size() >= kPidCount) return false;
-  renumbered_.emplace(*program, pmt.program_number);
+  renumbered_.emplace(*program, Renumbering{pmt.program_number, pmt.version_number});
   renumbered_programs_.set(pmt.program_number);
   return true;
+}
+
+void TSTransportStream::Renumber(uint16_t old_number, const TSTablePMT& pmt) {
+  const auto old = GetPMTs().find(old_number);
+  const auto lists_again = [&](const TSStreamPIDBase& stream) {
+    const auto same_pid = [&](const TSTablePMT::PMTEntry& entry) { return entry.elementary_PID == stream.GetPID(); };
+    const auto now = std::ranges::find_if(pmt.entries, same_pid);
+    if (now == pmt.entries.end()) return false;
+    // Another stream_type on the PID is another stream, as within one programme's versions.
+    if (old == GetPMTs().end()) return true;
+    const auto before = std::ranges::find_if(old->second.entries, same_pid);
+    return before == old->second.entries.end() || before->stream_type == now->stream_type;
+  };
+  // A release takes its stream out of the members, which are therefore walked by index from the end.
+  for (size_t i = members_.size(); i-- > 0;) {
+    if (i >= members_.size()) continue;
+    const Member& member = members_[i];
+    if (!member.listed || member.stream->GetProgramNumber() != old_number) continue;
+    if (lists_again(*member.stream)) {
+      member.stream->SetProgramNumber(pmt.program_number);
+    } else if (SPL::BaseRelation* const node = member.node; node && LetGo(*member.stream)) {
+      node->Release();
+    }
+  }
 }
 
 void TSTransportStream::AutoCreate(const TSPacketEvent& packet, PIDState& state, bool gap) {

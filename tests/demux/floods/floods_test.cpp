@@ -55,6 +55,29 @@ Bytes ProgrammeFlood(uint32_t offset = 0, uint32_t sections = 64, uint32_t per_s
   return mux.bytes();
 }
 
+/// A PAT of 8 x 250 programmes on the PMT PIDs from 0x1101 on, and PMTs of the first 1,900, each with one stream
+/// on one of the ten PIDs from 0x1800 on. Those ten are the PMT PIDs of programmes 1,792 to 1,801 too, so that each
+/// stream that the PMTs ask for, as many as are made, has a PID that carries another programme's PMT.
+Bytes PmtPidsListedAsStreams() {
+  constexpr uint32_t kSections = 8, kPerSection = 250, kPmts = 1'900;
+  constexpr uint16_t kFirstPmtPid = 0x1100, kFirstStreamPid = 0x1800, kStreamPids = 10;
+  Multiplex mux;
+  for (uint32_t number = 0; number < kSections; ++number) {
+    const SectionHeader header{
+        .version = 1, .number = static_cast<uint8_t>(number), .last_number = static_cast<uint8_t>(kSections - 1)};
+    BitPacker programs;
+    for (uint32_t program = number * kPerSection + 1; program <= (number + 1) * kPerSection; ++program)
+      programs.Bits(16, program).Bits(3, 7).Bits(13, kFirstPmtPid + program);
+    mux.AddSection(0, LongSection(header, programs.bytes()));
+  }
+  for (uint32_t program = 1; program <= kPmts; ++program) {
+    const auto pid = static_cast<uint16_t>(kFirstStreamPid + program % kStreamPids);
+    mux.AddSection(static_cast<uint16_t>(kFirstPmtPid + program),
+                   Pmt(static_cast<uint16_t>(program), 0x1FFF, {{0x1B, pid}}));
+  }
+  return mux.bytes();
+}
+
 /// Tables that never agree and carry nothing: PATs whose every version moves 40 programmes to other PMT PIDs, and
 /// PMTs that give the clip's PIDs, and those beside them, another stream_type each time. At least `size` bytes.
 Bytes ContradictoryTables(size_t size) {
@@ -213,6 +236,7 @@ TEST(Floods, OfProgrammesLeaveTheStreamsThatFollowThem) {
       {"the first megabyte of a flood first", {first_bytes(flood, 1'000'000), clip, clip}},
       {"a flood of other programmes first", {others, clip, clip}},
       {"contradictory tables first", {ContradictoryTables(2'000'000), clip, clip}},
+      {"PMTs on the PIDs of other programmes' streams first", {PmtPidsListedAsStreams(), clip, clip}},
       {"a PMT that gives the audio another stream_type first",
        {first_pmt({{0x02, 0x100}, {0x0F, 0x101}}), clip, clip},
        false},
@@ -368,6 +392,27 @@ TEST(Floods, OfRepeatedTablesAllocateNothing) {
     EXPECT_EQ(allocations(repeated), allocations(nulls)) << name;
     EXPECT_EQ(host.PinNames().size(), 2u) << name;
   }
+}
+
+// A capture whose PAT names PMT PIDs that carry nothing keeps the core detecting for as long as it loops, while its
+// EIT and other SI sections repeat: what the core reads of them to describe the PAT and PMTs takes no memory anew.
+TEST(Floods, OfSiSectionsWhileTheInputIsDetectedAllocateNoMoreThanNullPackets) {
+  SKIP_WITHOUT_CORPUS();
+  const Bytes lap = ReadFile(CorpusPath("streams/eit.ts"));
+  Bytes nulls;
+  while (nulls.size() < lap.size()) Append(nulls, Packet({.pid = 0x1FFF}, Bytes(184, 0xFF)));
+  RecordingHost host;
+  // The first laps fill what is held for the tables.
+  for (int i = 0; i < 3; ++i) host.Push(lap);
+  const auto allocations = [&](ByteSpan bytes) {
+    const int64_t before = AllocationCount();
+    host.Push(bytes);
+    return AllocationCount() - before;
+  };
+  const int64_t of_nulls = allocations(nulls);
+  // The index of the detection buffer's packets by PID, which null packets stay out of, grows now and then.
+  EXPECT_LE(allocations(lap), of_nulls + 2);
+  EXPECT_EQ(host.init_done_count, 0);
 }
 
 // Hundreds of PIDs that the PMTs list, each with one short PES packet before the start-up ends: their probes hold what

@@ -1,6 +1,8 @@
 // When the core looks at what it has gathered, and how much of a block it takes while it does not know the input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -169,6 +171,51 @@ TEST(DetectionBuffer, KeepsATransportStreamWhileAStreamSettlesLate) {
   ASSERT_EQ(host.init_done_count, 1);
   ASSERT_EQ(host.pins.size(), 2u);
   EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, sent));
+}
+
+/// Each output's bytes by name, of the first run through the input, in blocks of `block_size` around where the full
+/// detection buffer ends detection at the latest: behind its first 917,504 bytes. The blocks before are whole, which
+/// spares time and leaves that point where it is.
+std::map<std::string, Bytes> OutputsInBlocksOf(ByteSpan input, size_t block_size) {
+  RecordingHost host;
+  const size_t from = std::min<size_t>(input.size(), 12 * RecordingHost::kBlockSize);
+  const size_t to = std::min<size_t>(input.size(), 1'100'000);
+  host.Push(input.first(from));
+  host.Push(input.subspan(from, to - from), block_size);
+  host.Push(input.subspan(to));
+  host.Finish();
+  std::map<std::string, Bytes> outputs;
+  for (const RecordingPin& pin : host.pins) outputs[pin.name] = pin.bytes;
+  return outputs;
+}
+
+// Detection may end inside a packet that earlier blocks began: the bytes of it that they brought are kept, and the
+// packet reaches its output as it does from whole blocks. These streams settle one stream late, so that it is the
+// full detection buffer that ends detection, at a byte count that no packet boundary decides.
+TEST(DetectionBuffer, ThePacketThatDetectionEndsInsideReachesItsOutputHoweverSmallTheBlocks) {
+  // The audio comes 0.6 s after the video has begun, at 20 Mbit/s.
+  const std::string late_audio = Ffmpeg("late-audio.ts",
+                                        "-f lavfi -i testsrc2=s=176x144:r=25:d=1 -itsoffset 0.6 -f lavfi -i "
+                                        "sine=r=48000:d=0.4 -map 0 -map 1 -c:v mpeg2video -b:v 20M -minrate 20M "
+                                        "-maxrate 20M -bufsize 2M -c:a mp2 -f mpegts");
+  const std::map<std::string, std::string> ffmpeg = {{"Video (PID 256 @ Prog# 1)", "v:0"},
+                                                     {"Audio (PID 257 @ Prog# 1)", "a:0"}};
+  const std::map<std::string, Bytes> ours = OutputsInBlocksOf(ReadFile(late_audio), RecordingHost::kBlockSize);
+  ASSERT_EQ(ours.size(), ffmpeg.size());
+  for (const auto& [name, stream] : ffmpeg) EXPECT_TRUE(SameBytes(ours.at(name), StreamBytes(late_audio, stream)));
+  for (const std::string& path :
+       {late_audio, CorpusPath("streams/h264-aac-long-pes.ts"), CorpusPath("streams/hevc-aac-scte35.ts")}) {
+    if (path.empty()) continue;  // without the corpus
+    const Bytes input = ReadFile(path);
+    const std::map<std::string, Bytes> whole = OutputsInBlocksOf(input, RecordingHost::kBlockSize);
+    for (const size_t block_size :
+         {size_t{1}, size_t{7}, size_t{61}, size_t{100}, size_t{187}, size_t{188}, size_t{189}, size_t{1'316}}) {
+      SCOPED_TRACE(path + " in blocks of " + std::to_string(block_size));
+      const std::map<std::string, Bytes> outputs = OutputsInBlocksOf(input, block_size);
+      ASSERT_EQ(outputs.size(), whole.size());
+      for (const auto& [name, bytes] : whole) EXPECT_TRUE(SameBytes(outputs.at(name), bytes)) << name;
+    }
+  }
 }
 
 }  // namespace

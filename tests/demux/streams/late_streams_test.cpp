@@ -339,19 +339,27 @@ TEST(LateStream, OfAProgrammeThatItsPmtNumbersOtherwiseFollowTheEntryOfThePat) {
       {"another programme on another PMT PID",
        {first, {{.audio_pid = 0x102, .start = 3, .pmt_pid = kPmtPid + 1}, 2, 7}}},
       {"another programme, then the first again", {first, second, {{.audio_pid = 0x101, .start = 6}, 1, 5}}},
+      // A new version of the PMT on the PID that the PAT names for the programme numbers it otherwise again.
+      {"the programme numbered again", {first, {{.audio_pid = 0x102, .start = 3}, 1, 7}}},
+      {"the programme numbered as in the PAT again", {first, {{.audio_pid = 0x102, .start = 3}, 1, 1}}},
   };
   for (const auto& [name, segments] : cases) {
     SCOPED_TRACE(name);
     std::vector<Bytes> parts;
     // Of each output, by name: the streams of its PID in the segments of its programme, one after the other.
     std::map<std::string, Bytes> expected;
+    // A stream that a programme of the PAT lists again on its PID goes on in its output, named as it was first.
+    std::map<std::pair<uint16_t, uint16_t>, uint16_t> named;
     for (size_t i = 0; i < segments.size(); ++i) {
       const auto& [segment, in_pat, in_pmt] = segments[i];
       const std::string path = Make(segment, static_cast<int>(i));
       parts.push_back(Renumbered(path, segment.pmt_pid, in_pat, in_pmt));
-      const std::string programme = " @ Prog# " + std::to_string(in_pmt) + ")";
-      Append(expected["H264 (PID " + std::to_string(segment.video_pid) + programme], StreamBytes(path, "v:0"));
-      Append(expected["Audio (PID " + std::to_string(segment.audio_pid) + programme], StreamBytes(path, "a:0"));
+      const auto output = [&, in_pat = in_pat, in_pmt = in_pmt](const char* kind, uint16_t pid) {
+        const uint16_t number = named.try_emplace({in_pat, pid}, in_pmt).first->second;
+        return std::string(kind) + " (PID " + std::to_string(pid) + " @ Prog# " + std::to_string(number) + ")";
+      };
+      Append(expected[output("H264", segment.video_pid)], StreamBytes(path, "v:0"));
+      Append(expected[output("Audio", segment.audio_pid)], StreamBytes(path, "a:0"));
     }
     std::vector<std::string> names;
     for (const auto& [output, bytes] : expected) names.push_back(output);

@@ -559,6 +559,38 @@ TEST(TransportStream, ForgetsAProgrammeNumberedOtherwiseWhenThePatDropsTheProgra
   }
 }
 
+// Under an unchanged PAT, a new version of the PMT may number the programme once more, or as the PAT does: the
+// programme goes on under that number, with the stream of the PID that it lists again, and the other one goes. Other
+// numbers in the same version are a flood.
+TEST(TransportStream, TakesTheNumberThatANewVersionOfThePmtGivesItsProgramme) {
+  const auto pmt = [](uint16_t program, uint8_t version) {
+    const auto stream = static_cast<uint16_t>(kPid + program);
+    return Multiplex().AddSection(kPmtPid, Pmt(program, kPid, {{0x03, kPid}, {0x03, stream}}, version)).bytes();
+  };
+  const struct {
+    const char* step;
+    Bytes pushed;
+    std::multiset<uint32_t> programs;  ///< Of the streams, after the step.
+  } steps[] = {
+      {"programme 1 numbered 5", Join({Multiplex().AddSection(0, PatOf(1, 1)).bytes(), pmt(5, 0)}), {5, 5}},
+      {"7 in the same version", pmt(7, 0), {5, 5}},
+      {"7 in a new version", pmt(7, 1), {7, 7}},
+      {"1 in a new version", pmt(1, 2), {1, 1}},
+  };
+  TransportRig<TSTransportStream> rig;
+  const TSStreamPIDBase* first = nullptr;
+  for (const auto& [step, pushed, programs] : steps) {
+    std::multiset<uint32_t> made;
+    for (const TSStreamPIDBase* stream : rig.Push(pushed).GetPIDStreams()) {
+      made.insert(stream->GetProgramNumber());
+      if (stream->GetPID() != kPid) continue;
+      if (!first) first = stream;
+      EXPECT_EQ(stream, first) << step;
+    }
+    EXPECT_EQ(made, programs) << step;
+  }
+}
+
 // PMTs of programmes that a PAT of thousands does not list, on a PMT PID that it names once: each is checked against
 // the one section that names the PID, wherever that lies, and the first is taken for the programme numbered otherwise.
 TEST(TransportStream, ChecksAPmtOfAnUnlistedProgrammeAgainstOneSectionOfThePat) {
