@@ -9,22 +9,31 @@ void TSTransportStreamParserConsumer::Reset() {
   packet_.header.Reset();
 }
 
-// The candidate lies inside the previous packet, whose next two successors are where they belong.
+// The candidate lies inside the previous packet or the one behind it, whose sync byte may be lost, and the next two
+// packets are in step with the previous one.
 bool TSTransportStreamParserConsumer::IsFalseSync(uint64_t position, const uint8_t* candidate,
                                                   uint32_t available) const {
   const uint32_t stride = GetPacketSize();
-  if (position <= last_position_ || position - last_position_ > stride) return false;
-  const uint64_t next = stride - (position - last_position_);
+  if (position <= last_position_ || position - last_position_ >= 2 * stride) return false;
+  const uint64_t out_of_step = (position - last_position_) % stride;
+  if (out_of_step == 0) return false;
+  const uint64_t next = stride - out_of_step;
   return next + stride < available && candidate[next] == kSyncByte && candidate[next + stride] == kSyncByte;
 }
 
-// One sync byte among 17 places is too often chance, so a packet that was not due must show its stride twice.
-// A packet that is due keeps the stride when none follows it: the damage behind it is no reason to lose it.
+// One sync byte among 17 places is too often chance, so a new stride must show itself twice. A packet a whole number
+// of strides behind the last one keeps the stride where the packet two strides on is there: a bit error in a sync
+// byte costs that packet alone. A packet that is due keeps it too where nothing confirms another stride.
 bool TSTransportStreamParserConsumer::AdoptStride(uint64_t position, const uint8_t* packet, uint32_t available) {
-  const bool due = last_position_ != SPL::kNoPosition && position - last_position_ == GetPacketSize();
+  const uint32_t known = GetPacketSize();
+  const bool found = last_position_ != SPL::kNoPosition && position > last_position_;
+  const bool due = found && position - last_position_ == known;
+  const bool in_step = found && (position - last_position_) % known == 0;
+  if (in_step && 2 * known < available && packet[2 * known] == kSyncByte) return true;
   for (uint32_t stride = kPacketSize; stride <= kMaxPacketStride && stride < available; ++stride) {
     if (packet[stride] != kSyncByte) continue;
-    if (!due && 2 * stride < available && packet[2 * stride] != kSyncByte) continue;
+    const bool seen = 2 * stride < available;
+    if (seen ? packet[2 * stride] != kSyncByte : due) continue;
     SetPacketSize(static_cast<uint8_t>(stride));
     return true;
   }
@@ -55,9 +64,11 @@ const uint8_t* TSTransportStreamParser::Search() {
   return candidate != last && CanBeJudged(candidate, left - junk) ? Offer(candidate) : nullptr;
 }
 
-// At the end of the input, a packet that is due has no successor left to vouch for it but the damaged one.
+// At the end of the input, a packet that is due has no successor left to vouch for it but the damaged one. Before
+// it, one that is not due waits until the consumer can see whether the packets go on in step with the last one.
 bool TSTransportStreamParser::CanBeJudged(const uint8_t* candidate, uint32_t available) const {
   if (available > 2 * kMaxPacketStride || (final_ && packet_due_)) return true;
+  if (!packet_due_ && !final_) return false;
   return available > packet_size_ ? IsHeaderAt(candidate + packet_size_) : packet_due_;
 }
 

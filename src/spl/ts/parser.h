@@ -12,12 +12,15 @@ namespace SPL_TS {
 class TSTransportStreamParserConsumer final : public SPL::BaseParserConsumer {
  public:
   /// No event for a sync byte whose successor, if `available` reaches it, is not a stride away, unless it lies a
-  /// stride behind the last packet.
+  /// stride behind the last packet; nor for one out of step with the packets that follow the last one.
   TSPacketEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override {
     needs_more_data_ = available < kPacketSize;
     if (needs_more_data_) return nullptr;
-    if (available > GetPacketSize() && header[GetPacketSize()] != kSyncByte) [[unlikely]] {
-      if (IsFalseSync(position, header, available) || !AdoptStride(position, header, available)) return nullptr;
+    const bool alone = available > GetPacketSize() && header[GetPacketSize()] != kSyncByte;
+    if (alone || position - last_position_ != GetPacketSize()) [[unlikely]] {
+      if (IsFalseSync(position, header, available) || (alone && !AdoptStride(position, header, available))) {
+        return nullptr;
+      }
     }
     last_position_ = position;
     return packet_.Parse(position, header, available);
@@ -56,7 +59,8 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
   const uint8_t* FindNextHeader() override {
     const auto left = static_cast<uint32_t>(GetBytesLeft());
     const uint8_t* const next = ScanPointer();
-    if (trailer_ != 0 || left <= packet_size_ || !IsHeaderAt(next) || !IsHeaderAt(next + packet_size_)) [[unlikely]] {
+    if (trailer_ != 0 || left <= packet_size_ || !packet_due_ || !IsHeaderAt(next) || !IsHeaderAt(next + packet_size_))
+        [[unlikely]] {
       return Search();
     }
     return Offer(next);

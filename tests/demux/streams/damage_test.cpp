@@ -25,6 +25,7 @@ namespace {
 
 constexpr size_t kPacketSize = 188;
 constexpr size_t kMaxPayload = kPacketSize - 4;
+constexpr uint8_t kSyncByte = 0x47;
 constexpr int64_t kSecond = 10'000'000;
 
 /// The stream time at a position, in 100 ns: that of the last PCR before it, or, for a capture without one, as far
@@ -225,6 +226,41 @@ TEST(Corpus, DamageToOneStreamCostsNoOther) {
         ASSERT_GT(theirs, 0u) << "PID " << pid;
         ASSERT_TRUE(outcome.bytes.contains(pid)) << "no output for PID " << pid;
         EXPECT_GE(outcome.bytes.at(pid), theirs * 95 / 100) << "PID " << pid;
+      }
+    }
+  }
+}
+
+// A bit error in a sync byte costs its packet alone, also where the packet holds a 0x47 close enough behind its start
+// that a stride from the packet before could end there. Every such packet of a capture, but one next to another, loses
+// its sync byte, and each output gets what it gets where those packets are null packets instead.
+TEST(DamagedStreams, ALostSyncByteCostsItsPacketAlone) {
+  std::vector<std::string> captures = {Ffmpeg("stray-sync.ts",
+                                              "-f lavfi -i testsrc2=s=320x240:r=25:d=4 -f lavfi -i sine=r=48000:d=4 "
+                                              "-c:v libx264 -preset ultrafast -g 25 -c:a aac")};
+  if (!CorpusPath("").empty()) captures.push_back(CorpusPath("streams/h264-eac3.ts"));
+  constexpr size_t kReach = 204 - kPacketSize;  // of the widest stride
+  for (const std::string& path : captures) {
+    const Bytes clean = ReadFile(path);
+    Bytes damaged = clean, nulled = clean;
+    const Bytes null_packet = Packet({.pid = 0x1FFF}, Bytes(kMaxPayload, 0xFF));
+    size_t broken = 0;
+    for (size_t offset = kPacketSize; offset + kPacketSize <= clean.size(); offset += kPacketSize) {
+      const auto stray = ByteSpan(clean).subspan(offset + 1, kReach);
+      if (std::ranges::find(stray, kSyncByte) == stray.end() || damaged[offset - kPacketSize] != kSyncByte) continue;
+      damaged[offset] = kSyncByte ^ 0x40;
+      std::ranges::copy(null_packet, nulled.begin() + static_cast<ptrdiff_t>(offset));
+      ++broken;
+    }
+    ASSERT_GT(broken, 0u) << path;
+    for (const size_t block_size : {size_t{100}, size_t{188}, size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(testing::Message() << path << ", " << broken << " sync bytes lost, blocks of " << block_size);
+      const Outcome expected = PushOnce(nulled, block_size);
+      const Outcome outcome = PushOnce(damaged, block_size);
+      ASSERT_EQ(outcome.data.size(), expected.data.size());
+      for (const auto& [pid, bytes] : expected.data) {
+        ASSERT_TRUE(outcome.data.contains(pid)) << "no output for PID " << pid;
+        EXPECT_TRUE(SameBytes(outcome.data.at(pid), bytes)) << "PID " << pid;
       }
     }
   }

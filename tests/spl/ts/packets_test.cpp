@@ -121,6 +121,49 @@ TEST(TransportPackets, KeepAPacketWhereItIsDueThoughDamageFollows) {
   }
 }
 
+// A bit error in a sync byte costs its packet and no other, whatever 0x47 bytes the packet holds: a stray that a
+// stride from the packet before could end at is no new stride, nor one that the next packet holds a stride on from it
+// a packet. The copy with null packets in place of the broken ones tells what should come out.
+TEST(TransportPackets, LoseOnlyThePacketsWhoseSyncBytesAreBroken) {
+  Bytes payload(3000);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i % 71);  // no 0x47
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 0x100, {{0x03, 0x100}}));
+  const Bytes clean = mux.AddPes(0x100, Pes(0xC0, payload)).AddPes(0x100, Pes(0xC0, payload)).bytes();
+  const Bytes null_packet = Packet({.pid = 0x1FFF}, Bytes(184, 0xFF));
+  const struct {
+    const char* name;
+    std::vector<size_t> broken;  // continuations of the first PES packet
+    bool echoed;                 // the packet behind the first broken one has a 0x47 where its stray is
+  } cases[] = {
+      {"one packet", {8}, false},
+      {"one packet, its stray echoed by the next", {8}, true},
+      {"two packets, one between them", {8, 10}, false},
+  };
+  for (const auto& c : cases) {
+    for (size_t stray = 0; stray <= 40; ++stray) {  // 0: none
+      Bytes damaged = clean;
+      if (c.echoed && stray != 0) damaged[(c.broken[0] + 1) * kPacketSize + stray] = kSyncByte;
+      Bytes nulled = damaged;
+      for (const size_t packet : c.broken) {
+        damaged[packet * kPacketSize] = kSyncByte ^ 0x40;
+        if (stray != 0) damaged[packet * kPacketSize + stray] = kSyncByte;
+        std::ranges::copy(null_packet, nulled.begin() + static_cast<ptrdiff_t>(packet * kPacketSize));
+      }
+      for (const size_t chunk_size : {100, 188, 1316, 65536}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", a stray sync byte at " << stray << ", pushes of "
+                                        << chunk_size);
+        TransportRig rig, expected;
+        const PidTrack& track = rig.Push(damaged, chunk_size).tracks[0x100];
+        const PidTrack& nulled_track = expected.Push(nulled, chunk_size).tracks[0x100];
+        EXPECT_EQ(track.payload.size(), nulled_track.payload.size());
+        EXPECT_TRUE(track.payload == nulled_track.payload);
+        EXPECT_EQ(track.discontinuities, nulled_track.discontinuities);
+      }
+    }
+  }
+}
+
 TEST(TransportPackets, HoldBackLittleOfDamagedCaptures) {
   SKIP_WITHOUT_CORPUS();
   for (const char* name : {"bad-hevc-sps", "bad-hevc", "bad-pes", "leading-junk", "t2mi-no-payload"}) {
