@@ -13,6 +13,7 @@
 #include "spl/mpeg4/object_descriptors.h"
 #include "spl/ts/pes_feeder.h"
 #include "spl/ts/pid_stream_base.h"
+#include "spl/ts/stream_classification.h"
 
 namespace DMX::STREAMS {
 
@@ -99,7 +100,7 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   /// passed.
   void GiveUp() override;
 
-  SPL_TS::PesFeeder feeder_;
+  SPL_TS::PesFeeder feeder_{SPL_TS::StreamIdOfKind(GetStreamType(), GetRequestedType())};
   PayloadHistory history_;
   std::shared_ptr<LateStreamBudget> budget_;
   std::shared_ptr<SPL::ProbeBudget> start_up_probes_;

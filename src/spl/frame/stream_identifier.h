@@ -12,6 +12,7 @@ inline constexpr uint8_t kPaddingStreamId = 0xBE;
 inline constexpr uint8_t kPrivateStream2Id = 0xBF;
 inline constexpr uint8_t kFirstAudioStreamId = 0xC0;
 inline constexpr uint8_t kFirstVideoStreamId = 0xE0;
+inline constexpr uint8_t kExtendedStreamId = 0xFD;
 
 constexpr bool IsAudioStreamId(uint8_t id) { return (id & 0xE0) == kFirstAudioStreamId; }
 constexpr bool IsVideoStreamId(uint8_t id) { return (id & 0xF0) == kFirstVideoStreamId; }

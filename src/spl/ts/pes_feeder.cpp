@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "spl/frame/start_code_parser.h"
+#include "spl/frame/stream_identifier.h"
 
 namespace SPL_TS {
 namespace {
@@ -23,6 +24,20 @@ HeaderRead Read(SPL_PS::PSPesPacket& header, std::span<const uint8_t> bytes, uin
   const bool cut_off = std::equal(bytes.begin(), bytes.begin() + prefix, kPrefix) &&
                        (bytes.size() <= prefix || SPL_PS::IsPesStreamId(stream_id));
   return cut_off ? HeaderRead::kCutOff : HeaderRead::kBroken;
+}
+
+/// Whether the bytes read as a header of `stream_id`, marker bits and all.
+bool ReadsStrictlyAs(uint8_t stream_id, std::span<const uint8_t> bytes) {
+  SPL_PS::PSPesPacket header;
+  return header.ParseAs(stream_id, bytes.data(), static_cast<uint32_t>(bytes.size()), /*strict=*/true);
+}
+
+/// Whether a stream of the kind of `signalled` may have PES packets of `id`: any of video's or of audio's
+/// stream_ids, or either of those that private streams have (ISO/IEC 13818-1, table 2-22).
+constexpr bool IsOfKind(uint8_t id, uint8_t signalled) {
+  if (IsVideoStreamId(signalled)) return IsVideoStreamId(id);
+  if (IsAudioStreamId(signalled)) return IsAudioStreamId(id);
+  return IsPrivateStream1Id(id) || id == kExtendedStreamId;
 }
 
 }  // namespace
@@ -44,16 +59,21 @@ bool PesFeeder::Start(SPL_PS::PSProgramStream& target, uint64_t position, const 
 
 // A PID carries one elementary stream (ISO/IEC 13818-1, 2.4.4.9), so another stream_id behind a good start code is
 // most likely a bit error. It is one for sure where it is none at all; a valid one is believed unless the header reads
-// well, marker bits and all, as one of the PID's own, since padding and another stream have other headers.
+// well, marker bits and all, as one of the PID's own, since padding and another stream have other headers. Until the
+// PID has shown its own, its stream_type tells the kind, and a header that reads well as one of that kind is read so
+// where its stream_id is none or of another kind; one of that kind is believed.
 uint8_t PesFeeder::StreamIdOf(std::span<const uint8_t> bytes) const {
   if (bytes.size() <= SPL::kStartCodePrefixSize) return 0;
   const uint8_t id = bytes[SPL::kStartCodePrefixSize];
-  if (own_stream_id_ == 0 || id == own_stream_id_ || !SPL::IsStartCodePrefix(bytes.data())) return id;
+  if (!SPL::IsStartCodePrefix(bytes.data())) return id;
+  if (own_stream_id_ == 0) {
+    if (signalled_stream_id_ == 0 || IsOfKind(id, signalled_stream_id_)) return id;
+    return ReadsStrictlyAs(signalled_stream_id_, bytes) ? signalled_stream_id_ : id;
+  }
+  if (id == own_stream_id_) return id;
   if (!SPL_PS::IsPesStreamId(id)) return own_stream_id_;
   if (!SPL_PS::PSPesPacket::HasOptionalHeader(own_stream_id_)) return id;
-  SPL_PS::PSPesPacket own;
-  const bool is_own = own.ParseAs(own_stream_id_, bytes.data(), static_cast<uint32_t>(bytes.size()), /*strict=*/true);
-  return is_own ? own_stream_id_ : id;
+  return ReadsStrictlyAs(own_stream_id_, bytes) ? own_stream_id_ : id;
 }
 
 // Video has start codes of its own, none of whose values is a stream_id (ISO/IEC 13818-2, 6.2.1; ISO/IEC 14496-10,

@@ -16,7 +16,9 @@ namespace SPL_TS {
 /// continues the PES packet under way, or the header that the PID's last packet cut off. Once the PID has shown its
 /// stream_id, a header behind a good start code whose stream_id is none, or is another but the header is one of the
 /// PID's own, is read as one of the PID's own; within a PES packet, one whose stream_id is none only if it reads as
-/// the PID's own with a time stamp, since the video's own start codes have such values.
+/// the PID's own with a time stamp, since the video's own start codes have such values. Before that, the kind of
+/// stream that the PMT gives the PID vouches for a header whose stream_id is none or of another kind, if the header
+/// reads as one of that kind, marker bits and all.
 ///
 /// A header that the end of its transport packet cuts off is joined with the PID's next packet, and its packet goes
 /// on with its times. A PES_packet_length that cannot be right is what an encoder writes when a video packet of
@@ -25,6 +27,10 @@ namespace SPL_TS {
 /// whether the bytes of the first behind the stated end belong to the PES packet, so those wait for it.
 class PesFeeder {
  public:
+  /// `signalled_stream_id`: one of the kind of stream_id that the PID's stream_type allows, as `StreamIdOfKind`
+  /// gives it; 0 for none.
+  explicit PesFeeder(uint8_t signalled_stream_id = 0) : signalled_stream_id_(signalled_stream_id) {}
+
   /// The payload of a packet with payload_unit_start_indicator. Its event has the unit-start flag.
   bool Start(SPL_PS::PSProgramStream& target, uint64_t position, const uint8_t* data, uint32_t size,
              bool discontinuity);
@@ -39,7 +45,8 @@ class PesFeeder {
     return target.OnData(position, data, size, &skip, discontinuity);
   }
 
-  void Reset() { *this = {}; }
+  /// Forgets all but the signalled stream_id.
+  void Reset() { *this = PesFeeder(signalled_stream_id_); }
 
  private:
   enum class State : uint8_t {
@@ -67,6 +74,7 @@ class PesFeeder {
   bool open_ = false;  // a PES packet is under way
   bool data_lost_ = false;
   uint8_t own_stream_id_ = 0;  // of the last PES packet handed on; 0, which is none, before the first
+  uint8_t signalled_stream_id_ = 0;
   uint32_t held_size_ = 0;
   uint64_t held_position_ = 0;  // of the first byte held
   std::array<uint8_t, kCapacity> held_{};

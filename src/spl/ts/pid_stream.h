@@ -9,6 +9,7 @@
 #include "spl/ts/pes_feeder.h"
 #include "spl/ts/pes_layer.h"
 #include "spl/ts/pid_stream_base.h"
+#include "spl/ts/stream_classification.h"
 
 namespace SPL_TS {
 
@@ -40,7 +41,7 @@ class TSStreamPID : public SPL::BaseRelation, public TSStreamPIDBase, public Pes
   void ReleaseBuffers() override { PesProcessor::ReleaseBuffers(); }
 
  private:
-  PesFeeder feeder_;
+  PesFeeder feeder_{StreamIdOfKind(GetStreamType(), GetRequestedType())};
 };
 
 }  // namespace SPL_TS

@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "spl/frame/stream_identifier.h"
 #include "spl/ts/stream_type.h"
 
 namespace SPL_TS {
@@ -101,6 +102,10 @@ bool HasUsualCodec(uint8_t stream_type) {
          stream_type == StreamType::kVc1;
 }
 
+/// Blu-ray sends these with a stream_id_extension under extended_stream_id (ISO/IEC 13818-1, 2.4.3.7).
+constexpr uint8_t kExtendedStreamTypes[] = {StreamType::kLosslessOrLpcm, StreamType::kHdmvEac3,
+                                            StreamType::kDtsHdHighResolution, StreamType::kHdmvDtsHdMasterAudio};
+
 }  // namespace
 
 bool IsKnownStream(uint8_t stream_type, const TSTablePMTDescriptors& descriptors) {
@@ -127,6 +132,41 @@ ESType RequestedTypeOf(uint8_t stream_type, const TSTablePMTDescriptors& descrip
   }
   // A private stream of which only the language is told is most likely AC-3.
   return descriptors.HasDescriptor(kLanguage) && !HasUsualCodec(stream_type) ? ESType::kAc3 : ESType::kNone;
+}
+
+uint8_t StreamIdOfKind(uint8_t stream_type, ESType requested) {
+  using enum ESType;
+  switch (requested) {
+    case kNone:
+      // Those of a usual codec that no descriptor overrules.
+      if (stream_type == StreamType::kMpeg4Video) return kFirstVideoStreamId;
+      return stream_type == StreamType::kMpeg4Audio ? kFirstAudioStreamId : 0;
+    case kMpegVideo:
+    case kMpeg4Video:
+    case kH264:
+    case kHevc:
+    case kAnyVideo:
+      return kFirstVideoStreamId;
+    case kMpegAudio:
+    case kAacAdts:
+    case kAacLatm:
+    case kAnyAudio:
+      return kFirstAudioStreamId;
+    case kAc3:
+    case kDts:
+    case kDtsHd:
+    case kLpcmHdmv:
+    case kLpcmDvd:
+    case kTrueHd:
+    case kTrueHdOrLpcm:
+    case kAes3:
+    case kDvbSubtitle:
+    case kTeletext:
+    case kPgs:
+      return std::ranges::count(kExtendedStreamTypes, stream_type) != 0 ? kExtendedStreamId : kPrivateStream1Id;
+    default:
+      return 0;
+  }
 }
 
 uint8_t StreamTypeOfContent(const SPL_MPEG4::MPEG4DescriptorES& stream) {

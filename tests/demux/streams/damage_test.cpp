@@ -195,8 +195,11 @@ TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
 // first, the only SPS is hit, so that the video is never found and the detection buffer fills; in the next, the only
 // PMT is hit; in the next four, the few audio frames of a short capture do not all adjoin any more; in the next, the
 // sync byte of the last of the eleven packets of latm.ts, which make one run for either period, is spoilt. In the last
-// two, the last of the eleven packets of hevc-no-psi.ts, which holds the second of its two PES headers, loses its PES
-// start code or its sync byte: the PID is known only by the PES header of its first packet.
+// two but four, the last of the eleven packets of hevc-no-psi.ts, which holds the second of its two PES headers, loses
+// its PES start code or its sync byte: the PID is known only by the PES header of its first packet. In the last four,
+// the stream_id of a PID's first PES header is spoilt: that of the MPEG-2 video, which holds the only sequence header,
+// turns into none, that of the MPEG audio into none, that of E-AC-3 in private_stream_1 into none, and the
+// extended_stream_id of the DTS into program_stream_directory's.
 TEST(Corpus, DamageToOneStreamCostsNoOther) {
   SKIP_WITHOUT_CORPUS();
   const struct {
@@ -213,6 +216,10 @@ TEST(Corpus, DamageToOneStreamCostsNoOther) {
       {"latm.ts", {20, 24}, {0x100}},
       {"hevc-no-psi.ts", {50, 8}, {0x101}},
       {"hevc-no-psi.ts", {20, 24}, {0x101}},
+      {"mpeg2-dts.ts", {50, 4995}, {0x1011}},
+      {"mpeg2-dts.ts", {50, 106}, {0x1101}},
+      {"h264-eac3.ts", {20, 120}, {0x83}},
+      {"mpeg2-dts.ts", {20, 210}, {0x1100}},
   };
   for (const auto& c : cases) {
     const std::string damaged =

@@ -37,6 +37,13 @@ Bytes StartAs(uint8_t stream_id, uint8_t counter, const std::string& text, std::
   return Packet({kPid, counter, true}, pes);
 }
 
+/// The packet with the marker bits before its PES header's flags spoilt.
+Bytes WithBrokenMarker(Bytes packet) {
+  const auto header = std::ranges::search(packet, Hex("000001")).begin();
+  header[6] |= 0x40;
+  return packet;
+}
+
 /// A packet that continues the PES packet under way, with payload_unit_start_indicator set by a bit error.
 Bytes StrayStart(uint8_t counter, ByteSpan payload) { return With(Packet({kPid, counter}, payload), 1, 0x40); }
 
@@ -107,6 +114,7 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
     std::string payload;
     std::vector<size_t> discontinuities;
     uint64_t lost;
+    std::vector<PmtElement> program = {{0x03, kPid}};
   } cases[] = {
       {"counter wraps", {Start(15, "a"), More(0, "b")}, "ab", {}, 0},
       // The packet behind a loss goes on once the next one follows it.
@@ -191,7 +199,32 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
        {},
        0},
       {"stream_id of a header without flags", {Start(3, "a"), StartAs(0xF0, 4, "b"), Start(5, "c")}, "abc", {}, 0},
-      {"first stream_id spoilt", {StartAs(0x40, 3, "a"), More(4, "b"), Start(5, "c")}, "c", {0}, 0},
+      // Before the PID has shown its stream_id, its stream_type tells the kind: a header that reads as one of that
+      // kind, marker bits and all, is read so where its stream_id is none or of another kind.
+      {"first stream_id spoilt", {StartAs(0x40, 3, "a"), More(4, "b"), Start(5, "c")}, "abc", {}, 0},
+      {"first stream_id spoilt with a marker bit",
+       {WithBrokenMarker(StartAs(0x40, 3, "a")), More(4, "b"), Start(5, "c")},
+       "c",
+       {0},
+       0},
+      {"first stream_id of video spoilt",
+       {StartAs(0x60, 3, "a"), More(4, "b"), StartAs(0xE0, 5, "c")},
+       "abc",
+       {},
+       0,
+       {{0x1B, kPid}}},
+      {"first stream_id of private_stream_1 spoilt",
+       {StartAs(0x3D, 3, "a"), More(4, "b"), StartAs(0xBD, 5, "c")},
+       "abc",
+       {},
+       0,
+       {{0x06, kPid, Hex("6A00")}}},
+      {"first stream_id of private_stream_1 that of another header",
+       {StartAs(0xBC, 3, "a"), More(4, "b"), StartAs(0xBD, 5, "c")},
+       "abc",
+       {},
+       0,
+       {{0x06, kPid, Hex("6A00")}}},
       {"another stream from then on",
        {Start(3, "a"), Packet({kPid, 4, true}, Hex("000001BF00020102")), More(5, "b")},
        "a\1\2b",
@@ -203,7 +236,7 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " in pushes of " + std::to_string(push_size));
       TransportRig rig;
-      rig.Push(Program().bytes(), push_size);
+      rig.Push(Program(c.program).bytes(), push_size);
       RecordingStream& stream = rig.Push(Join(c.packets), push_size);
       stream.EndInput();
       EXPECT_EQ(stream.tracks[kPid].payload, Ascii(c.payload));
