@@ -156,11 +156,13 @@ bool TSTransportStream::IsExpected(const TSTablePMT& pmt) {
   // PMTs of other numbers in the same version are a flood, of which the first counts.
   if (renumbered != renumbered_.end() && renumbered->second.number != pmt.program_number &&
       renumbered->second.version != pmt.version_number && (!listed || pmt.program_number == *program)) {
+    // A number that another programme's PMT gives stays that programme's: this one goes on as it was.
+    if (!listed && renumbered_programs_[pmt.program_number]) return false;
     Renumber(renumbered->second.number, pmt);
     renumbered_programs_.reset(renumbered->second.number);
-    if (listed || renumbered_programs_[pmt.program_number]) {
+    if (listed) {
       renumbered_.erase(renumbered);
-      return listed;
+      return true;
     }
     renumbered->second = {pmt.program_number, pmt.version_number};
     renumbered_programs_.set(pmt.program_number);

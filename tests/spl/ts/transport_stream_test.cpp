@@ -624,6 +624,35 @@ TEST(TransportStream, TakesTheNumberThatANewVersionOfThePmtGivesItsProgramme) {
   }
 }
 
+// A new version of one programme's PMT that gives the number another programme's PMT gives is refused: the first
+// programme goes on with its stream, and may still take a number of its own later.
+TEST(TransportStream, RefusesANewVersionOfThePmtThatTakesTheNumberOfAnotherProgramme) {
+  constexpr uint16_t kOtherPmtPid = kPmtPid + 1, kStream = 0x101;
+  const auto pmt = [](uint16_t on, uint16_t program, uint16_t stream, uint8_t version) {
+    return Multiplex().AddSection(on, Pmt(program, stream, {{0x03, stream}}, version)).bytes();
+  };
+  const struct {
+    const char* step;
+    Bytes pushed;
+    std::multiset<uint32_t> programs;  ///< Of the streams on the first programme's PID, after the step.
+  } steps[] = {
+      {"programmes 1 and 2 numbered 5 and 7",
+       Join({Multiplex().AddSection(0, Pat({{1, kPmtPid}, {2, kOtherPmtPid}})).bytes(), pmt(kPmtPid, 5, kStream, 0),
+             pmt(kOtherPmtPid, 7, 0x102, 0)}),
+       {5}},
+      {"programme 1 numbered 7 in a new version", pmt(kPmtPid, 7, kStream, 1), {5}},
+      {"programme 1 numbered 9 in another", pmt(kPmtPid, 9, kStream, 2), {9}},
+  };
+  TransportRig<TSTransportStream> rig;
+  for (const auto& [step, pushed, programs] : steps) {
+    std::multiset<uint32_t> made;
+    for (const TSStreamPIDBase* stream : rig.Push(pushed).GetPIDStreams()) {
+      if (stream->GetPID() == kStream) made.insert(stream->GetProgramNumber());
+    }
+    EXPECT_EQ(made, programs) << step;
+  }
+}
+
 // PMTs of programmes that a PAT of thousands does not list, on a PMT PID that it names once: each is checked against
 // the one section that names the PID, wherever that lies, and the first is taken for the programme numbered otherwise.
 TEST(TransportStream, ChecksAPmtOfAnUnlistedProgrammeAgainstOneSectionOfThePat) {
