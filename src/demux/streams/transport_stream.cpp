@@ -100,6 +100,7 @@ void DTSTransportStream::Reset() {
   TSTransportStream::Reset();
   // The buffer is parsed again from its start, or the input starts again.
   earlier_index_.Clear();
+  input_ended_ = false;
 }
 
 void DTSTransportStream::RemoveChild(SPL::BaseRelation* child) {
@@ -109,6 +110,7 @@ void DTSTransportStream::RemoveChild(SPL::BaseRelation* child) {
 
 void DTSTransportStream::EndInput() {
   TSTransportStream::EndInput();
+  input_ended_ = true;
   for (TSStreamPIDBase* stream : GetPIDStreams()) {
     if (auto* const pes = dynamic_cast<DTSStreamPID*>(stream)) pes->EndInput();
   }
@@ -137,8 +139,12 @@ void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
     } else if (pmt == GetPMTs().end() || !pmt->second.FindEntry(pid)) {
       // Where the buffer ends is where the input was cut, and a multiplexer may send a stream's data back on its PID
       // a little before the PMT that lists it there again: the programme's next PMT decides, as it would have had
-      // the buffer gone on.
-      awaiting_pmt_.emplace(pid, static_cast<uint16_t>(program));
+      // the buffer gone on. At the end of the input none comes.
+      if (input_ended_) {
+        OnStreamUnlisted(pid, static_cast<uint16_t>(program), false);
+      } else {
+        awaiting_pmt_.emplace(pid, static_cast<uint16_t>(program));
+      }
     }
   }
 }

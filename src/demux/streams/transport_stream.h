@@ -43,7 +43,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void Reset() override;
   /// Once the outputs have read the detection buffer: releases the streams whose programme the PAT dropped meanwhile,
   /// as it releases those that are unlisted later. One that a PMT stopped listing meanwhile goes with its
-  /// programme's next PMT, unless that lists its PID again.
+  /// programme's next PMT, unless that lists its PID again, or at once when the input has ended.
   void ReleaseStreamsUnlistedInStartUp();
   /// No more data will come: each PID's streams settle on what they have, and a packet held in doubt goes.
   void EndInput();
@@ -114,6 +114,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   ClockExtent pcr_;
   bool started_up_ = false;  // a PID stream made from now on probes its data as they come
   bool replaying_ = false;
+  bool input_ended_ = false;                                      // since the last reset
   bool replayed_pmt_ = false;                                     // a PMT is being read while replaying
   std::set<std::pair<uint16_t, uint32_t>> unlisted_in_start_up_;  // PID and programme of the streams kept then
   std::set<std::pair<uint16_t, uint16_t>> awaiting_pmt_;          // of those, still unlisted when it ended
