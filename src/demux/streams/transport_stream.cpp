@@ -58,6 +58,7 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
   added_.clear();
   replayed_pmt_ = replaying_;
   TSTransportStream::OnPMT(pmt);
+  if (!replaying_ && !awaiting_pmt_.empty()) ReleaseStreamsStillUnlisted(pmt.program_number);
   replayed_pmt_ = false;
   if (earlier_packets_ && !added_.empty()) {
     // Those that are still there, and that the PID's PES packets are probed for.
@@ -69,6 +70,20 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
   }
   added_.clear();
   Pass(&IDataDispatcher::OnPMT, pmt);
+}
+
+void DTSTransportStream::ReleaseStreamsStillUnlisted(uint16_t program) {
+  // By the PMT held, which a PMT of the same number on another PID does not replace.
+  const auto pmt = GetPMTs().find(program);
+  for (auto awaiting = awaiting_pmt_.begin(); awaiting != awaiting_pmt_.end();) {
+    const auto [pid, number] = *awaiting;
+    if (number != program) {
+      ++awaiting;
+      continue;
+    }
+    awaiting = awaiting_pmt_.erase(awaiting);
+    if (pmt == GetPMTs().end() || !pmt->second.FindEntry(pid)) OnStreamUnlisted(pid, program, false);
+  }
 }
 
 void DTSTransportStream::CreateDetectedStreams() {
@@ -85,6 +100,7 @@ void DTSTransportStream::Reset() {
   TSTransportStream::Reset();
   // The buffer is parsed again from its start, or the input starts again.
   earlier_index_.Clear();
+  input_ended_ = false;
 }
 
 void DTSTransportStream::RemoveChild(SPL::BaseRelation* child) {
@@ -94,6 +110,7 @@ void DTSTransportStream::RemoveChild(SPL::BaseRelation* child) {
 
 void DTSTransportStream::EndInput() {
   TSTransportStream::EndInput();
+  input_ended_ = true;
   for (TSStreamPIDBase* stream : GetPIDStreams()) {
     if (auto* const pes = dynamic_cast<DTSStreamPID*>(stream)) pes->EndInput();
   }
@@ -117,9 +134,18 @@ void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
     if (program > UINT16_MAX) continue;
     // A later PMT may have listed it again, unless the PAT has dropped its programme since.
     const auto pmt = GetPMTs().find(static_cast<uint16_t>(program));
-    const bool dropped = IsPATWhole() && IsUnlistedProgram(program);
-    if (pmt != GetPMTs().end() && pmt->second.FindEntry(pid) && !dropped) continue;
-    OnStreamUnlisted(pid, static_cast<uint16_t>(program), false);
+    if (IsPATWhole() && IsUnlistedProgram(program)) {
+      OnStreamUnlisted(pid, static_cast<uint16_t>(program), false);
+    } else if (pmt == GetPMTs().end() || !pmt->second.FindEntry(pid)) {
+      // Where the buffer ends is where the input was cut, and a multiplexer may send a stream's data back on its PID
+      // a little before the PMT that lists it there again: the programme's next PMT decides, as it would have had
+      // the buffer gone on. At the end of the input none comes.
+      if (input_ended_) {
+        OnStreamUnlisted(pid, static_cast<uint16_t>(program), false);
+      } else {
+        awaiting_pmt_.emplace(pid, static_cast<uint16_t>(program));
+      }
+    }
   }
 }
 

@@ -41,8 +41,9 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   /// tables left them.
   void SetReplaying(bool replaying) { replaying_ = replaying; }
   void Reset() override;
-  /// Once the outputs have read the detection buffer: releases the streams that a PMT stopped listing meanwhile, or
-  /// whose programme the PAT dropped, as it releases those that are unlisted later.
+  /// Once the outputs have read the detection buffer: releases the streams whose programme the PAT dropped meanwhile,
+  /// as it releases those that are unlisted later. One that a PMT stopped listing meanwhile goes with its
+  /// programme's next PMT, unless that lists its PID again, or at once when the input has ended.
   void ReleaseStreamsUnlistedInStartUp();
   /// No more data will come: each PID's streams settle on what they have, and a packet held in doubt goes.
   void EndInput();
@@ -94,6 +95,9 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void OnPAT(const SPL_TS::TSTablePAT& pat) override;
   /// In the start-up, a PMT's new streams are first given the packets of their PIDs that came before it.
   void OnPMT(const SPL_TS::TSTablePMT& pmt) override;
+  /// Of the streams unlisted in the start-up that await a PMT of `program`, which has just come: those that the
+  /// programme's PMT does not list.
+  void ReleaseStreamsStillUnlisted(uint16_t program);
   void OnNIT(const SPL_TS::TSTableNIT& nit) override { Pass(&IDataDispatcher::OnNIT, nit); }
   void OnSDT(const SPL_TS::TSTableSDT& sdt) override { Pass(&IDataDispatcher::OnSDT, sdt); }
   void OnEIT(const SPL_TS::TSTableEIT& eit) override { Pass(&IDataDispatcher::OnEIT, eit); }
@@ -110,8 +114,10 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   ClockExtent pcr_;
   bool started_up_ = false;  // a PID stream made from now on probes its data as they come
   bool replaying_ = false;
+  bool input_ended_ = false;                                      // since the last reset
   bool replayed_pmt_ = false;                                     // a PMT is being read while replaying
   std::set<std::pair<uint16_t, uint32_t>> unlisted_in_start_up_;  // PID and programme of the streams kept then
+  std::set<std::pair<uint16_t, uint16_t>> awaiting_pmt_;          // of those, still unlisted when it ended
   friend class EarlierPackets;
   const EarlierPackets* earlier_packets_ = nullptr;  // lent while the start-up parses the detection buffer
   EarlierPacketIndex earlier_index_;                 // of the packets that it has parsed

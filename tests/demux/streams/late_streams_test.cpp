@@ -1,5 +1,6 @@
 // Streams that appear after start-up: each gets its output as soon as its probe is sure, and loses nothing.
 #include <map>
+#include <optional>
 #include <set>
 
 #include "demux/push/processors.h"
@@ -177,6 +178,57 @@ TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutputIfItsFormatIsTheSame
       for (size_t i = 0; i < std::min(outputs.size(), expected.size()); ++i) {
         EXPECT_TRUE(SameBytes(outputs[i]->bytes, expected[i])) << i;
       }
+    }
+  }
+}
+
+/// The segment with its audio, on PID 0x101, on the PID of each of `moves` from its time on (in seconds of the
+/// segment's clock): each move is announced by the next version of the PMT, and the PES packet that begins next is
+/// the first on the new PID, as a multiplexer that does not wait for its PMT sends it.
+Bytes Moved(const std::string& path, const std::vector<std::pair<double, uint16_t>>& moves) {
+  Bytes bytes = ReadFile(path);
+  std::optional<uint64_t> first_pcr;
+  size_t phase = 0, audio_phase = 0;
+  const auto audio_pid = [&](size_t at) { return at == 0 ? uint16_t{0x101} : moves[at - 1].second; };
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= bytes.size(); at += SPL_TS::kPacketSize) {
+    uint8_t* const packet = &bytes[at];
+    const uint16_t pid = PidOf({packet, SPL_TS::kPacketSize});
+    // The 33 bits of program_clock_reference_base (ISO/IEC 13818-1, 2.4.3.5).
+    if (packet[3] & 0x20 && packet[4] >= 7 && packet[5] & 0x10) {
+      const uint64_t pcr = uint64_t{packet[6]} << 25 | uint64_t{packet[7]} << 17 | uint64_t{packet[8]} << 9 |
+                           uint64_t{packet[9]} << 1 | packet[10] >> 7;
+      if (!first_pcr) first_pcr = pcr;
+      while (phase < moves.size() && static_cast<double>(pcr - *first_pcr) / 90'000 >= moves[phase].first) ++phase;
+    }
+    if (pid == kPmtPid) {
+      Bytes section{0};  // pointer_field
+      Append(section, Pmt(1, kVideoPid, {{0x1B, kVideoPid}, {0x03, audio_pid(phase)}}, static_cast<uint8_t>(phase)));
+      const auto continuity = static_cast<uint8_t>(packet[3] & 0x0F);
+      std::ranges::copy(Packet({.pid = kPmtPid, .continuity = continuity, .unit_start = true}, section), packet);
+    } else if (pid == 0x101) {
+      if (packet[1] & 0x40) audio_phase = phase;
+      const uint16_t to = audio_pid(audio_phase);
+      packet[1] = static_cast<uint8_t>((packet[1] & 0xE0) | to >> 8);
+      packet[2] = static_cast<uint8_t>(to);
+    }
+  }
+  return bytes;
+}
+
+// A multiplexer that moves the audio to another PID and back may send it on its first PID again a little before the
+// PMT that lists it there. When the start-up takes that PMT's place, what the stream's output gets must not depend on
+// where the input was cut: each PES packet that comes back goes on whole in the output it had.
+TEST(LateStream, ThatMovesBackJustBeforeItsPmtAtTheEndOfTheStartUpGoesOnWhole) {
+  const std::string path = Make({.audio_pid = 0x101, .duration = "2"}, 0);
+  for (int back = 200; back <= 500; back += 20) {  // ms
+    const Bytes input = Moved(path, {{0.1, 0x102}, {back / 1'000.0, 0x101}});
+    const Bytes expected = StreamBytes(Store("moved.ts", input), "i:0x101");
+    for (const size_t block_size : {188, 1'316, 65'536}) {
+      SCOPED_TRACE(testing::Message() << "back after " << back << " ms, blocks of " << block_size);
+      RecordingHost host;
+      host.Push(input, block_size);
+      host.Finish();
+      EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, expected));
     }
   }
 }
