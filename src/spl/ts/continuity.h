@@ -41,12 +41,16 @@ class ContinuityTracker {
     int judged = 0;
     std::array<bool, kMostDoubted> own{};
   };
-  /// Takes the counter behind the doubted packets, before `FindGap`. A counter that continues the count from before
-  /// them dismisses them; one that continues a doubted packet's count vouches for it. One that continues none leaves
+  /// Takes the counter behind the doubted packets, before `FindGap`, and whether its packet `has_payload`. A counter
+  /// that continues the count from before them dismisses them; one that continues a doubted packet's count vouches
+  /// for it. One that continues none leaves
   /// a doubted packet undecided when `may_hold` its packet as the second: two packets in a row that break the count
   /// are both another PID's unless a third continues one of them.
-  Verdict Judge(uint8_t counter, bool may_hold) const {
+  Verdict Judge(uint8_t counter, bool has_payload, bool may_hold) const {
     const uint8_t before = before_.counter;
+    // Without payload the counter does not advance (ISO/IEC 13818-1, 2.4.3.3): one that equals the count from
+    // before continues it, whichever doubted packet its counter also follows.
+    if (!has_payload && counter == before) return Dismiss();
     if (doubted_ == 1) {
       if (IsContinuous(counter_, counter)) return Own(true);
       if (IsContinuous(before, counter)) return Own(false);
@@ -81,6 +85,8 @@ class ContinuityTracker {
     }
     return verdict;
   }
+  /// Judges every doubted packet another PID's.
+  Verdict Dismiss() const { return {.judged = doubted_}; }
   /// When the multiplex has long passed the oldest doubted packet: one alone is the PID's own, as one behind a loss
   /// is; two are judged alone.
   Verdict JudgeOverdue() const { return doubted_ == 1 ? Own(true) : JudgeAlone(); }

@@ -155,6 +155,7 @@ class TSTransportStream : public SPL::BaseStream,
     bool unlisted_seen = false;                       // a packet came while auto-creation waited for a PES header
     SPL::ESType unlisted_start = SPL::ESType::kNone;  // asked for by the last packet's PES header, till one follows
     std::unique_ptr<CutStart> cut_start;              // made once a PES header of the PID is cut off
+    bool clock = false;                               // a PCR has been taken from it
   };
 
   /// A packet held in doubt (`ContinuityTracker::Doubt`) as it came, with its bytes, since the packet that decides
@@ -200,6 +201,9 @@ class TSTransportStream : public SPL::BaseStream,
   /// A PID that carries little may not bring its next packet for seconds. A packet held while more than
   /// `kLongestDoubt` bytes of the multiplex have passed by `position` goes on, as one behind a loss, rather than late.
   void ReleaseOverdue(uint64_t position);
+  /// The verdict on the PID's held packets when no packet of it has followed them: at the end of the input, or once
+  /// they are `overdue`.
+  ContinuityTracker::Verdict JudgeUnfollowed(const PIDState& state, bool overdue);
   /// Takes the PID's held packets out, and hands on behind a gap those that the verdict finds its own.
   void TakeHeld(uint16_t pid, PIDState& state, const ContinuityTracker::Verdict& verdict);
   /// Takes the clock from the packet, then routes it. A held packet's clock waits until it is found the PID's own:

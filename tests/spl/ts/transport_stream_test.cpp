@@ -286,18 +286,28 @@ TEST(TransportStream, DeliversAPacketBehindALossOnAQuietPidWithoutWaitingForItsN
 }
 
 // A bit error in the PID field may send a packet of one programme's clock PID to another's. Its PCR is not taken
-// for the other programme's clock; that of a packet behind a loss is, in its place.
+// for the other programme's clock; that of a packet behind a loss is, in its place. A PID that carries the clock alone
+// has no payload, so its counter stands still (ISO/IEC 13818-1, 2.4.3.3): one that moves is another PID's, whatever
+// follows, and the clock never runs back or leaps.
 TEST(TransportStream, TakesTheClockOfAPacketHeldInDoubtOnlyWhenItIsThePidsOwn) {
   constexpr uint16_t kOtherPid = kPid ^ 0x01;
+  constexpr uint16_t kClockPid = 0x1FF;
   constexpr uint64_t kSecond = 27'000'000;
   const auto at = [](uint16_t pid, uint8_t counter, uint64_t pcr) {
     return Packet({.pid = pid, .continuity = counter, .unit_start = counter == 0, .pcr = pcr},
                   counter == 0 ? Pes(0xC0, Ascii("a")) : Ascii("b"));
   };
+  const auto clock = [](uint8_t counter, uint64_t pcr) {
+    return Packet({.pid = kClockPid, .continuity = counter, .pcr = pcr}, {});
+  };
+  const auto nothing = [](size_t count) {
+    std::vector<Bytes> packets(count, Packet({.pid = kNullPid}, Ascii("null")));
+    return Join(packets);
+  };
   const struct {
     const char* name;
     std::vector<Bytes> packets;
-    std::vector<uint64_t> pcrs;  ///< Of the programme of `kOtherPid`.
+    std::vector<uint64_t> pcrs;
   } cases[] = {
       {"another programme's",
        {at(kOtherPid, 0, kSecond), at(kOtherPid, 1, kSecond + 1000), at(kOtherPid, 9, 50 * kSecond),
@@ -306,21 +316,38 @@ TEST(TransportStream, TakesTheClockOfAPacketHeldInDoubtOnlyWhenItIsThePidsOwn) {
       {"behind a loss",
        {at(kOtherPid, 0, kSecond), at(kOtherPid, 2, kSecond + 2000), at(kOtherPid, 3, kSecond + 3000)},
        {kSecond, kSecond + 2000, kSecond + 3000}},
+      {"with payload on a PID of the clock alone",
+       {clock(4, kSecond), at(kClockPid, 9, 50 * kSecond), clock(4, kSecond + 1000)},
+       {kSecond, kSecond + 1000}},
+      {"without payload on a PID of the clock alone",
+       {clock(4, kSecond), clock(9, 50 * kSecond), clock(4, kSecond + 1000)},
+       {kSecond, kSecond + 1000}},
+      // The clock's next packet continues the stray's count too, as one whose payload advanced it would.
+      {"one counter behind on a PID of the clock alone",
+       {clock(4, kSecond), at(kClockPid, 3, 50 * kSecond), clock(4, kSecond + 1000)},
+       {kSecond, kSecond + 1000}},
+      {"two on a PID of the clock alone",
+       {clock(4, kSecond), clock(9, 50 * kSecond), at(kClockPid, 12, 60 * kSecond), clock(4, kSecond + 1000)},
+       {kSecond, kSecond + 1000}},
+      {"last on a PID of the clock alone", {clock(4, kSecond), clock(7, 50 * kSecond)}, {kSecond}},
+      {"long before the next on a PID of the clock alone",
+       {clock(4, kSecond), clock(7, 50 * kSecond), nothing(600), clock(4, kSecond + 1000)},
+       {kSecond, kSecond + 1000}},
   };
   Multiplex mux;
-  mux.AddSection(0, Pat({{1, kPmtPid}, {2, kPmtPid + 1}}))
+  mux.AddSection(0, Pat({{1, kPmtPid}, {2, kPmtPid + 1}, {3, kPmtPid + 2}}))
       .AddSection(kPmtPid, Pmt(1, kPid, {{0x03, kPid}}))
-      .AddSection(kPmtPid + 1, Pmt(2, kOtherPid, {{0x03, kOtherPid}}));
+      .AddSection(kPmtPid + 1, Pmt(2, kOtherPid, {{0x03, kOtherPid}}))
+      .AddSection(kPmtPid + 2, Pmt(3, kClockPid, {{0x03, kPid + 2}}));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TransportRig rig;
     RecordingStream& stream = rig.Push(mux.bytes());
     stream.pcrs.clear();
     rig.Push(Join(c.packets));
+    stream.EndInput();
     std::vector<uint64_t> pcrs;
-    for (const auto& [program, pcr] : stream.pcrs) {
-      if (program == 2) pcrs.push_back(pcr);
-    }
+    for (const auto& [program, pcr] : stream.pcrs) pcrs.push_back(pcr);
     EXPECT_EQ(pcrs, c.pcrs);
   }
 }
