@@ -60,16 +60,16 @@ void TSTransportStream::ReleaseOverdue(uint64_t position) {
        held = std::ranges::find_if(held_, overdue)) {
     const uint16_t pid = held->header.GetPID();
     PIDState& state = StateOf(pid);
-    TakeHeld(pid, state, JudgeUnfollowed(state, true));
+    TakeHeld(pid, state, JudgeUnfollowed(state));
   }
 }
 
-ContinuityTracker::Verdict TSTransportStream::JudgeUnfollowed(const PIDState& state, bool overdue) {
+ContinuityTracker::Verdict TSTransportStream::JudgeUnfollowed(const PIDState& state) {
   // A PID without streams is held for its clock alone. Its packets carry no payload, so that their counter stands
   // still (ISO/IEC 13818-1, 2.4.3.3) and no loss moves it: one that has moved it is another PID's, and its PCR
   // would make the clock leap. Were it one of a PID with a payload that is not used, its PCR is one of many.
   if (state.streams.empty()) return state.continuity.Dismiss();
-  return overdue ? state.continuity.JudgeOverdue() : state.continuity.JudgeAlone();
+  return state.continuity.JudgeAlone();
 }
 
 void TSTransportStream::TakeHeld(uint16_t pid, PIDState& state, const ContinuityTracker::Verdict& verdict) {
@@ -148,7 +148,7 @@ void TSTransportStream::EndInput() {
   while (!held_.empty()) {
     const uint16_t pid = held_.front().header.GetPID();
     PIDState& state = StateOf(pid);
-    TakeHeld(pid, state, JudgeUnfollowed(state, false));
+    TakeHeld(pid, state, JudgeUnfollowed(state));
   }
 }
 

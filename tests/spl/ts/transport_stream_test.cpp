@@ -150,8 +150,12 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
        "abde",
        {2},
        3},
-      // At the end nothing follows: a packet that leaves one packet missing is taken as the PID's own.
+      // At the end nothing follows: a packet that leaves one or two packets missing is taken as the PID's own, and
+      // so is one whose counter is one bit away from the one due; one whose counter leaves more is not.
       {"removed at the end", {Start(3, "a"), More(4, "b"), More(6, "d")}, "abd", {2}, 1},
+      {"two removed at the end", {Start(3, "a"), More(4, "b"), More(7, "e")}, "abe", {2}, 1},
+      {"counter spoilt at the end", {Start(3, "a"), More(4, "b"), More(13, "c")}, "abc", {2}, 1},
+      {"two after losses at the end", {Start(3, "a"), More(5, "c"), More(8, "f")}, "acf", {1, 2}, 2},
       {"another PID's at the end", {Start(3, "a"), More(4, "b"), More(9, "x")}, "ab", {}, 1},
       {"two of another PID's at the end", {Start(3, "a"), More(4, "b"), More(9, "x"), More(12, "y")}, "ab", {}, 2},
       {"another PID's before a repeat",
@@ -250,7 +254,8 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
 
 // A PID that carries little, such as subtitles, may bring its next packet seconds later: a packet behind a loss
 // goes on once some 512 packets of the multiplex have passed, not only with its PID's next. That packet is
-// then taken as it comes.
+// then taken as it comes. It is judged by its counter, as at the end of the input: the stray of a busy PID one bit
+// away in the PID field goes.
 TEST(TransportStream, DeliversAPacketBehindALossOnAQuietPidWithoutWaitingForItsNext) {
   const auto others = [](size_t count) {
     Bytes bytes;
@@ -262,24 +267,28 @@ TEST(TransportStream, DeliversAPacketBehindALossOnAQuietPidWithoutWaitingForItsN
   };
   const struct {
     const char* name;
+    uint8_t held;
     size_t between;
     std::string before_next;
     std::string payload;
+    std::vector<size_t> discontinuities = {1};
   } cases[] = {
-      {"a few packets between", 10, "a", "acd"},
-      {"many packets between", 600, "ac", "acd"},
+      {"a few packets between", 5, 10, "a", "acd"},
+      {"many packets between", 5, 600, "ac", "acd"},
+      {"many packets between, behind two losses", 6, 600, "ac", "acd"},
+      {"many packets between, another PID's", 11, 600, "a", "ad", {}},
   };
   for (const size_t push_size : {size_t{188}, size_t{1} << 20}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " in pushes of " + std::to_string(push_size));
       TransportRig rig;
       rig.Push(Program().bytes(), push_size);
-      rig.Push(Join({Start(3, "a"), More(5, "c")}), push_size);
+      rig.Push(Join({Start(3, "a"), More(c.held, "c")}), push_size);
       RecordingStream& stream = rig.Push(others(c.between), push_size);
       EXPECT_EQ(stream.tracks[kPid].payload, Ascii(c.before_next));
-      rig.Push(More(6, "d"), push_size);
+      rig.Push(More(c.discontinuities.empty() ? 4 : c.held + 1, "d"), push_size);
       EXPECT_EQ(stream.tracks[kPid].payload, Ascii(c.payload));
-      EXPECT_EQ(stream.tracks[kPid].discontinuities, std::vector<size_t>{1});
+      EXPECT_EQ(stream.tracks[kPid].discontinuities, c.discontinuities);
       EXPECT_EQ(stream.GetLostCount(kPid), 1u);
     }
   }
