@@ -41,12 +41,16 @@ class ContinuityTracker {
     int judged = 0;
     std::array<bool, kMostDoubted> own{};
   };
-  /// Takes the counter behind the doubted packets, before `FindGap`. A counter that continues the count from before
-  /// them dismisses them; one that continues a doubted packet's count vouches for it. One that continues none leaves
+  /// Takes the counter behind the doubted packets, before `FindGap`, and whether its packet `has_payload`. A counter
+  /// that continues the count from before them dismisses them; one that continues a doubted packet's count vouches
+  /// for it. One that continues none leaves
   /// a doubted packet undecided when `may_hold` its packet as the second: two packets in a row that break the count
   /// are both another PID's unless a third continues one of them.
-  Verdict Judge(uint8_t counter, bool may_hold) const {
+  Verdict Judge(uint8_t counter, bool has_payload, bool may_hold) const {
     const uint8_t before = before_.counter;
+    // Without payload the counter does not advance (ISO/IEC 13818-1, 2.4.3.3): one that equals the count from
+    // before continues it, whichever doubted packet its counter also follows.
+    if (!has_payload && counter == before) return Dismiss();
     if (doubted_ == 1) {
       if (IsContinuous(counter_, counter)) return Own(true);
       if (IsContinuous(before, counter)) return Own(false);
@@ -69,21 +73,27 @@ class ContinuityTracker {
     if (first_only == least) return Own(true, false);
     return second_only == least ? Own(false, true) : Own(true, true);
   }
-  /// When nothing comes behind the doubted packets: each is the PID's own where it leaves one packet missing, as a
-  /// loss leaves it, and another PID's otherwise.
+  /// When nothing comes behind the doubted packets, at the end of the input or once the multiplex has long passed
+  /// them: each is the PID's own where its counter is one or two packets past the one due, as losses leave it, or one
+  /// bit away from it, as a bit error in the counter leaves it; another PID's otherwise.
+  ///
+  /// A stray's counter may be any, each as likely, while losses in a row grow rarer with each packet. In captures hit
+  /// in one packet of 50 or of 20, one break of a PID's count in twenty whose counter was two past the due one was a
+  /// stray, but one in three of those three past; of those one bit away, one in twenty. The strays that a quiet PID,
+  /// such as subtitles, gets from a busy PID one bit away in the PID field outnumber its own losses, and are taken
+  /// for its own only where their counter falls on one of these few.
   Verdict JudgeAlone() const {
     Verdict verdict{.judged = doubted_};
     uint8_t last = before_.counter;
     for (int i = 0; i < doubted_; ++i) {
       const uint8_t counter = i + 1 == doubted_ ? counter_ : first_;
-      verdict.own[i] = Missing(last, counter) == 1;
+      verdict.own[i] = IsOwnAlone(last, counter);
       if (verdict.own[i]) last = counter;
     }
     return verdict;
   }
-  /// When the multiplex has long passed the oldest doubted packet: one alone is the PID's own, as one behind a loss
-  /// is; two are judged alone.
-  Verdict JudgeOverdue() const { return doubted_ == 1 ? Own(true) : JudgeAlone(); }
+  /// Judges every doubted packet another PID's.
+  Verdict Dismiss() const { return {.judged = doubted_}; }
 
   /// Goes back to the count before the doubted packets, once they are judged. Then `Resume` takes each that is the
   /// PID's own, in order, and `Redoubt` one that is not judged yet.
@@ -137,6 +147,11 @@ class ContinuityTracker {
   static Verdict Own(bool first) { return {.judged = 1, .own = {first}}; }
   static Verdict Own(bool first, bool second) { return {.judged = 2, .own = {first, second}}; }
 
+  /// Whether the packet with `doubted` behind `before` is the PID's own, with no counter behind it (`JudgeAlone`).
+  static bool IsOwnAlone(uint8_t before, uint8_t doubted) {
+    const auto due = static_cast<uint8_t>((before + 1) & 0x0F);
+    return Missing(before, doubted) <= 2 || std::has_single_bit(static_cast<unsigned>(due ^ doubted));
+  }
   /// Whether the packet with `doubted` behind `before` is the PID's own, by the counter behind it that continues
   /// neither.
   static bool IsOwn(uint8_t before, uint8_t doubted, uint8_t counter) {

@@ -16,6 +16,7 @@ void TSTransportStream::DistributePCR(const TSPacketEvent& packet) {
   OnPCRPacket(packet);
   const uint64_t pcr = header.GetAdaptationField().PCR;
   const uint16_t program_number = FindProgramOfPID(header.GetPID());
+  StateOf(header.GetPID()).clock = true;
   OnPCR(program_number, pcr);
   for (const Member& member : members_) {
     if (member.stream->GetProgramNumber() == program_number) member.stream->OnPCR(pcr);
@@ -24,8 +25,11 @@ void TSTransportStream::DistributePCR(const TSPacketEvent& packet) {
 
 bool TSTransportStream::MayHold(const TSPacketEvent& packet, const PIDState& state) {
   const TSPacketHdr& header = *packet.GetHeader();
-  if (state.streams.empty() || !state.last || IsSectionPID(header.GetPID())) return false;
+  if (IsSectionPID(header.GetPID())) return false;
   if (header.GetAdaptationField().Has(TSAdaptationField::kDiscontinuity)) return false;
+  // Of a PID that carries a clock and nothing that is used, only the PCR is at stake.
+  if (state.streams.empty()) return state.clock;
+  if (!state.last) return false;
   return std::ranges::all_of(state.streams, &TSStreamPIDBase::LetsDoubtedPacketsWait);
 }
 
@@ -44,7 +48,7 @@ void TSTransportStream::ReleaseHeld(const TSPacketEvent& packet, PIDState& state
   // Until the packet is held with those still in doubt, or none is left.
   while (state.continuity.IsInDoubt()) {
     const ContinuityTracker::Verdict verdict =
-        state.continuity.Judge(header.GetContinuityCounter(), MayHold(packet, state));
+        state.continuity.Judge(header.GetContinuityCounter(), header.HasPayload(), MayHold(packet, state));
     if (verdict.judged == 0) return;
     TakeHeld(header.GetPID(), state, verdict);
   }
@@ -56,8 +60,16 @@ void TSTransportStream::ReleaseOverdue(uint64_t position) {
        held = std::ranges::find_if(held_, overdue)) {
     const uint16_t pid = held->header.GetPID();
     PIDState& state = StateOf(pid);
-    TakeHeld(pid, state, state.continuity.JudgeOverdue());
+    TakeHeld(pid, state, JudgeUnfollowed(state));
   }
+}
+
+ContinuityTracker::Verdict TSTransportStream::JudgeUnfollowed(const PIDState& state) {
+  // A PID without streams is held for its clock alone. Its packets carry no payload, so that their counter stands
+  // still (ISO/IEC 13818-1, 2.4.3.3) and no loss moves it: one that has moved it is another PID's, and its PCR
+  // would make the clock leap. Were it one of a PID with a payload that is not used, its PCR is one of many.
+  if (state.streams.empty()) return state.continuity.Dismiss();
+  return state.continuity.JudgeAlone();
 }
 
 void TSTransportStream::TakeHeld(uint16_t pid, PIDState& state, const ContinuityTracker::Verdict& verdict) {
@@ -136,7 +148,7 @@ void TSTransportStream::EndInput() {
   while (!held_.empty()) {
     const uint16_t pid = held_.front().header.GetPID();
     PIDState& state = StateOf(pid);
-    TakeHeld(pid, state, state.continuity.JudgeAlone());
+    TakeHeld(pid, state, JudgeUnfollowed(state));
   }
 }
 

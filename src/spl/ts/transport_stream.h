@@ -58,8 +58,8 @@ class TSTransportStream : public SPL::BaseStream,
   /// For input that does not follow the previous one. Tables, PID streams and counts stay; auto-creation ends. The
   /// packets held in doubt go.
   void Reset() override;
-  /// No more input follows. A packet held in doubt goes on if its counter leaves one packet missing, as a loss
-  /// leaves it; otherwise it goes, having been counted as lost.
+  /// No more input follows. A packet held in doubt goes on if its counter is one that losses leave
+  /// (`ContinuityTracker::JudgeAlone`); otherwise it goes, having been counted as lost.
   void EndInput();
   void RemoveChild(SPL::BaseRelation* child) override;
   void ReleaseBuffers() override;
@@ -155,6 +155,7 @@ class TSTransportStream : public SPL::BaseStream,
     bool unlisted_seen = false;                       // a packet came while auto-creation waited for a PES header
     SPL::ESType unlisted_start = SPL::ESType::kNone;  // asked for by the last packet's PES header, till one follows
     std::unique_ptr<CutStart> cut_start;              // made once a PES header of the PID is cut off
+    bool clock = false;                               // a PCR has been taken from it
   };
 
   /// A packet held in doubt (`ContinuityTracker::Doubt`) as it came, with its bytes, since the packet that decides
@@ -192,14 +193,19 @@ class TSTransportStream : public SPL::BaseStream,
   bool CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap);
   /// Of a packet that has broken its PID's count: holds it in doubt if it `MayHold` it.
   bool HoldInDoubt(const TSPacketEvent& packet, PIDState& state);
-  /// If the PID's payload is used and its streams let the packet wait. A discontinuity that the adaptation field
+  /// If the PID's payload is used and its streams let the packet wait, or it has no stream but carries a clock. A
+  /// discontinuity that the adaptation field
   /// announces may break the count (ISO/IEC 13818-1, 2.4.3.5).
   bool MayHold(const TSPacketEvent& packet, const PIDState& state);
   /// The PID's next packet has come: the held packets go on, or go, or it is held with them.
   void ReleaseHeld(const TSPacketEvent& packet, PIDState& state);
   /// A PID that carries little may not bring its next packet for seconds. A packet held while more than
-  /// `kLongestDoubt` bytes of the multiplex have passed by `position` goes on, as one behind a loss, rather than late.
+  /// `kLongestDoubt` bytes of the multiplex have passed by `position` is judged rather than held on, as at the end of
+  /// the input.
   void ReleaseOverdue(uint64_t position);
+  /// The verdict on the PID's held packets when no packet of it has followed them: at the end of the input, or once
+  /// they are overdue.
+  ContinuityTracker::Verdict JudgeUnfollowed(const PIDState& state);
   /// Takes the PID's held packets out, and hands on behind a gap those that the verdict finds its own.
   void TakeHeld(uint16_t pid, PIDState& state, const ContinuityTracker::Verdict& verdict);
   /// Takes the clock from the packet, then routes it. A held packet's clock waits until it is found the PID's own:

@@ -150,8 +150,12 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
        "abde",
        {2},
        3},
-      // At the end nothing follows: a packet that leaves one packet missing is taken as the PID's own.
+      // At the end nothing follows: a packet that leaves one or two packets missing is taken as the PID's own, and
+      // so is one whose counter is one bit away from the one due; one whose counter leaves more is not.
       {"removed at the end", {Start(3, "a"), More(4, "b"), More(6, "d")}, "abd", {2}, 1},
+      {"two removed at the end", {Start(3, "a"), More(4, "b"), More(7, "e")}, "abe", {2}, 1},
+      {"counter spoilt at the end", {Start(3, "a"), More(4, "b"), More(13, "c")}, "abc", {2}, 1},
+      {"two after losses at the end", {Start(3, "a"), More(5, "c"), More(8, "f")}, "acf", {1, 2}, 2},
       {"another PID's at the end", {Start(3, "a"), More(4, "b"), More(9, "x")}, "ab", {}, 1},
       {"two of another PID's at the end", {Start(3, "a"), More(4, "b"), More(9, "x"), More(12, "y")}, "ab", {}, 2},
       {"another PID's before a repeat",
@@ -250,7 +254,8 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
 
 // A PID that carries little, such as subtitles, may bring its next packet seconds later: a packet behind a loss
 // goes on once some 512 packets of the multiplex have passed, not only with its PID's next. That packet is
-// then taken as it comes.
+// then taken as it comes. It is judged by its counter, as at the end of the input: the stray of a busy PID one bit
+// away in the PID field goes.
 TEST(TransportStream, DeliversAPacketBehindALossOnAQuietPidWithoutWaitingForItsNext) {
   const auto others = [](size_t count) {
     Bytes bytes;
@@ -262,42 +267,56 @@ TEST(TransportStream, DeliversAPacketBehindALossOnAQuietPidWithoutWaitingForItsN
   };
   const struct {
     const char* name;
+    uint8_t held;
     size_t between;
     std::string before_next;
     std::string payload;
+    std::vector<size_t> discontinuities = {1};
   } cases[] = {
-      {"a few packets between", 10, "a", "acd"},
-      {"many packets between", 600, "ac", "acd"},
+      {"a few packets between", 5, 10, "a", "acd"},
+      {"many packets between", 5, 600, "ac", "acd"},
+      {"many packets between, behind two losses", 6, 600, "ac", "acd"},
+      {"many packets between, another PID's", 11, 600, "a", "ad", {}},
   };
   for (const size_t push_size : {size_t{188}, size_t{1} << 20}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " in pushes of " + std::to_string(push_size));
       TransportRig rig;
       rig.Push(Program().bytes(), push_size);
-      rig.Push(Join({Start(3, "a"), More(5, "c")}), push_size);
+      rig.Push(Join({Start(3, "a"), More(c.held, "c")}), push_size);
       RecordingStream& stream = rig.Push(others(c.between), push_size);
       EXPECT_EQ(stream.tracks[kPid].payload, Ascii(c.before_next));
-      rig.Push(More(6, "d"), push_size);
+      rig.Push(More(c.discontinuities.empty() ? 4 : c.held + 1, "d"), push_size);
       EXPECT_EQ(stream.tracks[kPid].payload, Ascii(c.payload));
-      EXPECT_EQ(stream.tracks[kPid].discontinuities, std::vector<size_t>{1});
+      EXPECT_EQ(stream.tracks[kPid].discontinuities, c.discontinuities);
       EXPECT_EQ(stream.GetLostCount(kPid), 1u);
     }
   }
 }
 
 // A bit error in the PID field may send a packet of one programme's clock PID to another's. Its PCR is not taken
-// for the other programme's clock; that of a packet behind a loss is, in its place.
+// for the other programme's clock; that of a packet behind a loss is, in its place. A PID that carries the clock alone
+// has no payload, so its counter stands still (ISO/IEC 13818-1, 2.4.3.3): one that moves is another PID's, whatever
+// follows, and the clock never runs back or leaps.
 TEST(TransportStream, TakesTheClockOfAPacketHeldInDoubtOnlyWhenItIsThePidsOwn) {
   constexpr uint16_t kOtherPid = kPid ^ 0x01;
+  constexpr uint16_t kClockPid = 0x1FF;
   constexpr uint64_t kSecond = 27'000'000;
   const auto at = [](uint16_t pid, uint8_t counter, uint64_t pcr) {
     return Packet({.pid = pid, .continuity = counter, .unit_start = counter == 0, .pcr = pcr},
                   counter == 0 ? Pes(0xC0, Ascii("a")) : Ascii("b"));
   };
+  const auto clock = [](uint8_t counter, uint64_t pcr) {
+    return Packet({.pid = kClockPid, .continuity = counter, .pcr = pcr}, {});
+  };
+  const auto nothing = [](size_t count) {
+    std::vector<Bytes> packets(count, Packet({.pid = kNullPid}, Ascii("null")));
+    return Join(packets);
+  };
   const struct {
     const char* name;
     std::vector<Bytes> packets;
-    std::vector<uint64_t> pcrs;  ///< Of the programme of `kOtherPid`.
+    std::vector<uint64_t> pcrs;
   } cases[] = {
       {"another programme's",
        {at(kOtherPid, 0, kSecond), at(kOtherPid, 1, kSecond + 1000), at(kOtherPid, 9, 50 * kSecond),
@@ -306,21 +325,38 @@ TEST(TransportStream, TakesTheClockOfAPacketHeldInDoubtOnlyWhenItIsThePidsOwn) {
       {"behind a loss",
        {at(kOtherPid, 0, kSecond), at(kOtherPid, 2, kSecond + 2000), at(kOtherPid, 3, kSecond + 3000)},
        {kSecond, kSecond + 2000, kSecond + 3000}},
+      {"with payload on a PID of the clock alone",
+       {clock(4, kSecond), at(kClockPid, 9, 50 * kSecond), clock(4, kSecond + 1000)},
+       {kSecond, kSecond + 1000}},
+      {"without payload on a PID of the clock alone",
+       {clock(4, kSecond), clock(9, 50 * kSecond), clock(4, kSecond + 1000)},
+       {kSecond, kSecond + 1000}},
+      // The clock's next packet continues the stray's count too, as one whose payload advanced it would.
+      {"one counter behind on a PID of the clock alone",
+       {clock(4, kSecond), at(kClockPid, 3, 50 * kSecond), clock(4, kSecond + 1000)},
+       {kSecond, kSecond + 1000}},
+      {"two on a PID of the clock alone",
+       {clock(4, kSecond), clock(9, 50 * kSecond), at(kClockPid, 12, 60 * kSecond), clock(4, kSecond + 1000)},
+       {kSecond, kSecond + 1000}},
+      {"last on a PID of the clock alone", {clock(4, kSecond), clock(7, 50 * kSecond)}, {kSecond}},
+      {"long before the next on a PID of the clock alone",
+       {clock(4, kSecond), clock(7, 50 * kSecond), nothing(600), clock(4, kSecond + 1000)},
+       {kSecond, kSecond + 1000}},
   };
   Multiplex mux;
-  mux.AddSection(0, Pat({{1, kPmtPid}, {2, kPmtPid + 1}}))
+  mux.AddSection(0, Pat({{1, kPmtPid}, {2, kPmtPid + 1}, {3, kPmtPid + 2}}))
       .AddSection(kPmtPid, Pmt(1, kPid, {{0x03, kPid}}))
-      .AddSection(kPmtPid + 1, Pmt(2, kOtherPid, {{0x03, kOtherPid}}));
+      .AddSection(kPmtPid + 1, Pmt(2, kOtherPid, {{0x03, kOtherPid}}))
+      .AddSection(kPmtPid + 2, Pmt(3, kClockPid, {{0x03, kPid + 2}}));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TransportRig rig;
     RecordingStream& stream = rig.Push(mux.bytes());
     stream.pcrs.clear();
     rig.Push(Join(c.packets));
+    stream.EndInput();
     std::vector<uint64_t> pcrs;
-    for (const auto& [program, pcr] : stream.pcrs) {
-      if (program == 2) pcrs.push_back(pcr);
-    }
+    for (const auto& [program, pcr] : stream.pcrs) pcrs.push_back(pcr);
     EXPECT_EQ(pcrs, c.pcrs);
   }
 }
