@@ -264,6 +264,10 @@ void DataDispatcher::FinishDetection() {
   look_ahead_due_ = false;
   detection_buffer_.Free();
   psi_reader_->Flush();
+  if (const uint64_t unread = psi_reader_->GetUnreadProgramCount()) {
+    LOG_PUSH(kInformation, "The tables describe the PMTs of %u programmes of the PAT, not those of %llu more",
+             static_cast<unsigned>(PsiSiReader::kReadPrograms), static_cast<unsigned long long>(unread));
+  }
   callback_.OnPsiText(psi_reader_->GetPsiJson());
   psi_reader_.reset();
   callback_.OnInitDone(0);

@@ -1,11 +1,13 @@
 #include "demux/push/psi_si_reader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 
 #include "bitstream/common/render.h"
 #include "bitstream/mpeg2s/psi/psi_collection.h"
 #include "bitstream/mpeg2s/psi/psi_sections.h"
+#include "bitstream/mpeg2s/psi/table_id.h"
 #include "bitstream/readers/ts/pid_state.h"
 #include "bitstream/readers/ts/ts_reader_api.h"
 #include "spl/frame/reference_time.h"
@@ -19,13 +21,18 @@ using namespace bitstream;
 constexpr uint16_t kPatPid = 0x0000;
 constexpr uint16_t kNitPid = 0x0010;
 constexpr uint16_t kSdtPid = 0x0011;
+constexpr uint16_t kFixedPids[] = {kPatPid, kNitPid, kSdtPid};
+
+/// The start of a section in a payload whose pointer_field is 0 (ISO/IEC 13818-1, 2.4.4.2, 2.4.4.8): table_id, two
+/// bytes with section_length, and then, in a PMT, program_number.
+constexpr size_t kProgramNumberEnd = 6;
 
 }  // namespace
 
 PsiSiReader::PsiSiReader()
     : api_(*GetTsStreamReaderApi()), reader_(api_.Create(OnReaderEvent, this, SPL::kNoTime), api_.Destroy) {
   api_.SetParamI32(reader_.get(), SR_PARAM_TS_REQUIRED_TABLES, kMandatoryTables);
-  for (const uint16_t pid : {kPatPid, kNitPid, kSdtPid}) read_pids_.set(pid);
+  for (const uint16_t pid : kFixedPids) read_pids_.set(pid);
 }
 
 Result PsiSiReader::PutData(const uint8_t* data, uint32_t size) {
@@ -50,7 +57,7 @@ const char* PsiSiReader::GetPsiJson() {
 int32_t PsiSiReader::OnReaderEvent(void* user, const StreamReaderApi*, StreamReader*, uint32_t event) {
   auto& self = *static_cast<PsiSiReader*>(user);
   if (event == SR_EVENT_TS_PACKET) return self.OnPacket();
-  if (event == SR_EVENT_TS_PAT_CHANGED) self.AddPatPids();
+  if (event == SR_EVENT_TS_PAT_CHANGED) self.ReadProgramsOfPat();
   if (IsTableChangedEvent(event)) self.cached_text_.reset();
   return 0;
 }
@@ -66,6 +73,7 @@ int32_t PsiSiReader::OnPacket() {
   uint64_t count = 0;
   if (api_.GetParamPair(reader_.get(), SR_PARAM_TS_PID_STATE, &address, &count) != kOk) return 0;
   const auto& state = *FromParam<const stream_reader::ts::TsPidState>(address);
+  if (IsOfUnreadProgram(pid, state)) return SR_RESULT_SKIP_PACKET;
   if (state.kind != PayloadKind::kSection || !state.started || !state.unit_buffer.empty() ||
       !state.packet.payload_unit_start_indicator) {
     return 0;
@@ -77,13 +85,45 @@ int32_t PsiSiReader::OnPacket() {
   return std::ranges::equal(payload, state.last_payload) ? SR_RESULT_SKIP_PACKET : 0;
 }
 
-void PsiSiReader::AddPatPids() {
+bool PsiSiReader::IsOfUnreadProgram(uint32_t pid, const stream_reader::ts::TsPidState& state) {
+  if (std::ranges::find(kFixedPids, pid) != std::end(kFixedPids)) return false;
+  // A packet without a unit start goes on with the section before it.
+  if (!state.packet.payload_unit_start_indicator) return in_unread_pmt_[pid];
   uint64_t address = 0;
   uint64_t count = 0;
-  if (api_.GetParamPair(reader_.get(), SR_PARAM_TS_SECTION, &address, &count) != kOk) return;
-  // The section being filed; a program_number of 0 names the network PID.
-  for (const auto& program : FromParam<const ProgramAssociationSection>(address)->programs) {
-    read_pids_.set(program.program_map_PID % read_pids_.size());
+  if (api_.GetParamPair(reader_.get(), SR_PARAM_TS_PAYLOAD, &address, &count) != kOk) return false;
+  const std::span payload(FromParam<const uint8_t>(address), count);
+  // With another pointer_field the packet also ends the section before, which is read.
+  const bool unread = payload.size() >= kProgramNumberEnd && payload[0] == 0 &&
+                      payload[1] == TABLE_ID_TS_program_map_section && !read_programs_[payload[4] << 8 | payload[5]];
+  in_unread_pmt_[pid] = unread;
+  return unread;
+}
+
+void PsiSiReader::ReadProgramsOfPat() {
+  uint64_t address = 0;
+  uint64_t count = 0;
+  if (api_.GetParamPair(reader_.get(), SR_PARAM_TS_PSI, &address, &count) != kOk) return;
+  read_pids_.reset();
+  read_programs_.reset();
+  unread_programs_ = 0;
+  for (const uint16_t pid : kFixedPids) read_pids_.set(pid);
+  size_t read = 0;
+  for (const auto* section :
+       FromParam<const ProgramSpecificInformation>(address)->pat.current.All<ProgramAssociationSection>()) {
+    for (const auto& program : section->programs) {
+      const uint16_t number = program.program_number;
+      // A program_number of 0 names the network PID.
+      if (number != 0 && !read_programs_[number] && read == kReadPrograms) {
+        ++unread_programs_;
+        continue;
+      }
+      if (number != 0 && !read_programs_[number]) {
+        read_programs_.set(number);
+        ++read;
+      }
+      read_pids_.set(program.program_map_PID % read_pids_.size());
+    }
   }
 }
 

@@ -6,7 +6,7 @@
 
 namespace DMX::STREAMS {
 
-void EarlierPacketIndex::Add(uint16_t pid, uint64_t position) {
+void EarlierPacketIndex::Add(uint16_t pid, uint64_t position, bool of_pmts) {
   if (position < end_ || position < base_ || pid == SPL_TS::kNullPid) return;
   if (list_of_pid_.empty()) list_of_pid_.resize(SPL_TS::kPidCount);
   uint16_t& list = list_of_pid_[pid];
@@ -14,7 +14,7 @@ void EarlierPacketIndex::Add(uint16_t pid, uint64_t position) {
     lists_.emplace_back();
     list = static_cast<uint16_t>(lists_.size());
   }
-  lists_[list - 1].push_back(static_cast<uint32_t>(position - base_));
+  lists_[list - 1].emplace_back(static_cast<uint32_t>(position - base_), of_pmts);
   end_ = position + 1;
 }
 
@@ -28,20 +28,21 @@ void EarlierPacketIndex::BeginAt(uint64_t position) {
   }
   // A buffer that drops its first half, whenever it fills, is read through here once each time.
   const uint64_t dropped = position - base_;
-  for (std::vector<uint32_t>& list : lists_) {
-    const auto kept = std::ranges::lower_bound(list, dropped);
+  for (std::vector<Packet>& list : lists_) {
+    const auto kept = std::ranges::lower_bound(list, dropped, {}, &Packet::GetOffset);
     list.erase(list.begin(), kept);
-    for (uint32_t& offset : list) offset -= static_cast<uint32_t>(dropped);
+    for (Packet& packet : list) packet.MoveBack(static_cast<uint32_t>(dropped));
   }
   base_ = position;
   end_ = std::max(end_, position);
 }
 
-std::span<const uint32_t> EarlierPacketIndex::PacketsOf(uint16_t pid, uint64_t from, uint64_t to) const {
+std::span<const EarlierPacketIndex::Packet> EarlierPacketIndex::PacketsOf(uint16_t pid, uint64_t from,
+                                                                          uint64_t to) const {
   if (list_of_pid_.empty() || list_of_pid_[pid] == 0 || to <= from || from < base_) return {};
-  const std::vector<uint32_t>& list = lists_[list_of_pid_[pid] - 1];
-  const auto first = std::ranges::lower_bound(list, from - base_);
-  const auto last = std::lower_bound(first, list.end(), to - base_);
+  const std::vector<Packet>& list = lists_[list_of_pid_[pid] - 1];
+  const auto first = std::ranges::lower_bound(list, from - base_, {}, &Packet::GetOffset);
+  const auto last = std::ranges::lower_bound(first, list.end(), to - base_, {}, &Packet::GetOffset);
   return {first, last};
 }
 

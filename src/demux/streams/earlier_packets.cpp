@@ -43,7 +43,9 @@ void EarlierPackets::OnStateChanged(SPL::StreamStateHelper* /*stream*/) {
   const auto* const packet = stream_.GetCurrentItem()->As<SPL_TS::TSPacketHdr>();
   if (!packet) return;
   current_ = packet->GetPosition();
-  if (!stream_.started_up_) stream_.earlier_index_.Add(packet->GetHeader()->GetPID(), current_);
+  if (stream_.started_up_) return;
+  const uint16_t pid = packet->GetHeader()->GetPID();
+  stream_.earlier_index_.Add(pid, current_, stream_.IsNamedForPMT(pid));
 }
 
 void EarlierPackets::Feed(std::span<TSStreamPIDBase* const> streams) const {
@@ -61,7 +63,7 @@ void EarlierPackets::Feed(std::span<TSStreamPIDBase* const> streams) const {
   const EarlierPacketIndex& index = stream_.earlier_index_;
   uint64_t& fed = stream_.earlier_bytes_fed_;
   for (const auto& [pid, pid_streams] : pids) {
-    const std::span<const uint32_t> packets = index.PacketsOf(pid, position_, position_ + size);
+    const std::span<const EarlierPacketIndex::Packet> packets = index.PacketsOf(pid, position_, position_ + size);
     const uint64_t cost = uint64_t{packets.size()} * packet_size_ * pid_streams.size();
     if (fed + cost > kReadingsOfTheInput * current_) continue;
     fed += cost;
@@ -70,8 +72,8 @@ void EarlierPackets::Feed(std::span<TSStreamPIDBase* const> streams) const {
     std::span<const uint8_t> last;
     SPL::HeaderSlot<SPL_TS::TSPacketHdr> slot;
     slot.header.SetPacketSize(packet_size_);
-    for (const uint32_t offset : packets) {
-      const uint64_t at = index.GetBase() + offset - position_;
+    for (const EarlierPacketIndex::Packet& earlier : packets) {
+      const uint64_t at = index.GetBase() + earlier.GetOffset() - position_;
       const auto available = static_cast<uint32_t>(std::min<uint64_t>(bytes_.size() - at, packet_size_));
       const SPL_TS::TSPacketEvent* const packet = slot.Parse(position_ + at, bytes_.data() + at, available);
       if (!packet || slot.header.HasTransportError()) continue;
@@ -88,6 +90,9 @@ void EarlierPackets::Feed(std::span<TSStreamPIDBase* const> streams) const {
           delivery.unit = payload;
         }
       }
+      // As a stream that a PMT lists gets a packet live while the PAT names its PID for a PMT: the payload is that
+      // table's, not the stream's.
+      if (earlier.IsOfPmts()) delivery.has_payload = delivery.has_unit = false;
       for (TSStreamPIDBase* const stream : pid_streams) stream->OnDelivery(delivery);
     }
   }

@@ -1,6 +1,7 @@
 // Floods of tables through the whole core: what it holds stays within its budget however many the stream names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "demux/floods/held_bytes.h"
+#include "demux/push/psi_si_reader.h"
 #include "demux/streams/transport_stream.h"
 #include "demux/support/media.h"
 #include "spl/detect/detect_streams.h"
@@ -153,6 +155,33 @@ void ExpectFloodsWithinBudget(Bytes pmts, Bytes programmes, int64_t detection_bu
 TEST(Floods, OfTablesKeepWhatTheCoreHoldsWithinItsBudget) {
   // During detection the reader of the tables holds its own PMTs and PID records, and the streams are made twice.
   ExpectFloodsWithinBudget(PmtFlood(), ProgrammeFlood(), int64_t{16} << 20);
+}
+
+/// What a reader of the tables that detection renders holds once it has read `bytes`, beyond what it holds new, and
+/// the programmes whose PMTs it has left unread.
+std::pair<int64_t, uint64_t> HeldByTheTablesReader(ByteSpan bytes) {
+  const int64_t before = HeldBytes();
+  DMX::PUSH::PsiSiReader reader;
+  const int64_t made = HeldBytes();
+  for (size_t offset = 0; offset < bytes.size(); offset += RecordingHost::kBlockSize) {
+    const size_t size = std::min(RecordingHost::kBlockSize, bytes.size() - offset);
+    reader.PutData(bytes.data() + offset, static_cast<uint32_t>(size));
+  }
+  EXPECT_GT(made, before);
+  return {HeldBytes() - made, reader.GetUnreadProgramCount()};
+}
+
+// While the input is detected, its tables are read to be described to the host. Of a PAT of 16,000 programmes on
+// 4,096 PMT PIDs, with the PMTs of all, what is read beyond the PAT itself, which stays, has a bound.
+TEST(Floods, OfProgrammesKeepWhatTheTablesReaderHoldsDuringDetectionWithinItsBudget) {
+  const Bytes flood = ProgrammeFlood();
+  Multiplex pat;
+  for (const Bytes& section : CarriedSections(flood, 0)) pat.AddSection(0, section);
+  // The PMTs of the programmes read, some 3 KiB each as parsed, and the sections pending on their PIDs.
+  constexpr int64_t kBudget = int64_t{2} << 20;
+  const auto [held, unread] = HeldByTheTablesReader(flood);
+  EXPECT_LT(held, HeldByTheTablesReader(pat.bytes()).first + kBudget);
+  EXPECT_EQ(unread, 16'000 - DMX::PUSH::PsiSiReader::kReadPrograms);
 }
 
 // The floods at the sizes met on a live source: 65,000 programme numbers on one PMT PID, and a PAT of 64,768

@@ -407,18 +407,21 @@ struct EarlierPacketsGiven {
   uint64_t bytes = 0;
   bool settled = false;
 };
+/// A dispatcher that makes no output.
+struct NoOutputs final : TablesIgnored {
+  DMX::IDataDispatcherCallback* CreateOutputStream(const wchar_t*, const StreamIdentifier&,
+                                                   const SPL::BaseStreamDescriptor*,
+                                                   const DMX::DispatcherInfo&) override {
+    return nullptr;
+  }
+  DMX::IDataDispatcherCallback* AddStream(const StreamIdentifier&, DMX::IDemuxerPinOutput*,
+                                          const DMX::DispatcherInfo&) override {
+    return nullptr;
+  }
+};
+
 EarlierPacketsGiven GiveEarlierPackets(ByteSpan input, size_t second_pass = 0, size_t kept_from = 0) {
-  struct NoOutputs final : TablesIgnored {
-    DMX::IDataDispatcherCallback* CreateOutputStream(const wchar_t*, const StreamIdentifier&,
-                                                     const SPL::BaseStreamDescriptor*,
-                                                     const DMX::DispatcherInfo&) override {
-      return nullptr;
-    }
-    DMX::IDataDispatcherCallback* AddStream(const StreamIdentifier&, DMX::IDemuxerPinOutput*,
-                                            const DMX::DispatcherInfo&) override {
-      return nullptr;
-    }
-  } outputs;
+  NoOutputs outputs;
   DMX::TransportProcessor processor;
   DMX::STREAMS::DTSTransportStream& stream = processor.GetStream();
   stream.SetDispatcher(&outputs, true);
@@ -484,6 +487,43 @@ TEST(DamagedStreams, ManyProgrammesLoseATableIntervalWhenTheirFirstPmtsAreLost) 
     const EarlierPacketsGiven kept = GiveEarlierPackets(behind, second_pass, kept_from);
     EXPECT_EQ(kept.bytes, given.bytes);
     EXPECT_TRUE(kept.settled);
+  }
+}
+
+// A PID that a PAT named for a PMT carries that PMT's sections; once a new PAT names it no more, a PMT lists a stream
+// on it. The earlier packets that the stream is then given are of the tables, as live delivery gave them while the PAT
+// named the PID: packets without payload of the stream's, while those that came after the new PAT are its own.
+TEST(DamagedStreams, EarlierPacketsOfAPidThatThePatNamedForAPmtCarryNoPayload) {
+  constexpr uint16_t kFormerPmtPid = 0x1001, kOtherPid = 0x300;
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, 0x1000}, {2, kFormerPmtPid}}, 0));
+  for (int i = 0; i < 4; ++i) mux.AddSection(kFormerPmtPid, Pmt(2, 0x100, {{0x03, 0x100}}));
+  mux.AddSection(0, Pat({{1, 0x1000}}, 1));
+  mux.AddPes(kOtherPid, Pes(0xC0, Bytes(100, 0x55), 90'000));
+  const size_t behind_new_pat = mux.bytes().size();
+  mux.AddSection(0x1000, Pmt(1, 0x100, {{0x03, kFormerPmtPid}, {0x03, kOtherPid}}));
+  const Bytes input = mux.bytes();
+  for (const bool own_packet_first : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "own packet first: " << own_packet_first);
+    Bytes pushed = input;
+    if (own_packet_first) {
+      Multiplex own;
+      own.AddPes(kFormerPmtPid, Pes(0xC0, Bytes(100, 0x55), 90'000));
+      pushed.insert(pushed.begin() + static_cast<ptrdiff_t>(behind_new_pat), own.bytes().begin(), own.bytes().end());
+    }
+    DMX::TransportProcessor processor;
+    DMX::STREAMS::DTSTransportStream& stream = processor.GetStream();
+    NoOutputs outputs;
+    stream.SetDispatcher(&outputs, true);
+    {
+      const DMX::STREAMS::EarlierPackets earlier(stream, 0, pushed, kPacketSize);
+      processor.Process(0, pushed.data(), static_cast<uint32_t>(pushed.size()), false);
+    }
+    std::map<uint16_t, bool> seen;
+    for (const SPL_TS::TSStreamPIDBase* pid_stream : stream.GetPIDStreams()) {
+      seen[pid_stream->GetPID()] = pid_stream->HasSeenPayload();
+    }
+    EXPECT_EQ(seen, (std::map<uint16_t, bool>{{kOtherPid, true}, {kFormerPmtPid, own_packet_first}}));
   }
 }
 
