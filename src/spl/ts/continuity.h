@@ -43,9 +43,8 @@ class ContinuityTracker {
   };
   /// Takes the counter behind the doubted packets, before `FindGap`, and whether its packet `has_payload`. A counter
   /// that continues the count from before them dismisses them; one that continues a doubted packet's count vouches
-  /// for it. One that continues none leaves
-  /// a doubted packet undecided when `may_hold` its packet as the second: two packets in a row that break the count
-  /// are both another PID's unless a third continues one of them.
+  /// for it. One that continues none leaves a doubted packet undecided when `may_hold` its packet as the second: two
+  /// packets in a row that break the count are both another PID's unless a third continues one of them.
   Verdict Judge(uint8_t counter, bool has_payload, bool may_hold) const {
     const uint8_t before = before_.counter;
     // Without payload the counter does not advance (ISO/IEC 13818-1, 2.4.3.3): one that equals the count from

@@ -194,8 +194,7 @@ class TSTransportStream : public SPL::BaseStream,
   /// Of a packet that has broken its PID's count: holds it in doubt if it `MayHold` it.
   bool HoldInDoubt(const TSPacketEvent& packet, PIDState& state);
   /// If the PID's payload is used and its streams let the packet wait, or it has no stream but carries a clock. A
-  /// discontinuity that the adaptation field
-  /// announces may break the count (ISO/IEC 13818-1, 2.4.3.5).
+  /// discontinuity that the adaptation field announces may break the count (ISO/IEC 13818-1, 2.4.3.5).
   bool MayHold(const TSPacketEvent& packet, const PIDState& state);
   /// The PID's next packet has come: the held packets go on, or go, or it is held with them.
   void ReleaseHeld(const TSPacketEvent& packet, PIDState& state);
