@@ -112,6 +112,9 @@ std::string DecodeSingleBytes(std::span<const uint8_t> bytes, const UpperHalf& u
       marks.clear();
     }
   }
+  // Marks that no letter follows would fall on the last character in Unicode: they go on a space, as
+  // ISO/IEC 6937 sends a mark that stands alone.
+  if (!marks.empty() && !text.empty()) text += ' ';
   for (const char32_t mark : marks) platform::AppendUtf8(text, mark);
   return text;
 }

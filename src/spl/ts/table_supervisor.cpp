@@ -283,6 +283,7 @@ void TSTableSupervisor::OnPMT(const TSTablePMT& pmt) {
 void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
   const uint16_t number = pmt.program_number;
   const auto [age, fresh] = pmt_ages_.try_emplace(number);
+  if (!fresh && !MayReplace(pmts_.at(number), pmt)) return;
   if (!fresh && IsRepetition(pmts_.at(number), pmt)) {
     // Only its age changes, and its node is reused for that.
     std::map<uint64_t, uint16_t>& ages = AgesOf(number);
@@ -303,6 +304,40 @@ void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
     Index(pmts_[number] = pmt, 1);
   }
   if (pmt_bytes_ > budgets_.pmt_bytes) DropOldPMTs(number);
+}
+
+bool TSTableSupervisor::MayReplace(const TSTablePMT& held, const TSTablePMT& pmt) const {
+  // The PMT of a programme comes on the PID that the PAT names for it (ISO/IEC 13818-1, 2.4.4.3). One that the PAT
+  // has moved to another PID is replaced there; one on a PID that the PAT still names, by another PMT PID only if the
+  // PAT names that one for the number: a programme that its PMT numbers otherwise keeps its number against another's
+  // PMT that gives it too.
+  if (held.PID == pmt.PID || !IsNamedForPMT(held.PID)) return true;
+  return IsListedProgram(pmt.program_number) && NamesFor(pmt.PID, pmt.program_number);
+}
+
+bool TSTableSupervisor::NamesFor(uint16_t pid, uint16_t program_number) const {
+  if (!IsNamedForPMT(pid)) return false;
+  const std::array<uint64_t, 4>& sections = sections_naming_[pid];
+  const auto word = std::ranges::find_if(sections, [](uint64_t bits) { return bits != 0; });
+  if (word == sections.end()) return false;
+  const auto number = static_cast<size_t>(word - sections.begin()) * 64 + std::countr_zero(*word);
+  const std::vector<TSTablePAT::Program>& programs = pat_sections_[number];
+  const auto found = std::ranges::find_if(programs, [&](const TSTablePAT::Program& program) {
+    return program.PID == pid && program.program_number == program_number;
+  });
+  pat_entries_read_ += static_cast<uint64_t>(found - programs.begin()) + (found != programs.end() ? 1 : 0);
+  return found != programs.end();
+}
+
+void TSTableSupervisor::ForgetPMT(uint16_t number) {
+  const auto age = pmt_ages_.find(number);
+  if (age == pmt_ages_.end() || listed_programs_[number]) return;
+  AgesOf(number).erase(age->second.stamp);
+  pmt_bytes_ -= age->second.bytes;
+  pmt_ages_.erase(age);
+  const auto pmt = pmts_.find(number);
+  Index(pmt->second, -1);
+  pmts_.erase(pmt);
 }
 
 bool TSTableSupervisor::IsRepetition(const TSTablePMT& held, const TSTablePMT& pmt) {

@@ -99,8 +99,15 @@ class TSTableSupervisor {
   const TSTableNIT& GetLastNIT() const { return nit_; }
   const TSTableSDT& GetLastSDT() const { return sdt_; }
   const TSTableEIT& GetLastEIT() const { return eit_; }
-  /// The last PMT of each program_number, as far as the budget holds them.
+  /// The last PMT of each program_number, as far as the budget holds them. A PMT does not replace one of its number
+  /// that came on another PID which the current PAT names, unless the PAT names its own PID for that number: where two
+  /// PMT PIDs give one number, the one held first stays.
   const std::map<uint16_t, TSTablePMT>& GetPMTs() const { return pmts_; }
+  /// Whether the PMT is the one held for its number.
+  bool IsHeld(const TSTablePMT& pmt) const {
+    const auto held = pmts_.find(pmt.program_number);
+    return held != pmts_.end() && held->second.PID == pmt.PID;
+  }
   /// The bytes that the PMTs take up.
   size_t GetPMTBytes() const { return pmt_bytes_; }
   /// PMTs, object descriptors and pending sections dropped for their budgets.
@@ -131,6 +138,9 @@ class TSTableSupervisor {
   /// may have left and come back meanwhile. Called before `OnPAT` returns. A new version that comes section by section
   /// lists nothing yet of the sections still to come, so their programmes are not taken for dropped meanwhile.
   virtual void OnProgramsUnlisted(std::span<const uint16_t> /*programs*/) {}
+  /// Lets go of the PMT held for a number that the current PAT does not list, as its programme has taken another
+  /// number, under which its streams go on; it tells `OnStreamUnlisted` nothing.
+  void ForgetPMT(uint16_t program_number);
 
  private:
   /// One-segment ISDB-T sends its PMT on these without a PAT (ARIB TR-B14).
@@ -161,6 +171,11 @@ class TSTableSupervisor {
     return pmts_by_age_[listed_programs_.test(program_number) ? 1 : 0];
   }
   void StorePMT(const TSTablePMT& pmt);
+  /// Whether `pmt` may replace `held`, which has its number.
+  bool MayReplace(const TSTablePMT& held, const TSTablePMT& pmt) const;
+  /// Whether the first section of the current PAT that names the PID for a PMT names it for the programme. A
+  /// look-up reads the entries of one section at most.
+  bool NamesFor(uint16_t pid, uint16_t program_number) const;
   /// The same section on the same PID: the held PMT, or an equal copy of it.
   static bool IsRepetition(const TSTablePMT& held, const TSTablePMT& pmt);
   /// Of the PMT that `pmt` replaces: notes its PIDs that `pmt` does not list.

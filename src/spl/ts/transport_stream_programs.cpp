@@ -144,6 +144,8 @@ bool TSTransportStream::AdoptPIDStream(uint16_t pid, uint16_t program_number) {
 }
 
 bool TSTransportStream::IsExpected(const TSTablePMT& pmt) {
+  // One whose number the PMT of another PID keeps.
+  if (!IsHeld(pmt)) return false;
   if (!GetPAT().IsValid()) return true;
   // Else a flood of PMTs would make streams for each programme number that it names.
   const bool listed = IsListedProgram(pmt.program_number);
@@ -159,6 +161,8 @@ bool TSTransportStream::IsExpected(const TSTablePMT& pmt) {
     // A number that another programme's PMT gives stays that programme's: this one goes on as it was.
     if (!listed && renumbered_programs_[pmt.program_number]) return false;
     Renumber(renumbered->second.number, pmt);
+    // Its clock, too, comes from the PMT that numbers it now.
+    ForgetPMT(renumbered->second.number);
     renumbered_programs_.reset(renumbered->second.number);
     if (listed) {
       renumbered_.erase(renumbered);

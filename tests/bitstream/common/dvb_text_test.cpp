@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cctype>
+#include <tuple>
 
 #include "bitstream/common/utf8.h"
 #include "support/tools.h"
@@ -72,6 +73,13 @@ TEST(DvbText, ConvertsBothWays) {
     EXPECT_EQ(GetCharacterTable(Hex(c.bytes)), c.table);
     EXPECT_EQ(DecodeDvbText(Hex(c.bytes)), c.text);
     EXPECT_EQ(EncodeDvbText(c.text, c.table), Hex(c.bytes));
+  }
+  // A text cut behind a mark: the mark must not fall on the letter before it.
+  for (const auto& [bytes, text, encoded] :
+       {std::tuple{"47 C7", "G \u0307", "47 C7 20"}, {"41 C1 C8 A6", "A \u0300\u0308", "41 C1 C8 20"}}) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(DecodeDvbText(Hex(bytes)), text);
+    EXPECT_EQ(EncodeDvbText(text, kDefaultCharacterTable), Hex(encoded));
   }
 }
 

@@ -296,24 +296,28 @@ TEST(LateStream, OfAPmtThatMovesToANewPidGetsItsOutput) {
   }
 }
 
-/// The segment with its programme numbered `in_pat` in the PAT and `in_pmt` in its PMT, as some multiplexers send it.
-Bytes Renumbered(const std::string& path, uint16_t pmt_pid, uint16_t in_pat, uint16_t in_pmt) {
-  Bytes bytes = ReadFile(path);
+/// Gives `number` to the program_number of the PAT's first entry when `pid` is 0, else to that of the PMTs on `pid`
+/// (ISO/IEC 13818-1, 2.4.4.3 and 2.4.4.8).
+void Renumber(Bytes& bytes, uint16_t pid, uint16_t number) {
   for (size_t at = 0; at + SPL_TS::kPacketSize <= bytes.size(); at += SPL_TS::kPacketSize) {
     uint8_t* const packet = &bytes[at];
-    const uint16_t pid = PidOf({packet, SPL_TS::kPacketSize});
-    if ((pid != 0 && pid != pmt_pid) || !(packet[1] & 0x40)) continue;
+    if (PidOf({packet, SPL_TS::kPacketSize}) != pid || !(packet[1] & 0x40)) continue;
     uint8_t* const pointer_field = packet + 4 + (packet[3] & 0x20 ? 1 + packet[4] : 0);
     uint8_t* const section = pointer_field + 1 + *pointer_field;
     const size_t size = 3 + static_cast<size_t>((section[1] & 0x0F) << 8 | section[2]);
-    // The program_number of the PAT's first entry, or the PMT's (ISO/IEC 13818-1, 2.4.4.3 and 2.4.4.8).
-    const uint16_t number = pid == 0 ? in_pat : in_pmt;
     uint8_t* const field = section + (pid == 0 ? 8 : 3);
     field[0] = static_cast<uint8_t>(number >> 8);
     field[1] = static_cast<uint8_t>(number);
     const Bytes with_crc = WithCrc(ByteSpan(section, size - 4));
     std::ranges::copy(with_crc, section);
   }
+}
+
+/// The segment with its programme numbered `in_pat` in the PAT and `in_pmt` in its PMT, as some multiplexers send it.
+Bytes Renumbered(const std::string& path, uint16_t pmt_pid, uint16_t in_pat, uint16_t in_pmt) {
+  Bytes bytes = ReadFile(path);
+  Renumber(bytes, 0, in_pat);
+  Renumber(bytes, pmt_pid, in_pmt);
   return bytes;
 }
 
@@ -372,6 +376,66 @@ TEST(LateStream, OfAProgrammeThatItsPmtNumbersOtherwiseFollowTheEntryOfThePat) {
       EXPECT_EQ(host.PinNames(), names);
       if (host.PinNames() != names) continue;
       for (const auto& [output, bytes] : expected) EXPECT_TRUE(SameBytes(host.Pin(output).bytes, bytes)) << output;
+    }
+  }
+}
+
+/// The packets of `pid` each `by` packets later, as when a multiplexer sends the PMTs of its programmes at times of
+/// their own.
+Bytes Delayed(ByteSpan transport, uint16_t pid, size_t by) {
+  Bytes delayed;
+  std::vector<std::pair<size_t, ByteSpan>> waiting;  // the index of the packet that each follows
+  size_t index = 0;
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= transport.size(); at += SPL_TS::kPacketSize) {
+    const ByteSpan packet = transport.subspan(at, SPL_TS::kPacketSize);
+    if (PidOf(packet) == pid) {
+      waiting.emplace_back(index + by, packet);
+      continue;
+    }
+    Append(delayed, packet);
+    for (; !waiting.empty() && waiting.front().first <= index; waiting.erase(waiting.begin())) {
+      Append(delayed, waiting.front().second);
+    }
+    ++index;
+  }
+  for (const auto& [after, packet] : waiting) Append(delayed, packet);
+  return delayed;
+}
+
+// Two programmes, each of which its PMT numbers otherwise, in segments of three seconds. A new version of the first
+// programme's PMT that gives the number which the second's gives is refused: neither PMT displaces the other, and
+// each programme goes on in its output.
+TEST(LateStream, OfAProgrammeThatItsPmtNumbersOtherwiseGoesOnWhenAnotherPmtTakesItsNumber) {
+  constexpr uint16_t kFirstAudio = 0x101, kSecondAudio = 0x201;
+  std::vector<std::string> paths;
+  std::vector<Bytes> parts;
+  for (const int version : {0, 1}) {
+    paths.push_back(Ffmpeg(
+        "segment.ts",
+        "-f lavfi -i sine=r=48000 -f lavfi -i sine=r=48000:f=880 -t 3 -map 0 -map 1 -c:a mp2 -ac 2 -streamid 0:" +
+            std::to_string(kFirstAudio) + " -streamid 1:" + std::to_string(kSecondAudio) +
+            " -program program_num=1:st=0 -program program_num=2:st=1 -tables_version " + std::to_string(version) +
+            " -output_ts_offset " + std::to_string(3 * version) + " -f mpegts"));
+    Bytes bytes = ReadFile(paths.back());
+    Renumber(bytes, kPmtPid, version == 0 ? 5 : 7);
+    Renumber(bytes, kPmtPid + 1, 7);
+    parts.push_back(Delayed(bytes, kPmtPid + 1, 20));
+  }
+  const struct {
+    const char* output;
+    const char* stream;
+  } outputs[] = {{"Audio (PID 257 @ Prog# 5)", "a:0"}, {"Audio (PID 513 @ Prog# 7)", "a:1"}};
+  const Bytes input = Join(parts);
+  for (const size_t block_size : {1'316, 65'536}) {
+    SCOPED_TRACE(block_size);
+    RecordingHost host;
+    host.Push(input, block_size);
+    host.Finish();
+    EXPECT_EQ(host.PinNames(), (std::vector<std::string>{outputs[0].output, outputs[1].output}));
+    for (const auto& [output, stream] : outputs) {
+      EXPECT_TRUE(
+          SameBytes(host.Pin(output).bytes, Join({StreamBytes(paths[0], stream), StreamBytes(paths[1], stream)})))
+          << output;
     }
   }
 }

@@ -302,6 +302,35 @@ TEST(TableSupervisor, DropsListedPmtsTooWhenTheyAloneExceedTheBudget) {
   EXPECT_EQ(pmts.begin()->first, kSections * 250 - pmts.size() + 1);
 }
 
+// Where PMTs on two PIDs give one number, the PMT held for it is that of the PID which the PAT names for it, else the
+// first, as long as the PAT names its PID.
+TEST(TableSupervisor, HoldsForANumberThePmtOfThePidThatThePatNamesForIt) {
+  constexpr uint16_t kFirst = 0x20, kSecond = 0x21;
+  const auto pmt = [](uint16_t on) {
+    const auto stream = static_cast<uint16_t>(0x100 + on);
+    return Multiplex().AddSection(on, Pmt(7, stream, {{0x03, stream}})).bytes();
+  };
+  const struct {
+    const char* name;
+    std::map<uint16_t, uint16_t> then;  ///< The PAT when the second PID's PMT comes.
+    uint16_t held;
+  } cases[] = {
+      {"both numbered otherwise", {{1, kFirst}, {2, kSecond}}, kFirst},
+      {"the PAT names the second PID for the number", {{1, kFirst}, {7, kSecond}}, kSecond},
+      {"the PAT no longer names the first PID", {{2, kSecond}}, kSecond},
+  };
+  for (const auto& [name, then, held] : cases) {
+    SCOPED_TRACE(name);
+    TransportRig rig;
+    rig.Push(Join({Multiplex().AddSection(0, Pat({{1, kFirst}, {2, kSecond}})).bytes(), pmt(kFirst)}));
+    const RecordingStream& stream = rig.Push(Join({Multiplex().AddSection(0, Pat(then, 1)).bytes(), pmt(kSecond)}));
+    ASSERT_TRUE(stream.GetPMTs().contains(7));
+    EXPECT_EQ(stream.GetPMTs().at(7).PID, held);
+    // The clock of the number is that of the PMT held.
+    EXPECT_EQ(stream.FindProgramOfPID(static_cast<uint16_t>(0x100 + held)), 7);
+  }
+}
+
 TEST(TableSupervisor, HoldsPendingSectionsWithinABudget) {
   // A PAT whose 4,000 programmes have a PMT PID each, and on each PID the first five packets of a six-packet PMT.
   constexpr uint16_t kPrograms = 4000;

@@ -624,6 +624,33 @@ TEST(TransportStream, TakesTheNumberThatANewVersionOfThePmtGivesItsProgramme) {
   }
 }
 
+// A programme that a new version of its PMT numbers once more takes its clock from that PMT: the PMT of its old number
+// is no longer its own.
+TEST(TransportStream, TakesTheClockOfAProgrammeFromThePmtThatNumbersItNow) {
+  const auto pmt = [](uint16_t program, uint8_t version) {
+    return Multiplex().AddSection(kPmtPid, Pmt(program, kPid, {{0x03, kPid}}, version)).bytes();
+  };
+  const struct {
+    const char* step;
+    Bytes pushed;
+    uint16_t program;  ///< Of the stream and of its clock, after the step.
+  } steps[] = {
+      {"programme 1 numbered 5", Join({Multiplex().AddSection(0, PatOf(1, 1)).bytes(), pmt(5, 0)}), 5},
+      {"7 in a new version", pmt(7, 1), 7},
+      {"9 in another", pmt(9, 2), 9},
+  };
+  TransportRig rig;
+  for (uint8_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(steps[i].step);
+    RecordingStream& stream = rig.Push(steps[i].pushed);
+    rig.Push(Packet({.pid = kPid, .continuity = i, .pcr = 1000u * i}, {}));
+    ASSERT_EQ(stream.GetPIDStreams().size(), 1u);
+    EXPECT_EQ(stream.GetPIDStreams()[0]->GetProgramNumber(), steps[i].program);
+    ASSERT_FALSE(stream.pcrs.empty());
+    EXPECT_EQ(stream.pcrs.back().first, steps[i].program);
+  }
+}
+
 // A new version of one programme's PMT that gives the number another programme's PMT gives is refused: the first
 // programme goes on with its stream, and may still take a number of its own later.
 TEST(TransportStream, RefusesANewVersionOfThePmtThatTakesTheNumberOfAnotherProgramme) {
