@@ -14,8 +14,9 @@ constexpr size_t kPrefix = alignof(std::max_align_t);
 
 std::atomic<int64_t> held = 0;
 std::atomic<int64_t> peak = 0;
-std::atomic<int64_t> allocations = 0;
-std::atomic<int64_t> allocated = 0;
+// Of the calling thread, so that a thread of the program's own (its log's writer) does not count in a push.
+thread_local int64_t allocations = 0;
+thread_local int64_t allocated = 0;
 
 }  // namespace
 
@@ -23,9 +24,9 @@ void* ReplacedAllocate(std::size_t size) noexcept {
   auto* const block = static_cast<std::byte*>(std::malloc(kPrefix + size));
   if (!block) return nullptr;
   *reinterpret_cast<std::size_t*>(block) = size;
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  ++allocations;
   const auto bytes = static_cast<int64_t>(size);
-  allocated.fetch_add(bytes, std::memory_order_relaxed);
+  allocated += bytes;
   const int64_t now = held.fetch_add(bytes, std::memory_order_relaxed) + bytes;
   for (int64_t most = peak.load(std::memory_order_relaxed);
        now > most && !peak.compare_exchange_weak(most, now, std::memory_order_relaxed);) {
@@ -42,9 +43,9 @@ void ReplacedFree(void* block) noexcept {
 
 int64_t HeldBytes() { return held.load(std::memory_order_relaxed); }
 
-int64_t AllocationCount() { return allocations.load(std::memory_order_relaxed); }
+int64_t AllocationCount() { return allocations; }
 
-int64_t AllocatedBytes() { return allocated.load(std::memory_order_relaxed); }
+int64_t AllocatedBytes() { return allocated; }
 
 int64_t TakePeakHeldBytes() { return peak.exchange(held.load(std::memory_order_relaxed), std::memory_order_relaxed); }
 

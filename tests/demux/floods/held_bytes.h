@@ -10,9 +10,9 @@ namespace test {
 int64_t HeldBytes();
 /// The most held since the last call.
 int64_t TakePeakHeldBytes();
-/// Calls of operator new so far, on every thread.
+/// Calls of operator new so far, on the calling thread.
 int64_t AllocationCount();
-/// Bytes that operator new has handed out so far, on every thread, whether held still or not.
+/// Bytes that operator new has handed out so far, on the calling thread, whether held still or not.
 int64_t AllocatedBytes();
 
 }  // namespace test

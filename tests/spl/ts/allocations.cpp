@@ -1,7 +1,6 @@
 // Counts the calls of operator new of this program, over malloc and free.
 #include "spl/ts/allocations.h"
 
-#include <atomic>
 #include <cstdlib>
 
 #include "support/replaced_new.h"
@@ -9,17 +8,18 @@
 namespace test {
 namespace {
 
-std::atomic<int64_t> allocations = 0;
+// Of the calling thread, so that a thread of the program's own (its log's writer) does not count in a push.
+thread_local int64_t allocations = 0;
 
 }  // namespace
 
 void* ReplacedAllocate(std::size_t size) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  ++allocations;
   return std::malloc(size == 0 ? 1 : size);
 }
 
 void ReplacedFree(void* block) noexcept { std::free(block); }
 
-int64_t AllocationCount() { return allocations.load(std::memory_order_relaxed); }
+int64_t AllocationCount() { return allocations; }
 
 }  // namespace test

@@ -5,7 +5,7 @@
 
 namespace test {
 
-/// Calls of operator new so far, on every thread.
+/// Calls of operator new so far, on the calling thread.
 int64_t AllocationCount();
 
 }  // namespace test
