@@ -73,14 +73,16 @@ class ContinuityTracker {
     return second_only == least ? Own(false, true) : Own(true, true);
   }
   /// When nothing comes behind the doubted packets, at the end of the input or once the multiplex has long passed
-  /// them: each is the PID's own where its counter is one or two packets past the one due, as losses leave it, or one
-  /// bit away from it, as a bit error in the counter leaves it; another PID's otherwise.
+  /// them: each is the PID's own where its counter is one to three packets past the one due, as losses leave it, or
+  /// one bit away from it, as a bit error in the counter leaves it; another PID's otherwise.
   ///
-  /// A stray's counter may be any, each as likely, while losses in a row grow rarer with each packet. In captures hit
-  /// in one packet of 50 or of 20, one break of a PID's count in twenty whose counter was two past the due one was a
-  /// stray, but one in three of those three past; of those one bit away, one in twenty. The strays that a quiet PID,
-  /// such as subtitles, gets from a busy PID one bit away in the PID field outnumber its own losses, and are taken
-  /// for its own only where their counter falls on one of these few.
+  /// A stray's counter may be any, each as likely, while scattered losses in a row grow rarer with each packet. In
+  /// captures hit in one packet of 50 or of 20, one break of a PID's count in twenty whose counter was two past the due
+  /// one was a stray, but one in three of those three past; of those one bit away, one in twenty. A burst, though, or
+  /// a lost datagram of seven packets, takes several packets of a PID that sends its packets in runs, as a PID of a
+  /// multiplex far above its rate does. The strays that a quiet PID, such as subtitles, gets from a busy PID one bit
+  /// away in the PID field outnumber its own losses, and are taken for its own only where their counter falls on one
+  /// of these few.
   Verdict JudgeAlone() const {
     Verdict verdict{.judged = doubted_};
     uint8_t last = before_.counter;
@@ -149,7 +151,7 @@ class ContinuityTracker {
   /// Whether the packet with `doubted` behind `before` is the PID's own, with no counter behind it (`JudgeAlone`).
   static bool IsOwnAlone(uint8_t before, uint8_t doubted) {
     const auto due = static_cast<uint8_t>((before + 1) & 0x0F);
-    return Missing(before, doubted) <= 2 || std::has_single_bit(static_cast<unsigned>(due ^ doubted));
+    return Missing(before, doubted) <= 3 || std::has_single_bit(static_cast<unsigned>(due ^ doubted));
   }
   /// Whether the packet with `doubted` behind `before` is the PID's own, by the counter behind it that continues
   /// neither.

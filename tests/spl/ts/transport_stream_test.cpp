@@ -276,6 +276,7 @@ TEST(TransportStream, DeliversAPacketBehindALossOnAQuietPidWithoutWaitingForItsN
       {"a few packets between", 5, 10, "a", "acd"},
       {"many packets between", 5, 600, "ac", "acd"},
       {"many packets between, behind two losses", 6, 600, "ac", "acd"},
+      {"many packets between, behind three losses, as a burst leaves it", 7, 600, "ac", "acd"},
       {"many packets between, another PID's", 11, 600, "a", "ad", {}},
   };
   for (const size_t push_size : {size_t{188}, size_t{1} << 20}) {
