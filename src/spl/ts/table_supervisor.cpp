@@ -318,15 +318,17 @@ bool TSTableSupervisor::MayReplace(const TSTablePMT& held, const TSTablePMT& pmt
 bool TSTableSupervisor::NamesFor(uint16_t pid, uint16_t program_number) const {
   if (!IsNamedForPMT(pid)) return false;
   const std::array<uint64_t, 4>& sections = sections_naming_[pid];
-  const auto word = std::ranges::find_if(sections, [](uint64_t bits) { return bits != 0; });
-  if (word == sections.end()) return false;
-  const auto number = static_cast<size_t>(word - sections.begin()) * 64 + std::countr_zero(*word);
-  const std::vector<TSTablePAT::Program>& programs = pat_sections_[number];
-  const auto found = std::ranges::find_if(programs, [&](const TSTablePAT::Program& program) {
-    return program.PID == pid && program.program_number == program_number;
-  });
-  pat_entries_read_ += static_cast<uint64_t>(found - programs.begin()) + (found != programs.end() ? 1 : 0);
-  return found != programs.end();
+  for (size_t word = 0; word < sections.size(); ++word) {
+    for (uint64_t bits = sections[word]; bits != 0; bits &= bits - 1) {
+      const std::vector<TSTablePAT::Program>& programs = pat_sections_[word * 64 + std::countr_zero(bits)];
+      const auto found = std::ranges::find_if(programs, [&](const TSTablePAT::Program& program) {
+        return program.PID == pid && program.program_number == program_number;
+      });
+      pat_entries_read_ += static_cast<uint64_t>(found - programs.begin()) + (found != programs.end() ? 1 : 0);
+      if (found != programs.end()) return true;
+    }
+  }
+  return false;
 }
 
 void TSTableSupervisor::ForgetPMT(uint16_t number) {

@@ -173,8 +173,8 @@ class TSTableSupervisor {
   void StorePMT(const TSTablePMT& pmt);
   /// Whether `pmt` may replace `held`, which has its number.
   bool MayReplace(const TSTablePMT& held, const TSTablePMT& pmt) const;
-  /// Whether the first section of the current PAT that names the PID for a PMT names it for the programme. A
-  /// look-up reads the entries of one section at most.
+  /// Whether a section of the current PAT names the PID for the programme's PMT: a PID may carry the PMTs of
+  /// programmes that several sections list. A look-up reads the entries of the sections that name the PID.
   bool NamesFor(uint16_t pid, uint16_t program_number) const;
   /// The same section on the same PID: the held PMT, or an equal copy of it.
   static bool IsRepetition(const TSTablePMT& held, const TSTablePMT& pmt);

@@ -312,18 +312,27 @@ TEST(TableSupervisor, HoldsForANumberThePmtOfThePidThatThePatNamesForIt) {
   };
   const struct {
     const char* name;
-    std::map<uint16_t, uint16_t> then;  ///< The PAT when the second PID's PMT comes.
+    std::vector<std::map<uint16_t, uint16_t>> then;  ///< The PAT's sections when the second PID's PMT comes.
     uint16_t held;
   } cases[] = {
-      {"both numbered otherwise", {{1, kFirst}, {2, kSecond}}, kFirst},
-      {"the PAT names the second PID for the number", {{1, kFirst}, {7, kSecond}}, kSecond},
-      {"the PAT no longer names the first PID", {{2, kSecond}}, kSecond},
+      {"both numbered otherwise", {{{1, kFirst}, {2, kSecond}}}, kFirst},
+      {"the PAT names the second PID for the number", {{{1, kFirst}, {7, kSecond}}}, kSecond},
+      {"the PAT no longer names the first PID", {{{2, kSecond}}}, kSecond},
+      {"a later section of the PAT names the second PID for the number",
+       {{{1, kFirst}, {2, kSecond}}, {{7, kSecond}}},
+       kSecond},
   };
   for (const auto& [name, then, held] : cases) {
     SCOPED_TRACE(name);
     TransportRig rig;
     rig.Push(Join({Multiplex().AddSection(0, Pat({{1, kFirst}, {2, kSecond}})).bytes(), pmt(kFirst)}));
-    const RecordingStream& stream = rig.Push(Join({Multiplex().AddSection(0, Pat(then, 1)).bytes(), pmt(kSecond)}));
+    Multiplex pat;
+    for (size_t i = 0; i < then.size(); ++i) {
+      const auto last = static_cast<uint8_t>(then.size() - 1);
+      pat.AddSection(0,
+                     Pat(then[i], SectionHeader{.version = 1, .number = static_cast<uint8_t>(i), .last_number = last}));
+    }
+    const RecordingStream& stream = rig.Push(Join({pat.bytes(), pmt(kSecond)}));
     ASSERT_TRUE(stream.GetPMTs().contains(7));
     EXPECT_EQ(stream.GetPMTs().at(7).PID, held);
     // The clock of the number is that of the PMT held.
