@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <optional>
 #include <span>
 #include <utility>
 
@@ -86,7 +85,8 @@ void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number, 
   // Where the programme's PMT goes on listing the PID under another stream_type, a stream of that type is the one
   // listed, as one made for it while an earlier stream was kept.
   const TSTablePMT::PMTEntry* const listed = dropped ? nullptr : FindListedEntry(pid, program_number);
-  const auto listed_type = listed ? std::optional(MapStreamType(listed->stream_type, pid)) : std::nullopt;
+  constexpr int kNotListed = -1;
+  const int listed_type = listed ? MapStreamType(listed->stream_type, pid) : kNotListed;
   // A release takes its stream out of the PID's list, which is therefore read afresh each time.
   for (size_t i = StreamsOf(pid).size(); i-- > 0;) {
     if (i >= StreamsOf(pid).size()) continue;
@@ -101,7 +101,7 @@ void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number, 
     }
     if (!LetGo(*stream)) {
       // Kept for what it has had: the PID's packets go to the stream of its type from now on.
-      if (listed_type) stream->SetSuperseded(true);
+      if (listed_type != kNotListed) stream->SetSuperseded(true);
       continue;
     }
     member->node->Release();
