@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "spl/detect/detect_private_ps.h"
+#include "spl/frame/start_code_parser.h"
 
 namespace DMX::STREAMS {
 
 /// From a packet that starts a PES packet on, each payload as it came, and no more of them than the probe still
 /// looks at: the first payload kept is always that of the PES packet which holds the probe's first unread byte, so
-/// that the stream, once it exists, begins with the data that its probe has accepted.
+/// that the stream, once it exists, begins with the data that its probe has accepted. A payload_unit_start_indicator
+/// that a bit error set on a packet which only continues a PES packet is no place to begin at: only a payload that
+/// opens with a packet start code prefix is taken for a PES packet's start.
 class PayloadHistory {
  public:
   struct Payload {
@@ -30,13 +33,14 @@ class PayloadHistory {
   /// `probed`: the bytes that the probe had been given before this payload. False, and nothing kept, if it does not
   /// fit.
   bool Add(const Payload& payload, uint64_t probed) {
-    if (pieces_.empty() && !payload.starts_packet) return true;
+    const bool begins = payload.starts_packet && MayBeginPacket(payload);
+    if (pieces_.empty() && !begins) return true;
     if (GetKeptBytes() + payload.size + sizeof(Piece) > kMostBytes) return false;
-    if (payload.starts_packet && !pieces_.empty() && second_packet_ == 0) second_packet_ = pieces_.size();
+    if (begins && !pieces_.empty() && second_packet_ == 0) second_packet_ = pieces_.size();
     Reserve(pieces_, 1);
     Reserve(bytes_, payload.size);
     pieces_.push_back(
-        {payload.position, bytes_.size(), probed, payload.size, payload.starts_packet, payload.discontinuity});
+        {payload.position, bytes_.size(), probed, payload.size, payload.starts_packet, begins, payload.discontinuity});
     bytes_.insert(bytes_.end(), payload.data, payload.data + payload.size);
     return true;
   }
@@ -80,8 +84,15 @@ class PayloadHistory {
     uint64_t probed;  // see `Add`
     uint32_t size;
     bool starts_packet;
+    bool begins_packet;  // starts a PES packet that a stream can begin with
     bool discontinuity;
   };
+
+  /// The start code prefix of a PES header survives a bit error in its stream_id. A payload too short to hold it may
+  /// begin a header that the PID's next packet completes.
+  static bool MayBeginPacket(const Payload& payload) {
+    return payload.size < SPL::kStartCodePrefixSize || SPL::IsStartCodePrefix(payload.data);
+  }
 
   size_t GetKeptBytes() const { return bytes_.size() + pieces_.size() * sizeof(Piece); }
 
@@ -97,7 +108,7 @@ class PayloadHistory {
   /// From `from` on; 0 if there is none.
   size_t FindPacketStart(size_t from) const {
     const auto start = std::find_if(pieces_.begin() + static_cast<ptrdiff_t>(std::min(from, pieces_.size())),
-                                    pieces_.end(), [](const Piece& piece) { return piece.starts_packet; });
+                                    pieces_.end(), [](const Piece& piece) { return piece.begins_packet; });
     return start == pieces_.end() ? 0 : static_cast<size_t>(start - pieces_.begin());
   }
 

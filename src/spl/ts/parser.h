@@ -9,10 +9,14 @@
 
 namespace SPL_TS {
 
+/// How many strides on a sync byte out of step with the last packet are weighed against the packets in step with it.
+inline constexpr uint32_t kSyncDepth = 4;
+
 class TSTransportStreamParserConsumer final : public SPL::BaseParserConsumer {
  public:
   /// No event for a sync byte whose successor, if `available` reaches it, is not a stride away, unless it lies a
-  /// stride behind the last packet; nor for one out of step with the packets that follow the last one.
+  /// stride behind the last packet; nor for one out of step with the packets that follow the last one, unless its
+  /// own successors go on for longer.
   TSPacketEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override {
     needs_more_data_ = available < kPacketSize;
     if (needs_more_data_) return nullptr;
@@ -88,6 +92,8 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
  private:
   const uint8_t* Search();
   bool CanBeJudged(const uint8_t* candidate, uint32_t available) const;
+  /// Whether the stride from `candidate` and another one may both show two packets; the bytes of three are there.
+  bool NeedsDeeperLook(const uint8_t* candidate) const;
   void NoteEvent() {
     stride_end_ = static_cast<int32_t>(GetPosition() - GetSyncSize()) + packet_size_;
     packet_due_ = true;

@@ -1102,5 +1102,80 @@ TEST(DamagedStreams, APacketMarkedScrambledDoesNotMakeItsStreamScrambled) {
   }
 }
 
+/// The offset of the first payload byte of the first packet of `pid` that starts a unit, in a stream of packets of
+/// `stride` bytes whose last 188 are the transport packet; 0 if there is none.
+size_t FirstUnitStart(ByteSpan stream, uint16_t pid, size_t stride) {
+  for (size_t offset = stride - kPacketSize; offset + kPacketSize <= stream.size(); offset += stride) {
+    const ByteSpan packet = stream.subspan(offset, kPacketSize);
+    const bool adaptation = packet[3] & 0x20;
+    if (((packet[1] & 0x1F) << 8 | packet[2]) == pid && (packet[1] & 0x40)) {
+      return offset + 4 + (adaptation ? 1 + packet[4] : 0);
+    }
+  }
+  return 0;
+}
+
+// Blu-ray's audio comes as private_stream_1 or, as the one of ffmpeg's M2TS files with AC-3 does, as
+// extended_stream_id. A bit error in the stream_id of its PID's first PES header costs none of it, whichever of the
+// two the header had and whatever Blu-ray type its PMT gives: the outputs get what ffmpeg reads without the error.
+TEST(DamagedStreams, BluRayAudioWhoseFirstStreamIdIsSpoiltLosesNothing) {
+  constexpr size_t kStride = 192;
+  constexpr uint16_t kAudioPid = 0x1100;  // ffmpeg's in M2TS mode
+  constexpr uint16_t kPmtPid = 0x100;
+  const struct {
+    const char* codec;
+    uint8_t stream_type;  // 0: the one that ffmpeg gives
+  } cases[] = {{"pcm_bluray", 0},        {"ac3", 0},     {"dca -strict -2", 0},
+               {"truehd -strict -2", 0}, {"eac3", 0},    {"dca -strict -2", 0x85},
+               {"dca -strict -2", 0x86}, {"eac3", 0xA1}, {"dca -strict -2", 0xA2}};
+  for (const auto& c : cases) {
+    const std::string made = Ffmpeg("hdmv.m2ts", std::string("-f lavfi -i sine=r=48000:d=1 -ac 2 -c:a ") + c.codec +
+                                                     " -f mpegts -mpegts_m2ts_mode 1");
+    Bytes clean = ReadFile(made);
+    if (c.stream_type != 0) {
+      for (size_t offset = kStride - kPacketSize; offset + kPacketSize <= clean.size(); offset += kStride) {
+        const size_t section = FirstUnitStart(ByteSpan(clean).subspan(offset, kPacketSize), kPmtPid, kPacketSize);
+        if (section == 0) continue;
+        const auto pmt = clean.begin() + static_cast<ptrdiff_t>(offset + section + 1 + clean[offset + section]);
+        const size_t length = 3 + ((pmt[1] & 0x0F) << 8 | pmt[2]);
+        const size_t first_stream = 12 + ((pmt[10] & 0x0F) << 8 | pmt[11]);
+        ASSERT_EQ((pmt[first_stream + 1] & 0x1F) << 8 | pmt[first_stream + 2], kAudioPid);
+        pmt[static_cast<ptrdiff_t>(first_stream)] = c.stream_type;
+        const Bytes section_with_crc = WithCrc(Bytes(pmt, pmt + static_cast<ptrdiff_t>(length - 4)));
+        std::ranges::copy(section_with_crc, pmt);
+      }
+    }
+    const std::string path = c.stream_type ? Store("hdmv.m2ts", clean) : made;
+    Bytes theirs = StreamBytes(path, "a:0");
+    if (c.stream_type == 0 && std::string(c.codec) == "pcm_bluray") {
+      // ffmpeg keeps the four-byte header of each PES packet's LPCM, which the output leaves out.
+      Bytes samples;
+      size_t offset = 0;
+      for (const Record& packet : Ffprobe(path, "-show_packets -select_streams a:0")) {
+        const auto size = static_cast<size_t>(packet.Number("size"));
+        samples.insert(samples.end(), theirs.begin() + static_cast<ptrdiff_t>(offset + 4),
+                       theirs.begin() + static_cast<ptrdiff_t>(offset + size));
+        offset += size;
+      }
+      theirs = samples;
+    }
+    const size_t header = FirstUnitStart(clean, kAudioPid, kStride);
+    ASSERT_NE(header, 0u);
+    for (const uint8_t flip : {0x00, 0x80, 0x40, 0x02, 0x01}) {
+      Bytes input = clean;
+      input[header + 3] ^= flip;
+      SCOPED_TRACE(testing::Message() << std::hex << c.codec << " as stream_type " << int{c.stream_type}
+                                      << ", stream_id " << int{clean[header + 3]} << " read as "
+                                      << int{input[header + 3]});
+      RecordingHost host;
+      host.Push(input);
+      host.Finish();
+      const RecordingPin* pin = PinOf(host, kAudioPid);
+      ASSERT_NE(pin, nullptr);
+      EXPECT_TRUE(SameBytes(pin->bytes, theirs));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace test

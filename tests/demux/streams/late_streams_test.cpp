@@ -919,5 +919,41 @@ TEST(LateStream, EachOfManyMovesGetsItsOutputAndOnlyTheListedStreamsAreHeld) {
   EXPECT_EQ(late.Stream().GetRefusedStreamCount(), 0u);
 }
 
+// A bit error that sets payload_unit_start_indicator on a packet inside a PES packet of a late stream is no start to
+// begin the stream at: the probe lets go of the junk in front of the first PES packet's frames, and the stream still
+// begins with that PES packet, wherever in it the stray start lies, and gets what ffmpeg reads without the error.
+TEST(LateStream, BeginsWithThePesPacketThatAStrayUnitStartLiesIn) {
+  constexpr uint16_t kPid = 0x300;
+  constexpr uint64_t kFrameTicks = 90'000 * 1'152 / 48'000;
+  constexpr size_t kPesFrames = 4 * 1'152;  // four frames of mp2 at 384 kbit/s and 48 kHz
+  const Bytes frames = StreamBytes(Make({.audio_pid = 0x102}, 0), "a:0");
+  Bytes first(3'000, 0x55);
+  first.insert(first.end(), frames.begin(), frames.begin() + kPesFrames);
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, kPmtPid}})).AddSection(kPmtPid, Pmt(1, kPid, {{0x03, kPid}}, 1));
+  const size_t tables = mux.bytes().size();
+  uint64_t pts = 900'000;
+  mux.AddPes(kPid, Pes(0xC0, first, pts), pts * 300);
+  const size_t first_end = mux.bytes().size();
+  ForEachChunk(ByteSpan(frames).subspan(kPesFrames), kPesFrames, [&](ByteSpan payload) {
+    pts += 4 * kFrameTicks;
+    mux.AddPes(kPid, Pes(0xC0, payload, pts), pts * 300);
+  });
+  const Bytes theirs = StreamBytes(Store("stray-start.ts", mux.bytes()), "a:0");
+  ASSERT_EQ(theirs.size(), first.size() + frames.size() - kPesFrames);
+  const Bytes start_up = ReadFile(Make({.audio_pid = 0x101}, 0));
+  for (size_t stray = tables + 188; stray < first_end; stray += 188) {
+    SCOPED_TRACE(testing::Message() << "a stray start in packet " << (stray - tables) / 188 << " of the first");
+    Bytes input = mux.bytes();
+    input[stray + 1] |= 0x40;
+    RecordingHost host(WithoutTimeProcessing());
+    host.Push(start_up);
+    host.Push(input);
+    host.Finish();
+    ASSERT_NO_THROW(host.Pin("Audio (PID 768"));
+    EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 768").bytes, theirs));
+  }
+}
+
 }  // namespace
 }  // namespace test

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "demux/support/media.h"
 #include "demux/support/recording_host.h"
 #include "support/staggered_programme.h"
 #include "support/tools.h"
@@ -193,6 +194,40 @@ TEST(ProgrammeTimes, AreLookedAheadForASecondAtMost) {
   size_t first = 0;  // the video's first packet
   while ((stream[first + 1] << 8 | stream[first + 2]) % 0x2000 != kVideoPid) first += 188;
   EXPECT_EQ(packets.units.front().position, static_cast<int64_t>(first));
+}
+
+// A look-ahead that ends on its capacity, or on its second at a live source's pace, may end inside a packet that
+// earlier blocks began: the bytes of it that they brought go ahead of the next block, and the outputs get what ffmpeg
+// reads, however small the blocks. At 12 Mbit/s the video's first second takes more than the capacity, and the audio
+// starts behind it, so that the look-ahead waits for it.
+TEST(ProgrammeTimes, ALookAheadThatEndsInsideAPacketLosesNoneOfIt) {
+  const std::string path =
+      Ffmpeg("look-ahead.ts",
+             "-f lavfi -i testsrc2=s=320x240:r=25:d=2 -itsoffset 1.5 -f lavfi -i sine=r=48000:d=0.5 "
+             "-map 0 -map 1 -c:v mpeg2video -b:v 12M -minrate 12M -maxrate 12M -bufsize 2M -c:a "
+             "mp2 -streamid 0:0x100 -streamid 1:0x101 -f mpegts");
+  const Bytes stream = ReadFile(path);
+  const std::map<uint16_t, Bytes> theirs = {{kVideoPid, StreamBytes(path, "v:0")},
+                                            {kAudioPid, StreamBytes(path, "a:0")}};
+  constexpr size_t kCapacity = 1 << 20;              // which ends 100 bytes into a packet
+  constexpr size_t kSecondEnds = 1'000 * 188 + 100;  // behind the block after which the clock is moved a second on
+  for (const bool by_clock : {false, true}) {
+    const size_t small = by_clock ? kSecondEnds : kCapacity + 1'000;  // of the input that goes in small blocks
+    for (const size_t block : {7, 61, 100}) {
+      SCOPED_TRACE(testing::Message() << (by_clock ? "a second" : "the capacity") << ", blocks of " << block);
+      RecordingHost host;
+      RecordingPin video, audio;
+      host.core().ResetParser();
+      MapPid(host, video, kVideoPid, DMX::StreamCategory::kVideo, DMX::OutputType::kMpegVideo);
+      MapPid(host, audio, kAudioPid, DMX::StreamCategory::kAudio, DMX::OutputType::kMpegAudio);
+      host.Push(ByteSpan(stream).first(small), block);
+      if (by_clock) host.now += 1s;
+      host.Push(ByteSpan(stream).subspan(small), by_clock ? block : RecordingHost::kBlockSize);
+      host.Finish();
+      EXPECT_TRUE(SameBytes(video.bytes, theirs.at(kVideoPid)));
+      EXPECT_TRUE(SameBytes(audio.bytes, theirs.at(kAudioPid)));
+    }
+  }
 }
 
 // After a flush each pin's next unit is marked, whether or not its times are processed; the time line goes on.

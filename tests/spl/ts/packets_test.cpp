@@ -164,6 +164,38 @@ TEST(TransportPackets, LoseOnlyThePacketsWhoseSyncBytesAreBroken) {
   }
 }
 
+// Junk that moves the packets off their stride leaves the first packet behind it its own, also where it and the packet
+// behind it hold a 0x47 each where the old stride would have put the next two sync bytes. (Where all packets hold one
+// there, as those of a PID whose low byte is 0x47 do behind 186 bytes of junk, the strides cannot be told apart, and a
+// lost sync byte is the likelier cause.)
+TEST(TransportPackets, TakeThePacketBehindJunkThatShiftsTheStride) {
+  Bytes payload(3000);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i % 71);  // no 0x47
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 0x100, {{0x03, 0x100}}));
+  const Bytes plain = mux.AddPes(0x100, Pes(0xC0, payload)).AddPes(0x100, Pes(0xC0, payload)).bytes();
+  constexpr size_t kShifted = 8;  // a continuation of the first PES packet
+  for (const size_t junk_size : {1, 16, 17, 100, 184}) {
+    for (const bool echoed : {false, true}) {  // the two packets hold a 0x47 at the place
+      Bytes clean = plain;
+      if (echoed) {
+        for (const size_t packet : {kShifted, kShifted + 1}) clean[(packet + 1) * kPacketSize - junk_size] = kSyncByte;
+      }
+      Bytes shifted = clean;
+      shifted.insert(shifted.begin() + kShifted * kPacketSize, junk_size, 0);
+      for (const size_t chunk_size : {100, 188, 1316, 65536}) {
+        SCOPED_TRACE(testing::Message() << junk_size << " bytes of junk" << (echoed ? ", echoed" : "") << ", pushes of "
+                                        << chunk_size);
+        TransportRig rig, expected;
+        const PidTrack& track = rig.Push(shifted, chunk_size).tracks[0x100];
+        const PidTrack& clean_track = expected.Push(clean, chunk_size).tracks[0x100];
+        EXPECT_TRUE(track.payload == clean_track.payload);
+        EXPECT_EQ(track.discontinuities, clean_track.discontinuities);
+      }
+    }
+  }
+}
+
 TEST(TransportPackets, HoldBackLittleOfDamagedCaptures) {
   SKIP_WITHOUT_CORPUS();
   for (const char* name : {"bad-hevc-sps", "bad-hevc", "bad-pes", "leading-junk", "t2mi-no-payload"}) {
