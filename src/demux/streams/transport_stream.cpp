@@ -64,7 +64,9 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
     // Those that are still there, and that the PID's PES packets are probed for.
     std::vector<TSStreamPIDBase*> probed;
     for (const auto& [stream, node] : added_) {
-      if (stream->GetStreams().empty() && !IsSectionPID(stream->GetPID())) probed.push_back(stream);
+      // Those before the PMT that gives the PID another stream_type are the kept stream's.
+      const uint16_t pid = stream->GetPID();
+      if (stream->GetStreams().empty() && !IsSectionPID(pid) && !HasSupersededStream(pid)) probed.push_back(stream);
     }
     earlier_packets_->Feed(probed);
   }
@@ -82,11 +84,18 @@ void DTSTransportStream::ReleaseStreamsStillUnlisted(uint16_t program) {
       continue;
     }
     awaiting = awaiting_pmt_.erase(awaiting);
-    if (pmt == GetPMTs().end() || !pmt->second.FindEntry(pid)) OnStreamUnlisted(pid, program, false);
+    // Listed again, under another stream_type than a stream kept meanwhile, the PID keeps the stream of that type.
+    if (pmt == GetPMTs().end() || !pmt->second.FindEntry(pid) || HasSupersededStream(pid)) {
+      OnStreamUnlisted(pid, program, false);
+    }
   }
 }
 
 void DTSTransportStream::CreateDetectedStreams() {
+  // One that a PMT gave another stream_type in the start-up has had all that it gets: it settles on that.
+  for (TSStreamPIDBase* stream : GetPIDStreams()) {
+    if (stream->IsSuperseded()) stream->IsDetected(true);
+  }
   for (const uint16_t pid : forwarded_pids) {
     if (!dispatcher_) break;
     Adopt(AllocateRegistered<DTSStreamPIDForwarded>(*dispatcher_, pid, 0U, OutputType::kTransportStream));
@@ -136,7 +145,11 @@ void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
     const auto pmt = GetPMTs().find(static_cast<uint16_t>(program));
     if (IsPATWhole() && IsUnlistedProgram(program)) {
       OnStreamUnlisted(pid, static_cast<uint16_t>(program), false);
-    } else if (pmt == GetPMTs().end() || !pmt->second.FindEntry(pid)) {
+    } else if (pmt != GetPMTs().end() && pmt->second.FindEntry(pid)) {
+      // Listed under another stream_type, the stream of its earlier type goes, now that its output has had the
+      // buffer's data.
+      if (HasSupersededStream(pid)) OnStreamUnlisted(pid, static_cast<uint16_t>(program), false);
+    } else {
       // Where the buffer ends is where the input was cut, and a multiplexer may send a stream's data back on its PID
       // a little before the PMT that lists it there again: the programme's next PMT decides, as it would have had
       // the buffer gone on. At the end of the input none comes.

@@ -84,6 +84,10 @@ class TSStreamPIDBase {
   StreamIdentifier GetIdentifier(uint8_t stream_id = 0) const { return {program_number_, stream_id, 0, pid_, true}; }
 
   bool HasSeenPayload() const { return payload_seen_; }
+  /// Kept for what it has had while a PMT gives its PID another stream_type, whose own stream takes the PID's
+  /// packets meanwhile.
+  bool IsSuperseded() const { return superseded_; }
+  void SetSuperseded(bool superseded) { superseded_ = superseded; }
   /// Whether the last packet with payload was: a bit error may mark one packet of a clear stream so.
   bool IsScrambled() const { return scrambled_; }
   /// 27 MHz ticks between the first and the last PCR; nothing before the second.
@@ -128,6 +132,7 @@ class TSStreamPIDBase {
   int64_t last_pcr_ = SPL::kNoTime;
   bool payload_seen_ = false;
   bool scrambled_ = false;
+  bool superseded_ = false;
   TSTablePMTDescriptors descriptors_;
 };
 

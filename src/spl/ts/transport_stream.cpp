@@ -115,6 +115,9 @@ void TSTransportStream::DeliverSections(PIDState& state, const TSPacketDelivery&
   const size_t count = streams.size();
   for (size_t i = 0; i < count && streams.begin() + i < streams.end(); ++i) {
     TSStreamPIDBase* const stream = streams[i];
+    if (stream->IsSuperseded()) [[unlikely]] {
+      continue;
+    }
     bool listed = false;
     for (auto member = std::ranges::lower_bound(members_, pid, {}, &Member::pid);
          of_pmts && !listed && member != members_.end() && member->pid == pid; ++member) {

@@ -127,8 +127,13 @@ class TSTransportStream : public SPL::BaseStream,
                                                  SPL::ESType requested, const TSTablePMTDescriptors& descriptors);
   void OnPAT(const TSTablePAT& pat) override;
   void OnPMT(const TSTablePMT& pmt) override;
-  /// Releases the PID's streams of the programme that were made for a PMT and that `LetGo` lets go.
+  /// Releases the PID's streams of the programme that were made for a PMT and that `LetGo` lets go, but for one of
+  /// the stream_type that the programme's PMT now gives the PID.
   void OnStreamUnlisted(uint16_t pid, uint16_t program_number, bool dropped) final;
+  /// The entry of the PID in the PMT held of a programme that the PAT lists, or null.
+  const TSTablePMT::PMTEntry* FindListedEntry(uint16_t pid, uint16_t program_number) const;
+  /// Whether a stream of the PID is kept for what it has had while another stream_type's takes its packets.
+  bool HasSupersededStream(uint16_t pid) const;
   /// Releases the streams of the programmes that the current PAT no longer lists, if `LetGo` lets them go, as it
   /// releases those that a PMT no longer lists. A programme that its PMT numbered otherwise goes with the entry that
   /// named its PMT PID.
@@ -222,7 +227,8 @@ class TSTransportStream : public SPL::BaseStream,
   /// The stream that the unit start held for the PID asks for with `payload` behind it, if one is held; forgets it.
   SPL::ESType JoinCutStart(PIDState& state, std::span<const uint8_t> payload);
 
-  /// Whether the entry's PID has a stream for the program; one whose program was unknown is given to it.
+  /// Whether the entry's PID has a stream for the program, other than one it has superseded; one whose program was
+  /// unknown is given to it.
   bool AdoptPIDStream(uint16_t pid, uint16_t program_number);
   /// Whether a PMT's streams are made.
   bool IsExpected(const TSTablePMT& pmt);
@@ -297,7 +303,11 @@ VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, PIDSta
       // By index, since a stream may add or remove others while it is called. Those added wait for the next packet.
       const std::vector<TSStreamPIDBase*>& streams = state.streams;
       const size_t count = streams.size();
-      for (size_t i = 0; i < count && streams.begin() + i < streams.end(); ++i) streams[i]->OnDelivery(delivery);
+      for (size_t i = 0; i < count && streams.begin() + i < streams.end(); ++i) {
+        if (!streams[i]->IsSuperseded()) [[likely]] {
+          streams[i]->OnDelivery(delivery);
+        }
+      }
     }
   }
   if (auto_create_ && state.streams.empty()) [[unlikely]] {

@@ -82,6 +82,11 @@ void TSTransportStream::OnPMT(const TSTablePMT& pmt) {
 }
 
 void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number, bool dropped) {
+  // Where the programme's PMT goes on listing the PID under another stream_type, a stream of that type is the one
+  // listed, as one made for it while an earlier stream was kept.
+  const TSTablePMT::PMTEntry* const listed = dropped ? nullptr : FindListedEntry(pid, program_number);
+  constexpr int kNotListed = -1;
+  const int listed_type = listed ? MapStreamType(listed->stream_type, pid) : kNotListed;
   // A release takes its stream out of the PID's list, which is therefore read afresh each time.
   for (size_t i = StreamsOf(pid).size(); i-- > 0;) {
     if (i >= StreamsOf(pid).size()) continue;
@@ -90,9 +95,27 @@ void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number, 
     const auto member = std::ranges::find(members_, stream, &Member::stream);
     if (member == members_.end() || !member->listed || !member->node) continue;
     if (stream->GetProgramNumber() != program_number || (dropped && stream->HasSeenPayload())) continue;
-    if (!LetGo(*stream)) continue;
+    if (listed_type == stream->GetStreamType()) {
+      stream->SetSuperseded(false);
+      continue;
+    }
+    if (!LetGo(*stream)) {
+      // Kept for what it has had: the PID's packets go to the stream of its type from now on.
+      if (listed_type != kNotListed) stream->SetSuperseded(true);
+      continue;
+    }
     member->node->Release();
   }
+}
+
+const TSTablePMT::PMTEntry* TSTransportStream::FindListedEntry(uint16_t pid, uint16_t program_number) const {
+  if (IsUnlistedProgram(program_number)) return nullptr;
+  const auto pmt = GetPMTs().find(program_number);
+  return pmt == GetPMTs().end() ? nullptr : pmt->second.FindEntry(pid);
+}
+
+bool TSTransportStream::HasSupersededStream(uint16_t pid) const {
+  return std::ranges::any_of(StreamsOf(pid), &TSStreamPIDBase::IsSuperseded);
 }
 
 bool TSTransportStream::MakeRoom() {
@@ -137,6 +160,7 @@ bool TSTransportStream::IsUnlistedProgram(uint32_t program) const {
 bool TSTransportStream::AdoptPIDStream(uint16_t pid, uint16_t program_number) {
   bool found = false;
   for (TSStreamPIDBase* stream : StreamsOf(pid)) {
+    if (stream->IsSuperseded()) continue;
     if (!stream->IsProgramKnown()) stream->SetProgramNumber(program_number);
     found = found || stream->GetProgramNumber() == program_number;
   }
@@ -379,7 +403,7 @@ bool TSTransportStream::IsDetectionComplete(bool final) {
   for (const Member& member : std::vector(members_)) {  // a copy, as detection calls out
     if (member.stream->IsDetected(final)) {
       any_detected = true;
-    } else if (!IsGivenUp(member) && !IsOfUnlistedProgram(member)) {
+    } else if (!IsGivenUp(member) && !IsOfUnlistedProgram(member) && !member.stream->IsSuperseded()) {
       any_awaited = true;
     }
   }
