@@ -33,7 +33,8 @@ class TransportInput {
     processor_.Process(position_, input.data(), static_cast<int32_t>(input.size()), false, false);
     position_ += processor_.GetOffset();
     kept_.assign(input.begin() + processor_.GetOffset(), input.end());
-    if (kept_.size() > bytes.size() + 3 * SPL_TS::kMaxPacketStride) std::abort();  // the caller's buffer must drain
+    // The caller's buffer must drain: the parser holds back no more than it weighs a sync byte by.
+    if (kept_.size() > bytes.size() + (SPL_TS::kSyncDepth + 1) * SPL_TS::kMaxPacketStride) std::abort();
   }
 
   /// Packs `payload` into as many packets as it needs.
