@@ -417,6 +417,21 @@ struct Renumbering {
   uint16_t in_pmt = 0;
 };
 
+/// Pushed in blocks of 1,316 and of 65,536 bytes, `input` gives the outputs of `expected`, by name, each its bytes.
+void ExpectOutputs(const Bytes& input, const std::map<std::string, Bytes>& expected) {
+  std::vector<std::string> names;
+  for (const auto& [output, bytes] : expected) names.push_back(output);
+  for (const size_t block_size : {1'316, 65'536}) {
+    SCOPED_TRACE(block_size);
+    RecordingHost host;
+    host.Push(input, block_size);
+    host.Finish();
+    EXPECT_EQ(host.PinNames(), names);
+    if (host.PinNames() != names) continue;
+    for (const auto& [output, bytes] : expected) EXPECT_TRUE(SameBytes(host.Pin(output).bytes, bytes)) << output;
+  }
+}
+
 // A PMT that numbers its programme otherwise than the PAT is taken for the programme of the PAT's entry. When the PAT
 // names another programme for that PMT PID, or moves the PMT to another PID, the old programme's streams go with the
 // entry, and those of the new PMT, numbered otherwise too, are made. A programme that comes back goes on in its
@@ -454,18 +469,7 @@ TEST(LateStream, OfAProgrammeThatItsPmtNumbersOtherwiseFollowTheEntryOfThePat) {
       Append(expected[output("H264", segment.video_pid)], StreamBytes(path, "v:0"));
       Append(expected[output("Audio", segment.audio_pid)], StreamBytes(path, "a:0"));
     }
-    std::vector<std::string> names;
-    for (const auto& [output, bytes] : expected) names.push_back(output);
-    const Bytes input = Join(parts);
-    for (const size_t block_size : {1'316, 65'536}) {
-      SCOPED_TRACE(block_size);
-      RecordingHost host;
-      host.Push(input, block_size);
-      host.Finish();
-      EXPECT_EQ(host.PinNames(), names);
-      if (host.PinNames() != names) continue;
-      for (const auto& [output, bytes] : expected) EXPECT_TRUE(SameBytes(host.Pin(output).bytes, bytes)) << output;
-    }
+    ExpectOutputs(Join(parts), expected);
   }
 }
 
@@ -510,23 +514,12 @@ TEST(LateStream, OfAProgrammeThatItsPmtNumbersOtherwiseGoesOnWhenAnotherPmtTakes
     Renumber(bytes, kPmtPid + 1, 7);
     parts.push_back(Delayed(bytes, kPmtPid + 1, 20));
   }
-  const struct {
-    const char* output;
-    const char* stream;
-  } outputs[] = {{"Audio (PID 257 @ Prog# 5)", "a:0"}, {"Audio (PID 513 @ Prog# 7)", "a:1"}};
-  const Bytes input = Join(parts);
-  for (const size_t block_size : {1'316, 65'536}) {
-    SCOPED_TRACE(block_size);
-    RecordingHost host;
-    host.Push(input, block_size);
-    host.Finish();
-    EXPECT_EQ(host.PinNames(), (std::vector<std::string>{outputs[0].output, outputs[1].output}));
-    for (const auto& [output, stream] : outputs) {
-      EXPECT_TRUE(
-          SameBytes(host.Pin(output).bytes, Join({StreamBytes(paths[0], stream), StreamBytes(paths[1], stream)})))
-          << output;
-    }
+  std::map<std::string, Bytes> expected;
+  for (const auto& [output, stream] :
+       {std::pair{"Audio (PID 257 @ Prog# 5)", "a:0"}, {"Audio (PID 513 @ Prog# 7)", "a:1"}}) {
+    expected[output] = Join({StreamBytes(paths[0], stream), StreamBytes(paths[1], stream)});
   }
+  ExpectOutputs(Join(parts), expected);
 }
 
 /// The offset in `es` of the first start code whose next byte `is` accepts, from `from` on; the size if none.

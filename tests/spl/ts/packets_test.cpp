@@ -121,15 +121,34 @@ TEST(TransportPackets, KeepAPacketWhereItIsDueThoughDamageFollows) {
   }
 }
 
+/// Two PES packets of PID 0x100 behind a PAT and a PMT, whose payloads hold no 0x47: a sync byte among them is one that
+/// the test put there.
+Bytes PesPacketsWithoutSyncBytes() {
+  Bytes payload(3000);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i % 71);
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 0x100, {{0x03, 0x100}}));
+  return mux.AddPes(0x100, Pes(0xC0, payload)).AddPes(0x100, Pes(0xC0, payload)).bytes();
+}
+
+/// In pushes of each size, `damaged` gives PID 0x100 the payload and the discontinuities that `reference` gives.
+void ExpectPayloadOfReference(const Bytes& damaged, const Bytes& reference) {
+  for (const size_t chunk_size : {100, 188, 1316, 65536}) {
+    SCOPED_TRACE(testing::Message() << "pushes of " << chunk_size);
+    TransportRig rig, expected;
+    const PidTrack& track = rig.Push(damaged, chunk_size).tracks[0x100];
+    const PidTrack& reference_track = expected.Push(reference, chunk_size).tracks[0x100];
+    EXPECT_EQ(track.payload.size(), reference_track.payload.size());
+    EXPECT_TRUE(track.payload == reference_track.payload);
+    EXPECT_EQ(track.discontinuities, reference_track.discontinuities);
+  }
+}
+
 // A bit error in a sync byte costs its packet and no other, whatever 0x47 bytes the packet holds: a stray that a
 // stride from the packet before could end at is no new stride, nor one that the next packet holds a stride on from it
 // a packet. The copy with null packets in place of the broken ones tells what should come out.
 TEST(TransportPackets, LoseOnlyThePacketsWhoseSyncBytesAreBroken) {
-  Bytes payload(3000);
-  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i % 71);  // no 0x47
-  Multiplex mux;
-  mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 0x100, {{0x03, 0x100}}));
-  const Bytes clean = mux.AddPes(0x100, Pes(0xC0, payload)).AddPes(0x100, Pes(0xC0, payload)).bytes();
+  const Bytes clean = PesPacketsWithoutSyncBytes();
   const Bytes null_packet = Packet({.pid = 0x1FFF}, Bytes(184, 0xFF));
   const struct {
     const char* name;
@@ -150,16 +169,8 @@ TEST(TransportPackets, LoseOnlyThePacketsWhoseSyncBytesAreBroken) {
         if (stray != 0) damaged[packet * kPacketSize + stray] = kSyncByte;
         std::ranges::copy(null_packet, nulled.begin() + static_cast<ptrdiff_t>(packet * kPacketSize));
       }
-      for (const size_t chunk_size : {100, 188, 1316, 65536}) {
-        SCOPED_TRACE(testing::Message() << c.name << ", a stray sync byte at " << stray << ", pushes of "
-                                        << chunk_size);
-        TransportRig rig, expected;
-        const PidTrack& track = rig.Push(damaged, chunk_size).tracks[0x100];
-        const PidTrack& nulled_track = expected.Push(nulled, chunk_size).tracks[0x100];
-        EXPECT_EQ(track.payload.size(), nulled_track.payload.size());
-        EXPECT_TRUE(track.payload == nulled_track.payload);
-        EXPECT_EQ(track.discontinuities, nulled_track.discontinuities);
-      }
+      SCOPED_TRACE(testing::Message() << c.name << ", a stray sync byte at " << stray);
+      ExpectPayloadOfReference(damaged, nulled);
     }
   }
 }
@@ -169,11 +180,7 @@ TEST(TransportPackets, LoseOnlyThePacketsWhoseSyncBytesAreBroken) {
 // there, as those of a PID whose low byte is 0x47 do behind 186 bytes of junk, the strides cannot be told apart, and a
 // lost sync byte is the likelier cause.)
 TEST(TransportPackets, TakeThePacketBehindJunkThatShiftsTheStride) {
-  Bytes payload(3000);
-  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i % 71);  // no 0x47
-  Multiplex mux;
-  mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 0x100, {{0x03, 0x100}}));
-  const Bytes plain = mux.AddPes(0x100, Pes(0xC0, payload)).AddPes(0x100, Pes(0xC0, payload)).bytes();
+  const Bytes plain = PesPacketsWithoutSyncBytes();
   constexpr size_t kShifted = 8;  // a continuation of the first PES packet
   for (const size_t junk_size : {1, 16, 17, 100, 184}) {
     for (const bool echoed : {false, true}) {  // the two packets hold a 0x47 at the place
@@ -183,15 +190,8 @@ TEST(TransportPackets, TakeThePacketBehindJunkThatShiftsTheStride) {
       }
       Bytes shifted = clean;
       shifted.insert(shifted.begin() + kShifted * kPacketSize, junk_size, 0);
-      for (const size_t chunk_size : {100, 188, 1316, 65536}) {
-        SCOPED_TRACE(testing::Message() << junk_size << " bytes of junk" << (echoed ? ", echoed" : "") << ", pushes of "
-                                        << chunk_size);
-        TransportRig rig, expected;
-        const PidTrack& track = rig.Push(shifted, chunk_size).tracks[0x100];
-        const PidTrack& clean_track = expected.Push(clean, chunk_size).tracks[0x100];
-        EXPECT_TRUE(track.payload == clean_track.payload);
-        EXPECT_EQ(track.discontinuities, clean_track.discontinuities);
-      }
+      SCOPED_TRACE(testing::Message() << junk_size << " bytes of junk" << (echoed ? ", echoed" : ""));
+      ExpectPayloadOfReference(shifted, clean);
     }
   }
 }
