@@ -53,8 +53,8 @@ class UnlistedPackets {
   static constexpr Index kNone = UINT16_MAX;
 
   struct Slot {
-    std::array<uint8_t, SPL_TS::kPacketSize> bytes;
     uint64_t position;
+    std::array<uint8_t, SPL_TS::kPacketSize> bytes;
     Index newer;  // in the order in which all came; of a free slot, the next free one
     Index older;
     Index next_of_pid;  // the PID's next newer one

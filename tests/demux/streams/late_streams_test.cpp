@@ -5,6 +5,7 @@
 
 #include "demux/push/processors.h"
 #include "demux/streams/payload_history.h"
+#include "demux/streams/unlisted_packets.h"
 #include "demux/support/media.h"
 #include "demux/support/tables_ignored.h"
 #include "support/damage.h"
@@ -643,31 +644,21 @@ TEST(LateStream, GetsItsOutputWithinTheFramesThatItsProbeNeeds) {
   }
 }
 
-TEST(LateStream, LosesOnlyWhatComesBeforeAPmtWhoseFirstPacketIsLost) {
+// What the new PID carries before the PMT's next repetition is kept for the stream that it lists there.
+TEST(LateStream, LosesNothingBeforeAPmtWhoseFirstPacketIsLost) {
   const std::string last = Make({.audio_pid = 0x103, .start = 6}, 2);
   Bytes third = ReadFile(last);
-  size_t lost = 0;
   for (size_t offset = 0; offset < third.size(); offset += 188) {
     if (PidOf(ByteSpan(third).subspan(offset)) != kPmtPid) continue;
     third.erase(third.begin() + static_cast<ptrdiff_t>(offset), third.begin() + static_cast<ptrdiff_t>(offset + 188));
-    lost = offset;
     break;
   }
   // Twice moved, and the second move is seen only with the PMT's next repetition.
   const Bytes input = Join({Splice({Make({.audio_pid = 0x101}, 0), Make({.audio_pid = 0x102, .start = 3}, 1)}), third});
-  size_t unseen = 0;  // payload of the new PID before its PMT
-  for (size_t offset = 0; offset < third.size(); offset += 188) {
-    const ByteSpan packet = ByteSpan(third).subspan(offset);
-    if (PidOf(packet) == kPmtPid && offset >= lost) break;
-    if (PidOf(packet) == 0x103) unseen += 184;
-  }
-  const Bytes expected = StreamBytes(last, "a:0");
   RecordingHost host;
   host.Push(input, 1'316);
   host.Finish();
-  const Bytes& delivered = host.Pin("Audio (PID 259").bytes;
-  EXPECT_GE(delivered.size() + unseen, expected.size());
-  EXPECT_TRUE(SameBytes(delivered, ByteSpan(expected).last(std::min(delivered.size(), expected.size()))));
+  EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 259").bytes, StreamBytes(last, "a:0")));
 }
 
 TEST(LateStream, ThatComesJustBeforeTheEndSettlesOnWhatItHas) {
@@ -884,6 +875,43 @@ TEST(LateStream, AmongAFloodOfPidsThatNeverSettleStillGetsEveryFrame) {
 
   EXPECT_LE(most_held, DMX::STREAMS::LateStreamBudget::kMostBytes);
   EXPECT_GT(late.Budget().GetGivenUpCount(), 0u);
+  EXPECT_EQ(units.outputs, 1);
+  EXPECT_TRUE(SameBytes(units.bytes, StreamBytes(second, "a:0")));
+}
+
+// After the start-up, the latest packets of PIDs that carry PES packets but no stream are kept for a stream that a
+// PMT may list there next. A flood of such packets on thousands of PIDs, one of them busy, fills what is kept to its
+// bound, in all and for the busy PID, in memory taken once; a stream that moves to a new PID after the flood, its PES
+// packets a little ahead of its PMT, still gets them whole.
+TEST(LateStream, WhosePesPacketsComeBeforeItsPmtAfterAFloodOfUnlistedPidsGetsThemWhole) {
+  using DMX::STREAMS::UnlistedPackets;
+  constexpr uint16_t kFloodPids = 4'000, kFirstFloodPid = 0x200, kBusyPid = 0x1F00;
+  Multiplex flood;
+  for (int round = 0; round < 3; ++round) {
+    for (uint16_t i = 0; i < kFloodPids; ++i) {
+      flood.AddPes(static_cast<uint16_t>(kFirstFloodPid + i), Pes(0xC0, Bytes(300, 0x55)));
+      if (i % 8 == 0) flood.AddPes(kBusyPid, Pes(0xE0, Bytes(1'000, 0xAA)));
+    }
+  }
+  const std::string second = Make({.audio_pid = 0x102, .start = 3}, 1);
+  const Bytes moved = Delayed(ReadFile(second), kPmtPid, 80);
+
+  UnitsOfPid units(0x102);
+  LateInput late(units);
+  const UnlistedPackets& unlisted = late.Stream().GetUnlistedPackets();
+  size_t most_kept = 0, most_of_busy_pid = 0;
+  std::set<size_t> held;
+  late.Push(flood.bytes(), [&] {
+    most_kept = std::max(most_kept, unlisted.GetKeptCount());
+    most_of_busy_pid = std::max(most_of_busy_pid, unlisted.GetKeptCount(kBusyPid));
+    held.insert(unlisted.GetHeldBytes());
+  });
+  EXPECT_EQ(most_kept, UnlistedPackets::kMostPackets);
+  EXPECT_EQ(most_of_busy_pid, UnlistedPackets::kMostPacketsOfPid);
+  EXPECT_EQ(held.size(), 1u);
+  EXPECT_LT(*held.begin(), size_t{512} << 10);
+  late.Push(moved, [] {});
+  late.Finish();
   EXPECT_EQ(units.outputs, 1);
   EXPECT_TRUE(SameBytes(units.bytes, StreamBytes(second, "a:0")));
 }
