@@ -28,6 +28,7 @@ constexpr OutputType SectionOutputFor(ESType requested) {
 }  // namespace
 
 void DTSTransportStream::OnPCRPacket(const TSPacketEvent& packet) {
+  unlisted_.Pass(packet.GetPosition());
   const TSPacketHdr& header = *packet.GetHeader();
   if (forwarded_pids.contains(header.GetPID())) return;
   pcr_.Widen(packet.GetPosition(), header.GetAdaptationField().PCR / kPcrTicksPerBaseTick);
@@ -57,10 +58,17 @@ void DTSTransportStream::OnPAT(const TSTablePAT& pat) {
 void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
   added_.clear();
   replayed_pmt_ = replaying_;
+  pmt_read_ = true;
   TSTransportStream::OnPMT(pmt);
+  pmt_read_ = false;
   if (!replaying_ && !awaiting_pmt_.empty()) ReleaseStreamsStillUnlisted(pmt.program_number);
   replayed_pmt_ = false;
-  if (earlier_packets_ && !added_.empty()) {
+  if (started_up_) {
+    // Each new stream of a PID that has carried PES packets until now.
+    for (const auto& [stream, node] : added_) {
+      if (!stream->HasSeenPayload() && !IsSectionPID(stream->GetPID())) unlisted_.GiveTo(*stream);
+    }
+  } else if (earlier_packets_ && !added_.empty()) {
     // Those that are still there, and that the PID's PES packets are probed for.
     std::vector<TSStreamPIDBase*> probed;
     for (const auto& [stream, node] : added_) {
@@ -103,12 +111,14 @@ void DTSTransportStream::CreateDetectedStreams() {
   TSTransportStream::CreateDetectedStreams();
   started_up_ = true;
   earlier_index_.Clear();
+  OfferPacketsWithoutStream(creates_streams_);
 }
 
 void DTSTransportStream::Reset() {
   TSTransportStream::Reset();
   // The buffer is parsed again from its start, or the input starts again.
   earlier_index_.Clear();
+  unlisted_.Clear();
   input_ended_ = false;
 }
 
@@ -165,6 +175,8 @@ void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
 void DTSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
   TSTransportStream::AddPIDStream(stream);
   if (!started_up_ || !stream) return;
+  // What was kept of the PID goes to a stream that its PMT makes now, and to no other.
+  if (added_.empty() || added_.back().stream != stream) unlisted_.Forget(stream->GetPID());
   if (dynamic_cast<DTSStreamPIDForwarded*>(stream) || dynamic_cast<DTSStreamPIDSL*>(stream)) {
     stream->CreateDetectedStreams();
   }
@@ -197,9 +209,9 @@ TSStreamPIDBase* DTSTransportStream::CreatePIDStreamObject(uint16_t pid, uint16_
     return as_child(
         AllocateRegistered<DTSStreamPIDSL>(*dispatcher_, pid, program_number, StreamTypeOfContent(*content), *content));
   }
-  // In the start-up, a stream of PES packets is given the packets of its PID that came before its PMT.
+  // A stream of PES packets is given the packets of its PID that came before its PMT.
   const auto as_added = [this](DTSStreamPID* stream) {
-    if (earlier_packets_ && !started_up_) added_.push_back({stream, stream});
+    if (started_up_ ? pmt_read_ : earlier_packets_ != nullptr) added_.push_back({stream, stream});
     return stream;
   };
   if (const OutputType type = SectionOutputFor(requested); type != OutputType::kNone) {

@@ -14,6 +14,7 @@
 #include "demux/streams/earlier_packet_index.h"
 #include "demux/streams/late_stream_budget.h"
 #include "demux/streams/transport_counters.h"
+#include "demux/streams/unlisted_packets.h"
 #include "spl/detect/probe_budget.h"
 #include "spl/ts/transport_stream.h"
 
@@ -71,6 +72,8 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   /// The bytes of the detection buffer's earlier packets that the streams listed late in the start-up have been given,
   /// all together: the work of giving them.
   uint64_t GetEarlierPacketBytes() const { return earlier_bytes_fed_; }
+  /// Once the start-up is over, the latest packets of PIDs that have no stream.
+  const UnlistedPackets& GetUnlistedPackets() const { return unlisted_; }
 
   /// Puts back the counts taken before bytes were parsed again, and shows them to the host.
   void RestoreCounts(const Counts& counts);
@@ -83,6 +86,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   SPL_TS::TSStreamPIDBase* CreatePIDStreamObject(uint16_t pid, uint16_t program_number, uint8_t stream_type,
                                                  SPL::ESType requested, const SPL_TS::TSTablePMTDescriptors&) override;
   void OnPCRPacket(const SPL_TS::TSPacketEvent& packet) override;
+  void OnPacketWithoutStream(const SPL_TS::TSPacketDelivery& delivery) override { unlisted_.Keep(delivery); }
   /// Before the start-up ends, only a stream that has had no payload: the outputs are then made from all that the
   /// detection buffer holds. The others go once their outputs have read it.
   bool LetGo(SPL_TS::TSStreamPIDBase& stream) override;
@@ -93,7 +97,8 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void OnCountsChanged(uint16_t pid) override;
 
   void OnPAT(const SPL_TS::TSTablePAT& pat) override;
-  /// In the start-up, a PMT's new streams are first given the packets of their PIDs that came before it.
+  /// A PMT's new streams are first given the packets of their PIDs that came before it: in the start-up those of the
+  /// detection buffer, after it those kept of PIDs without a stream.
   void OnPMT(const SPL_TS::TSTablePMT& pmt) override;
   /// Of the streams unlisted in the start-up that await a PMT of `program`, which has just come: those that the
   /// programme's PMT does not list.
@@ -116,6 +121,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   bool replaying_ = false;
   bool input_ended_ = false;                                      // since the last reset
   bool replayed_pmt_ = false;                                     // a PMT is being read while replaying
+  bool pmt_read_ = false;                                         // a PMT is being read
   std::set<std::pair<uint16_t, uint32_t>> unlisted_in_start_up_;  // PID and programme of the streams kept then
   std::set<std::pair<uint16_t, uint16_t>> awaiting_pmt_;          // of those, still unlisted when it ended
   friend class EarlierPackets;
@@ -125,8 +131,9 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
     DTSStreamPID* stream;
     SPL::BaseRelation* node;  // the same object, known also while it is being destroyed
   };
-  std::vector<Added> added_;        // of PES packets, by the PMT being read, while packets are lent
+  std::vector<Added> added_;        // of PES packets, by the PMT being read, while packets are lent or kept
   uint64_t earlier_bytes_fed_ = 0;  // to all of them
+  UnlistedPackets unlisted_;        // kept from the end of the start-up on
   // Shared with the PID streams, which a release of the relation graph may end after this.
   std::shared_ptr<LateStreamBudget> late_streams_ = std::make_shared<LateStreamBudget>();
   std::shared_ptr<SPL::ProbeBudget> start_up_probes_ = std::make_shared<SPL::ProbeBudget>(kStartUpProbeBytes);

@@ -1,6 +1,8 @@
 #include "spl/ts/pes_feeder.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -9,6 +11,8 @@
 
 namespace SPL_TS {
 namespace {
+
+constexpr uint32_t kPacketStartCodePrefix = 0x000001;
 
 enum class HeaderRead : uint8_t { kWhole, kCutOff, kBroken };
 
@@ -44,6 +48,16 @@ constexpr bool IsOfKind(uint8_t id, uint8_t signalled) {
 
 bool PesFeeder::Start(SPL_PS::PSProgramStream& target, uint64_t position, const uint8_t* data, uint32_t size,
                       bool discontinuity) {
+  std::array<uint8_t, kPacketSize - kPacketHeaderSize> repaired;
+  if (size >= SPL::kStartCodePrefixSize && !SPL::IsStartCodePrefix(data) && RepairPrefix({data, size}, repaired))
+      [[unlikely]] {
+    // Handed on from `held_`, as a joined header is, rather than from this call's frame.
+    data_lost_ |= discontinuity || state_ == State::kHeldHeader;
+    state_ = State::kFeeding;
+    open_ = false;
+    std::copy_n(repaired.begin(), size, held_.begin());
+    return Begin(target, position, std::span(held_).first(size));
+  }
   // A bit error may set payload_unit_start_indicator on a packet that only continues the PES packet under way, or
   // the header that the PID's last packet cut off.
   if ((open_ || state_ == State::kHeldHeader) && !CanBeginPacket({data, size})) [[unlikely]] {
@@ -78,13 +92,16 @@ uint8_t PesFeeder::StreamIdOf(std::span<const uint8_t> bytes) const {
 
 // Video has start codes of its own, none of whose values is a stream_id (ISO/IEC 13818-2, 6.2.1; ISO/IEC 14496-10,
 // 7.4.1), so a packet that continues a PES packet may well begin with one. Such a start is taken for a header whose
-// stream_id a bit error spoilt only where it reads as one of the PID's own, marker bits and all, with a time stamp
-// whose prefix and markers hold, as the bytes of video seldom do. A header without a time stamp cannot be told from
-// video there, and is taken as the continuation that it more likely is.
+// stream_id a bit error spoilt only where it `IsTimedOwnHeader`, as the bytes of video seldom are. A header without a
+// time stamp cannot be told from video there, and is taken as the continuation that it more likely is.
 bool PesFeeder::CanBeginPacket(std::span<const uint8_t> bytes) const {
   if (bytes.size() < SPL::kStartCodePrefixSize) return true;
   if (!SPL::IsStartCodePrefix(bytes.data())) return false;
   if (bytes.size() <= SPL::kStartCodePrefixSize || SPL_PS::IsPesStreamId(bytes[SPL::kStartCodePrefixSize])) return true;
+  return IsTimedOwnHeader(bytes);
+}
+
+bool PesFeeder::IsTimedOwnHeader(std::span<const uint8_t> bytes) const {
   SPL_PS::PSPesPacket own;
   if (own_stream_id_ == 0 ||
       !own.ParseAs(own_stream_id_, bytes.data(), static_cast<uint32_t>(bytes.size()), /*strict=*/true) ||
@@ -96,6 +113,22 @@ bool PesFeeder::CanBeginPacket(std::span<const uint8_t> bytes) const {
   constexpr size_t kDts = kPts + SPL_PS::kTimeStampSize;
   const auto prefix_is = [&](size_t offset, uint8_t prefix) { return bytes[offset] >> 4 == prefix; };
   return own.HasDTS() ? prefix_is(kPts, 3) && prefix_is(kDts, 1) : prefix_is(kPts, 2);
+}
+
+// A bit error in packet_start_code_prefix would otherwise leave the whole header in the PES packet before, or drop
+// the packet that it begins. Behind a prefix one bit away from 0x000001, a header of the PID's own stream_id that
+// `IsTimedOwnHeader` is one: the bytes of a stream seldom read so, marker bits, flags and time stamp alike.
+bool PesFeeder::RepairPrefix(std::span<const uint8_t> bytes, std::span<uint8_t> repaired) const {
+  if (own_stream_id_ == 0 || bytes.size() <= SPL::kStartCodePrefixSize || bytes.size() > repaired.size() ||
+      bytes[SPL::kStartCodePrefixSize] != own_stream_id_) {
+    return false;
+  }
+  const auto prefix = static_cast<uint32_t>(bytes[0] << 16 | bytes[1] << 8 | bytes[2]);
+  if (!std::has_single_bit(prefix ^ kPacketStartCodePrefix)) return false;
+  std::ranges::copy(bytes, repaired.begin());
+  repaired[0] = repaired[1] = 0;
+  repaired[2] = 1;
+  return IsTimedOwnHeader(repaired.first(bytes.size()));
 }
 
 bool PesFeeder::Begin(SPL_PS::PSProgramStream& target, uint64_t position, std::span<const uint8_t> bytes) {

@@ -6,7 +6,9 @@
 #include <optional>
 #include <span>
 
+#include "spl/frame/start_code_parser.h"
 #include "spl/ps/program_stream.h"
+#include "spl/ps/start_codes.h"
 #include "spl/ts/packet.h"
 
 namespace SPL_TS {
@@ -18,7 +20,9 @@ namespace SPL_TS {
 /// PID's own, is read as one of the PID's own; within a PES packet, one whose stream_id is none only if it reads as
 /// the PID's own with a time stamp, since the video's own start codes have such values. Before that, the kind of
 /// stream that the PMT gives the PID vouches for a header whose stream_id is none or of another kind, if the header
-/// reads as one of that kind, marker bits and all.
+/// reads as one of that kind, marker bits and all. A header of the PID's own stream_id, marker bits and all, with a
+/// time stamp, begins a PES packet also behind a start code prefix one bit away from 0x000001, and in a packet without
+/// payload_unit_start_indicator: a bit error spoilt the one or cleared the other.
 ///
 /// A header that the end of its transport packet cuts off is joined with the PID's next packet, and its packet goes
 /// on with its times. A PES_packet_length that cannot be right is what an encoder writes when a video packet of
@@ -38,6 +42,11 @@ class PesFeeder {
   /// `Target` is a `PSProgramStream`, by its own type, so that a final `OnData` is called directly.
   template <class Target>
   bool Continue(Target& target, uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) {
+    // A header that a packet without payload_unit_start_indicator begins with, as one that a bit error cleared.
+    if (size > SPL_PS::kPacketPrefixSize && data[SPL::kStartCodePrefixSize] == own_stream_id_ &&
+        state_ != State::kHeldHeader && SPL::IsStartCodePrefix(data) && IsTimedOwnHeader({data, size})) [[unlikely]] {
+      return Start(target, position, data, size, discontinuity);
+    }
     if (state_ != State::kFeeding) [[unlikely]] {
       if (const std::optional<bool> result = Resume(target, position, {data, size}, discontinuity)) return *result;
     }
@@ -61,6 +70,12 @@ class PesFeeder {
 
   /// Whether the payload of a unit start may be a PES packet's start rather than the continuation of one.
   bool CanBeginPacket(std::span<const uint8_t> bytes) const;
+  /// Whether `bytes` begin with a header of the PID's own stream_id, marker bits and all, with a time stamp whose
+  /// prefix and markers hold.
+  bool IsTimedOwnHeader(std::span<const uint8_t> bytes) const;
+  /// Whether `bytes` begin with such a header behind a start code prefix that a bit error spoilt; if so, `repaired`
+  /// holds them with the prefix put right.
+  bool RepairPrefix(std::span<const uint8_t> bytes, std::span<uint8_t> repaired) const;
   /// The stream_id as which to read the header at the start of `bytes`; 0 while they do not reach it.
   uint8_t StreamIdOf(std::span<const uint8_t> bytes) const;
   /// Reads the header at the start of `bytes` and hands on the packet; `bytes` may be `held_`.

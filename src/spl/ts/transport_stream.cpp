@@ -127,6 +127,18 @@ void TSTransportStream::DeliverSections(PIDState& state, const TSPacketDelivery&
   }
 }
 
+void TSTransportStream::OfferPacketWithoutStream(const TSPacketEvent& packet, PIDState& state, bool gap) {
+  const TSPacketHdr& header = *packet.GetHeader();
+  if (header.GetPID() == kNullPid) return;
+  TSPacketDelivery delivery{.packet = packet, .gap = gap};
+  if (header.HasPayload()) {
+    delivery.has_payload = delivery.has_unit = true;
+    delivery.payload_gap = state.continuity.TakeGap();
+    delivery.unit = GetPayload(packet);
+  }
+  OnPacketWithoutStream(delivery);
+}
+
 void TSTransportStream::ReturnInput() {
   for (const uint16_t pid : pids_in_input_) pids_[pid].last->KeepLent();
   pids_in_input_.clear();

@@ -143,6 +143,12 @@ class TSTransportStream : public SPL::BaseStream,
   virtual bool LetGo(TSStreamPIDBase& /*stream*/) { return true; }
   /// Whether the current PAT leaves the programme out, under its number and under any other that its PMT gives.
   bool IsUnlistedProgram(uint32_t program_number) const;
+  /// Once offered, each packet of a PID that has no stream and whose sections are not read, null packets aside, goes
+  /// to `OnPacketWithoutStream`.
+  void OfferPacketsWithoutStream(bool offered) { offers_packets_without_stream_ = offered; }
+  /// Its payload is the PID's: a gap since the PID's last payload shows in `payload_gap`, as it would to a stream
+  /// made for the PID now. A payload sent twice is not told apart.
+  virtual void OnPacketWithoutStream(const TSPacketDelivery& /*delivery*/) {}
 
  private:
   /// While auto-creation waits: the payload of a unit start that may begin a PES header which goes on in the PID's
@@ -224,6 +230,7 @@ class TSTransportStream : public SPL::BaseStream,
   void DeliverSections(PIDState& state, const TSPacketDelivery& delivery);
   bool IsInInput(std::span<const uint8_t> bytes) const;
   void AutoCreate(const TSPacketEvent& packet, PIDState& state, bool gap);
+  void OfferPacketWithoutStream(const TSPacketEvent& packet, PIDState& state, bool gap);
   /// The stream that the unit start held for the PID asks for with `payload` behind it, if one is held; forgets it.
   SPL::ESType JoinCutStart(PIDState& state, std::span<const uint8_t> payload);
 
@@ -261,6 +268,7 @@ class TSTransportStream : public SPL::BaseStream,
   uint64_t scrambled_packets_ = 0;
   uint64_t refused_streams_ = 0;
   bool auto_create_ = false;
+  bool offers_packets_without_stream_ = false;
 };
 
 // The road of a packet, where the packet loop can inline it.
@@ -309,6 +317,8 @@ VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, PIDSta
         }
       }
     }
+  } else if (offers_packets_without_stream_) {
+    OfferPacketWithoutStream(packet, state, gap);
   }
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
     AutoCreate(packet, state, gap);

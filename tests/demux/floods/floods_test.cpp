@@ -423,6 +423,33 @@ TEST(Floods, OfRepeatedTablesAllocateNothing) {
   }
 }
 
+// After the start-up, the latest packets of PIDs that carry PES packets but no stream are kept, for a stream that a
+// PMT may list on such a PID next. A flood of them on thousands of PIDs takes that memory once, a few hundred KiB,
+// and lap after lap no more allocations than as many null packets.
+TEST(Floods, OfPesPacketsOnUnlistedPidsTakeTheMemoryKeptOfThemOnce) {
+  constexpr uint16_t kPids = 3'000, kFirstPid = 0x200;
+  Multiplex flood;
+  size_t first_lap = 0;
+  for (int lap = 0; lap < 2; ++lap) {
+    for (uint16_t i = 0; i < kPids; ++i)
+      flood.AddPes(static_cast<uint16_t>(kFirstPid + i), Pes(0xC0, Bytes(300, 0x55)));
+    if (lap == 0) first_lap = flood.bytes().size();
+  }
+  const ByteSpan laps[] = {ByteSpan(flood.bytes()).first(first_lap), ByteSpan(flood.bytes()).subspan(first_lap)};
+  Bytes nulls;
+  while (nulls.size() < laps[1].size()) Append(nulls, Packet({.pid = 0x1FFF}, Bytes(184, 0xFF)));
+  RecordingHost host;
+  host.Push(Join({ReadFile(PlainClip("mpegts")), nulls}));
+  EXPECT_LT(PeakOf(host, laps[0]), int64_t{512} << 10);
+  const auto allocations = [&](ByteSpan bytes) {
+    const int64_t before = AllocationCount();
+    host.Push(bytes);
+    return AllocationCount() - before;
+  };
+  EXPECT_EQ(allocations(laps[1]), allocations(nulls));
+  EXPECT_EQ(host.PinNames().size(), 2u);
+}
+
 // A capture whose PAT names PMT PIDs that carry nothing keeps the core detecting for as long as it loops, while its
 // EIT and other SI sections repeat: what the core reads of them to describe the PAT and PMTs takes no memory anew.
 TEST(Floods, OfSiSectionsWhileTheInputIsDetectedAllocateNoMoreThanNullPackets) {

@@ -238,6 +238,39 @@ TEST(Corpus, DamageToOneStreamCostsNoOther) {
   }
 }
 
+/// Of each transport packet, the bytes that the PID's output got from it.
+std::map<size_t, size_t> BytesByPacket(ByteSpan input, uint16_t pid, size_t block_size) {
+  RecordingHost host;
+  host.Push(input, block_size);
+  host.Finish();
+  std::map<size_t, size_t> bytes;
+  if (const RecordingPin* pin = PinOf(host, pid)) {
+    for (const RecordingPin::Unit& unit : pin->units)
+      bytes[static_cast<size_t>(unit.position) / kPacketSize] += unit.size;
+  }
+  return bytes;
+}
+
+// The teletext of h264-teletext.ts comes in PES packets of a few transport packets each, so that one hit in 20 or 50
+// often lands in a PES header's start code prefix or clears its packet's payload_unit_start_indicator. Such a header
+// still begins its PES packet: no packet gives the output more bytes than it gives it in the clean capture.
+TEST(Corpus, DamagedTeletextGetsNoBytesOfItsPesHeaders) {
+  SKIP_WITHOUT_CORPUS();
+  constexpr uint16_t kTeletextPid = 0x42C;
+  const Bytes clean = ReadFile(CorpusPath("streams/h264-teletext.ts"));
+  for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+    const std::map<size_t, size_t> expected = BytesByPacket(clean, kTeletextPid, block_size);
+    ASSERT_FALSE(expected.empty());
+    for (const Damage& damage : EveryPeriod({1, 2, 3, 4, 5, 6, 7, 8})) {
+      SCOPED_TRACE(testing::Message() << "one packet in " << damage.period << " hit with seed " << damage.seed
+                                      << ", blocks of " << block_size);
+      for (const auto& [packet, bytes] : BytesByPacket(Damaged(clean, damage), kTeletextPid, block_size)) {
+        EXPECT_LE(bytes, expected.contains(packet) ? expected.at(packet) : 0) << "packet " << packet;
+      }
+    }
+  }
+}
+
 /// H.264 and AAC, whose payloads hold many a 0x47.
 std::string StraySyncClip() {
   return Ffmpeg("stray-sync.ts",

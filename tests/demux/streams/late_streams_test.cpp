@@ -5,6 +5,7 @@
 
 #include "demux/push/processors.h"
 #include "demux/streams/payload_history.h"
+#include "demux/streams/unlisted_packets.h"
 #include "demux/support/media.h"
 #include "demux/support/tables_ignored.h"
 #include "support/damage.h"
@@ -182,37 +183,47 @@ TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutputIfItsFormatIsTheSame
   }
 }
 
-/// The segment with its audio, on PID 0x101, on the PID of each of `moves` from its time on (in seconds of the
-/// segment's clock): each move is announced by the next version of the PMT, and the PES packet that begins next is
-/// the first on the new PID, as a multiplexer that does not wait for its PMT sends it.
-Bytes Moved(const std::string& path, const std::vector<std::pair<double, uint16_t>>& moves) {
-  Bytes bytes = ReadFile(path);
+/// The segment with its audio, on PID `first`, on the PID of each of `moves` from its time on (in seconds of the
+/// segment's clock): each move is announced by the next version of the PMT, `pmt_lag` seconds later, and the PES
+/// packet that begins next is the first on the new PID, as a multiplexer that does not wait for its PMT sends it. A
+/// PID of 0 is none: the audio is left out then.
+Bytes Moved(const std::string& path, const std::vector<std::pair<double, uint16_t>>& moves, double pmt_lag = 0,
+            uint16_t first = 0x101) {
+  Bytes moved;
   std::optional<uint64_t> first_pcr;
-  size_t phase = 0, audio_phase = 0;
-  const auto audio_pid = [&](size_t at) { return at == 0 ? uint16_t{0x101} : moves[at - 1].second; };
+  size_t phase = 0, pmt_phase = 0, audio_phase = 0;
+  const auto audio_pid = [&](size_t at) { return at == 0 ? first : moves[at - 1].second; };
+  const Bytes bytes = ReadFile(path);
   for (size_t at = 0; at + SPL_TS::kPacketSize <= bytes.size(); at += SPL_TS::kPacketSize) {
-    uint8_t* const packet = &bytes[at];
-    const uint16_t pid = PidOf({packet, SPL_TS::kPacketSize});
+    Bytes packet(bytes.begin() + static_cast<ptrdiff_t>(at),
+                 bytes.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
+    const uint16_t pid = PidOf(packet);
     // The 33 bits of program_clock_reference_base (ISO/IEC 13818-1, 2.4.3.5).
     if (packet[3] & 0x20 && packet[4] >= 7 && packet[5] & 0x10) {
       const uint64_t pcr = uint64_t{packet[6]} << 25 | uint64_t{packet[7]} << 17 | uint64_t{packet[8]} << 9 |
                            uint64_t{packet[9]} << 1 | packet[10] >> 7;
       if (!first_pcr) first_pcr = pcr;
-      while (phase < moves.size() && static_cast<double>(pcr - *first_pcr) / 90'000 >= moves[phase].first) ++phase;
+      const double time = static_cast<double>(pcr - *first_pcr) / 90'000;
+      while (phase < moves.size() && time >= moves[phase].first) ++phase;
+      while (pmt_phase < moves.size() && time >= moves[pmt_phase].first + pmt_lag) ++pmt_phase;
     }
     if (pid == kPmtPid) {
+      std::vector<PmtElement> elements = {{0x1B, kVideoPid}};
+      if (audio_pid(pmt_phase)) elements.push_back({0x03, audio_pid(pmt_phase)});
       Bytes section{0};  // pointer_field
-      Append(section, Pmt(1, kVideoPid, {{0x1B, kVideoPid}, {0x03, audio_pid(phase)}}, static_cast<uint8_t>(phase)));
+      Append(section, Pmt(1, kVideoPid, elements, static_cast<uint8_t>(pmt_phase)));
       const auto continuity = static_cast<uint8_t>(packet[3] & 0x0F);
-      std::ranges::copy(Packet({.pid = kPmtPid, .continuity = continuity, .unit_start = true}, section), packet);
+      packet = Packet({.pid = kPmtPid, .continuity = continuity, .unit_start = true}, section);
     } else if (pid == 0x101) {
       if (packet[1] & 0x40) audio_phase = phase;
       const uint16_t to = audio_pid(audio_phase);
+      if (!to) continue;
       packet[1] = static_cast<uint8_t>((packet[1] & 0xE0) | to >> 8);
       packet[2] = static_cast<uint8_t>(to);
     }
+    Append(moved, packet);
   }
-  return bytes;
+  return moved;
 }
 
 // A multiplexer that moves the audio to another PID and back may send it on its first PID again a little before the
@@ -229,6 +240,39 @@ TEST(LateStream, ThatMovesBackJustBeforeItsPmtAtTheEndOfTheStartUpGoesOnWhole) {
       host.Push(input, block_size);
       host.Finish();
       EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, expected));
+    }
+  }
+}
+
+// A multiplexer may send a stream's first PES packets on its new PID a little before the PMT that lists it there: once
+// the start-up is over, they reach the stream's output whole, ahead of those that follow, as ffmpeg reads the PID. So
+// do those of a stream that moves back to a PID that it has left, and of one that is added.
+TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
+  constexpr double kPmtLag = 0.1;  // seconds
+  const std::string path = Make({.audio_pid = 0x101}, 0);
+  const struct {
+    const char* name;
+    std::vector<std::pair<double, uint16_t>> moves;
+    uint16_t first;
+    std::vector<uint16_t> outputs;  ///< The PIDs whose outputs are compared.
+  } cases[] = {
+      {"moved", {{1.2, 0x102}}, 0x101, {0x101, 0x102}},
+      {"moved back", {{1.2, 0x102}, {2.2, 0x101}}, 0x101, {0x101, 0x102}},
+      {"added", {{1.2, 0x102}}, 0, {0x102}},
+  };
+  for (const auto& [name, moves, first, outputs] : cases) {
+    const Bytes input = Moved(path, moves, kPmtLag, first);
+    const std::string stored = Store("moved.ts", input);
+    std::map<uint16_t, Bytes> expected;
+    for (const uint16_t pid : outputs) expected[pid] = StreamBytes(stored, "i:" + std::to_string(pid));
+    for (const size_t block_size : {188, 1'316, 65'536}) {
+      SCOPED_TRACE(testing::Message() << name << ", blocks of " << block_size);
+      RecordingHost host;
+      host.Push(input, block_size);
+      host.Finish();
+      for (const auto& [pid, bytes] : expected) {
+        EXPECT_TRUE(SameBytes(host.Pin("Audio (PID " + std::to_string(pid)).bytes, bytes)) << pid;
+      }
     }
   }
 }
@@ -600,31 +644,21 @@ TEST(LateStream, GetsItsOutputWithinTheFramesThatItsProbeNeeds) {
   }
 }
 
-TEST(LateStream, LosesOnlyWhatComesBeforeAPmtWhoseFirstPacketIsLost) {
+// What the new PID carries before the PMT's next repetition is kept for the stream that it lists there.
+TEST(LateStream, LosesNothingBeforeAPmtWhoseFirstPacketIsLost) {
   const std::string last = Make({.audio_pid = 0x103, .start = 6}, 2);
   Bytes third = ReadFile(last);
-  size_t lost = 0;
   for (size_t offset = 0; offset < third.size(); offset += 188) {
     if (PidOf(ByteSpan(third).subspan(offset)) != kPmtPid) continue;
     third.erase(third.begin() + static_cast<ptrdiff_t>(offset), third.begin() + static_cast<ptrdiff_t>(offset + 188));
-    lost = offset;
     break;
   }
   // Twice moved, and the second move is seen only with the PMT's next repetition.
   const Bytes input = Join({Splice({Make({.audio_pid = 0x101}, 0), Make({.audio_pid = 0x102, .start = 3}, 1)}), third});
-  size_t unseen = 0;  // payload of the new PID before its PMT
-  for (size_t offset = 0; offset < third.size(); offset += 188) {
-    const ByteSpan packet = ByteSpan(third).subspan(offset);
-    if (PidOf(packet) == kPmtPid && offset >= lost) break;
-    if (PidOf(packet) == 0x103) unseen += 184;
-  }
-  const Bytes expected = StreamBytes(last, "a:0");
   RecordingHost host;
   host.Push(input, 1'316);
   host.Finish();
-  const Bytes& delivered = host.Pin("Audio (PID 259").bytes;
-  EXPECT_GE(delivered.size() + unseen, expected.size());
-  EXPECT_TRUE(SameBytes(delivered, ByteSpan(expected).last(std::min(delivered.size(), expected.size()))));
+  EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 259").bytes, StreamBytes(last, "a:0")));
 }
 
 TEST(LateStream, ThatComesJustBeforeTheEndSettlesOnWhatItHas) {
@@ -841,6 +875,43 @@ TEST(LateStream, AmongAFloodOfPidsThatNeverSettleStillGetsEveryFrame) {
 
   EXPECT_LE(most_held, DMX::STREAMS::LateStreamBudget::kMostBytes);
   EXPECT_GT(late.Budget().GetGivenUpCount(), 0u);
+  EXPECT_EQ(units.outputs, 1);
+  EXPECT_TRUE(SameBytes(units.bytes, StreamBytes(second, "a:0")));
+}
+
+// After the start-up, the latest packets of PIDs that carry PES packets but no stream are kept for a stream that a
+// PMT may list there next. A flood of such packets on thousands of PIDs, one of them busy, fills what is kept to its
+// bound, in all and for the busy PID, in memory taken once; a stream that moves to a new PID after the flood, its PES
+// packets a little ahead of its PMT, still gets them whole.
+TEST(LateStream, WhosePesPacketsComeBeforeItsPmtAfterAFloodOfUnlistedPidsGetsThemWhole) {
+  using DMX::STREAMS::UnlistedPackets;
+  constexpr uint16_t kFloodPids = 4'000, kFirstFloodPid = 0x200, kBusyPid = 0x1F00;
+  Multiplex flood;
+  for (int round = 0; round < 3; ++round) {
+    for (uint16_t i = 0; i < kFloodPids; ++i) {
+      flood.AddPes(static_cast<uint16_t>(kFirstFloodPid + i), Pes(0xC0, Bytes(300, 0x55)));
+      if (i % 8 == 0) flood.AddPes(kBusyPid, Pes(0xE0, Bytes(1'000, 0xAA)));
+    }
+  }
+  const std::string second = Make({.audio_pid = 0x102, .start = 3}, 1);
+  const Bytes moved = Delayed(ReadFile(second), kPmtPid, 80);
+
+  UnitsOfPid units(0x102);
+  LateInput late(units);
+  const UnlistedPackets& unlisted = late.Stream().GetUnlistedPackets();
+  size_t most_kept = 0, most_of_busy_pid = 0;
+  std::set<size_t> held;
+  late.Push(flood.bytes(), [&] {
+    most_kept = std::max(most_kept, unlisted.GetKeptCount());
+    most_of_busy_pid = std::max(most_of_busy_pid, unlisted.GetKeptCount(kBusyPid));
+    held.insert(unlisted.GetHeldBytes());
+  });
+  EXPECT_EQ(most_kept, UnlistedPackets::kMostPackets);
+  EXPECT_EQ(most_of_busy_pid, UnlistedPackets::kMostPacketsOfPid);
+  EXPECT_EQ(held.size(), 1u);
+  EXPECT_LT(*held.begin(), size_t{512} << 10);
+  late.Push(moved, [] {});
+  late.Finish();
   EXPECT_EQ(units.outputs, 1);
   EXPECT_TRUE(SameBytes(units.bytes, StreamBytes(second, "a:0")));
 }

@@ -44,6 +44,19 @@ Bytes WithBrokenMarker(Bytes packet) {
   return packet;
 }
 
+/// The packet with a bit of its PES header's packet_start_code_prefix flipped.
+Bytes WithSpoiltPrefix(Bytes packet) {
+  const auto header = std::ranges::search(packet, Hex("000001")).begin();
+  header[1] ^= 0x08;
+  return packet;
+}
+
+/// The packet with its payload_unit_start_indicator cleared by a bit error.
+Bytes WithoutUnitStart(Bytes packet) {
+  packet[1] &= 0xBF;
+  return packet;
+}
+
 /// A packet that continues the PES packet under way, with payload_unit_start_indicator set by a bit error.
 Bytes StrayStart(uint8_t counter, ByteSpan payload) { return With(Packet({kPid, counter}, payload), 1, 0x40); }
 
@@ -203,6 +216,27 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
        {},
        0},
       {"stream_id of a header without flags", {Start(3, "a"), StartAs(0xF0, 4, "b"), Start(5, "c")}, "abc", {}, 0},
+      // A header behind a start code prefix one bit away from 0x000001, or in a packet whose
+      // payload_unit_start_indicator a bit error cleared, begins a PES packet where it reads as one of the PID's own
+      // with a time stamp, within a PES packet or not.
+      {"start code spoilt", {Start(3, "a"), WithSpoiltPrefix(StartAs(0xC0, 4, "b")), Start(5, "c")}, "abc", {}, 0},
+      {"start code spoilt where no time stamp shows a header",
+       {Start(3, "a"), WithSpoiltPrefix(StartAs(0xC0, 4, "b", {})), Start(5, "c")},
+       std::string("a\0\x08\1\xC0\0\4\x80\0\0bc", 12),
+       {},
+       0},
+      {"unit start lost", {Start(3, "a"), WithoutUnitStart(StartAs(0xC0, 4, "b")), Start(5, "c")}, "abc", {}, 0},
+      {"unit start lost where no time stamp shows a header",
+       {Start(3, "a"), WithoutUnitStart(StartAs(0xC0, 4, "b", {})), Start(5, "c")},
+       std::string("a\0\0\1\xC0\0\4\x80\0\0bc", 12),
+       {},
+       0},
+      {"start code spoilt behind padding",
+       {Start(3, "a"), Packet({kPid, 4, true}, Hex("000001BE0002FF")), WithSpoiltPrefix(StartAs(0xC0, 5, "b")),
+        Start(6, "c")},
+       "abc",
+       {},
+       0},
       // Before the PID has shown its stream_id, its stream_type tells the kind: a header that reads as one of that
       // kind, marker bits and all, is read so where its stream_id is none or of another kind.
       {"first stream_id spoilt", {StartAs(0x40, 3, "a"), More(4, "b"), Start(5, "c")}, "abc", {}, 0},

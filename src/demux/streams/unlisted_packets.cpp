@@ -1,0 +1,127 @@
+#include "demux/streams/unlisted_packets.h"
+
+#include "spl/frame/consumer.h"
+#include "spl/frame/start_code_parser.h"
+
+namespace DMX::STREAMS {
+namespace {
+
+using SPL_TS::TSPacketDelivery;
+using SPL_TS::TSPacketHdr;
+
+/// The start code prefix of a PES header survives a bit error in its stream_id. A payload too short to hold it may
+/// begin a header that the PID's next packet completes.
+bool MayBeginPesPacket(std::span<const uint8_t> payload) {
+  return payload.size() < SPL::kStartCodePrefixSize || SPL::IsStartCodePrefix(payload.data());
+}
+
+}  // namespace
+
+void UnlistedPackets::Allocate() {
+  slots_.resize(kMostPackets);
+  pids_.resize(SPL_TS::kPidCount);
+  for (size_t at = 0; at < kMostPackets; ++at)
+    slots_[at].newer = at + 1 < kMostPackets ? static_cast<Index>(at + 1) : kNone;
+  free_ = 0;
+}
+
+void UnlistedPackets::Keep(const TSPacketDelivery& delivery) {
+  const SPL_TS::TSPacketEvent& packet = delivery.packet;
+  const TSPacketHdr& header = *packet.GetHeader();
+  Pass(packet.GetPosition());
+  if (!delivery.has_payload || packet.GetSize() < SPL_TS::kPacketSize) return;
+  const uint16_t pid = header.GetPID();
+  if (header.IsUnitStart()) {
+    if (!MayBeginPesPacket(delivery.unit)) {
+      // What the PID carried before is of another kind.
+      if (!pids_.empty()) {
+        Forget(pid);
+        pids_[pid].in_pes = false;
+      }
+      return;
+    }
+    if (pids_.empty()) Allocate();
+    pids_[pid].in_pes = true;
+  } else if (pids_.empty() || !pids_[pid].in_pes) {
+    return;
+  }
+  PidPackets& of_pid = pids_[pid];
+  if (IsRepeat(of_pid, header, delivery.unit)) return;
+  if (of_pid.count == kMostPacketsOfPid) {
+    Drop(of_pid.oldest);
+  } else if (free_ == kNone) {
+    Drop(oldest_);
+  }
+  const Index at = free_;
+  Slot& slot = slots_[at];
+  free_ = slot.newer;
+  std::copy_n(packet.GetData(), SPL_TS::kPacketSize, slot.bytes.begin());
+  slot.position = packet.GetPosition();
+  slot.pid = pid;
+  slot.payload_offset = header.GetHeaderLength();
+  slot.gap = delivery.gap;
+  slot.payload_gap = delivery.payload_gap;
+  slot.newer = slot.next_of_pid = kNone;
+  slot.older = newest_;
+  (newest_ == kNone ? oldest_ : slots_[newest_].newer) = at;
+  newest_ = at;
+  (of_pid.newest == kNone ? of_pid.oldest : slots_[of_pid.newest].next_of_pid) = at;
+  of_pid.newest = at;
+  ++of_pid.count;
+  ++kept_;
+}
+
+bool UnlistedPackets::IsRepeat(const PidPackets& pid, const TSPacketHdr& header,
+                               std::span<const uint8_t> payload) const {
+  if (pid.newest == kNone) return false;
+  const Slot& last = slots_[pid.newest];
+  // The counter alone would not tell: some multiplexers never advance it.
+  constexpr uint8_t kCounterBits = 0x0F;
+  return (last.bytes[3] & kCounterBits) == header.GetContinuityCounter() &&
+         std::ranges::equal(payload, std::span(last.bytes).subspan(last.payload_offset));
+}
+
+void UnlistedPackets::GiveTo(SPL_TS::TSStreamPIDBase& stream) {
+  const uint16_t pid = stream.GetPID();
+  if (pids_.empty()) return;
+  SPL::HeaderSlot<TSPacketHdr> header;
+  for (Index at = pids_[pid].oldest; at != kNone; at = slots_[at].next_of_pid) {
+    const Slot& slot = slots_[at];
+    if (slot.position + kMostBytesBehind < now_) continue;
+    const SPL_TS::TSPacketEvent* const packet = header.Parse(slot.position, slot.bytes.data(), SPL_TS::kPacketSize);
+    if (!packet) continue;
+    stream.OnDelivery({.packet = *packet,
+                       .unit = SPL_TS::GetPayload(*packet),
+                       .gap = slot.gap,
+                       .payload_gap = slot.payload_gap,
+                       .has_payload = true,
+                       .has_unit = true});
+  }
+  Forget(pid);
+}
+
+void UnlistedPackets::Forget(uint16_t pid) {
+  if (pids_.empty()) return;
+  while (pids_[pid].oldest != kNone) Drop(pids_[pid].oldest);
+}
+
+void UnlistedPackets::Drop(Index at) {
+  Slot& slot = slots_[at];
+  PidPackets& of_pid = pids_[slot.pid];
+  of_pid.oldest = slot.next_of_pid;
+  if (of_pid.oldest == kNone) of_pid.newest = kNone;
+  --of_pid.count;
+  (slot.older == kNone ? oldest_ : slots_[slot.older].newer) = slot.newer;
+  (slot.newer == kNone ? newest_ : slots_[slot.newer].older) = slot.older;
+  slot.newer = free_;
+  free_ = at;
+  --kept_;
+}
+
+void UnlistedPackets::Clear() {
+  while (oldest_ != kNone) Drop(oldest_);
+  for (PidPackets& pid : pids_) pid.in_pes = false;
+  now_ = 0;
+}
+
+}  // namespace DMX::STREAMS

@@ -1,0 +1,87 @@
+// The latest packets of the PIDs that carry PES packets but no stream, kept once a transport stream's start-up is over.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "spl/ts/packet.h"
+#include "spl/ts/pid_stream_base.h"
+
+namespace DMX::STREAMS {
+
+/// A multiplexer may send a stream's first PES packets on its new PID a little before the PMT that lists it there: the
+/// stream that this PMT makes is given them ahead of those that follow, as a stream that a PMT lists late in the
+/// start-up is given the earlier packets of the detection buffer. What is kept has a fixed bound, in all and for each
+/// PID, and the oldest packet goes first. The memory is taken once, with the first packet kept, and a packet costs
+/// the same however many PIDs carry such packets.
+class UnlistedPackets {
+ public:
+  static constexpr size_t kMostPackets = 1'024;
+  /// A busy PID that no PMT lists, or lists under a stream_type that gets no stream, leaves room for the others.
+  static constexpr size_t kMostPacketsOfPid = kMostPackets / 4;
+  /// A packet that lies further behind the multiplex, in bytes, is not given to a stream: its PID has been quiet too
+  /// long for the packet to open what the PMT lists now. At 60 Mbit/s this is over a second, several times the
+  /// interval at which a multiplexer repeats its PMTs.
+  static constexpr uint64_t kMostBytesBehind = 8 * 1024 * 1024;
+
+  UnlistedPackets() = default;
+  UnlistedPackets(const UnlistedPackets&) = delete;
+  UnlistedPackets& operator=(const UnlistedPackets&) = delete;
+
+  /// Keeps the packet if it carries PES data: of a PID from a unit start whose payload opens with a packet start code
+  /// prefix on, until a unit start that opens otherwise. A payload sent twice (ISO/IEC 13818-1, 2.4.3.3) is kept once.
+  void Keep(const SPL_TS::TSPacketDelivery& delivery);
+  /// The multiplex has reached stream position `position`.
+  void Pass(uint64_t position) { now_ = std::max(now_, position); }
+  /// Gives `stream` the packets of its PID that are kept, oldest first and as they came, and forgets them.
+  void GiveTo(SPL_TS::TSStreamPIDBase& stream);
+  void Forget(uint16_t pid);
+  /// Forgets all, for input that does not follow; the memory stays.
+  void Clear();
+
+  size_t GetKeptCount() const { return kept_; }
+  size_t GetKeptCount(uint16_t pid) const { return pids_.empty() ? 0 : pids_[pid].count; }
+  /// The memory taken.
+  size_t GetHeldBytes() const { return slots_.capacity() * sizeof(Slot) + pids_.capacity() * sizeof(PidPackets); }
+
+ private:
+  using Index = uint16_t;
+  static constexpr Index kNone = UINT16_MAX;
+
+  struct Slot {
+    uint64_t position;
+    std::array<uint8_t, SPL_TS::kPacketSize> bytes;
+    Index newer;  // in the order in which all came; of a free slot, the next free one
+    Index older;
+    Index next_of_pid;  // the PID's next newer one
+    uint16_t pid;
+    uint8_t payload_offset;
+    bool gap;
+    bool payload_gap;
+  };
+  struct PidPackets {
+    Index oldest = kNone;
+    Index newest = kNone;
+    uint16_t count = 0;
+    bool in_pes = false;  // the last unit start opened a PES packet
+  };
+
+  void Allocate();
+  bool IsRepeat(const PidPackets& pid, const SPL_TS::TSPacketHdr& header, std::span<const uint8_t> payload) const;
+  /// Frees the slot, which is the oldest of its PID.
+  void Drop(Index at);
+
+  std::vector<Slot> slots_;       // empty until the first packet is kept
+  std::vector<PidPackets> pids_;  // by PID, likewise
+  Index oldest_ = kNone;
+  Index newest_ = kNone;
+  Index free_ = kNone;
+  size_t kept_ = 0;
+  uint64_t now_ = 0;  // the stream position that the multiplex has reached
+};
+
+}  // namespace DMX::STREAMS
