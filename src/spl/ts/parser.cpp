@@ -7,14 +7,16 @@ namespace SPL_TS {
 void TSTransportStreamParserConsumer::Reset() {
   BaseParserConsumer::Reset();
   packet_.header.Reset();
+  cut_successor_ = 0;
 }
 
 namespace {
 
-/// How many sync bytes follow each other a stride apart from `first` on, as far as `available` and the depth reach.
-uint32_t SyncRun(const uint8_t* bytes, uint64_t first, uint32_t stride, uint32_t available) {
+/// How many sync bytes follow each other a stride apart from `first` on, as far as `available` and `depth` reach.
+uint32_t SyncRun(const uint8_t* bytes, uint64_t first, uint32_t stride, uint32_t available,
+                 uint32_t depth = kSyncDepth) {
   uint32_t run = 0;
-  for (uint64_t at = first; run < kSyncDepth && at < available && bytes[at] == kSyncByte; at += stride) ++run;
+  for (uint64_t at = first; run < depth && at < available && bytes[at] == kSyncByte; at += stride) ++run;
   return run;
 }
 
@@ -34,15 +36,39 @@ bool TSTransportStreamParserConsumer::IsFalseSync(uint64_t position, const uint8
   return in_step >= 2 && in_step >= SyncRun(candidate, stride, stride, available);
 }
 
+// Bytes lost from within the packet let the next one start inside its stride, and the packets go on from there. A
+// 0x47 there with another a stride on is chance in about one packet of 350, so the run must show a third: then it
+// tells a packet cut short where it outlasts the run in step with this packet, its successor's sync byte counted as
+// lost. A packet whose successor's sync byte a bit error spoilt stays whole, also where all packets hold a 0x47 at one
+// place.
+uint32_t TSTransportStreamParserConsumer::FindCutSuccessor(const uint8_t* packet, uint32_t available) const {
+  const uint32_t stride = GetPacketSize();
+  const uint32_t in_step = 1 + SyncRun(packet, 2 * stride, stride, available, kSyncDepth - 1);
+  const uint8_t* const end = packet + std::min(stride, available - stride);
+  for (const uint8_t* p = std::find(packet + 1, end, kSyncByte); p != end; p = std::find(p + 1, end, kSyncByte)) {
+    const auto offset = static_cast<uint32_t>(p - packet);
+    const uint32_t run = SyncRun(p, stride, stride, available - offset);
+    if (run >= 2 && run > in_step) return offset;
+  }
+  return 0;
+}
+
 // One sync byte among 17 places is too often chance, so a new stride must show itself twice. A packet a whole number
-// of strides behind the last one keeps the stride where the packet two strides on is there: a bit error in a sync
-// byte costs that packet alone. A packet that is due keeps it too where nothing confirms another stride.
+// of strides behind the last one that is not cut short keeps the stride where the packet two strides on is there: a
+// bit error in a sync byte costs that packet alone. A packet that is due keeps it too where nothing confirms another
+// stride.
 bool TSTransportStreamParserConsumer::AdoptStride(uint64_t position, const uint8_t* packet, uint32_t available) {
   const uint32_t known = GetPacketSize();
   const bool found = last_position_ != SPL::kNoPosition && position > last_position_;
   const bool due = found && position - last_position_ == known;
   const bool in_step = found && (position - last_position_) % known == 0;
-  if (in_step && 2 * known < available && packet[2 * known] == kSyncByte) return true;
+  if (in_step) {
+    if (const uint32_t successor = FindCutSuccessor(packet, available); successor != 0) {
+      cut_successor_ = position + successor;
+      return false;
+    }
+    if (2 * known < available && packet[2 * known] == kSyncByte) return true;
+  }
   for (uint32_t stride = kPacketSize; stride <= kMaxPacketStride && stride < available; ++stride) {
     if (packet[stride] != kSyncByte) continue;
     const bool seen = 2 * stride < available;
@@ -79,20 +105,22 @@ const uint8_t* TSTransportStreamParser::Search() {
 
 // At the end of the input, a packet that is due has no successor left to vouch for it but the damaged one. Before
 // it, one that is not due waits until the consumer can see whether the packets go on in step with the last one, and
-// where they may, whether they go on in step with it for longer.
+// one that is due until it can see whether they go on from within it; where both may, whether they go on for longer.
 bool TSTransportStreamParser::CanBeJudged(const uint8_t* candidate, uint32_t available) const {
   if (final_ && packet_due_) return true;
   if (available > 2 * kMaxPacketStride) {
-    return packet_due_ || final_ || available > kSyncDepth * kMaxPacketStride || !NeedsDeeperLook(candidate);
+    return final_ || available > kSyncDepth * kMaxPacketStride || !NeedsDeeperLook(candidate);
   }
   if (!packet_due_ && !final_) return false;
   return available > packet_size_ ? IsHeaderAt(candidate + packet_size_) : packet_due_;
 }
 
-// The packets in step with the last one would have their sync bytes in the candidate's packet and the next at one
-// place. Only where the candidate's own next two packets are there too does the consumer weigh the two strides deeper.
+// The packets in step with the last one, or those behind a due packet that was cut short, would have their sync bytes
+// in the candidate's packet and the next at one place. The consumer looks deeper where they may: for a candidate that
+// is not due, only where its own next two packets are there too.
 bool TSTransportStreamParser::NeedsDeeperLook(const uint8_t* candidate) const {
-  if (!IsHeaderAt(candidate + packet_size_) || !IsHeaderAt(candidate + 2 * packet_size_)) return false;
+  const bool next = IsHeaderAt(candidate + packet_size_);
+  if (packet_due_ ? next : (!next || !IsHeaderAt(candidate + 2 * packet_size_))) return false;
   const uint8_t* const end = candidate + packet_size_;
   for (const uint8_t* p = std::find(candidate + 1, end, kSyncByte); p != end; p = std::find(p + 1, end, kSyncByte)) {
     if (p[packet_size_] == kSyncByte) return true;

@@ -15,13 +15,14 @@ inline constexpr uint32_t kSyncDepth = 4;
 class TSTransportStreamParserConsumer final : public SPL::BaseParserConsumer {
  public:
   /// No event for a sync byte whose successor, if `available` reaches it, is not a stride away, unless it lies a
-  /// stride behind the last packet; nor for one out of step with the packets that follow the last one, unless its
-  /// own successors go on for longer.
+  /// stride behind the last packet and was not cut short; nor for one out of step with the packets that follow the
+  /// last one, unless its own successors go on for longer.
   TSPacketEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override {
     needs_more_data_ = available < kPacketSize;
     if (needs_more_data_) return nullptr;
     const bool alone = available > GetPacketSize() && header[GetPacketSize()] != kSyncByte;
     if (alone || position - last_position_ != GetPacketSize()) [[unlikely]] {
+      if (position < cut_successor_) return nullptr;
       if (IsFalseSync(position, header, available) || (alone && !AdoptStride(position, header, available))) {
         return nullptr;
       }
@@ -37,15 +38,19 @@ class TSTransportStreamParserConsumer final : public SPL::BaseParserConsumer {
 
  private:
   bool IsFalseSync(uint64_t position, const uint8_t* candidate, uint32_t available) const;
+  /// Where the packets go on from within `packet`'s stride, as they do behind bytes lost from it, or 0 where they go on
+  /// at its end; its successor is no sync byte.
+  uint32_t FindCutSuccessor(const uint8_t* packet, uint32_t available) const;
   bool AdoptStride(uint64_t position, const uint8_t* packet, uint32_t available);
 
   uint64_t last_position_ = SPL::kNoPosition;
+  uint64_t cut_successor_ = 0;  // of the last packet cut short: no sync byte before it starts a packet
   SPL::HeaderSlot<TSPacketHdr> packet_;
 };
 
-/// Offers a packet as soon as its 188 bytes are there if it lies where one is due: at the start, or a stride behind
-/// the last one. Any other sync byte waits until the consumer can see its successors, so that junk is told from
-/// packets however small the inputs are.
+/// Offers a packet as soon as its 188 bytes are there if it lies where one is due, at the start or a stride behind the
+/// last one, and the input ends with it or goes on with a sync byte. Any other sync byte waits until the consumer can
+/// see its successors, so that junk and packets cut short are told from packets however small the inputs are.
 class TSTransportStreamParser final : public SPL::BaseParserSimple {
  public:
   TSTransportStreamParser() : BaseParserSimple(1, 1) {}
@@ -92,7 +97,8 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
  private:
   const uint8_t* Search();
   bool CanBeJudged(const uint8_t* candidate, uint32_t available) const;
-  /// Whether the stride from `candidate` and another one may both show two packets; the bytes of three are there.
+  /// Whether the stride from `candidate` and another one may both show packets, which the consumer must weigh against
+  /// each other; the bytes of three packets are there.
   bool NeedsDeeperLook(const uint8_t* candidate) const;
   void NoteEvent() {
     stride_end_ = static_cast<int32_t>(GetPosition() - GetSyncSize()) + packet_size_;

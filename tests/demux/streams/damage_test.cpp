@@ -271,13 +271,18 @@ TEST(Corpus, DamagedTeletextGetsNoBytesOfItsPesHeaders) {
   }
 }
 
+/// H.264 and AAC, whose payloads hold many a 0x47.
+std::string StraySyncClip() {
+  return Ffmpeg("stray-sync.ts",
+                "-f lavfi -i testsrc2=s=320x240:r=25:d=4 -f lavfi -i sine=r=48000:d=4 -c:v libx264 -preset ultrafast "
+                "-g 25 -c:a aac");
+}
+
 // A bit error in a sync byte costs its packet alone, also where the packet holds a 0x47 close enough behind its start
 // that a stride from the packet before could end there. Every such packet of a capture, but one next to another, loses
 // its sync byte, and each output gets what it gets where those packets are null packets instead.
 TEST(DamagedStreams, ALostSyncByteCostsItsPacketAlone) {
-  std::vector<std::string> captures = {Ffmpeg("stray-sync.ts",
-                                              "-f lavfi -i testsrc2=s=320x240:r=25:d=4 -f lavfi -i sine=r=48000:d=4 "
-                                              "-c:v libx264 -preset ultrafast -g 25 -c:a aac")};
+  std::vector<std::string> captures = {StraySyncClip()};
   if (!CorpusPath("").empty()) captures.push_back(CorpusPath("streams/h264-eac3.ts"));
   constexpr size_t kReach = 204 - kPacketSize;  // of the widest stride
   for (const std::string& path : captures) {
@@ -301,6 +306,73 @@ TEST(DamagedStreams, ALostSyncByteCostsItsPacketAlone) {
       for (const auto& [pid, bytes] : expected.data) {
         ASSERT_TRUE(outcome.data.contains(pid)) << "no output for PID " << pid;
         EXPECT_TRUE(SameBytes(outcome.data.at(pid), bytes)) << "PID " << pid;
+      }
+    }
+  }
+}
+
+/// The bytes of each output, where the input is pushed in blocks of `block_size`, the first block behind `split`
+/// starting anew.
+std::map<uint16_t, Bytes> OutputsOf(ByteSpan input, size_t block_size, size_t split) {
+  RecordingHost host;
+  host.Push(input.first(split), block_size);
+  host.Push(input.subspan(split), block_size);
+  host.Finish();
+  std::map<uint16_t, Bytes> outputs;
+  for (const RecordingPin& pin : host.pins) {
+    if (pin.id.is_ts) Append(outputs[static_cast<uint16_t>(pin.id.pid)], pin.bytes);
+  }
+  return outputs;
+}
+
+// Bytes lost from within a packet, as a capture card or the reassembly of a datagram drops them, cost that packet
+// alone: it lends the PID in its header none of the next packet's bytes, and the next packet is kept. Each output gets
+// what it gets where the packet cut short is a null packet instead. A push may end where the bytes were lost. (One
+// that ends where the packet's stride does gives the packet out before anything shows that it was cut.)
+TEST(DamagedStreams, APacketCutShortCostsItselfAlone) {
+  constexpr size_t kClipPackets = 640;  // enough to settle and go on
+  Bytes clip = ReadFile(StraySyncClip());
+  clip.resize(kClipPackets * kPacketSize);
+  const struct {
+    const char* capture;  // in the corpus; null for the clip
+    size_t packet;
+    std::vector<size_t> kept;
+    std::vector<size_t> block_sizes;
+  } cases[] = {
+      {nullptr, 400, {1, 4, 5, 76, 187}, {188, 1'316, 65'536}},
+      {nullptr, kClipPackets - 1, {1, 187}, {65'536}},
+      {"streams/h264-eac3.ts", 3226, {76}, {65'536}},
+      {"streams/mpeg2-mp2.ts", 7136, {130}, {65'536}},
+  };
+  const Bytes null_packet = Packet({.pid = 0x1FFF}, Bytes(kMaxPayload, 0xFF));
+  for (const auto& c : cases) {
+    if (c.capture && CorpusPath("").empty()) continue;
+    const Bytes clean = c.capture ? ReadFile(CorpusPath(c.capture)) : clip;
+    const size_t start = c.packet * kPacketSize;
+    Bytes nulled = clean;
+    std::ranges::copy(null_packet, nulled.begin() + static_cast<ptrdiff_t>(start));
+    for (const size_t block_size : c.block_sizes) {
+      const std::map<uint16_t, Bytes> expected = OutputsOf(nulled, block_size, 0);
+      for (const size_t kept : c.kept) {
+        for (const bool head_lost : {false, true}) {
+          const size_t lost_from = head_lost ? start : start + kept;
+          Bytes cut = clean;
+          cut.erase(cut.begin() + static_cast<ptrdiff_t>(lost_from),
+                    cut.begin() + static_cast<ptrdiff_t>(lost_from + kPacketSize - kept));
+          for (const size_t split : {size_t{0}, lost_from}) {
+            if (split == 0 && !head_lost && (start + kPacketSize) % block_size == 0) continue;
+            SCOPED_TRACE(testing::Message()
+                         << (c.capture ? c.capture : "the clip") << ", packet " << c.packet << " keeps " << kept
+                         << " bytes of its " << (head_lost ? "tail" : "head") << ", blocks of " << block_size
+                         << (split != 0 ? ", one ending at the cut" : ""));
+            const std::map<uint16_t, Bytes> outputs = OutputsOf(cut, block_size, split);
+            ASSERT_EQ(outputs.size(), expected.size());
+            for (const auto& [pid, bytes] : expected) {
+              ASSERT_TRUE(outputs.contains(pid)) << "no output for PID " << pid;
+              EXPECT_TRUE(SameBytes(outputs.at(pid), bytes)) << "PID " << pid;
+            }
+          }
+        }
       }
     }
   }

@@ -121,23 +121,24 @@ TEST(TransportPackets, KeepAPacketWhereItIsDueThoughDamageFollows) {
   }
 }
 
-/// Two PES packets of PID 0x100 behind a PAT and a PMT, whose payloads hold no 0x47: a sync byte among them is one that
-/// the test put there.
-Bytes PesPacketsWithoutSyncBytes() {
+/// Two PES packets of `pid` behind a PAT and a PMT, whose payloads hold no 0x47: a sync byte among them is one that the
+/// test put there.
+Bytes PesPacketsWithoutSyncBytes(uint16_t pid = 0x100) {
   Bytes payload(3000);
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i % 71);
   Multiplex mux;
-  mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 0x100, {{0x03, 0x100}}));
-  return mux.AddPes(0x100, Pes(0xC0, payload)).AddPes(0x100, Pes(0xC0, payload)).bytes();
+  mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, pid, {{0x03, pid}}));
+  return mux.AddPes(pid, Pes(0xC0, payload)).AddPes(pid, Pes(0xC0, payload)).bytes();
 }
 
-/// In pushes of each size, `damaged` gives PID 0x100 the payload and the discontinuities that `reference` gives.
-void ExpectPayloadOfReference(const Bytes& damaged, const Bytes& reference) {
-  for (const size_t chunk_size : {100, 188, 1316, 65536}) {
+/// In pushes of each size, `damaged` gives `pid` the payload and the discontinuities that `reference` gives.
+void ExpectPayloadOfReference(const Bytes& damaged, const Bytes& reference, uint16_t pid = 0x100,
+                              std::initializer_list<size_t> chunk_sizes = {100, 188, 1316, 65536}) {
+  for (const size_t chunk_size : chunk_sizes) {
     SCOPED_TRACE(testing::Message() << "pushes of " << chunk_size);
     TransportRig rig, expected;
-    const PidTrack& track = rig.Push(damaged, chunk_size).tracks[0x100];
-    const PidTrack& reference_track = expected.Push(reference, chunk_size).tracks[0x100];
+    const PidTrack& track = rig.Push(damaged, chunk_size).tracks[pid];
+    const PidTrack& reference_track = expected.Push(reference, chunk_size).tracks[pid];
     EXPECT_EQ(track.payload.size(), reference_track.payload.size());
     EXPECT_TRUE(track.payload == reference_track.payload);
     EXPECT_EQ(track.discontinuities, reference_track.discontinuities);
@@ -192,6 +193,36 @@ TEST(TransportPackets, TakeThePacketBehindJunkThatShiftsTheStride) {
       shifted.insert(shifted.begin() + kShifted * kPacketSize, junk_size, 0);
       SCOPED_TRACE(testing::Message() << junk_size << " bytes of junk" << (echoed ? ", echoed" : ""));
       ExpectPayloadOfReference(shifted, clean);
+    }
+  }
+}
+
+// A packet that lost bytes from within lends its PID none of the next packet's bytes and costs that packet alone. One
+// whose successor's sync byte is spoilt stays whole, also where every packet holds a 0x47 at one place, as those of a
+// PID whose low byte is 0x47 do: there the packets behind it show as many sync bytes from within it as in step with
+// it. (Pushes that end with the cut packet's stride give it out before its successor shows the cut.)
+TEST(TransportPackets, LoseAPacketCutShortButNotOneWhoseSuccessorLostItsSyncByte) {
+  constexpr size_t kHit = 8;  // a continuation of the first PES packet
+  const Bytes null_packet = Packet({.pid = 0x1FFF}, Bytes(184, 0xFF));
+  const auto nulled = [&](Bytes bytes, size_t packet) {
+    std::ranges::copy(null_packet, bytes.begin() + static_cast<ptrdiff_t>(packet * kPacketSize));
+    return bytes;
+  };
+  {
+    const Bytes clean = PesPacketsWithoutSyncBytes(0x147);
+    Bytes lost_sync = clean;
+    lost_sync[(kHit + 1) * kPacketSize] ^= 0x40;
+    ExpectPayloadOfReference(lost_sync, nulled(clean, kHit + 1), 0x147);
+  }
+  const Bytes clean = PesPacketsWithoutSyncBytes();
+  for (const size_t kept : {1, 2, 3, 4, 5, 100, 186, 187}) {
+    for (const bool head_lost : {false, true}) {
+      const size_t lost_from = kHit * kPacketSize + (head_lost ? 0 : kept);
+      Bytes cut = clean;
+      cut.erase(cut.begin() + static_cast<ptrdiff_t>(lost_from),
+                cut.begin() + static_cast<ptrdiff_t>(lost_from + kPacketSize - kept));
+      SCOPED_TRACE(testing::Message() << kept << " bytes of the " << (head_lost ? "tail" : "head") << " kept");
+      ExpectPayloadOfReference(cut, nulled(clean, kHit), 0x100, {100, 1316, 65536});
     }
   }
 }
