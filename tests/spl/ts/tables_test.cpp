@@ -11,29 +11,6 @@ namespace {
 
 using namespace SPL_TS;
 
-/// Packs sections without a gap between them, as broadcasters do. The first starts `lead` bytes into its packet.
-Bytes PackTightly(uint16_t pid, const std::vector<Bytes>& sections, size_t lead = 0) {
-  Bytes bytes(lead, 0xFF);
-  std::vector<size_t> starts;
-  for (const Bytes& section : sections) {
-    starts.push_back(bytes.size());
-    Append(bytes, section);
-  }
-  Bytes packets;
-  for (size_t offset = 0; offset < bytes.size();) {
-    const auto next = std::ranges::lower_bound(starts, offset);
-    const size_t pointer = next == starts.end() ? SIZE_MAX : *next - offset;
-    const bool unit_start = pointer < 183;
-    const auto piece =
-        ByteSpan(bytes).subspan(offset).first(std::min<size_t>(pointer <= 183 ? 183 : 184, bytes.size() - offset));
-    Bytes payload(unit_start, static_cast<uint8_t>(pointer));
-    Append(payload, piece);
-    Append(packets, Packet({pid, static_cast<uint8_t>(packets.size() / 188), unit_start}, payload));
-    offset += piece.size();
-  }
-  return packets;
-}
-
 Bytes Filler(size_t size) { return Descriptor(0x80, Bytes(size, 0x5A)); }
 
 Bytes Eit(uint16_t service, ByteSpan descriptors = {}) {
