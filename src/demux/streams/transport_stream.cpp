@@ -102,6 +102,7 @@ void DTSTransportStream::CreateDetectedStreams() {
   }
   TSTransportStream::CreateDetectedStreams();
   started_up_ = true;
+  AskLetGoAgain();
   earlier_index_.Clear();
 }
 
