@@ -1,5 +1,7 @@
 #include "support/transport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace test {
@@ -105,6 +107,28 @@ Multiplex& Multiplex::AddPesCut(uint16_t pid, ByteSpan pes, size_t first_size) {
            Packet({.pid = pid, .continuity = continuity_[pid]++}, pes.first(std::min(pes.size(), kMaxPayload))));
   }
   return *this;
+}
+
+Bytes PackTightly(uint16_t pid, const std::vector<Bytes>& sections, size_t lead) {
+  Bytes bytes(lead, 0xFF);
+  std::vector<size_t> starts;
+  for (const Bytes& section : sections) {
+    starts.push_back(bytes.size());
+    Append(bytes, section);
+  }
+  Bytes packets;
+  for (size_t offset = 0; offset < bytes.size();) {
+    const auto next = std::ranges::lower_bound(starts, offset);
+    const size_t pointer = next == starts.end() ? SIZE_MAX : *next - offset;
+    const bool unit_start = pointer < 183;
+    const auto piece =
+        ByteSpan(bytes).subspan(offset).first(std::min<size_t>(pointer <= 183 ? 183 : 184, bytes.size() - offset));
+    Bytes payload(unit_start, static_cast<uint8_t>(pointer));
+    Append(payload, piece);
+    Append(packets, Packet({pid, static_cast<uint8_t>(packets.size() / 188), unit_start}, payload));
+    offset += piece.size();
+  }
+  return packets;
 }
 
 std::vector<Bytes> SplitSections(ByteSpan bytes) {

@@ -72,6 +72,10 @@ class Multiplex {
   std::map<uint16_t, uint8_t> continuity_;
 };
 
+/// Packs sections without a gap between them, as broadcasters do: a packet in which one starts has a unit start, and
+/// its pointer_field ends the section before. The first starts `lead` bytes into its packet.
+Bytes PackTightly(uint16_t pid, const std::vector<Bytes>& sections, size_t lead = 0);
+
 /// The sections of a file that holds them back to back.
 std::vector<Bytes> SplitSections(ByteSpan bytes);
 

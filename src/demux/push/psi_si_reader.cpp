@@ -23,9 +23,11 @@ constexpr uint16_t kNitPid = 0x0010;
 constexpr uint16_t kSdtPid = 0x0011;
 constexpr uint16_t kFixedPids[] = {kPatPid, kNitPid, kSdtPid};
 
-/// The start of a section in a payload whose pointer_field is 0 (ISO/IEC 13818-1, 2.4.4.2, 2.4.4.8): table_id, two
-/// bytes with section_length, and then, in a PMT, program_number.
-constexpr size_t kProgramNumberEnd = 6;
+/// Where a PMT gives its program_number (ISO/IEC 13818-1, 2.4.4.8): behind table_id and two bytes with
+/// section_length.
+constexpr size_t kProgramNumberOffset = 3;
+/// The end of it in a payload whose pointer_field is 0 (2.4.4.2).
+constexpr size_t kProgramNumberEnd = 1 + kProgramNumberOffset + 2;
 
 }  // namespace
 
@@ -57,6 +59,7 @@ const char* PsiSiReader::GetPsiJson() {
 int32_t PsiSiReader::OnReaderEvent(void* user, const StreamReaderApi*, StreamReader*, uint32_t event) {
   auto& self = *static_cast<PsiSiReader*>(user);
   if (event == SR_EVENT_TS_PACKET) return self.OnPacket();
+  if (event == SR_EVENT_TS_SECTION_START) return self.IsUnreadPmt() ? SR_RESULT_SKIP_PACKET : 0;
   if (event == SR_EVENT_TS_PAT_CHANGED) self.ReadProgramsOfPat();
   if (IsTableChangedEvent(event)) self.cached_text_.reset();
   return 0;
@@ -83,6 +86,20 @@ int32_t PsiSiReader::OnPacket() {
   // With a pointer_field of 0 nothing of the packet belongs to a section before it.
   if (payload.empty() || payload.front() != 0) return 0;
   return std::ranges::equal(payload, state.last_payload) ? SR_RESULT_SKIP_PACKET : 0;
+}
+
+bool PsiSiReader::IsUnreadPmt() {
+  uint32_t pid = 0;
+  uint64_t address = 0;
+  uint64_t count = 0;
+  if (api_.GetParamI32(reader_.get(), SR_PARAM_TS_CURRENT_PID, &pid) != kOk ||
+      std::ranges::find(kFixedPids, pid) != std::end(kFixedPids) ||
+      api_.GetParamPair(reader_.get(), SR_PARAM_TS_SECTION_BYTES, &address, &count) != kOk) {
+    return false;
+  }
+  const std::span section(FromParam<const uint8_t>(address), count);
+  return section.size() >= kProgramNumberOffset + 2 && section[0] == TABLE_ID_TS_program_map_section &&
+         !read_programs_[section[kProgramNumberOffset] << 8 | section[kProgramNumberOffset + 1]];
 }
 
 bool PsiSiReader::IsOfUnreadProgram(uint32_t pid, const stream_reader::ts::TsPidState& state) {

@@ -42,6 +42,10 @@ class PsiSiReader {
   int32_t OnPacket();
   /// Whether the packet, on a PID read for PMTs, starts a PMT of a programme that is not read, or goes on with one.
   bool IsOfUnreadProgram(uint32_t pid, const bitstream::stream_reader::ts::TsPidState& state);
+  /// The answer to `SR_EVENT_TS_SECTION_START`: whether the section, on a PID read for PMTs, is a PMT of a programme
+  /// that is not read. A packet may hold several sections, or end one and begin another, so that the packets which
+  /// `IsOfUnreadProgram` skips are not all of them.
+  bool IsUnreadPmt();
   /// Chooses the programmes and PIDs read from the current PAT's sections.
   void ReadProgramsOfPat();
 

@@ -110,6 +110,7 @@ void DTSTransportStream::CreateDetectedStreams() {
   }
   TSTransportStream::CreateDetectedStreams();
   started_up_ = true;
+  AskLetGoAgain();
   earlier_index_.Clear();
   OfferPacketsWithoutStream(creates_streams_);
 }

@@ -40,7 +40,10 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   /// While the outputs read the detection buffer, whose tables have been taken already. An older PMT that the buffer
   /// holds then neither makes its streams again nor ends those that a later one made: they stay as the buffer's last
   /// tables left them.
-  void SetReplaying(bool replaying) { replaying_ = replaying; }
+  void SetReplaying(bool replaying) {
+    replaying_ = replaying;
+    AskLetGoAgain();
+  }
   void Reset() override;
   /// Once the outputs have read the detection buffer: releases the streams whose programme the PAT dropped meanwhile,
   /// as it releases those that are unlisted later. One that a PMT stopped listing meanwhile goes with its

@@ -134,12 +134,36 @@ bool TSTableSupervisor::OnPMTSection(uint16_t pid, std::span<const uint8_t> sect
       OnPMT(held->second);
       return true;
     }
+    if (held != pmts_.end() && !MayReplace(held->second, pid)) return OnRefusedPMTSection(pid, section);
   }
   TSTablePMT pmt;
   if (!pmt.SetSection(section)) return false;
   pmt.PID = pid;
   OnPMT(pmt);
   return true;
+}
+
+bool TSTableSupervisor::OnRefusedPMTSection(uint16_t pid, std::span<const uint8_t> section) {
+  // A PMT that another PID's PMT of its number keeps out has no say, but it is sent as often as that one: its
+  // repetitions cost a check of their CRC, not a parse.
+  if (section.size() < TSTable::kHeaderSize + SPL::kCrc32Size) return false;
+  const uint64_t key = uint64_t{pid} << 48 | uint64_t{section.size()} << 32 |
+                       platform::LoadBe32(&section[section.size() - SPL::kCrc32Size]);
+  Age& age = pmt_ages_.at(platform::LoadBe16(&section[kProgramNumberOffset]));
+  if (age.refused != key || !SPL::Crc32Mpeg2Check(section)) {
+    if (TSTablePMT pmt; !pmt.SetSection(section)) return false;
+    age.refused = key;
+  }
+  OnRefusedPMT(pid);
+  return true;
+}
+
+void TSTableSupervisor::OnRefusedPMT(uint16_t pid) { CountPMTOf(pid); }
+
+void TSTableSupervisor::CountPMTOf(uint16_t pid) {
+  if (const auto listed = section_pids_.find(pid); listed != section_pids_.end()) {
+    most_pmt_repeats_ = std::max(most_pmt_repeats_, ++listed->second.receive_count);
+  }
 }
 
 bool TSTableSupervisor::OnMPEG4Section(uint16_t pid, std::span<const uint8_t> section) {
@@ -160,6 +184,7 @@ void TSTableSupervisor::OnPAT(const TSTablePAT& pat) {
   // The PIDs listed before the first PAT count from now on; a PAT, once valid, stays so.
   if (!std::exchange(pat_seen_, true)) {
     for (const auto& [pid, listed] : section_pids_) Reclassify(pid % kPidCount);
+    ++unlistings_;
   }
   ListPrograms(pat);
 }
@@ -236,6 +261,7 @@ void TSTableSupervisor::CountListed(std::span<const TSTablePAT::Program> program
     uint32_t& count = listed_counts_[program];
     count = static_cast<uint32_t>(count + step);
     if (listed_programs_[program] == (count != 0)) continue;
+    if (count == 0) ++unlistings_;
     if (count == 0 && !unlisted_marks_[program]) {
       unlisted_marks_.set(program);
       programs_unlisted_.push_back(program);
@@ -265,9 +291,7 @@ void TSTableSupervisor::CountPMTPID(uint16_t pid, int step) {
 }
 
 void TSTableSupervisor::OnPMT(const TSTablePMT& pmt) {
-  if (const auto listed = section_pids_.find(pmt.PID); listed != section_pids_.end()) {
-    most_pmt_repeats_ = std::max(most_pmt_repeats_, ++listed->second.receive_count);
-  }
+  CountPMTOf(pmt.PID);
   StorePMT(pmt);
   if (std::ranges::any_of(pmt.entries, StreamType::IsSyncLayer, &TSTablePMT::PMTEntry::stream_type)) {
     AddMPEG4SectionPIDs(pmt);
@@ -283,7 +307,7 @@ void TSTableSupervisor::OnPMT(const TSTablePMT& pmt) {
 void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
   const uint16_t number = pmt.program_number;
   const auto [age, fresh] = pmt_ages_.try_emplace(number);
-  if (!fresh && !MayReplace(pmts_.at(number), pmt)) return;
+  if (!fresh && !MayReplace(pmts_.at(number), pmt.PID)) return;
   if (!fresh && IsRepetition(pmts_.at(number), pmt)) {
     // Only its age changes, and its node is reused for that.
     std::map<uint64_t, uint16_t>& ages = AgesOf(number);
@@ -306,13 +330,13 @@ void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
   if (pmt_bytes_ > budgets_.pmt_bytes) DropOldPMTs(number);
 }
 
-bool TSTableSupervisor::MayReplace(const TSTablePMT& held, const TSTablePMT& pmt) const {
+bool TSTableSupervisor::MayReplace(const TSTablePMT& held, uint16_t pid) const {
   // The PMT of a programme comes on the PID that the PAT names for it (ISO/IEC 13818-1, 2.4.4.3). One that the PAT
   // has moved to another PID is replaced there; one on a PID that the PAT still names, by another PMT PID only if the
   // PAT names that one for the number: a programme that its PMT numbers otherwise keeps its number against another's
   // PMT that gives it too.
-  if (held.PID == pmt.PID || !IsNamedForPMT(held.PID)) return true;
-  return IsListedProgram(pmt.program_number) && NamesFor(pmt.PID, pmt.program_number);
+  if (held.PID == pid || !IsNamedForPMT(held.PID)) return true;
+  return IsListedProgram(held.program_number) && NamesFor(pid, held.program_number);
 }
 
 bool TSTableSupervisor::NamesFor(uint16_t pid, uint16_t program_number) const {

@@ -82,6 +82,9 @@ class TSTableSupervisor {
   int64_t GetMostPMTRepeats() const { return most_pmt_repeats_; }
   /// Whether a section of the current PAT lists the programme: the PAT is all sections of its current version.
   bool IsListedProgram(uint16_t program_number) const { return listed_programs_[program_number]; }
+  /// Grows with the first PAT, which leaves out every programme that it does not list, and each time a programme
+  /// leaves the current PAT's list.
+  uint64_t GetUnlistingCount() const { return unlistings_; }
   /// Whether an entry of the current PAT names the PID for a PMT.
   bool IsNamedForPMT(uint16_t pid) const { return pid < kPidCount && pmt_pid_counts_[pid] != 0; }
   /// The programmes of each section of the current PAT, by section_number; a section not yet seen is empty.
@@ -130,6 +133,9 @@ class TSTableSupervisor {
   virtual void OnEIT(const TSTableEIT& /*eit*/) {}
   virtual void OnTOT(const TSTable& /*tot*/) {}
   virtual void OnTDT(const TSTable& /*tdt*/) {}
+  /// A PMT has come on the PID that the tables refuse, as another PID's PMT holds its number (see `GetPMTs`): it
+  /// counts among the PID's PMTs, and is neither held nor reported. An override must call it.
+  virtual void OnRefusedPMT(uint16_t pid);
   /// No PMT held lists the PID for the programme any more: a new version left it out, or the budget dropped its
   /// PMT. Called before `OnPMT` returns, once for each such PID. `dropped`: the budget dropped the PMT of a programme
   /// that the current PAT lists, whose PMT comes again; only a stream that has carried nothing need go then.
@@ -171,8 +177,11 @@ class TSTableSupervisor {
     return pmts_by_age_[listed_programs_.test(program_number) ? 1 : 0];
   }
   void StorePMT(const TSTablePMT& pmt);
-  /// Whether `pmt` may replace `held`, which has its number.
-  bool MayReplace(const TSTablePMT& held, const TSTablePMT& pmt) const;
+  /// Whether a PMT of `held`'s number on the PID may replace it.
+  bool MayReplace(const TSTablePMT& held, uint16_t pid) const;
+  /// Of a PMT section that `MayReplace` refuses: counts it among its PID's PMTs if it is a valid PMT.
+  bool OnRefusedPMTSection(uint16_t pid, std::span<const uint8_t> section);
+  void CountPMTOf(uint16_t pid);
   /// Whether a section of the current PAT names the PID for the programme's PMT: a PID may carry the PMTs of
   /// programmes that several sections list. A look-up reads the entries of the sections that name the PID.
   bool NamesFor(uint16_t pid, uint16_t program_number) const;
@@ -202,6 +211,8 @@ class TSTableSupervisor {
   struct Age {
     uint64_t stamp = 0;  // of the last update
     size_t bytes = 0;
+    // Of the last valid section of the number that was refused: PID << 48 | size << 32 | CRC_32; 0 for none.
+    uint64_t refused = 0;
   };
 
   static constexpr int32_t kNoProgram = -1;
@@ -234,6 +245,7 @@ class TSTableSupervisor {
   size_t pmt_bytes_ = 0;
   uint64_t pmt_stamp_ = 0;
   uint64_t dropped_pmts_ = 0;
+  uint64_t unlistings_ = 0;
   // PID << 16 | program_number of the entries that the PMT being stored has unlisted, told once it is stored; bit 32
   // marks those of a listed programme whose PMT the budget dropped.
   std::vector<uint64_t> unlisted_;

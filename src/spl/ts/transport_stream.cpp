@@ -157,6 +157,8 @@ void TSTransportStream::Reset() {
   }
   held_.clear();
   auto_create_ = false;
+  // The streams have seen no payload now.
+  AskLetGoAgain();
 }
 
 void TSTransportStream::EndInput() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -127,6 +128,7 @@ class TSTransportStream : public SPL::BaseStream,
                                                  SPL::ESType requested, const TSTablePMTDescriptors& descriptors);
   void OnPAT(const TSTablePAT& pat) override;
   void OnPMT(const TSTablePMT& pmt) override;
+  void OnRefusedPMT(uint16_t pid) override;
   /// Releases the PID's streams of the programme that were made for a PMT and that `LetGo` lets go, but for one of
   /// the stream_type that the programme's PMT now gives the PID.
   void OnStreamUnlisted(uint16_t pid, uint16_t program_number, bool dropped) final;
@@ -149,6 +151,8 @@ class TSTransportStream : public SPL::BaseStream,
   /// Its payload is the PID's: a gap since the PID's last payload shows in `payload_gap`, as it would to a stream
   /// made for the PID now. A payload sent twice is not told apart.
   virtual void OnPacketWithoutStream(const TSPacketDelivery& /*delivery*/) {}
+  /// `LetGo` may now let go of a stream that it kept: the bound asks it again.
+  void AskLetGoAgain() { no_room_since_.reset(); }
 
  private:
   /// While auto-creation waits: the payload of a unit start that may begin a PES header which goes on in the PID's
@@ -245,6 +249,9 @@ class TSTransportStream : public SPL::BaseStream,
   bool HasAllStreams(const TSTablePMT& pmt);
   bool IsGivenUp(const Member& member) const;
   /// At the bound, releases a stream of a programme that the current PAT no longer lists, if `LetGo` lets it go.
+  /// Once none is found, none is sought again until one may be: a stream of such a programme is made or renumbered, a
+  /// programme leaves the PAT, or `LetGo` may answer otherwise. A flood of streams beyond the bound then costs each
+  /// no walk of the streams.
   bool MakeRoom();
   /// Made for a PMT of a programme that the current PAT does not list, under the PMT's number or another; such a
   /// stream is not waited for.
@@ -267,6 +274,8 @@ class TSTransportStream : public SPL::BaseStream,
   uint64_t lost_packets_ = 0;
   uint64_t scrambled_packets_ = 0;
   uint64_t refused_streams_ = 0;
+  // The unlisting count when MakeRoom last found no stream to release, until something else may give it one.
+  std::optional<uint64_t> no_room_since_;
   bool auto_create_ = false;
   bool offers_packets_without_stream_ = false;
 };

@@ -81,6 +81,12 @@ void TSTransportStream::OnPMT(const TSTablePMT& pmt) {
   Announce(E_TransportStreamState::kPMT, &event);
 }
 
+void TSTransportStream::OnRefusedPMT(uint16_t pid) {
+  const int64_t repeats = GetMostPMTRepeats();
+  TSTableSupervisor::OnRefusedPMT(pid);
+  if (GetMostPMTRepeats() > repeats) CountRepeatWaited();
+}
+
 void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number, bool dropped) {
   // Where the programme's PMT goes on listing the PID under another stream_type, a stream of that type is the one
   // listed, as one made for it while an earlier stream was kept.
@@ -119,12 +125,14 @@ bool TSTransportStream::HasSupersededStream(uint16_t pid) const {
 }
 
 bool TSTransportStream::MakeRoom() {
+  if (no_room_since_ == GetUnlistingCount()) return false;
   // A programme may leave the PAT with its PMT still held: its streams make way for those that the PAT lists.
   for (const Member& member : members_) {
     if (!member.node || !IsOfUnlistedProgram(member) || !LetGo(*member.stream)) continue;
     member.node->Release();  // which takes it out of the members
     return true;
   }
+  no_room_since_ = GetUnlistingCount();
   return false;
 }
 
@@ -135,6 +143,7 @@ void TSTransportStream::OnProgramsUnlisted(std::span<const uint16_t> programs) {
     if (renumbered == renumbered_.end()) continue;
     renumbered_programs_.reset(renumbered->second.number);
     renumbered_.erase(renumbered);
+    AskLetGoAgain();
   }
   // A release takes its stream out of the members, which are therefore walked by index from the end.
   for (size_t i = members_.size(); i-- > 0;) {
@@ -161,7 +170,10 @@ bool TSTransportStream::AdoptPIDStream(uint16_t pid, uint16_t program_number) {
   bool found = false;
   for (TSStreamPIDBase* stream : StreamsOf(pid)) {
     if (stream->IsSuperseded()) continue;
-    if (!stream->IsProgramKnown()) stream->SetProgramNumber(program_number);
+    if (!stream->IsProgramKnown()) {
+      stream->SetProgramNumber(program_number);
+      AskLetGoAgain();
+    }
     found = found || stream->GetProgramNumber() == program_number;
   }
   return found;
@@ -188,6 +200,7 @@ bool TSTransportStream::IsExpected(const TSTablePMT& pmt) {
     // Its clock, too, comes from the PMT that numbers it now.
     ForgetPMT(renumbered->second.number);
     renumbered_programs_.reset(renumbered->second.number);
+    AskLetGoAgain();
     if (listed) {
       renumbered_.erase(renumbered);
       return true;
@@ -228,6 +241,7 @@ void TSTransportStream::Renumber(uint16_t old_number, const TSTablePMT& pmt) {
     if (!member.listed || member.stream->GetProgramNumber() != old_number) continue;
     if (lists_again(*member.stream)) {
       member.stream->SetProgramNumber(pmt.program_number);
+      AskLetGoAgain();
     } else if (SPL::BaseRelation* const node = member.node; node && LetGo(*member.stream)) {
       node->Release();
     }
@@ -302,6 +316,7 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const
   AddPIDStream(stream);
   if (const auto member = std::ranges::find(members_, stream, &Member::stream); member != members_.end()) {
     member->listed = true;
+    if (IsOfUnlistedProgram(*member)) AskLetGoAgain();
   }
   return stream;
 }

@@ -42,6 +42,7 @@ class TsClient : public ReaderClient {
     std::erase(raised, bitstream::SR_EVENT_TS_PACKET);
     std::erase(raised, bitstream::SR_EVENT_TS_PID_START);
     std::erase(raised, bitstream::SR_EVENT_TS_SECTION);
+    std::erase(raised, bitstream::SR_EVENT_TS_SECTION_START);
     return raised;
   }
 

@@ -40,7 +40,7 @@ Bytes PmtFlood(uint32_t count = 20'000) {
 
 /// A PAT of `sections` x `per_section` programmes, and their PMTs, each with two streams of its own. The programmes
 /// are numbered from `offset` + 1 on.
-Bytes ProgrammeFlood(uint32_t offset = 0, uint32_t sections = 64, uint32_t per_section = 250) {
+Bytes ProgrammeFlood(uint32_t offset = 0, uint32_t sections = 64, uint32_t per_section = 250, bool packed = false) {
   Multiplex mux;
   const uint32_t kSections = sections, kPerSection = per_section;
   for (uint32_t number = 0; number < kSections; ++number) {
@@ -48,13 +48,21 @@ Bytes ProgrammeFlood(uint32_t offset = 0, uint32_t sections = 64, uint32_t per_s
         .version = 1, .number = static_cast<uint8_t>(number), .last_number = static_cast<uint8_t>(kSections - 1)};
     mux.AddSection(0, PatSection(header, number * kPerSection + 1 + offset, (number + 1) * kPerSection + offset));
   }
+  std::map<uint16_t, std::vector<Bytes>> pmts;  // by PID
   for (uint32_t program = 1 + offset; program <= kSections * kPerSection + offset; ++program) {
     const auto number = static_cast<uint16_t>(program);
     const auto pid = static_cast<uint16_t>(0x1100 + program % 0x800 * 2);
-    mux.AddSection(0x20 + program % 0x1000,
-                   Pmt(number, pid, {{0x02, pid, Weight()}, {0x03, static_cast<uint16_t>(pid + 1), Weight()}}));
+    const Bytes pmt = Pmt(number, pid, {{0x02, pid, Weight()}, {0x03, static_cast<uint16_t>(pid + 1), Weight()}});
+    const auto pmt_pid = static_cast<uint16_t>(0x20 + program % 0x1000);
+    if (packed) {
+      pmts[pmt_pid].push_back(pmt);
+    } else {
+      mux.AddSection(pmt_pid, pmt);
+    }
   }
-  return mux.bytes();
+  Bytes bytes = mux.bytes();
+  for (const auto& [pid, sections_of_pid] : pmts) Append(bytes, PackTightly(pid, sections_of_pid));
+  return bytes;
 }
 
 /// A PAT of 8 x 250 programmes on the PMT PIDs from 0x1101 on, and PMTs of the first 1,900, each with one stream
@@ -172,16 +180,21 @@ std::pair<int64_t, uint64_t> HeldByTheTablesReader(ByteSpan bytes) {
 }
 
 // While the input is detected, its tables are read to be described to the host. Of a PAT of 16,000 programmes on
-// 4,096 PMT PIDs, with the PMTs of all, what is read beyond the PAT itself, which stays, has a bound.
+// 4,096 PMT PIDs, with the PMTs of all, what is read beyond the PAT itself, which stays, has a bound. So it has where
+// each PID's PMTs come back to back, one starting behind another within a packet: behind a PMT that is read, or in a
+// packet that ends the PMT before it.
 TEST(Floods, OfProgrammesKeepWhatTheTablesReaderHoldsDuringDetectionWithinItsBudget) {
-  const Bytes flood = ProgrammeFlood();
-  Multiplex pat;
-  for (const Bytes& section : CarriedSections(flood, 0)) pat.AddSection(0, section);
-  // The PMTs of the programmes read, some 3 KiB each as parsed, and the sections pending on their PIDs.
-  constexpr int64_t kBudget = int64_t{2} << 20;
-  const auto [held, unread] = HeldByTheTablesReader(flood);
-  EXPECT_LT(held, HeldByTheTablesReader(pat.bytes()).first + kBudget);
-  EXPECT_EQ(unread, 16'000 - DMX::PUSH::PsiSiReader::kReadPrograms);
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed" : "a packet each");
+    const Bytes flood = ProgrammeFlood(0, 64, 250, packed);
+    Multiplex pat;
+    for (const Bytes& section : CarriedSections(flood, 0)) pat.AddSection(0, section);
+    // The PMTs of the programmes read, some 3 KiB each as parsed, and the sections pending on their PIDs.
+    constexpr int64_t kBudget = int64_t{2} << 20;
+    const auto [held, unread] = HeldByTheTablesReader(flood);
+    EXPECT_LT(held, HeldByTheTablesReader(pat.bytes()).first + kBudget);
+    EXPECT_EQ(unread, 16'000 - DMX::PUSH::PsiSiReader::kReadPrograms);
+  }
 }
 
 // The floods at the sizes met on a live source: 65,000 programme numbers on one PMT PID, and a PAT of 64,768

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "spl/mpeg4/decoder_specific_info.h"
+#include "spl/support/sync_layer.h"
+#include "spl/ts/allocations.h"
 #include "spl/ts/crc.h"
 #include "spl/ts/recorder.h"
 #include "spl/ts/si_descriptors.h"
@@ -10,29 +13,6 @@ namespace test {
 namespace {
 
 using namespace SPL_TS;
-
-/// Packs sections without a gap between them, as broadcasters do. The first starts `lead` bytes into its packet.
-Bytes PackTightly(uint16_t pid, const std::vector<Bytes>& sections, size_t lead = 0) {
-  Bytes bytes(lead, 0xFF);
-  std::vector<size_t> starts;
-  for (const Bytes& section : sections) {
-    starts.push_back(bytes.size());
-    Append(bytes, section);
-  }
-  Bytes packets;
-  for (size_t offset = 0; offset < bytes.size();) {
-    const auto next = std::ranges::lower_bound(starts, offset);
-    const size_t pointer = next == starts.end() ? SIZE_MAX : *next - offset;
-    const bool unit_start = pointer < 183;
-    const auto piece =
-        ByteSpan(bytes).subspan(offset).first(std::min<size_t>(pointer <= 183 ? 183 : 184, bytes.size() - offset));
-    Bytes payload(unit_start, static_cast<uint8_t>(pointer));
-    Append(payload, piece);
-    Append(packets, Packet({pid, static_cast<uint8_t>(packets.size() / 188), unit_start}, payload));
-    offset += piece.size();
-  }
-  return packets;
-}
 
 Bytes Filler(size_t size) { return Descriptor(0x80, Bytes(size, 0x5A)); }
 
@@ -338,6 +318,37 @@ TEST(TableSupervisor, HoldsForANumberThePmtOfThePidThatThePatNamesForIt) {
     // The clock of the number is that of the PMT held.
     EXPECT_EQ(stream.FindProgramOfPID(static_cast<uint16_t>(0x100 + held)), 7);
   }
+}
+
+// A PMT of a number that another PID's PMT holds has no say while the PAT names that PID: it is not reported, the
+// PIDs that its IOD names for object descriptors are not read, and its repetitions parse nothing. It counts among its
+// PID's PMTs, as the start-up waits for so many.
+TEST(TableSupervisor, TakesNothingFromAPmtThatItRefuses) {
+  constexpr uint16_t kHolding = 0x20, kRefused = 0x21, kObjects = 0x101;
+  constexpr int kRepeats = 20;
+  const Bytes held = Pmt(7, 0x100, {{0x03, 0x100}});
+  const Bytes refused = Pmt(7, kObjects, {{0x13, kObjects, Hex("1E02 0001")}}, 0,
+                            Iod(EsDescriptor(1, 1, SPL_MPEG4::kObjectDescriptorStream)));
+  Multiplex mux;
+  mux.AddSection(0, Pat({{1, kHolding}, {2, kRefused}})).AddSection(kHolding, held).AddSection(kRefused, refused);
+  const size_t first_end = mux.bytes().size();
+  for (int i = 0; i < kRepeats; ++i) mux.AddSection(kRefused, refused);
+  const size_t refused_end = mux.bytes().size();
+  // As many null packets show what the push itself costs.
+  for (int i = 0; i < kRepeats; ++i) mux.AddSection(0x1FFF, refused);
+  TransportRig rig;
+  rig.Push(ByteSpan(mux.bytes()).first(first_end));
+  const auto allocations = [&](size_t begin, size_t end) {
+    const int64_t before = AllocationCount();
+    rig.Push(ByteSpan(mux.bytes()).subspan(begin, end - begin));
+    return AllocationCount() - before;
+  };
+  EXPECT_EQ(allocations(first_end, refused_end), allocations(refused_end, mux.bytes().size()));
+  const RecordingStream& stream = rig.stream();
+  EXPECT_EQ(stream.GetPMTs().at(7).PID, kHolding);
+  EXPECT_EQ(std::ranges::count(stream.sections, refused), 0);
+  EXPECT_FALSE(stream.GetSectionPIDs().contains(kObjects));
+  EXPECT_EQ(stream.GetSectionPIDs().at(kRefused).receive_count, kRepeats + 1);
 }
 
 TEST(TableSupervisor, HoldsPendingSectionsWithinABudget) {

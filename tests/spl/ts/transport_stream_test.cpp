@@ -611,6 +611,38 @@ TEST(TransportStream, CreatesStreamsOnlyForTheProgrammesThatThePatLists) {
   }
 }
 
+// At the bound, a stream of a programme that the PAT has left makes way for one of a programme that it lists, also
+// after streams have been refused while no stream could make way.
+TEST(TransportStream, MakesWayAtTheBoundForAListedProgrammeOnceAnotherLeavesThePat) {
+  constexpr uint16_t kHalf = TSTransportStream::kMaxPIDStreams / 2, kMore = 16;
+  Multiplex mux;
+  const auto add_pmt = [&mux](uint16_t program, uint16_t first_pid, uint16_t count) {
+    std::vector<PmtElement> elements;
+    for (uint16_t pid = first_pid; pid < first_pid + count; ++pid) elements.push_back({0x03, pid});
+    mux.AddSection(kPmtPid, Pmt(program, first_pid, elements));
+  };
+  const auto streams_of = [](const TSTransportStream& stream, uint32_t program) {
+    return std::ranges::count(stream.GetPIDStreams(), program, &TSStreamPIDBase::GetProgramNumber);
+  };
+  mux.AddSection(0, PatOf(1, 3));
+  add_pmt(1, 0x200, kHalf);
+  add_pmt(2, 0x400, kHalf);
+  add_pmt(3, 0x600, kMore);
+  const size_t refused_end = mux.bytes().size();
+  // The first of two sections of a new version, without programme 1: its streams stay until the PAT is whole, but
+  // make way at the bound.
+  mux.AddSection(0, Pat({{2, kPmtPid}, {3, kPmtPid}}, {.version = 1, .last_number = 1}));
+  add_pmt(3, 0x600, kMore);
+  TransportRig<TSTransportStream> rig;
+  rig.Push(ByteSpan(mux.bytes()).first(refused_end));
+  EXPECT_EQ(streams_of(rig.stream(), 3), 0);
+  EXPECT_EQ(rig.stream().GetRefusedStreamCount(), kMore);
+  rig.Push(ByteSpan(mux.bytes()).subspan(refused_end));
+  EXPECT_EQ(streams_of(rig.stream(), 3), kMore);
+  EXPECT_EQ(streams_of(rig.stream(), 1), kHalf - kMore);
+  EXPECT_EQ(rig.stream().GetRefusedStreamCount(), kMore);
+}
+
 // A PAT may come in several sections; the programmes of all of them are awaited, and a PMT on the PID that any of
 // them names for a programme whose own PMT has not come may number it otherwise.
 TEST(TransportStream, AwaitsTheProgrammesOfEverySectionOfThePat) {

@@ -130,6 +130,8 @@ Result TsStreamReader::GetParamPair(uint32_t id, uint64_t& first, uint64_t& seco
       return AnswerObject(first, second, payload_.data(), payload_.size());
     case SR_PARAM_TS_SECTION:
       return AnswerObject(first, second, section_.get());
+    case SR_PARAM_TS_SECTION_BYTES:
+      return AnswerObject(first, second, section_bytes_.data(), section_bytes_.size());
     case SR_PARAM_TS_PSI:
       RefreshBitrate();
       return AnswerObject(first, second, &psi_);

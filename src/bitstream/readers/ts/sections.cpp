@@ -63,6 +63,14 @@ BitstreamContext TsStreamReader::SectionContext(const TsPidState& state) const {
 Result TsStreamReader::OnSection(TsPidState& state, BitstreamContext& context) {
   const size_t size = GetSectionSize(context);
   if (size == 0 || size > BytesLeft(context)) return kNotEnoughData;
+  section_bytes_ = RemainingBytes(context).first(size);
+  const bool skipped = Raise(SR_EVENT_TS_SECTION_START) == SR_RESULT_SKIP_PACKET;
+  section_bytes_ = {};
+  if (skipped) {
+    context.cursor += size;
+    SkipStuffingBytes(context);
+    return kOk;
+  }
   section_ = CreateSection(context);
   if (!section_) return kBadData;
   section_->PID = state.packet.PID;

@@ -31,6 +31,9 @@ inline constexpr uint32_t SR_EVENT_TS_SECTION_ERROR = 1045;
 inline constexpr uint32_t SR_EVENT_TS_PMT_STREAM = 1046;
 /// A section has been read and is about to be filed.
 inline constexpr uint32_t SR_EVENT_TS_SECTION = 1047;
+/// A whole section is about to be read; `SR_PARAM_TS_SECTION_BYTES` gives it. The answer `SR_RESULT_SKIP_PACKET`
+/// passes over it unread and unfiled. (The numbers from 1048 on are those of table_events.h.)
+inline constexpr uint32_t SR_EVENT_TS_SECTION_START = 1026;
 /// Raised once, when all of `SR_PARAM_TS_REQUIRED_TABLES` have arrived.
 inline constexpr uint32_t SR_EVENT_TS_REQUIRED_TABLES = 1097;
 
@@ -44,6 +47,7 @@ inline constexpr uint32_t SR_PARAM_TS_CC_ERRORS = 16400;        ///< I64.
 inline constexpr uint32_t SR_PARAM_TS_PACKET = 16402;           ///< Pair: the 188 bytes being processed.
 inline constexpr uint32_t SR_PARAM_TS_PAYLOAD = 16403;          ///< Pair: their payload.
 inline constexpr uint32_t SR_PARAM_TS_SECTION = 16404;          ///< Pair: the last `Section`, until the next is read.
+inline constexpr uint32_t SR_PARAM_TS_SECTION_BYTES = 16410;    ///< Pair: during `SR_EVENT_TS_SECTION_START`.
 inline constexpr uint32_t SR_PARAM_TS_PSI = 16405;              ///< Pair: the `ProgramSpecificInformation`.
 inline constexpr uint32_t SR_PARAM_TS_REQUIRED_TABLES = 16406;  ///< I32: bits of table_mask.h.
 inline constexpr uint32_t SR_PARAM_TS_CLOCK = 16408;  ///< I64: the first PCR PID's clock at the reader's position.

@@ -115,6 +115,7 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
 
   ProgramSpecificInformation psi_;
   std::shared_ptr<Section> section_;
+  Bytes section_bytes_;  ///< Empty unless a section is about to be read.
   ServiceNames service_names_;
   std::map<uint16_t, MediaClass> program_classes_;  ///< As each program is counted in `psi_`.
   PmtBudget pmt_budget_;
