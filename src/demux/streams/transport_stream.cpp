@@ -28,10 +28,12 @@ constexpr OutputType SectionOutputFor(ESType requested) {
 }  // namespace
 
 void DTSTransportStream::OnPCRPacket(const TSPacketEvent& packet) {
-  unlisted_.Pass(packet.GetPosition());
   const TSPacketHdr& header = *packet.GetHeader();
+  const uint64_t clock = header.GetAdaptationField().PCR / kPcrTicksPerBaseTick;
+  unlisted_.Pass(packet.GetPosition());
+  unlisted_.Clock(header.GetPID(), clock);
   if (forwarded_pids.contains(header.GetPID())) return;
-  pcr_.Widen(packet.GetPosition(), header.GetAdaptationField().PCR / kPcrTicksPerBaseTick);
+  pcr_.Widen(packet.GetPosition(), clock);
 }
 
 void DTSTransportStream::OnCountsChanged(uint16_t pid) {

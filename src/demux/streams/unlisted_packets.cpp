@@ -61,6 +61,8 @@ void UnlistedPackets::Keep(const TSPacketDelivery& delivery) {
   slot.payload_offset = header.GetHeaderLength();
   slot.gap = delivery.gap;
   slot.payload_gap = delivery.payload_gap;
+  slot.timed = clock_pid_ != SPL_TS::kPidCount;
+  slot.clock = clock_;
   slot.newer = slot.next_of_pid = kNone;
   slot.older = newest_;
   (newest_ == kNone ? oldest_ : slots_[newest_].newer) = at;
@@ -87,7 +89,12 @@ void UnlistedPackets::GiveTo(SPL_TS::TSStreamPIDBase& stream) {
   SPL::HeaderSlot<TSPacketHdr> header;
   for (Index at = pids_[pid].oldest; at != kNone; at = slots_[at].next_of_pid) {
     const Slot& slot = slots_[at];
-    if (slot.position + kMostBytesBehind < now_) continue;
+    // The 33 bits of program_clock_reference_base wrap (ISO/IEC 13818-1, 2.4.3.5); a clock that ran back leaves the
+    // packet far behind.
+    constexpr uint64_t kClockMask = (uint64_t{1} << 33) - 1;
+    if (slot.position + kMostBytesBehind < now_ ||
+        (slot.timed && ((clock_ - slot.clock) & kClockMask) > kMostClockBehind))
+      continue;
     const SPL_TS::TSPacketEvent* const packet = header.Parse(slot.position, slot.bytes.data(), SPL_TS::kPacketSize);
     if (!packet) continue;
     stream.OnDelivery({.packet = *packet,
@@ -98,6 +105,11 @@ void UnlistedPackets::GiveTo(SPL_TS::TSStreamPIDBase& stream) {
                        .has_unit = true});
   }
   Forget(pid);
+}
+
+void UnlistedPackets::Clock(uint16_t pid, uint64_t clock) {
+  if (clock_pid_ == SPL_TS::kPidCount) clock_pid_ = pid;
+  if (pid == clock_pid_) clock_ = clock;
 }
 
 void UnlistedPackets::Forget(uint16_t pid) {
@@ -122,6 +134,8 @@ void UnlistedPackets::Clear() {
   while (oldest_ != kNone) Drop(oldest_);
   for (PidPackets& pid : pids_) pid.in_pes = false;
   now_ = 0;
+  clock_ = 0;
+  clock_pid_ = SPL_TS::kPidCount;
 }
 
 }  // namespace DMX::STREAMS

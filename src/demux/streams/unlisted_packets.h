@@ -23,9 +23,11 @@ class UnlistedPackets {
   static constexpr size_t kMostPackets = 1'024;
   /// A busy PID that no PMT lists, or lists under a stream_type that gets no stream, leaves room for the others.
   static constexpr size_t kMostPacketsOfPid = kMostPackets / 4;
-  /// A packet that lies further behind the multiplex, in bytes, is not given to a stream: its PID has been quiet too
-  /// long for the packet to open what the PMT lists now. At 60 Mbit/s this is over a second, several times the
-  /// interval at which a multiplexer repeats its PMTs.
+  /// A packet that lies further behind the multiplex's clock than this, in 90 kHz, is not given to a stream: its PID
+  /// has been quiet too long for the packet to open what the PMT lists now. A multiplexer repeats its PMTs at least
+  /// twice a second (ETSI TR 101 290, 5.2.1), so a PES packet sent ahead of its PMT lies well within it.
+  static constexpr uint64_t kMostClockBehind = 90'000;
+  /// Nor one further behind in bytes, which is what tells it before the multiplex has carried a PCR.
   static constexpr uint64_t kMostBytesBehind = 8 * 1024 * 1024;
 
   UnlistedPackets() = default;
@@ -37,6 +39,9 @@ class UnlistedPackets {
   void Keep(const SPL_TS::TSPacketDelivery& delivery);
   /// The multiplex has reached stream position `position`.
   void Pass(uint64_t position) { now_ = std::max(now_, position); }
+  /// A PCR of `pid` has come, as its 90 kHz base. The first PID that brings one is the clock that tells a packet's
+  /// age.
+  void Clock(uint16_t pid, uint64_t clock);
   /// Gives `stream` the packets of its PID that are kept, oldest first and as they came, and forgets them.
   void GiveTo(SPL_TS::TSStreamPIDBase& stream);
   void Forget(uint16_t pid);
@@ -54,6 +59,7 @@ class UnlistedPackets {
 
   struct Slot {
     uint64_t position;
+    uint64_t clock;  // the clock PID's last PCR when it came, if `timed`
     std::array<uint8_t, SPL_TS::kPacketSize> bytes;
     Index newer;  // in the order in which all came; of a free slot, the next free one
     Index older;
@@ -62,6 +68,7 @@ class UnlistedPackets {
     uint8_t payload_offset;
     bool gap;
     bool payload_gap;
+    bool timed;
   };
   struct PidPackets {
     Index oldest = kNone;
@@ -81,7 +88,9 @@ class UnlistedPackets {
   Index newest_ = kNone;
   Index free_ = kNone;
   size_t kept_ = 0;
-  uint64_t now_ = 0;  // the stream position that the multiplex has reached
+  uint64_t now_ = 0;                        // the stream position that the multiplex has reached
+  uint64_t clock_ = 0;                      // the last PCR base of `clock_pid_`
+  uint16_t clock_pid_ = SPL_TS::kPidCount;  // none yet
 };
 
 }  // namespace DMX::STREAMS

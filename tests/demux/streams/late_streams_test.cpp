@@ -277,6 +277,40 @@ TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
   }
 }
 
+// A PID that goes on for a little after the PMT stops listing it, and that a PMT lists again seconds later: the stream
+// made then starts with the PID's data of then, not with what it carried before.
+TEST(LateStream, ListedAgainLongAfterItsLastPacketsGetsNoneOfThem) {
+  const std::string path = Make({.audio_pid = 0x101, .duration = "6"}, 0);
+  const Bytes input = Moved(path, {{1.2, 0x102}, {4.2, 0x101}}, /*pmt_lag=*/-0.2);
+  // ffmpeg's copy of the PID from its return on: what follows its copy of the PID's packets before the last of 0x102.
+  size_t last_of_moved = 0;
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= input.size(); at += SPL_TS::kPacketSize) {
+    if (PidOf(ByteSpan(input).subspan(at)) == 0x102) last_of_moved = at;
+  }
+  Bytes before = input;
+  for (size_t at = last_of_moved; at + SPL_TS::kPacketSize <= before.size(); at += SPL_TS::kPacketSize) {
+    if (PidOf(ByteSpan(before).subspan(at)) != 0x101) continue;
+    before[at + 1] = 0x1F;
+    before[at + 2] = 0xFF;
+  }
+  const Bytes all = StreamBytes(Store("moved.ts", input), "i:257");
+  const size_t earlier = StreamBytes(Store("before.ts", before), "i:257").size();
+  ASSERT_LT(earlier, all.size());
+  const Bytes expected(all.begin() + static_cast<ptrdiff_t>(earlier), all.end());
+  for (const size_t block_size : {188, 1'316, 65'536}) {
+    SCOPED_TRACE(testing::Message() << "blocks of " << block_size);
+    RecordingHost host;
+    host.pins_taken_back = false;
+    host.Push(input, block_size);
+    host.Finish();
+    const auto last = std::ranges::find_if(host.pins.rbegin(), host.pins.rend(), [](const RecordingPin& pin) {
+      return pin.name.starts_with("Audio (PID 257");
+    });
+    ASSERT_NE(last, host.pins.rend());
+    EXPECT_TRUE(SameBytes(last->bytes, expected));
+  }
+}
+
 // A PMT that changes the stream_type of a PID that it goes on listing: the PID carries another stream from then on,
 // which gets an output of its own type.
 TEST(LateStream, OfAnotherTypeOnAListedPidGetsItsOwnOutput) {
