@@ -41,7 +41,13 @@ void UnlistedPackets::Keep(const TSPacketDelivery& delivery) {
       return;
     }
     if (pids_.empty()) Allocate();
-    pids_[pid].in_pes = true;
+    PidPackets& started = pids_[pid];
+    if (delivery.unit.size() > SPL::kStartCodePrefixSize) {
+      const uint8_t stream_id = delivery.unit[SPL::kStartCodePrefixSize];
+      if (stream_id != started.stream_id) Forget(pid);
+      started.stream_id = stream_id;
+    }
+    started.in_pes = true;
   } else if (pids_.empty() || !pids_[pid].in_pes) {
     return;
   }

@@ -36,6 +36,7 @@ class UnlistedPackets {
 
   /// Keeps the packet if it carries PES data: of a PID from a unit start whose payload opens with a packet start code
   /// prefix on, until a unit start that opens otherwise. A payload sent twice (ISO/IEC 13818-1, 2.4.3.3) is kept once.
+  /// A PES packet of another stream_id than those kept begins another stream: those before it are forgotten.
   void Keep(const SPL_TS::TSPacketDelivery& delivery);
   /// The multiplex has reached stream position `position`.
   void Pass(uint64_t position) { now_ = std::max(now_, position); }
@@ -74,7 +75,8 @@ class UnlistedPackets {
     Index oldest = kNone;
     Index newest = kNone;
     uint16_t count = 0;
-    bool in_pes = false;  // the last unit start opened a PES packet
+    bool in_pes = false;    // the last unit start opened a PES packet
+    uint8_t stream_id = 0;  // of the PES packets kept
   };
 
   void Allocate();

@@ -311,6 +311,63 @@ TEST(LateStream, ListedAgainLongAfterItsLastPacketsGetsNoneOfThem) {
   }
 }
 
+// A PMT stops listing the MP2 on 0x101, whose last frames still come there; then AC-3 takes the PID and a PMT lists it
+// as such. The AC-3 output starts with the AC-3, not with the MP2 that the PID carried before it.
+TEST(LateStream, ListedAgainAsAnotherStreamGetsNoneOfTheFormerOnesPackets) {
+  const std::string source = Ffmpeg(
+      "two.ts",
+      "-f lavfi -i testsrc2=s=176x144:r=25 -f lavfi -i sine=r=48000 -ac 2 -t 4 -map 0 -map 1 -map 1 -c:v libx264 "
+      "-preset ultrafast -g 25 -streamid 0:256 -c:a:0 mp2 -streamid 1:257 -c:a:1 ac3 -streamid 2:258 -f mpegts");
+  constexpr double kDrop = 2.0, kSwitch = 2.5, kListed = 2.6;  // seconds
+  const Bytes bytes = ReadFile(source);
+  Bytes input;
+  std::optional<uint64_t> first_pcr;
+  double time = 0;
+  bool mp2_on = true, ac3_on = false;
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= bytes.size(); at += SPL_TS::kPacketSize) {
+    Bytes packet(bytes.begin() + static_cast<ptrdiff_t>(at),
+                 bytes.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
+    const uint16_t pid = PidOf(packet);
+    if (packet[3] & 0x20 && packet[4] >= 7 && packet[5] & 0x10) {
+      const uint64_t pcr = uint64_t{packet[6]} << 25 | uint64_t{packet[7]} << 17 | uint64_t{packet[8]} << 9 |
+                           uint64_t{packet[9]} << 1 | packet[10] >> 7;
+      if (!first_pcr) first_pcr = pcr;
+      time = static_cast<double>(pcr - *first_pcr) / 90'000;
+    }
+    const bool unit_start = packet[1] & 0x40;
+    if (pid == kPmtPid) {
+      std::vector<PmtElement> elements = {{0x1B, kVideoPid}};
+      if (time < kDrop) elements.push_back({0x03, 0x101});
+      if (time >= kListed) elements.push_back({0x81, 0x101});
+      const uint8_t version = time < kDrop ? 0 : time < kListed ? 1 : 2;
+      Bytes section{0};  // pointer_field
+      Append(section, Pmt(1, kVideoPid, elements, version));
+      packet =
+          Packet({.pid = kPmtPid, .continuity = static_cast<uint8_t>(packet[3] & 0x0F), .unit_start = true}, section);
+    } else if (pid == 0x101) {
+      if (unit_start) mp2_on = time < kSwitch;
+      if (!mp2_on) continue;
+    } else if (pid == 0x102) {
+      if (unit_start) ac3_on = time >= kSwitch;
+      if (!ac3_on) continue;
+      packet[2] = 0x01;  // onto 0x101, whose MP2 has stopped; the counters of the two do not meet
+    }
+    Append(input, packet);
+  }
+  const Bytes ac3 = StreamBytes(source, "i:258");
+  for (const size_t block_size : {188, 1'316, 65'536}) {
+    SCOPED_TRACE(testing::Message() << "blocks of " << block_size);
+    RecordingHost host;
+    host.Push(input, block_size);
+    host.Finish();
+    const Bytes& got = host.Pin("AC3 (PID 257").bytes;
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0] << 8 | got[1], 0x0B77);  // syncword (ETSI TS 102 366, 4.4.1.1)
+    ASSERT_LE(got.size(), ac3.size());
+    EXPECT_TRUE(SameBytes(got, Bytes(ac3.end() - static_cast<ptrdiff_t>(got.size()), ac3.end())));
+  }
+}
+
 // A PMT that changes the stream_type of a PID that it goes on listing: the PID carries another stream from then on,
 // which gets an output of its own type.
 TEST(LateStream, OfAnotherTypeOnAListedPidGetsItsOwnOutput) {
