@@ -132,6 +132,7 @@ bool PesFeeder::RepairPrefix(std::span<const uint8_t> bytes, std::span<uint8_t> 
 }
 
 bool PesFeeder::Begin(SPL_PS::PSProgramStream& target, uint64_t position, std::span<const uint8_t> bytes) {
+  stated_left_ = 0;
   SPL_PS::PSPesPacket header;
   switch (Read(header, bytes, StreamIdOf(bytes))) {
     case HeaderRead::kWhole:
@@ -157,6 +158,7 @@ bool PesFeeder::Begin(SPL_PS::PSProgramStream& target, uint64_t position, std::s
   if (header.GetPacketSize() != 0 && header.GetPacketSize() < header.GetHeaderSize()) header.PES_packet_length = 0;
   const uint32_t stated_end = header.GetPacketSize();
   const bool ends_early = stated_end != 0 && stated_end < bytes.size();
+  if (stated_end > bytes.size()) stated_left_ = stated_end - static_cast<uint32_t>(bytes.size());
   open_ = true;
   SPL_PS::PesEvent event(&header, position, bytes.data(), static_cast<uint32_t>(bytes.size()),
                          std::exchange(data_lost_, false));

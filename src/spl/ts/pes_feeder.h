@@ -1,6 +1,7 @@
 // Hands the packet payloads of one PID to a program stream as PES packets.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -42,11 +43,14 @@ class PesFeeder {
   /// `Target` is a `PSProgramStream`, by its own type, so that a final `OnData` is called directly.
   template <class Target>
   bool Continue(Target& target, uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) {
-    // A header that a packet without payload_unit_start_indicator begins with, as one that a bit error cleared.
+    // A header that a packet without payload_unit_start_indicator begins with, as one that a bit error cleared; not
+    // within the PES packet that PES_packet_length says goes on, unless packets were lost.
     if (size > SPL_PS::kPacketPrefixSize && data[SPL::kStartCodePrefixSize] == own_stream_id_ &&
-        state_ != State::kHeldHeader && SPL::IsStartCodePrefix(data) && IsTimedOwnHeader({data, size})) [[unlikely]] {
+        state_ != State::kHeldHeader && (stated_left_ == 0 || discontinuity) && SPL::IsStartCodePrefix(data) &&
+        IsTimedOwnHeader({data, size})) [[unlikely]] {
       return Start(target, position, data, size, discontinuity);
     }
+    stated_left_ -= std::min(stated_left_, size);
     if (state_ != State::kFeeding) [[unlikely]] {
       if (const std::optional<bool> result = Resume(target, position, {data, size}, discontinuity)) return *result;
     }
@@ -86,7 +90,8 @@ class PesFeeder {
   void Hold(State state, uint64_t position, std::span<const uint8_t> bytes);
 
   State state_ = State::kFeeding;
-  bool open_ = false;  // a PES packet is under way
+  bool open_ = false;         // a PES packet is under way
+  uint32_t stated_left_ = 0;  // of its bytes, by its PES_packet_length, still to come; 0 if it states none
   bool data_lost_ = false;
   uint8_t own_stream_id_ = 0;  // of the last PES packet handed on; 0, which is none, before the first
   uint8_t signalled_stream_id_ = 0;

@@ -37,6 +37,20 @@ Bytes StartAs(uint8_t stream_id, uint8_t counter, const std::string& text, std::
   return Packet({kPid, counter, true}, pes);
 }
 
+/// A PES packet of "a" and then `inner`, in two packets, the second of which begins with `inner` and has no unit
+/// start; and a packet of "c" behind them.
+std::vector<Bytes> WithinStatedLength(uint8_t counter, const Bytes& inner, uint8_t next_counter) {
+  Bytes payload = Ascii("a");
+  Append(payload, inner);
+  const Bytes pes = Pes(0xC0, payload);
+  const size_t split = pes.size() - inner.size();
+  return {Packet({kPid, counter, true}, ByteSpan(pes).first(split)),
+          Packet({kPid, next_counter}, ByteSpan(pes).subspan(split)),
+          Start(static_cast<uint8_t>(next_counter + 1), "c")};
+}
+
+std::string Text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
 /// The packet with the marker bits before its PES header's flags spoilt.
 Bytes WithBrokenMarker(Bytes packet) {
   const auto header = std::ranges::search(packet, Hex("000001")).begin();
@@ -229,6 +243,11 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
       {"unit start lost where no time stamp shows a header",
        {Start(3, "a"), WithoutUnitStart(StartAs(0xC0, 4, "b", {})), Start(5, "c")},
        std::string("a\0\0\1\xC0\0\4\x80\0\0bc", 12),
+       {},
+       0},
+      {"a header's likeness within a PES packet that its length says goes on",
+       WithinStatedLength(3, Pes(0xC0, Ascii("b"), 900'000), 4),
+       "a" + Text(Pes(0xC0, Ascii("b"), 900'000)) + "c",
        {},
        0},
       {"start code spoilt behind padding",
