@@ -187,6 +187,16 @@ TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutputIfItsFormatIsTheSame
 /// segment's clock): each move is announced by the next version of the PMT, `pmt_lag` seconds later, and the PES
 /// packet that begins next is the first on the new PID, as a multiplexer that does not wait for its PMT sends it. A
 /// PID of 0 is none: the audio is left out then.
+/// The seconds of the packet's PCR since `first_pcr`, which the first PCR sets; none if it carries none.
+std::optional<double> SecondsOf(const Bytes& packet, std::optional<uint64_t>& first_pcr) {
+  if (!(packet[3] & 0x20 && packet[4] >= 7 && packet[5] & 0x10)) return std::nullopt;
+  // The 33 bits of program_clock_reference_base (ISO/IEC 13818-1, 2.4.3.5).
+  const uint64_t pcr = uint64_t{packet[6]} << 25 | uint64_t{packet[7]} << 17 | uint64_t{packet[8]} << 9 |
+                       uint64_t{packet[9]} << 1 | packet[10] >> 7;
+  if (!first_pcr) first_pcr = pcr;
+  return static_cast<double>(pcr - *first_pcr) / 90'000;
+}
+
 Bytes Moved(const std::string& path, const std::vector<std::pair<double, uint16_t>>& moves, double pmt_lag = 0,
             uint16_t first = 0x101) {
   Bytes moved;
@@ -198,14 +208,9 @@ Bytes Moved(const std::string& path, const std::vector<std::pair<double, uint16_
     Bytes packet(bytes.begin() + static_cast<ptrdiff_t>(at),
                  bytes.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
     const uint16_t pid = PidOf(packet);
-    // The 33 bits of program_clock_reference_base (ISO/IEC 13818-1, 2.4.3.5).
-    if (packet[3] & 0x20 && packet[4] >= 7 && packet[5] & 0x10) {
-      const uint64_t pcr = uint64_t{packet[6]} << 25 | uint64_t{packet[7]} << 17 | uint64_t{packet[8]} << 9 |
-                           uint64_t{packet[9]} << 1 | packet[10] >> 7;
-      if (!first_pcr) first_pcr = pcr;
-      const double time = static_cast<double>(pcr - *first_pcr) / 90'000;
-      while (phase < moves.size() && time >= moves[phase].first) ++phase;
-      while (pmt_phase < moves.size() && time >= moves[pmt_phase].first + pmt_lag) ++pmt_phase;
+    if (const std::optional<double> time = SecondsOf(packet, first_pcr)) {
+      while (phase < moves.size() && *time >= moves[phase].first) ++phase;
+      while (pmt_phase < moves.size() && *time >= moves[pmt_phase].first + pmt_lag) ++pmt_phase;
     }
     if (pid == kPmtPid) {
       std::vector<PmtElement> elements = {{0x1B, kVideoPid}};
@@ -328,12 +333,7 @@ TEST(LateStream, ListedAgainAsAnotherStreamGetsNoneOfTheFormerOnesPackets) {
     Bytes packet(bytes.begin() + static_cast<ptrdiff_t>(at),
                  bytes.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
     const uint16_t pid = PidOf(packet);
-    if (packet[3] & 0x20 && packet[4] >= 7 && packet[5] & 0x10) {
-      const uint64_t pcr = uint64_t{packet[6]} << 25 | uint64_t{packet[7]} << 17 | uint64_t{packet[8]} << 9 |
-                           uint64_t{packet[9]} << 1 | packet[10] >> 7;
-      if (!first_pcr) first_pcr = pcr;
-      time = static_cast<double>(pcr - *first_pcr) / 90'000;
-    }
+    time = SecondsOf(packet, first_pcr).value_or(time);
     const bool unit_start = packet[1] & 0x40;
     if (pid == kPmtPid) {
       std::vector<PmtElement> elements = {{0x1B, kVideoPid}};
