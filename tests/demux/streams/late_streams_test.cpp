@@ -473,6 +473,27 @@ TEST(LateStream, OfAnotherTypeAnnouncedBeforeItsFramesGetsNoneOfTheFormerOnes) {
   }
 }
 
+// A stream_type that the start-up sees change and change back, wherever the start-up ends: the stream of the first
+// type goes on in its output when its type comes back, and the other type's stream gets an output of its own.
+TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
+  const std::string first = Make({.audio_pid = 0x101, .duration = "0.1"}, 0);
+  const std::string other = Make({.audio_pid = 0x101, .start = 0.1, .duration = "0.1", .audio = "ac3"}, 1);
+  const std::string back = Make({.audio_pid = 0x101, .start = 0.2}, 2);
+  const Bytes input = Splice({first, other, back});
+  const std::pair<const char*, Bytes> expected[] = {
+      {"Audio (PID 257", Join({StreamBytes(first, "a:0"), StreamBytes(back, "a:0")})},
+      {"AC3 (PID 257", StreamBytes(other, "a:0")}};
+  for (const size_t block_size : {188, 1'316, 65'536}) {
+    SCOPED_TRACE(block_size);
+    RecordingHost host;
+    host.Push(input, block_size);
+    host.Finish();
+    EXPECT_EQ(std::ranges::count(host.pins, 0x101, [](const RecordingPin& pin) { return pin.id.pid; }), 2)
+        << testing::PrintToString(host.PinNames());
+    for (const auto& [name, bytes] : expected) EXPECT_TRUE(SameBytes(host.Pin(name).bytes, bytes)) << name;
+  }
+}
+
 // A PMT that calls the PID's MPEG audio AC-3 or E-AC-3 from some point on: the stream that it lists then is probed
 // as it comes, and is MPEG audio as before, in the output that it had.
 TEST(LateStream, UnderAnotherCodecsStreamTypeIsWhatItCarries) {
