@@ -218,14 +218,20 @@ TEST(TransportPackets, LoseAPacketCutShortButNotOneWhoseSuccessorLostItsSyncByte
     ExpectPayloadOfReference(lost_sync, nulled(clean, kHit + 1), 0x147);
   }
   const Bytes clean = PesPacketsWithoutSyncBytes();
-  for (const size_t kept : {1, 2, 3, 4, 5, 100, 186, 187}) {
-    for (const bool head_lost : {false, true}) {
-      const size_t lost_from = kHit * kPacketSize + (head_lost ? 0 : kept);
-      Bytes cut = clean;
-      cut.erase(cut.begin() + static_cast<ptrdiff_t>(lost_from),
-                cut.begin() + static_cast<ptrdiff_t>(lost_from + kPacketSize - kept));
-      SCOPED_TRACE(testing::Message() << kept << " bytes of the " << (head_lost ? "tail" : "head") << " kept");
-      ExpectPayloadOfReference(cut, nulled(clean, kHit), 0x100, {100, 1316, 65536});
+  for (const size_t extra : {0, 4, 16}) {  // strides of 188, 192 and 204 bytes
+    const size_t stride = kPacketSize + extra;
+    const Bytes wide = Widen(clean, extra);
+    const Bytes reference = Widen(nulled(clean, kHit), extra);
+    for (const size_t kept : {1, 2, 3, 4, 5, 100, 186, 187}) {
+      for (const bool head_lost : {false, true}) {
+        const size_t lost_from = kHit * stride + (head_lost ? 0 : kept);
+        Bytes cut = wide;
+        cut.erase(cut.begin() + static_cast<ptrdiff_t>(lost_from),
+                  cut.begin() + static_cast<ptrdiff_t>(lost_from + stride - kept));
+        SCOPED_TRACE(testing::Message() << kept << " bytes of the " << (head_lost ? "tail" : "head") << " of a "
+                                        << stride << "-byte stride kept");
+        ExpectPayloadOfReference(cut, reference, 0x100, {100, 1316, 65536});
+      }
     }
   }
 }
