@@ -370,9 +370,11 @@ void TSTransportStream::RemoveChild(SPL::BaseRelation* child) {
 
 std::vector<TSTransportStream::Member>::iterator TSTransportStream::FindMember(uint16_t pid,
                                                                                const TSStreamPIDBase* stream) {
-  const auto of_pid = std::ranges::equal_range(members_, pid, {}, &Member::pid);
-  const auto member = std::ranges::find(of_pid, stream, &Member::stream);
-  return member != of_pid.end() ? member : members_.end();
+  for (auto member = std::ranges::lower_bound(members_, pid, {}, &Member::pid);
+       member != members_.end() && member->pid == pid; ++member) {
+    if (member->stream == stream) return member;
+  }
+  return members_.end();
 }
 
 std::span<TSStreamPIDBase* const> TSTransportStream::StreamsOf(uint16_t pid) const {
