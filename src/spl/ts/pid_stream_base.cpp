@@ -16,9 +16,16 @@ void TSStreamPIDBase::SetIdentity(const StreamIdentifier& id, uint8_t stream_typ
 }
 
 void TSStreamPIDBase::Reset() {
-  payload_seen_ = false;
+  SetPayloadSeen(false);
   first_pcr_ = SPL::kNoTime;
   last_pcr_ = SPL::kNoTime;
+}
+
+void TSStreamPIDBase::SetPayloadSeen(bool seen) {
+  if (payload_seen_ == seen) return;
+  payload_seen_ = seen;
+  if (!payload_changes_) return;
+  ++(seen ? payload_changes_->seen : payload_changes_->forgotten);
 }
 
 // Program 0 names the network PID in a PAT (ISO/IEC 13818-1, 2.4.4.3), so a stream of it was made before any PMT

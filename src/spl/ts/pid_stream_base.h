@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "spl/frame/es_type.h"
 #include "spl/frame/reference_time.h"
@@ -29,6 +31,12 @@ struct TSPacketDelivery {
   bool has_unit = false;
 };
 
+/// How often streams began, and ceased, to have seen payload (`TSStreamPIDBase::HasSeenPayload`).
+struct PayloadChanges {
+  uint64_t seen = 0;
+  uint64_t forgotten = 0;
+};
+
 /// For each packet the calls are `OnPacket`, `OnPacketPayload`, and `OnPESStart` or `OnPESData`. A duplicate or a
 /// packet without payload gets the first only; a scrambled one the first two.
 class TSStreamPIDBase {
@@ -51,7 +59,9 @@ class TSStreamPIDBase {
   }
   virtual bool OnPacketPayload(uint64_t /*position*/, const uint8_t* /*data*/, uint32_t /*size*/,
                                bool /*discontinuity*/, bool /*unit_start*/, uint16_t /*pid*/) {
-    payload_seen_ = true;
+    if (!payload_seen_) [[unlikely]] {
+      SetPayloadSeen(true);
+    }
     return true;
   }
   /// On a PID whose sections the transport stream reads itself, these two get the section's bytes.
@@ -84,6 +94,9 @@ class TSStreamPIDBase {
   StreamIdentifier GetIdentifier(uint8_t stream_id = 0) const { return {program_number_, stream_id, 0, pid_, true}; }
 
   bool HasSeenPayload() const { return payload_seen_; }
+  /// Where the stream counts each time it begins, or ceases, to have seen payload: the transport stream that routes
+  /// its PID shares the counts of all its streams, and knows from them when to ask its streams again.
+  void SetPayloadChanges(std::shared_ptr<PayloadChanges> changes) { payload_changes_ = std::move(changes); }
   /// Kept for what it has had while a PMT gives its PID another stream_type, whose own stream takes the PID's
   /// packets meanwhile.
   bool IsSuperseded() const { return superseded_; }
@@ -124,6 +137,8 @@ class TSStreamPIDBase {
   }
 
  private:
+  void SetPayloadSeen(bool seen);
+
   uint16_t pid_;
   uint32_t program_number_;
   uint8_t stream_type_;
@@ -131,6 +146,7 @@ class TSStreamPIDBase {
   int64_t first_pcr_ = SPL::kNoTime;
   int64_t last_pcr_ = SPL::kNoTime;
   bool payload_seen_ = false;
+  std::shared_ptr<PayloadChanges> payload_changes_;  // shared, as a stream may outlive its transport stream
   bool scrambled_ = false;
   bool superseded_ = false;
   TSTablePMTDescriptors descriptors_;

@@ -414,15 +414,19 @@ void TSTableSupervisor::Index(const TSTablePMT& pmt, int step) {
   for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
     const uint16_t pid = entry.elementary_PID % kPidCount;
     const uint32_t key = uint32_t{pid} << 16 | pmt.program_number;
+    // The lowest changes only with an entry of a lower number, or with the removal of its own, whose successor in
+    // the set is the next lowest if it is of the same PID.
+    int32_t& lowest = program_of_pid_[pid];
     if (step > 0) {
       programs_of_pids_.insert(key);
-    } else {
-      programs_of_pids_.erase(key);
+      if (lowest == kNoProgram || pmt.program_number < lowest) lowest = pmt.program_number;
+    } else if (const auto held = programs_of_pids_.find(key); held != programs_of_pids_.end()) {
+      const auto next = programs_of_pids_.erase(held);
+      if (lowest == pmt.program_number) {
+        lowest = next != programs_of_pids_.end() && *next >> 16 == pid ? static_cast<int32_t>(*next & UINT16_MAX)
+                                                                       : kNoProgram;
+      }
     }
-    const auto lowest = programs_of_pids_.lower_bound(uint32_t{pid} << 16);
-    program_of_pid_[pid] = lowest != programs_of_pids_.end() && *lowest >> 16 == pid
-                               ? static_cast<int32_t>(*lowest & UINT16_MAX)
-                               : kNoProgram;
     const auto es_id = StreamType::IsSyncLayer(entry.stream_type) ? entry.GetESID() : std::nullopt;
     if (!es_id) continue;
     if (step > 0) {

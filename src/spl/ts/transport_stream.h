@@ -204,6 +204,8 @@ class TSTransportStream : public SPL::BaseStream,
   }
   LastPayload& AddLast(PIDState& state);
   std::span<TSStreamPIDBase* const> StreamsOf(uint16_t pid) const;
+  /// The member of the stream among those added for the PID; the end of the members if it is none.
+  std::vector<Member>::iterator FindMember(uint16_t pid, const TSStreamPIDBase* stream);
   /// Whether the packet counts as lost or scrambled; `gap` tells the first.
   bool CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap);
   /// Of a packet that has broken its PID's count: holds it in doubt if it `MayHold` it.
@@ -247,7 +249,16 @@ class TSTransportStream : public SPL::BaseStream,
   /// old number that it lists again on their PIDs go on with the new number, the others are released as unlisted.
   void Renumber(uint16_t old_number, const TSTablePMT& pmt);
   bool HasAllStreams(const TSTablePMT& pmt);
-  bool IsGivenUp(const Member& member) const;
+  /// `clock`: the PCR span of the first member that has one, for a member without a clock of its own.
+  bool IsGivenUp(const Member& member, std::optional<int64_t> clock) const;
+  /// The PCR span of the first member that has one.
+  std::optional<int64_t> FindClockSpan() const;
+  /// Whether any member has seen payload. The members are asked only when one may have forgotten its payload or
+  /// left with it since they were last asked: a flood of PMTs then costs each no walk of the members. A stream that
+  /// has left gets no packets, so one that begins to have seen payload is a member.
+  bool HasMemberWithPayload();
+  /// Brings what is known of the members' payload up to date with the changes that they have counted.
+  void TakePayloadChanges();
   /// At the bound, releases a stream of a programme that the current PAT no longer lists, if `LetGo` lets it go.
   /// Once none is found, none is sought again until one may be: a stream of such a programme is made or renumbered, a
   /// programme leaves the PAT, or `LetGo` may answer otherwise. A flood of streams beyond the bound then costs each
@@ -270,6 +281,12 @@ class TSTransportStream : public SPL::BaseStream,
   std::map<uint16_t, Renumbering> renumbered_;       // a listed programme to the other number that its PMT gives
   std::bitset<UINT16_MAX + 1> renumbered_programs_;  // the numbers of renumbered_, each given once
   int64_t repeats_waited_ = 0;                       // of the most frequent PMT, while any stream had payload
+  // Of every member's payload, and as far as member_with_payload_ has taken them in.
+  std::shared_ptr<PayloadChanges> payload_changes_ = std::make_shared<PayloadChanges>();
+  PayloadChanges payload_changes_known_;
+  bool member_with_payload_ = false;       // the answer of HasMemberWithPayload, while known
+  bool member_with_payload_known_ = true;  // false once a member may have forgotten its payload, or left with it
+  uint64_t members_changes_ = 0;           // grows as members come and go
   TSStreamPIDBase* last_added_ = nullptr;
   uint64_t lost_packets_ = 0;
   uint64_t scrambled_packets_ = 0;

@@ -98,7 +98,7 @@ void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number, 
     if (i >= StreamsOf(pid).size()) continue;
     TSStreamPIDBase* const stream = StreamsOf(pid)[i];
     // A host's stream stays until the host removes it.
-    const auto member = std::ranges::find(members_, stream, &Member::stream);
+    const auto member = FindMember(pid, stream);
     if (member == members_.end() || !member->listed || !member->node) continue;
     if (stream->GetProgramNumber() != program_number || (dropped && stream->HasSeenPayload())) continue;
     if (listed_type == stream->GetStreamType()) {
@@ -314,7 +314,7 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const
   stream->SetDescriptors(descriptors);
   stream->CreateDefaultStream();
   AddPIDStream(stream);
-  if (const auto member = std::ranges::find(members_, stream, &Member::stream); member != members_.end()) {
+  if (const auto member = FindMember(pid, stream); member != members_.end()) {
     member->listed = true;
     if (IsOfUnlistedProgram(*member)) AskLetGoAgain();
   }
@@ -346,6 +346,9 @@ void TSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
   SPL::BaseRelation* node = stream->AsRelation();
   if (!node) node = dynamic_cast<SPL::BaseRelation*>(stream);
   members_.insert(std::ranges::upper_bound(members_, pid, {}, &Member::pid), {stream, node, pid, repeats_waited_});
+  ++members_changes_;
+  stream->SetPayloadChanges(payload_changes_);
+  member_with_payload_ = member_with_payload_ || stream->HasSeenPayload();
   if (pid < kPidCount) StateOf(pid).streams.push_back(stream);
   last_added_ = stream;
   Announce(E_TransportStreamState::kPIDStreamAdded);
@@ -354,11 +357,24 @@ void TSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
 void TSTransportStream::RemoveChild(SPL::BaseRelation* child) {
   std::erase_if(members_, [&](const Member& member) {
     if (member.node != child) return false;
+    ++members_changes_;
+    // The stream may be being destroyed: whether it had payload is not asked now.
+    TakePayloadChanges();
+    if (member_with_payload_) member_with_payload_known_ = false;
     if (member.pid < kPidCount) std::erase(StateOf(member.pid).streams, member.stream);
     if (last_added_ == member.stream) last_added_ = nullptr;
     return true;
   });
   BaseStream::RemoveChild(child);
+}
+
+std::vector<TSTransportStream::Member>::iterator TSTransportStream::FindMember(uint16_t pid,
+                                                                               const TSStreamPIDBase* stream) {
+  for (auto member = std::ranges::lower_bound(members_, pid, {}, &Member::pid);
+       member != members_.end() && member->pid == pid; ++member) {
+    if (member->stream == stream) return member;
+  }
+  return members_.end();
 }
 
 std::span<TSStreamPIDBase* const> TSTransportStream::StreamsOf(uint16_t pid) const {
@@ -415,20 +431,36 @@ bool TSTransportStream::IsDetectionComplete(bool final) {
   if (!IsDetected(final)) return false;
   bool any_detected = false;
   bool any_awaited = false;
+  // Found once for all the members without a clock of their own, unless the members change meanwhile.
+  std::optional<int64_t> clock;
+  std::optional<uint64_t> clock_found;                  // the members_changes_ when it was
   for (const Member& member : std::vector(members_)) {  // a copy, as detection calls out
     if (member.stream->IsDetected(final)) {
       any_detected = true;
-    } else if (!IsGivenUp(member) && !IsOfUnlistedProgram(member) && !member.stream->IsSuperseded()) {
+      continue;
+    }
+    if (!member.stream->GetPCRSpan() && clock_found != members_changes_) {
+      clock = FindClockSpan();
+      clock_found = members_changes_;
+    }
+    if (!IsGivenUp(member, clock) && !IsOfUnlistedProgram(member) && !member.stream->IsSuperseded()) {
       any_awaited = true;
     }
   }
   return any_detected && (final || !any_awaited);
 }
 
-bool TSTransportStream::IsGivenUp(const Member& member) const {
+std::optional<int64_t> TSTransportStream::FindClockSpan() const {
+  for (const Member& member : members_) {
+    if (const auto span = member.stream->GetPCRSpan()) return span;
+  }
+  return std::nullopt;
+}
+
+bool TSTransportStream::IsGivenUp(const Member& member, std::optional<int64_t> clock) const {
   const TSStreamPIDBase& stream = *member.stream;
   auto span = stream.GetPCRSpan();
-  for (auto other = members_.begin(); !span && other != members_.end(); ++other) span = other->stream->GetPCRSpan();
+  if (!span) span = clock;
   if (stream.HasSeenPayload() && stream.IsScrambled() && span.value_or(0) >= kScrambledPatience) return true;
 
   const int64_t repeats_waited = repeats_waited_ - member.repeats_before;
@@ -440,7 +472,26 @@ bool TSTransportStream::IsGivenUp(const Member& member) const {
 
 void TSTransportStream::CountRepeatWaited() {
   // A recording may open with a burst of tables, which says nothing about its streams.
-  if (std::ranges::any_of(members_, &TSStreamPIDBase::HasSeenPayload, &Member::stream)) ++repeats_waited_;
+  if (HasMemberWithPayload()) ++repeats_waited_;
+}
+
+void TSTransportStream::TakePayloadChanges() {
+  const PayloadChanges changes = *payload_changes_;
+  if (changes.forgotten != payload_changes_known_.forgotten) {
+    member_with_payload_known_ = false;
+  } else if (changes.seen != payload_changes_known_.seen) {
+    member_with_payload_ = true;
+  }
+  payload_changes_known_ = changes;
+}
+
+bool TSTransportStream::HasMemberWithPayload() {
+  TakePayloadChanges();
+  if (!member_with_payload_known_) {
+    member_with_payload_ = std::ranges::any_of(members_, &TSStreamPIDBase::HasSeenPayload, &Member::stream);
+    member_with_payload_known_ = true;
+  }
+  return member_with_payload_;
 }
 
 }  // namespace SPL_TS

@@ -952,6 +952,34 @@ TEST(TransportStream, GivesUpOnAScrambledPidAfterASecond) {
   }
 }
 
+// PMT repeats count towards giving up on a silent stream only while some stream has had payload: not once the only
+// such stream has left, but once the first payload comes after repeats that did not count.
+TEST(TransportStream, CountsPmtRepeatsOnlyWhileAStreamHasHadPayload) {
+  constexpr uint16_t kSilentPid = 0x102;
+  const PmtElement teletext{0x06, kPid, Hex("5600")}, other_teletext{0x06, 0x101, Hex("5600")};
+  const PmtElement silent{0x03, kSilentPid};
+  const auto repeats = [](int count, uint8_t version, const std::vector<PmtElement>& elements) {
+    Multiplex mux;
+    for (int i = 0; i < count; ++i) mux.AddSection(kPmtPid, Pmt(1, kSilentPid, elements, version));
+    return mux.bytes();
+  };
+  const Bytes payload = Packet({kPid, 0, true}, Pes(0xBD, Bytes(40, 0x10)));
+  enum class Then { kStays, kLeaves, kComesLate };
+  for (const Then then : {Then::kStays, Then::kLeaves, Then::kComesLate}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    TransportRig<TSTransportStream> rig;
+    rig.Push(Program({teletext, other_teletext, silent}).bytes());
+    if (then == Then::kComesLate) rig.Push(repeats(3, 0, {teletext, other_teletext, silent}));
+    rig.Push(payload);
+    ASSERT_TRUE(rig.stream().GetPIDStreams().front()->HasSeenPayload());
+    const uint8_t version = then == Then::kLeaves ? 1 : 0;
+    const std::vector<PmtElement> now =
+        then == Then::kLeaves ? std::vector{other_teletext, silent} : std::vector{teletext, other_teletext, silent};
+    rig.Push(repeats(11, version, now));
+    EXPECT_EQ(rig.stream().IsDetectionComplete(false), then == Then::kStays || then == Then::kComesLate);
+  }
+}
+
 TEST(StreamClassification, GoesByStreamTypeThenDescriptorsThenLanguage) {
   const std::string language = "0A04 656E6700";
   const auto registration = [](const std::string& body) { return ToHex(Descriptor(0x05, Ascii(body))); };
