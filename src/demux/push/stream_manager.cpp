@@ -37,9 +37,12 @@ void StreamManager::Vacate(uint32_t pid, uint32_t program_number,
 
 ElementaryStream* StreamManager::TakeVacant(const StreamIdentifier& id, OutputType type,
                                             const SPL::BaseStreamDescriptor* descriptor) {
+  // A PID's stream made for its PMT entry is known without a stream_id; made from a PES header, by that header's.
+  // Either is the PID's own stream.
   const auto same = [&id](const StreamIdentifier& other) {
+    const bool same_stream_id = other.stream_id == id.stream_id || (id.is_ts && (!other.stream_id || !id.stream_id));
     return other.is_ts == id.is_ts && other.pid == id.pid && other.program_number == id.program_number &&
-           other.stream_id == id.stream_id && other.sub_stream_id == id.sub_stream_id;
+           same_stream_id && other.sub_stream_id == id.sub_stream_id;
   };
   for (const auto& record : records_) {
     if (!record->IsVacant() || !record->GetPin() || record->GetStreamType() != type || !same(record->GetId())) continue;

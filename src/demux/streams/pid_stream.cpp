@@ -151,7 +151,16 @@ void DTSStreamPID::GiveUp() {
   if (budget_) budget_->Leave(*this, true);
 }
 
+void DTSStreamPID::AddDetectedStream(SPL_PS::PSPESStream* stream) {
+  if (ProbesNewStreamsOnArrival() && GetStreams().empty() && detectors_.size() == 1) {
+    first_frame_at_ = detectors_.begin()->second->GetDetection().GetBytesBeforeFirstFrame();
+  }
+  DPSProgramStream::AddDetectedStream(stream);
+}
+
 void DTSStreamPID::ReplayToNewStream() {
+  // A PES packet wholly before the first frame holds another codec's, which its PMT listed before under this type.
+  history_.DropProbed(std::exchange(first_frame_at_, 0));
   const PayloadHistory history = std::exchange(history_, {});
   if (budget_) budget_->Leave(*this, false);
   // As if the stream had been there from the first kept PES packet on.
@@ -170,7 +179,7 @@ bool DTSStreamPID::IsDetected(bool final) {
 void DTSStreamPID::Reset() {
   feeder_.Reset();
   history_.Free();  // what follows does not continue it
-  awaited_bytes_ = retry_at_ = 0;
+  awaited_bytes_ = retry_at_ = first_frame_at_ = 0;
   DPSProgramStream::Reset();
   Account();
 }

@@ -76,6 +76,8 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   }
   void Reset() final;
   void ReleaseBuffers() final { DPSProgramStream::ReleaseBuffers(); }
+  /// A late stream notes where the frames that its probe accepted begin, before its detector goes.
+  void AddDetectedStream(SPL_PS::PSPESStream* stream) override;
 
  private:
   SPL::ESType TypeToDetect(const StreamIdentifier& id) const;
@@ -104,8 +106,9 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   PayloadHistory history_;
   std::shared_ptr<LateStreamBudget> budget_;
   std::shared_ptr<SPL::ProbeBudget> start_up_probes_;
-  uint64_t awaited_bytes_ = 0;  // of payload, since the late stream began to be awaited
-  uint64_t retry_at_ = 0;       // while given up, the awaited bytes at which probing starts again; else 0
+  uint64_t awaited_bytes_ = 0;   // of payload, since the late stream began to be awaited
+  uint64_t retry_at_ = 0;        // while given up, the awaited bytes at which probing starts again; else 0
+  uint64_t first_frame_at_ = 0;  // of the bytes probed, those before the late stream's first accepted frame
   std::optional<StreamIdentifier> default_id_;  // of the detector that is due, as the stream was identified then
 };
 

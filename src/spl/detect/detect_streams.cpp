@@ -269,7 +269,15 @@ void DetectStreams::DetectStep(bool final_pass) {
 void DetectStreams::ProbeFor(std::initializer_list<ESType> candidates, bool final_pass) {
   const bool believed = BelievesSignalledType(final_pass);
   for (const ESType type : candidates) {
-    if (believed || Probe(type, final_pass)) return Settle(type);
+    if (believed) return Settle(type);
+    if (!Probe(type, final_pass)) continue;
+    // A change of codec on the PID may leave frames of the former one ahead of the first that the probe accepted.
+    const uint8_t* const first = DescriptorOf(type)->GetProbeEnd();
+    const uint8_t* const end = buffer_.GetWritePointer();
+    if (ScanOf(type) && first && first >= buffer_.GetReadPointer() && first <= end) {
+      first_frame_at_ = stored_bytes_ - static_cast<uint64_t>(end - first);
+    }
+    return Settle(type);
   }
   const bool carried_probed = candidates.size() == 1 && ProbeCarriedCodec(final_pass);  // on the same data
   if (detected_ == kNone) Trim(candidates, carried_probed);

@@ -1,6 +1,7 @@
 // Settles the codec of one elementary stream, by running over its payload the probes that fit the requested type.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -50,6 +51,9 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   /// go, which no probe looks at again.
   uint64_t GetStoredBytes() const { return stored_bytes_; }
   uint64_t GetReleasedBytes() const { return stored_bytes_ - buffer_.GetDataSize(); }
+  /// Once settled by a probe of audio frames: the bytes before the first frame of the run that it accepted. Else those
+  /// let go.
+  uint64_t GetBytesBeforeFirstFrame() const { return std::max(first_frame_at_, GetReleasedBytes()); }
   /// The bytes that the probes have been given to look at, summed over all of them: the work of detection.
   uint64_t GetProbedBytes() const { return probed_bytes_; }
   /// The memory of the probe buffers, the sub-streams' included.
@@ -130,6 +134,7 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   bool input_ended_ = false;
   uint64_t stored_bytes_ = 0;        // since the start
   uint64_t probed_bytes_ = 0;        // since the start
+  uint64_t first_frame_at_ = 0;      // of the stored bytes, as the probe that settled found it
   FrameScan scans_[4] = {};          // as MPEG audio, ADTS, AC-3, DTS
   ESType carried_ = ESType::kNone;   // the other codec whose probe has accepted the data
   uint32_t next_arrival_probe_ = 0;  // unread bytes at which the next pass on arrival runs

@@ -429,6 +429,71 @@ TEST(LateStream, OfAnotherTypeOnAListedPidInTheStartUpGetsItsOwnOutput) {
   }
 }
 
+/// The segment with its PMT listing the audio of PID 0x101 as `stream_type`, in version `version`, from `from` seconds
+/// of its clock on, while the audio itself goes on as it was.
+Bytes Retyped(const std::string& path, double from, uint8_t stream_type, uint8_t version) {
+  Bytes retyped;
+  std::optional<uint64_t> first_pcr;
+  bool after = false;
+  const Bytes bytes = ReadFile(path);
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= bytes.size(); at += SPL_TS::kPacketSize) {
+    Bytes packet(bytes.begin() + static_cast<ptrdiff_t>(at),
+                 bytes.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
+    if (const std::optional<double> time = SecondsOf(packet, first_pcr)) after = after || *time >= from;
+    if (after && PidOf(packet) == kPmtPid) {
+      Bytes section{0};  // pointer_field
+      Append(section, Pmt(1, kVideoPid, {{0x1B, kVideoPid}, {stream_type, 0x101}}, version));
+      packet =
+          Packet({.pid = kPmtPid, .continuity = static_cast<uint8_t>(packet[3] & 0x0F), .unit_start = true}, section);
+    }
+    Append(retyped, packet);
+  }
+  return retyped;
+}
+
+// A PMT that gives the PID another codec's stream_type half a second before that codec's frames come, as a
+// multiplexer that announces the change ahead of it: the output of the new type begins with its own first frame, and
+// none of the frames that came before it under the new type reach it.
+TEST(LateStream, OfAnotherTypeAnnouncedBeforeItsFramesGetsNoneOfTheFormerOnes) {
+  const std::string first = Make({.audio_pid = 0x101}, 0);
+  const std::string second = Make({.audio_pid = 0x101, .start = 3, .audio = "ac3"}, 1);
+  const Bytes input = Join({Retyped(first, 2.5, 0x81, 1), ReadFile(second)});
+  const Bytes before = StreamBytes(first, "a:0");
+  for (const size_t block_size : {188, 65'536}) {
+    SCOPED_TRACE(block_size);
+    RecordingHost host;
+    host.Push(input, block_size);
+    host.Finish();
+    EXPECT_TRUE(SameBytes(host.Pin("AC3 (PID 257").bytes, StreamBytes(second, "a:0")));
+    // The first stream keeps what came while the PMT listed it.
+    const Bytes& kept = host.Pin("Audio (PID 257").bytes;
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), before.begin(),
+                           before.begin() + static_cast<ptrdiff_t>(std::min(kept.size(), before.size()))));
+    EXPECT_LT(kept.size(), before.size());
+  }
+}
+
+// A stream_type that the start-up sees change and change back, wherever the start-up ends: the stream of the first
+// type goes on in its output when its type comes back, and the other type's stream gets an output of its own.
+TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
+  const std::string first = Make({.audio_pid = 0x101, .duration = "0.1"}, 0);
+  const std::string other = Make({.audio_pid = 0x101, .start = 0.1, .duration = "0.1", .audio = "ac3"}, 1);
+  const std::string back = Make({.audio_pid = 0x101, .start = 0.2}, 2);
+  const Bytes input = Splice({first, other, back});
+  const std::pair<const char*, Bytes> expected[] = {
+      {"Audio (PID 257", Join({StreamBytes(first, "a:0"), StreamBytes(back, "a:0")})},
+      {"AC3 (PID 257", StreamBytes(other, "a:0")}};
+  for (const size_t block_size : {188, 1'316, 65'536}) {
+    SCOPED_TRACE(block_size);
+    RecordingHost host;
+    host.Push(input, block_size);
+    host.Finish();
+    EXPECT_EQ(std::ranges::count(host.pins, 0x101, [](const RecordingPin& pin) { return pin.id.pid; }), 2)
+        << testing::PrintToString(host.PinNames());
+    for (const auto& [name, bytes] : expected) EXPECT_TRUE(SameBytes(host.Pin(name).bytes, bytes)) << name;
+  }
+}
+
 // A PMT that calls the PID's MPEG audio AC-3 or E-AC-3 from some point on: the stream that it lists then is probed
 // as it comes, and is MPEG audio as before, in the output that it had.
 TEST(LateStream, UnderAnotherCodecsStreamTypeIsWhatItCarries) {
