@@ -101,10 +101,15 @@ bool PesFeeder::CanBeginPacket(std::span<const uint8_t> bytes) const {
   return IsTimedOwnHeader(bytes);
 }
 
+bool PesFeeder::MayBeOwn(uint8_t id) const {
+  if (own_stream_id_ != 0) return id == own_stream_id_;
+  return signalled_stream_id_ != 0 && IsOfKind(id, signalled_stream_id_);
+}
+
 bool PesFeeder::IsTimedOwnHeader(std::span<const uint8_t> bytes) const {
+  const uint8_t id = own_stream_id_ != 0 ? own_stream_id_ : bytes[SPL::kStartCodePrefixSize];
   SPL_PS::PSPesPacket own;
-  if (own_stream_id_ == 0 ||
-      !own.ParseAs(own_stream_id_, bytes.data(), static_cast<uint32_t>(bytes.size()), /*strict=*/true) ||
+  if (!MayBeOwn(id) || !own.ParseAs(id, bytes.data(), static_cast<uint32_t>(bytes.size()), /*strict=*/true) ||
       !own.HasPTS()) {
     return false;
   }
@@ -117,10 +122,12 @@ bool PesFeeder::IsTimedOwnHeader(std::span<const uint8_t> bytes) const {
 
 // A bit error in packet_start_code_prefix would otherwise leave the whole header in the PES packet before, or drop
 // the packet that it begins. Behind a prefix one bit away from 0x000001, a header of the PID's own stream_id that
-// `IsTimedOwnHeader` is one: the bytes of a stream seldom read so, marker bits, flags and time stamp alike.
+// `IsTimedOwnHeader` is one: the bytes of a stream seldom read so, marker bits, flags and time stamp alike. So is the
+// PID's first header where its stream_id is of the kind that the PMT gives the PID, which leaves it all the stream_ids
+// of video's or of audio's, or the two of private streams.
 bool PesFeeder::RepairPrefix(std::span<const uint8_t> bytes, std::span<uint8_t> repaired) const {
-  if (own_stream_id_ == 0 || bytes.size() <= SPL::kStartCodePrefixSize || bytes.size() > repaired.size() ||
-      bytes[SPL::kStartCodePrefixSize] != own_stream_id_) {
+  if (bytes.size() <= SPL::kStartCodePrefixSize || bytes.size() > repaired.size() ||
+      !MayBeOwn(bytes[SPL::kStartCodePrefixSize])) {
     return false;
   }
   const auto prefix = static_cast<uint32_t>(bytes[0] << 16 | bytes[1] << 8 | bytes[2]);

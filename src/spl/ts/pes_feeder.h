@@ -23,7 +23,8 @@ namespace SPL_TS {
 /// stream that the PMT gives the PID vouches for a header whose stream_id is none or of another kind, if the header
 /// reads as one of that kind, marker bits and all. A header of the PID's own stream_id, marker bits and all, with a
 /// time stamp, begins a PES packet also behind a start code prefix one bit away from 0x000001, and in a packet without
-/// payload_unit_start_indicator: a bit error spoilt the one or cleared the other.
+/// payload_unit_start_indicator: a bit error spoilt the one or cleared the other. Before the PID has shown its
+/// stream_id, one of the kind that the PMT gives it does so.
 ///
 /// A header that the end of its transport packet cuts off is joined with the PID's next packet, and its packet goes
 /// on with its times. A PES_packet_length that cannot be right is what an encoder writes when a video packet of
@@ -44,10 +45,12 @@ class PesFeeder {
   template <class Target>
   bool Continue(Target& target, uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) {
     // A header that a packet without payload_unit_start_indicator begins with, as one that a bit error cleared; not
-    // within the PES packet that PES_packet_length says goes on, unless packets were lost.
-    if (size > SPL_PS::kPacketPrefixSize && data[SPL::kStartCodePrefixSize] == own_stream_id_ &&
-        state_ != State::kHeldHeader && (stated_left_ == 0 || discontinuity) && SPL::IsStartCodePrefix(data) &&
-        IsTimedOwnHeader({data, size})) [[unlikely]] {
+    // within the PES packet that PES_packet_length says goes on, unless packets were lost. Before the PID has shown
+    // its stream_id, `IsTimedOwnHeader` asks for one of its kind.
+    if (size > SPL_PS::kPacketPrefixSize &&
+        (data[SPL::kStartCodePrefixSize] == own_stream_id_ || own_stream_id_ == 0) && state_ != State::kHeldHeader &&
+        (stated_left_ == 0 || discontinuity) && SPL::IsStartCodePrefix(data) && IsTimedOwnHeader({data, size}))
+        [[unlikely]] {
       return Start(target, position, data, size, discontinuity);
     }
     stated_left_ -= std::min(stated_left_, size);
@@ -74,8 +77,11 @@ class PesFeeder {
 
   /// Whether the payload of a unit start may be a PES packet's start rather than the continuation of one.
   bool CanBeginPacket(std::span<const uint8_t> bytes) const;
-  /// Whether `bytes` begin with a header of the PID's own stream_id, marker bits and all, with a time stamp whose
-  /// prefix and markers hold.
+  /// Whether a header of `id` may be one of the PID's own: `id` is the PID's stream_id or, before it has shown one,
+  /// of the kind that its stream_type allows.
+  bool MayBeOwn(uint8_t id) const;
+  /// Whether `bytes` begin with a header of the PID's own stream_id, or before it has shown one a header that
+  /// `MayBeOwn`, marker bits and all, with a time stamp whose prefix and markers hold.
   bool IsTimedOwnHeader(std::span<const uint8_t> bytes) const;
   /// Whether `bytes` begin with such a header behind a start code prefix that a bit error spoilt; if so, `repaired`
   /// holds them with the prefix put right.

@@ -168,13 +168,18 @@ TEST(Corpus, DamagedCapturesGiveTheirStreamsAsTheCleanOnesDo) {
   // Hits that a short capture seen whole is most at risk from: one in a header of ait.ts or hevc-predicted-rps.ts,
   // one in the DTS_descriptor of the only PMT of dvb-dts.ts, which leaves its DTS to be found by its PES headers, and
   // one in the coding type of the picture behind the only sequence header of mpeg2-dts.ts. Seed 33 turns the
-  // stream_id of a PES packet of ait.ts from private_stream_1 into none.
+  // stream_id of a PES packet of ait.ts from private_stream_1 into none. Three hits spoil the packet_start_code_prefix
+  // of a PID's first PES header, before the PID has shown its stream_id: that of the HEVC of hevc-predicted-rps.ts
+  // (50, 34), of the only PES packet of latm.ts (20, 30), and of one of the E-AC-3 tracks of h264-eac3.ts, whose PES
+  // packets are few and long (50, 388).
   const std::map<std::string, std::vector<Damage>> more = {
       {"ait.ts", {{50, 15}, {50, 16}, {20, 9}, {20, 33}}},
-      {"hevc-predicted-rps.ts", {{50, 15}, {20, 15}, {20, 16}}},
+      {"hevc-predicted-rps.ts", {{50, 15}, {20, 15}, {20, 16}, {50, 34}}},
       {"dvb-dts.ts", {{20, 16}}},
       {"mpeg2-dts.ts", {{50, 39}, {50, 68}}},
       {"hevc-no-psi.ts", {{50, 61}, {20, 61}}},
+      {"h264-eac3.ts", {{50, 388}}},
+      {"latm.ts", {{20, 30}}},
   };
   for (const auto& entry : std::filesystem::directory_iterator(CorpusPath("streams"))) {
     const std::string name = entry.path().filename().string();

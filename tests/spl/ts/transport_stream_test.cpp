@@ -282,6 +282,21 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
        {},
        0,
        {{0x06, kPid, Hex("6A00")}}},
+      // So does it for the PID's first header behind a start code prefix one bit away from 0x000001, or in a packet
+      // whose payload_unit_start_indicator a bit error cleared: its stream_id must be of that kind, and the header
+      // read as one with a time stamp. Otherwise the bytes of a packet without unit start go on as they come.
+      {"first start code spoilt", {WithSpoiltPrefix(StartAs(0xC0, 3, "a")), More(4, "b"), Start(5, "c")}, "abc", {}, 0},
+      {"first unit start of video lost",
+       {WithoutUnitStart(StartAs(0xE1, 3, "a")), More(4, "b"), StartAs(0xE1, 5, "c")},
+       "abc",
+       {},
+       0,
+       {{0x1B, kPid}}},
+      {"first unit start lost where the stream_id is not of the kind",
+       {WithoutUnitStart(StartAs(0xE0, 3, "a")), More(4, "b"), StartAs(0xE0, 5, "c")},
+       std::string("\0\0\1\xE0", 4) + Text(timed).substr(4) + "bc",
+       {},
+       0},
       {"another stream from then on",
        {Start(3, "a"), Packet({kPid, 4, true}, Hex("000001BF00020102")), More(5, "b")},
        "a\1\2b",
