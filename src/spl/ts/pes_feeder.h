@@ -53,7 +53,8 @@ class PesFeeder {
         [[unlikely]] {
       return Start(target, position, data, size, discontinuity);
     }
-    stated_left_ -= std::min(stated_left_, size);
+    // Behind lost packets, what PES_packet_length leaves to come is not known.
+    stated_left_ = discontinuity ? 0 : stated_left_ - std::min(stated_left_, size);
     if (state_ != State::kFeeding) [[unlikely]] {
       if (const std::optional<bool> result = Resume(target, position, {data, size}, discontinuity)) return *result;
     }
@@ -97,7 +98,7 @@ class PesFeeder {
 
   State state_ = State::kFeeding;
   bool open_ = false;         // a PES packet is under way
-  uint32_t stated_left_ = 0;  // of its bytes, by its PES_packet_length, still to come; 0 if it states none
+  uint32_t stated_left_ = 0;  // of its bytes, by its PES_packet_length, still to come; 0 if none or unknown
   bool data_lost_ = false;
   uint8_t own_stream_id_ = 0;  // of the last PES packet handed on; 0, which is none, before the first
   uint8_t signalled_stream_id_ = 0;

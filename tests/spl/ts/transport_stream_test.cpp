@@ -49,6 +49,14 @@ std::vector<Bytes> WithinStatedLength(uint8_t counter, const Bytes& inner, uint8
           Start(static_cast<uint8_t>(next_counter + 1), "c")};
 }
 
+/// A PES packet of 300 'a' bytes and stated length over three packets, its middle one lost, then the next PES packet
+/// of `next`.
+std::vector<Bytes> StatedLengthWithALoss(Bytes next) {
+  const Bytes pes = Pes(0xC0, Ascii(std::string(300, 'a')));
+  return {Packet({kPid, 3, true}, ByteSpan(pes).first(100)), Packet({kPid, 5}, ByteSpan(pes).subspan(200)),
+          std::move(next), Start(7, "e")};
+}
+
 std::string Text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 /// The packet with the marker bits before its PES header's flags spoilt.
@@ -250,6 +258,12 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
        "a" + Text(Pes(0xC0, Ascii("b"), 900'000)) + "c",
        {},
        0},
+      // Packets lost within it leave what is still to come unknown.
+      {"unit start lost behind a loss within a stated length",
+       StatedLengthWithALoss(WithoutUnitStart(StartAs(0xC0, 6, "d"))),
+       std::string(200, 'a') + "de",
+       {91},
+       1},
       {"start code spoilt behind padding",
        {Start(3, "a"), Packet({kPid, 4, true}, Hex("000001BE0002FF")), WithSpoiltPrefix(StartAs(0xC0, 5, "b")),
         Start(6, "c")},
