@@ -31,7 +31,10 @@ void DTSTransportStream::OnPCRPacket(const TSPacketEvent& packet) {
   const TSPacketHdr& header = *packet.GetHeader();
   const uint64_t clock = header.GetAdaptationField().PCR / kPcrTicksPerBaseTick;
   unlisted_.Pass(packet.GetPosition());
-  unlisted_.Clock(header.GetPID(), clock);
+  // A PCR on a PID that no PMT names for it, which a bit error may make, tells no time.
+  if (const TSTablePMT* const pmt = FindPMTOfPID(header.GetPID()); pmt && pmt->PCR_PID == header.GetPID()) {
+    unlisted_.Clock(header.GetPID(), clock, header.GetAdaptationField().Has(TSAdaptationField::kDiscontinuity));
+  }
   if (forwarded_pids.contains(header.GetPID())) return;
   pcr_.Widen(packet.GetPosition(), clock);
 }

@@ -67,8 +67,7 @@ void UnlistedPackets::Keep(const TSPacketDelivery& delivery) {
   slot.payload_offset = header.GetHeaderLength();
   slot.gap = delivery.gap;
   slot.payload_gap = delivery.payload_gap;
-  slot.timed = clock_pid_ != SPL_TS::kPidCount;
-  slot.clock = clock_;
+  slot.clock = elapsed_;
   slot.newer = slot.next_of_pid = kNone;
   slot.older = newest_;
   (newest_ == kNone ? oldest_ : slots_[newest_].newer) = at;
@@ -93,14 +92,14 @@ void UnlistedPackets::GiveTo(SPL_TS::TSStreamPIDBase& stream) {
   const uint16_t pid = stream.GetPID();
   if (pids_.empty()) return;
   SPL::HeaderSlot<TSPacketHdr> header;
-  for (Index at = pids_[pid].oldest; at != kNone; at = slots_[at].next_of_pid) {
+  // Both measures of age grow towards the oldest: those too far behind are the first, and what is given runs on
+  // unbroken.
+  Index at = pids_[pid].oldest;
+  while (at != kNone &&
+         (slots_[at].position + kMostBytesBehind < now_ || elapsed_ - slots_[at].clock > kMostClockBehind))
+    at = slots_[at].next_of_pid;
+  for (; at != kNone; at = slots_[at].next_of_pid) {
     const Slot& slot = slots_[at];
-    // The 33 bits of program_clock_reference_base wrap (ISO/IEC 13818-1, 2.4.3.5); a clock that ran back leaves the
-    // packet far behind.
-    constexpr uint64_t kClockMask = (uint64_t{1} << 33) - 1;
-    if (slot.position + kMostBytesBehind < now_ ||
-        (slot.timed && ((clock_ - slot.clock) & kClockMask) > kMostClockBehind))
-      continue;
     const SPL_TS::TSPacketEvent* const packet = header.Parse(slot.position, slot.bytes.data(), SPL_TS::kPacketSize);
     if (!packet) continue;
     stream.OnDelivery({.packet = *packet,
@@ -113,9 +112,18 @@ void UnlistedPackets::GiveTo(SPL_TS::TSStreamPIDBase& stream) {
   Forget(pid);
 }
 
-void UnlistedPackets::Clock(uint16_t pid, uint64_t clock) {
-  if (clock_pid_ == SPL_TS::kPidCount) clock_pid_ = pid;
-  if (pid == clock_pid_) clock_ = clock;
+void UnlistedPackets::Clock(uint16_t pid, uint64_t clock, bool discontinuity) {
+  ClockPid* of_pid = std::ranges::find(clock_pids_, pid, &ClockPid::pid);
+  if (of_pid == clock_pids_.end()) {
+    // The one heard least lately makes room.
+    of_pid = std::ranges::min_element(clock_pids_, {}, &ClockPid::heard);
+  } else if (!discontinuity) {
+    // The 33 bits of program_clock_reference_base wrap (ISO/IEC 13818-1, 2.4.3.5).
+    constexpr uint64_t kClockMask = (uint64_t{1} << 33) - 1;
+    const uint64_t step = (clock - of_pid->last) & kClockMask;
+    if (step <= kMostClockStep) elapsed_ = std::max(elapsed_, of_pid->elapsed + step);
+  }
+  *of_pid = {.last = clock, .elapsed = elapsed_, .heard = ++heard_, .pid = pid};
 }
 
 void UnlistedPackets::Forget(uint16_t pid) {
@@ -140,8 +148,8 @@ void UnlistedPackets::Clear() {
   while (oldest_ != kNone) Drop(oldest_);
   for (PidPackets& pid : pids_) pid.in_pes = false;
   now_ = 0;
-  clock_ = 0;
-  clock_pid_ = SPL_TS::kPidCount;
+  elapsed_ = heard_ = 0;
+  clock_pids_ = {};
 }
 
 }  // namespace DMX::STREAMS

@@ -186,7 +186,8 @@ TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutputIfItsFormatIsTheSame
 /// The segment with its audio, on PID `first`, on the PID of each of `moves` from its time on (in seconds of the
 /// segment's clock): each move is announced by the next version of the PMT, `pmt_lag` seconds later, and the PES
 /// packet that begins next is the first on the new PID, as a multiplexer that does not wait for its PMT sends it. A
-/// PID of 0 is none: the audio is left out then.
+/// PID of 0 is none: the audio is left out then. From `video_move` on, if not 0, the video and its PCR go to 0x110 for
+/// good, announced `pmt_lag` seconds later as well.
 /// The seconds of the packet's PCR since `first_pcr`, which the first PCR sets; none if it carries none.
 std::optional<double> SecondsOf(const Bytes& packet, std::optional<uint64_t>& first_pcr) {
   if (!(packet[3] & 0x20 && packet[4] >= 7 && packet[5] & 0x10)) return std::nullopt;
@@ -198,25 +199,28 @@ std::optional<double> SecondsOf(const Bytes& packet, std::optional<uint64_t>& fi
 }
 
 Bytes Moved(const std::string& path, const std::vector<std::pair<double, uint16_t>>& moves, double pmt_lag = 0,
-            uint16_t first = 0x101) {
+            uint16_t first = 0x101, double video_move = 0) {
   Bytes moved;
   std::optional<uint64_t> first_pcr;
   size_t phase = 0, pmt_phase = 0, audio_phase = 0;
+  double time = 0;
+  bool video_moved = false;
   const auto audio_pid = [&](size_t at) { return at == 0 ? first : moves[at - 1].second; };
   const Bytes bytes = ReadFile(path);
   for (size_t at = 0; at + SPL_TS::kPacketSize <= bytes.size(); at += SPL_TS::kPacketSize) {
     Bytes packet(bytes.begin() + static_cast<ptrdiff_t>(at),
                  bytes.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
     const uint16_t pid = PidOf(packet);
-    if (const std::optional<double> time = SecondsOf(packet, first_pcr)) {
-      while (phase < moves.size() && *time >= moves[phase].first) ++phase;
-      while (pmt_phase < moves.size() && *time >= moves[pmt_phase].first + pmt_lag) ++pmt_phase;
-    }
+    time = SecondsOf(packet, first_pcr).value_or(time);
+    while (phase < moves.size() && time >= moves[phase].first) ++phase;
+    while (pmt_phase < moves.size() && time >= moves[pmt_phase].first + pmt_lag) ++pmt_phase;
     if (pid == kPmtPid) {
-      std::vector<PmtElement> elements = {{0x1B, kVideoPid}};
+      const bool video_listed_moved = video_move > 0 && time >= video_move + pmt_lag;
+      const uint16_t video_pid = video_listed_moved ? 0x110 : kVideoPid;
+      std::vector<PmtElement> elements = {{0x1B, video_pid}};
       if (audio_pid(pmt_phase)) elements.push_back({0x03, audio_pid(pmt_phase)});
       Bytes section{0};  // pointer_field
-      Append(section, Pmt(1, kVideoPid, elements, static_cast<uint8_t>(pmt_phase)));
+      Append(section, Pmt(1, video_pid, elements, static_cast<uint8_t>(pmt_phase + (video_listed_moved ? 16 : 0))));
       const auto continuity = static_cast<uint8_t>(packet[3] & 0x0F);
       packet = Packet({.pid = kPmtPid, .continuity = continuity, .unit_start = true}, section);
     } else if (pid == 0x101) {
@@ -225,6 +229,9 @@ Bytes Moved(const std::string& path, const std::vector<std::pair<double, uint16_
       if (!to) continue;
       packet[1] = static_cast<uint8_t>((packet[1] & 0xE0) | to >> 8);
       packet[2] = static_cast<uint8_t>(to);
+    } else if (pid == kVideoPid && video_move > 0) {
+      if (packet[1] & 0x40) video_moved = time >= video_move;
+      if (video_moved) packet[2] = 0x10;
     }
     Append(moved, packet);
   }
@@ -249,24 +256,59 @@ TEST(LateStream, ThatMovesBackJustBeforeItsPmtAtTheEndOfTheStartUpGoesOnWhole) {
   }
 }
 
+/// Adds `offset` to the 33-bit PCR base of the first packet with a PCR from `from` seconds on, and of those after it
+/// if `all`; the first is marked as a discontinuity if `marked`.
+void ShiftPcrs(Bytes& transport, double from, uint64_t offset, bool all, bool marked) {
+  std::optional<uint64_t> first_pcr;
+  bool shifting = false;
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= transport.size(); at += SPL_TS::kPacketSize) {
+    uint8_t* const packet = &transport[at];
+    const std::optional<double> time = SecondsOf(Bytes(packet, packet + SPL_TS::kPacketSize), first_pcr);
+    if (!time || (!shifting && *time < from)) continue;
+    if (!shifting && marked) packet[5] |= 0x80;  // discontinuity_indicator
+    shifting = true;
+    uint64_t base = uint64_t{packet[6]} << 25 | uint64_t{packet[7]} << 17 | uint64_t{packet[8]} << 9 |
+                    uint64_t{packet[9]} << 1 | packet[10] >> 7;
+    base = (base + offset) & ((uint64_t{1} << 33) - 1);
+    packet[6] = static_cast<uint8_t>(base >> 25);
+    packet[7] = static_cast<uint8_t>(base >> 17);
+    packet[8] = static_cast<uint8_t>(base >> 9);
+    packet[9] = static_cast<uint8_t>(base >> 1);
+    packet[10] = static_cast<uint8_t>((packet[10] & 0x7F) | (base & 1) << 7);
+    if (!all) return;
+  }
+}
+
 // A multiplexer may send a stream's first PES packets on its new PID a little before the PMT that lists it there: once
 // the start-up is over, they reach the stream's output whole, ahead of those that follow, as ffmpeg reads the PID. So
-// do those of a stream that moves back to a PID that it has left, and of one that is added.
+// do those of a stream that moves back to a PID that it has left, and of one that is added. A PCR damaged or
+// discontinuous meanwhile does not make them older.
 TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
   constexpr double kPmtLag = 0.1;  // seconds
+  constexpr uint64_t kTwentySeconds = 20 * 90'000;
   const std::string path = Make({.audio_pid = 0x101}, 0);
+  enum class Damage : uint8_t { kNone, kPcrBit32, kClockBack, kClockForward };
   const struct {
     const char* name;
     std::vector<std::pair<double, uint16_t>> moves;
     uint16_t first;
     std::vector<uint16_t> outputs;  ///< The PIDs whose outputs are compared.
+    Damage damage = Damage::kNone;  ///< Between the move and its PMT.
+    double pmt_lag = kPmtLag;       ///< Seconds.
   } cases[] = {
       {"moved", {{1.2, 0x102}}, 0x101, {0x101, 0x102}},
       {"moved back", {{1.2, 0x102}, {2.2, 0x101}}, 0x101, {0x101, 0x102}},
       {"added", {{1.2, 0x102}}, 0, {0x102}},
+      {"moved, a PCR's top bit flipped", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kPcrBit32},
+      {"moved, the clock back 20 s", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kClockBack},
+      {"moved, the clock on 20 s", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kClockForward},
   };
-  for (const auto& [name, moves, first, outputs] : cases) {
-    const Bytes input = Moved(path, moves, kPmtLag, first);
+  for (const auto& [name, moves, first, outputs, damage, pmt_lag] : cases) {
+    Bytes input = Moved(path, moves, pmt_lag, first);
+    const double between = moves[0].first + pmt_lag / 2;
+    if (damage == Damage::kPcrBit32) ShiftPcrs(input, between, uint64_t{1} << 32, false, false);
+    if (damage == Damage::kClockBack) ShiftPcrs(input, between, (uint64_t{1} << 33) - kTwentySeconds, true, true);
+    if (damage == Damage::kClockForward) ShiftPcrs(input, between, kTwentySeconds, true, true);
     const std::string stored = Store("moved.ts", input);
     std::map<uint16_t, Bytes> expected;
     for (const uint16_t pid : outputs) expected[pid] = StreamBytes(stored, "i:" + std::to_string(pid));
@@ -282,11 +324,28 @@ TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
   }
 }
 
-// A PID that goes on for a little after the PMT stops listing it, and that a PMT lists again seconds later: the stream
-// made then starts with the PID's data of then, not with what it carried before.
-TEST(LateStream, ListedAgainLongAfterItsLastPacketsGetsNoneOfThem) {
-  const std::string path = Make({.audio_pid = 0x101, .duration = "6"}, 0);
-  const Bytes input = Moved(path, {{1.2, 0x102}, {4.2, 0x101}}, /*pmt_lag=*/-0.2);
+/// A copy of the first packet with a PCR, its payload left out, on a PID that a bit error made, ahead of it.
+Bytes WithStrayPcr(const Bytes& transport) {
+  Bytes with = transport;
+  std::optional<uint64_t> first_pcr;
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= with.size(); at += SPL_TS::kPacketSize) {
+    const Bytes packet(with.begin() + static_cast<ptrdiff_t>(at),
+                       with.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
+    if (!SecondsOf(packet, first_pcr)) continue;
+    Bytes stray = packet;
+    stray[2] ^= 0x08;
+    stray[3] = static_cast<uint8_t>((stray[3] & 0xCF) | 0x20);  // adaptation field only
+    std::fill(stray.begin() + 5 + stray[4], stray.end(), 0xFF);
+    stray[4] = SPL_TS::kPacketSize - 5;
+    with.insert(with.begin() + static_cast<ptrdiff_t>(at), stray.begin(), stray.end());
+    return with;
+  }
+  ADD_FAILURE() << "no PCR";
+  return with;
+}
+
+/// The last output of 0x101 is ffmpeg's copy of the PID from its return on.
+void ExpectNoneOfTheFormerPackets(const Bytes& input) {
   // ffmpeg's copy of the PID from its return on: what follows its copy of the PID's packets before the last of 0x102.
   size_t last_of_moved = 0;
   for (size_t at = 0; at + SPL_TS::kPacketSize <= input.size(); at += SPL_TS::kPacketSize) {
@@ -313,6 +372,27 @@ TEST(LateStream, ListedAgainLongAfterItsLastPacketsGetsNoneOfThem) {
     });
     ASSERT_NE(last, host.pins.rend());
     EXPECT_TRUE(SameBytes(last->bytes, expected));
+  }
+}
+
+// A PID that goes on for a little after the PMT stops listing it, and that a PMT lists again seconds later: the stream
+// made then starts with the PID's data of then, not with what it carried before. The clock that tells goes on when the
+// PCR moves to another PID, and a PCR on a PID that no PMT names for it tells no time.
+TEST(LateStream, ListedAgainLongAfterItsLastPacketsGetsNoneOfThem) {
+  const std::string path = Make({.audio_pid = 0x101, .duration = "6"}, 0);
+  const struct {
+    const char* name;
+    double video_move;  ///< Seconds; 0 for none.
+    bool stray_pcr;
+  } cases[] = {
+      {"", 0, false},
+      {"the PCR moving with the video", 1.0, false},
+      {"a stray PCR ahead of the first", 0, true},
+  };
+  for (const auto& [name, video_move, stray_pcr] : cases) {
+    SCOPED_TRACE(name);
+    const Bytes moved = Moved(path, {{1.2, 0x102}, {4.2, 0x101}}, /*pmt_lag=*/-0.2, 0x101, video_move);
+    ExpectNoneOfTheFormerPackets(stray_pcr ? WithStrayPcr(moved) : moved);
   }
 }
 
