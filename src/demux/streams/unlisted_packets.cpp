@@ -44,8 +44,19 @@ void UnlistedPackets::Keep(const TSPacketDelivery& delivery) {
     PidPackets& started = pids_[pid];
     if (delivery.unit.size() > SPL::kStartCodePrefixSize) {
       const uint8_t stream_id = delivery.unit[SPL::kStartCodePrefixSize];
-      if (stream_id != started.stream_id) Forget(pid);
-      started.stream_id = stream_id;
+      if (stream_id == started.stream_id || started.count == 0) {
+        started.stream_id = stream_id;
+        started.odd = false;
+      } else if (started.odd && stream_id == started.odd_stream_id) {
+        // The stream_id holds: another stream began with the PES packet before.
+        for (uint16_t left = started.before_odd; left > 0; --left) Drop(started.oldest);
+        started.stream_id = stream_id;
+        started.odd = false;
+      } else {
+        started.odd = true;
+        started.odd_stream_id = stream_id;
+        started.before_odd = started.count;
+      }
     }
     started.in_pes = true;
   } else if (pids_.empty() || !pids_[pid].in_pes) {
@@ -129,6 +140,7 @@ void UnlistedPackets::Clock(uint16_t pid, uint64_t clock, bool discontinuity) {
 void UnlistedPackets::Forget(uint16_t pid) {
   if (pids_.empty()) return;
   while (pids_[pid].oldest != kNone) Drop(pids_[pid].oldest);
+  pids_[pid].odd = false;
 }
 
 void UnlistedPackets::Drop(Index at) {
@@ -137,6 +149,7 @@ void UnlistedPackets::Drop(Index at) {
   of_pid.oldest = slot.next_of_pid;
   if (of_pid.oldest == kNone) of_pid.newest = kNone;
   --of_pid.count;
+  if (of_pid.before_odd > 0) --of_pid.before_odd;
   (slot.older == kNone ? oldest_ : slots_[slot.older].newer) = slot.newer;
   (slot.newer == kNone ? newest_ : slots_[slot.newer].older) = slot.older;
   slot.newer = free_;
@@ -146,7 +159,7 @@ void UnlistedPackets::Drop(Index at) {
 
 void UnlistedPackets::Clear() {
   while (oldest_ != kNone) Drop(oldest_);
-  for (PidPackets& pid : pids_) pid.in_pes = false;
+  for (PidPackets& pid : pids_) pid.in_pes = pid.odd = false;
   now_ = 0;
   elapsed_ = heard_ = 0;
   clock_pids_ = {};

@@ -40,7 +40,8 @@ class UnlistedPackets {
 
   /// Keeps the packet if it carries PES data: of a PID from a unit start whose payload opens with a packet start code
   /// prefix on, until a unit start that opens otherwise. A payload sent twice (ISO/IEC 13818-1, 2.4.3.3) is kept once.
-  /// A PES packet of another stream_id than those kept begins another stream: those before it are forgotten.
+  /// Two PES packets in a row of another stream_id than those kept begin another stream: those before them are
+  /// forgotten. A lone one between the PID's own is the PID's own, which a bit error spoilt.
   void Keep(const SPL_TS::TSPacketDelivery& delivery);
   /// The multiplex has reached stream position `position`.
   void Pass(uint64_t position) { now_ = std::max(now_, position); }
@@ -79,8 +80,11 @@ class UnlistedPackets {
     Index oldest = kNone;
     Index newest = kNone;
     uint16_t count = 0;
-    bool in_pes = false;    // the last unit start opened a PES packet
-    uint8_t stream_id = 0;  // of the PES packets kept
+    uint16_t before_odd = 0;  // of `count`, those before the PES packet of `odd_stream_id`
+    bool in_pes = false;      // the last unit start opened a PES packet
+    bool odd = false;         // the last PES packet has another stream_id than those kept
+    uint8_t stream_id = 0;    // of the PES packets kept
+    uint8_t odd_stream_id = 0;
   };
   struct ClockPid {
     uint64_t last = 0;     // its last PCR base

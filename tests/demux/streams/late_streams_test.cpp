@@ -279,15 +279,26 @@ void ShiftPcrs(Bytes& transport, double from, uint64_t offset, bool all, bool ma
   }
 }
 
+/// Gives the `nth` PES packet on `pid`, counted from 1 from `from` on, another stream_id, as a bit error may.
+void SpoilStreamId(Bytes& transport, uint16_t pid, size_t from, int nth) {
+  for (size_t at = from; at + SPL_TS::kPacketSize <= transport.size(); at += SPL_TS::kPacketSize) {
+    uint8_t* const packet = &transport[at];
+    if (PidOf({packet, SPL_TS::kPacketSize}) != pid || !(packet[1] & 0x40) || --nth > 0) continue;
+    packet[4 + (packet[3] & 0x20 ? 1 + packet[4] : 0) + 3] ^= 0x08;
+    return;
+  }
+  ADD_FAILURE() << "too few PES packets on PID " << pid;
+}
+
 // A multiplexer may send a stream's first PES packets on its new PID a little before the PMT that lists it there: once
 // the start-up is over, they reach the stream's output whole, ahead of those that follow, as ffmpeg reads the PID. So
 // do those of a stream that moves back to a PID that it has left, and of one that is added. A PCR damaged or
-// discontinuous meanwhile does not make them older.
+// discontinuous meanwhile does not make them older, nor a bit error in the stream_id of one of them another stream.
 TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
   constexpr double kPmtLag = 0.1;  // seconds
   constexpr uint64_t kTwentySeconds = 20 * 90'000;
   const std::string path = Make({.audio_pid = 0x101}, 0);
-  enum class Damage : uint8_t { kNone, kPcrBit32, kClockBack, kClockForward };
+  enum class Damage : uint8_t { kNone, kPcrBit32, kClockBack, kClockForward, kSecondStreamId, kLastStreamId };
   const struct {
     const char* name;
     std::vector<std::pair<double, uint16_t>> moves;
@@ -302,6 +313,8 @@ TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
       {"moved, a PCR's top bit flipped", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kPcrBit32},
       {"moved, the clock back 20 s", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kClockBack},
       {"moved, the clock on 20 s", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kClockForward},
+      {"moved, the second stream_id spoilt", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kSecondStreamId, 0.4},
+      {"moved, the last stream_id spoilt", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kLastStreamId, 0.4},
   };
   for (const auto& [name, moves, first, outputs, damage, pmt_lag] : cases) {
     Bytes input = Moved(path, moves, pmt_lag, first);
@@ -309,6 +322,22 @@ TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
     if (damage == Damage::kPcrBit32) ShiftPcrs(input, between, uint64_t{1} << 32, false, false);
     if (damage == Damage::kClockBack) ShiftPcrs(input, between, (uint64_t{1} << 33) - kTwentySeconds, true, true);
     if (damage == Damage::kClockForward) ShiftPcrs(input, between, kTwentySeconds, true, true);
+    if (damage == Damage::kSecondStreamId || damage == Damage::kLastStreamId) {
+      // The PES packets on 0x102 ahead of the PMT that lists it.
+      size_t moved_at = 0;
+      while (PidOf(ByteSpan(input).subspan(moved_at)) != 0x102) moved_at += SPL_TS::kPacketSize;
+      size_t listed_at = moved_at, ahead = 0;
+      const auto version = [&input](size_t at) {  // version_number, 0 until the move
+        const uint8_t* const packet = &input[at];
+        return packet[4 + (packet[3] & 0x20 ? 1 + packet[4] : 0) + 6] >> 1 & 0x1F;
+      };
+      while (PidOf(ByteSpan(input).subspan(listed_at)) != kPmtPid || version(listed_at) == 0) {
+        if (PidOf(ByteSpan(input).subspan(listed_at)) == 0x102 && input[listed_at + 1] & 0x40) ++ahead;
+        listed_at += SPL_TS::kPacketSize;
+      }
+      ASSERT_GE(ahead, 3u) << name;
+      SpoilStreamId(input, 0x102, moved_at, damage == Damage::kSecondStreamId ? 2 : static_cast<int>(ahead));
+    }
     const std::string stored = Store("moved.ts", input);
     std::map<uint16_t, Bytes> expected;
     for (const uint16_t pid : outputs) expected[pid] = StreamBytes(stored, "i:" + std::to_string(pid));
