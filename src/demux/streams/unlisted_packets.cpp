@@ -31,6 +31,10 @@ void UnlistedPackets::Keep(const TSPacketDelivery& delivery) {
   Pass(packet.GetPosition());
   if (!delivery.has_payload || packet.GetSize() < SPL_TS::kPacketSize) return;
   const uint16_t pid = header.GetPID();
+  if ((delivery.gap || delivery.payload_gap) && !pids_.empty()) {
+    Forget(pid);
+    pids_[pid].in_pes = false;
+  }
   if (header.IsUnitStart()) {
     if (!MayBeginPesPacket(delivery.unit)) {
       // What the PID carried before is of another kind.

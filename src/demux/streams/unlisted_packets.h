@@ -41,7 +41,9 @@ class UnlistedPackets {
   /// Keeps the packet if it carries PES data: of a PID from a unit start whose payload opens with a packet start code
   /// prefix on, until a unit start that opens otherwise. A payload sent twice (ISO/IEC 13818-1, 2.4.3.3) is kept once.
   /// Two PES packets in a row of another stream_id than those kept begin another stream: those before them are
-  /// forgotten. A lone one between the PID's own is the PID's own, which a bit error spoilt.
+  /// forgotten. A lone one between the PID's own is the PID's own, which a bit error spoilt. So are those before a
+  /// packet that the PID's continuity counter says follows a loss: what is given runs on unbroken into the live
+  /// packets, since the loss may hide where the stream that the PMT lists began.
   void Keep(const SPL_TS::TSPacketDelivery& delivery);
   /// The multiplex has reached stream position `position`.
   void Pass(uint64_t position) { now_ = std::max(now_, position); }

@@ -425,55 +425,80 @@ TEST(LateStream, ListedAgainLongAfterItsLastPacketsGetsNoneOfThem) {
   }
 }
 
-// A PMT stops listing the MP2 on 0x101, whose last frames still come there; then AC-3 takes the PID and a PMT lists it
-// as such. The AC-3 output starts with the AC-3, not with the MP2 that the PID carried before it.
+// A PMT stops listing the MP2 on 0x101, whose last frames still come there; then another stream takes the PID and a
+// PMT lists it: AC-3, or MP2 of another tone under the same stream_id, as ffmpeg writes every MP2 track, which the
+// PID's continuity counter tells apart. Its output starts with it, not with the MP2 that the PID carried before.
 TEST(LateStream, ListedAgainAsAnotherStreamGetsNoneOfTheFormerOnesPackets) {
-  const std::string source = Ffmpeg(
-      "two.ts",
-      "-f lavfi -i testsrc2=s=176x144:r=25 -f lavfi -i sine=r=48000 -ac 2 -t 4 -map 0 -map 1 -map 1 -c:v libx264 "
-      "-preset ultrafast -g 25 -streamid 0:256 -c:a:0 mp2 -streamid 1:257 -c:a:1 ac3 -streamid 2:258 -f mpegts");
+  const struct {
+    const char* name;
+    const char* codec;
+    uint8_t stream_type;
+    const char* pin;
+    uint16_t sync;  ///< The first 16 bits of a frame, under `sync_mask`.
+    uint16_t sync_mask;
+    uint8_t counter_step;  ///< Added to the continuity_counter of the new stream, whose own may meet the MP2's.
+  } cases[] = {
+      // syncword (ETSI TS 102 366, 4.4.1.1)
+      {"AC-3", "ac3", 0x81, "AC3 (PID 257", 0x0B77, 0xFFFF, 0},
+      // syncword (ISO/IEC 11172-3, 2.4.2.3)
+      {"MP2", "mp2", 0x03, "Audio (PID 257", 0xFFF0, 0xFFF0, 8},
+  };
   constexpr double kDrop = 2.0, kSwitch = 2.5, kListed = 2.6;  // seconds
-  const Bytes bytes = ReadFile(source);
-  Bytes input;
-  std::optional<uint64_t> first_pcr;
-  double time = 0;
-  bool mp2_on = true, ac3_on = false;
-  for (size_t at = 0; at + SPL_TS::kPacketSize <= bytes.size(); at += SPL_TS::kPacketSize) {
-    Bytes packet(bytes.begin() + static_cast<ptrdiff_t>(at),
-                 bytes.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
-    const uint16_t pid = PidOf(packet);
-    time = SecondsOf(packet, first_pcr).value_or(time);
-    const bool unit_start = packet[1] & 0x40;
-    if (pid == kPmtPid) {
-      std::vector<PmtElement> elements = {{0x1B, kVideoPid}};
-      if (time < kDrop) elements.push_back({0x03, 0x101});
-      if (time >= kListed) elements.push_back({0x81, 0x101});
-      const uint8_t version = time < kDrop ? 0 : time < kListed ? 1 : 2;
-      Bytes section{0};  // pointer_field
-      Append(section, Pmt(1, kVideoPid, elements, version));
-      packet =
-          Packet({.pid = kPmtPid, .continuity = static_cast<uint8_t>(packet[3] & 0x0F), .unit_start = true}, section);
-    } else if (pid == 0x101) {
-      if (unit_start) mp2_on = time < kSwitch;
-      if (!mp2_on) continue;
-    } else if (pid == 0x102) {
-      if (unit_start) ac3_on = time >= kSwitch;
-      if (!ac3_on) continue;
-      packet[2] = 0x01;  // onto 0x101, whose MP2 has stopped; the counters of the two do not meet
+  for (const auto& [name, codec, stream_type, pin, sync, sync_mask, counter_step] : cases) {
+    SCOPED_TRACE(name);
+    const std::string source = Ffmpeg(
+        "two.ts", std::string("-f lavfi -i testsrc2=s=176x144:r=25 -f lavfi -i sine=r=48000 -f lavfi -i "
+                              "sine=f=880:r=48000 -ac 2 -t 4 -map 0 -map 1 -map 2 -c:v libx264 -preset ultrafast -g 25 "
+                              "-streamid 0:256 -c:a:0 mp2 -streamid 1:257 -c:a:1 ") +
+                      codec + " -streamid 2:258 -f mpegts");
+    const Bytes bytes = ReadFile(source);
+    Bytes input;
+    std::optional<uint64_t> first_pcr;
+    double time = 0;
+    bool mp2_on = true, other_on = false;
+    for (size_t at = 0; at + SPL_TS::kPacketSize <= bytes.size(); at += SPL_TS::kPacketSize) {
+      Bytes packet(bytes.begin() + static_cast<ptrdiff_t>(at),
+                   bytes.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
+      const uint16_t pid = PidOf(packet);
+      time = SecondsOf(packet, first_pcr).value_or(time);
+      const bool unit_start = packet[1] & 0x40;
+      if (pid == kPmtPid) {
+        std::vector<PmtElement> elements = {{0x1B, kVideoPid}};
+        if (time < kDrop) elements.push_back({0x03, 0x101});
+        if (time >= kListed) elements.push_back({stream_type, 0x101});
+        const uint8_t version = time < kDrop ? 0 : time < kListed ? 1 : 2;
+        Bytes section{0};  // pointer_field
+        Append(section, Pmt(1, kVideoPid, elements, version));
+        packet =
+            Packet({.pid = kPmtPid, .continuity = static_cast<uint8_t>(packet[3] & 0x0F), .unit_start = true}, section);
+      } else if (pid == 0x101) {
+        if (unit_start) mp2_on = time < kSwitch;
+        if (!mp2_on) continue;
+      } else if (pid == 0x102) {
+        if (unit_start) other_on = time >= kSwitch;
+        if (!other_on) continue;
+        packet[2] = 0x01;  // onto 0x101, whose MP2 has stopped
+        packet[3] = static_cast<uint8_t>((packet[3] & 0xF0) | ((packet[3] + counter_step) & 0x0F));
+      }
+      Append(input, packet);
     }
-    Append(input, packet);
-  }
-  const Bytes ac3 = StreamBytes(source, "i:258");
-  for (const size_t block_size : {188, 1'316, 65'536}) {
-    SCOPED_TRACE(testing::Message() << "blocks of " << block_size);
-    RecordingHost host;
-    host.Push(input, block_size);
-    host.Finish();
-    const Bytes& got = host.Pin("AC3 (PID 257").bytes;
-    ASSERT_GE(got.size(), 2u);
-    EXPECT_EQ(got[0] << 8 | got[1], 0x0B77);  // syncword (ETSI TS 102 366, 4.4.1.1)
-    ASSERT_LE(got.size(), ac3.size());
-    EXPECT_TRUE(SameBytes(got, Bytes(ac3.end() - static_cast<ptrdiff_t>(got.size()), ac3.end())));
+    const Bytes other = StreamBytes(source, "i:258");
+    for (const size_t block_size : {188, 1'316, 65'536}) {
+      SCOPED_TRACE(testing::Message() << "blocks of " << block_size);
+      RecordingHost host;
+      host.pins_taken_back = false;
+      host.Push(input, block_size);
+      host.Finish();
+      const auto last = std::ranges::find_if(host.pins.rbegin(), host.pins.rend(), [&](const RecordingPin& recorded) {
+        return recorded.name.starts_with(pin);
+      });
+      ASSERT_NE(last, host.pins.rend());
+      const Bytes& got = last->bytes;
+      ASSERT_GE(got.size(), 2u);
+      EXPECT_EQ((got[0] << 8 | got[1]) & sync_mask, sync);
+      ASSERT_LE(got.size(), other.size());
+      EXPECT_TRUE(SameBytes(got, Bytes(other.end() - static_cast<ptrdiff_t>(got.size()), other.end())));
+    }
   }
 }
 
