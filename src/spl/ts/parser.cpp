@@ -22,14 +22,14 @@ uint32_t SyncRun(const uint8_t* bytes, uint64_t first, uint32_t stride, uint32_t
 
 }  // namespace
 
-// The candidate lies inside the previous packet or the one behind it, whose sync byte may be lost, and the next two
-// packets are in step with the previous one. Two 0x47 bytes a stride apart are one chance in 65,536 of a payload, and
-// junk that moves the packets off their stride leaves the old one no more than that: the candidate is a packet where
-// its own successors go on in step with it for longer.
+// The candidate lies inside the previous packet or one of the two behind it, whose sync bytes may be lost, and the
+// next two packets are in step with the previous one. Two 0x47 bytes a stride apart are one chance in 65,536 of a
+// payload, and junk that moves the packets off their stride leaves the old one no more than that: the candidate is a
+// packet where its own successors go on in step with it for longer.
 bool TSTransportStreamParserConsumer::IsFalseSync(uint64_t position, const uint8_t* candidate,
                                                   uint32_t available) const {
   const uint32_t stride = GetPacketSize();
-  if (position <= last_position_ || position - last_position_ >= 2 * stride) return false;
+  if (position <= last_position_ || position - last_position_ >= 3 * stride) return false;
   const uint64_t out_of_step = (position - last_position_) % stride;
   if (out_of_step == 0) return false;
   const uint32_t in_step = SyncRun(candidate, stride - out_of_step, stride, available);

@@ -147,27 +147,30 @@ void ExpectPayloadOfReference(const Bytes& damaged, const Bytes& reference, uint
 
 // A bit error in a sync byte costs its packet and no other, whatever 0x47 bytes the packet holds: a stray that a
 // stride from the packet before could end at is no new stride, nor one that the next packet holds a stride on from it
-// a packet. The copy with null packets in place of the broken ones tells what should come out.
+// a packet, also where the sync bytes of two packets in a row are broken. The copy with null packets in place of the
+// broken ones tells what should come out.
 TEST(TransportPackets, LoseOnlyThePacketsWhoseSyncBytesAreBroken) {
   const Bytes clean = PesPacketsWithoutSyncBytes();
   const Bytes null_packet = Packet({.pid = 0x1FFF}, Bytes(184, 0xFF));
   const struct {
     const char* name;
     std::vector<size_t> broken;  // continuations of the first PES packet
-    bool echoed;                 // the packet behind the first broken one has a 0x47 where its stray is
+    std::vector<size_t> strays;  // the packets that hold a 0x47 at one place
   } cases[] = {
-      {"one packet", {8}, false},
-      {"one packet, its stray echoed by the next", {8}, true},
-      {"two packets, one between them", {8, 10}, false},
+      {"one packet", {8}, {8}},
+      {"one packet, its stray echoed by the next", {8}, {8, 9}},
+      {"two packets, one between them", {8, 10}, {8, 10}},
+      {"two packets in a row, the second's stray echoed by the next", {8, 9}, {9, 10}},
   };
   for (const auto& c : cases) {
     for (size_t stray = 0; stray <= 40; ++stray) {  // 0: none
       Bytes damaged = clean;
-      if (c.echoed && stray != 0) damaged[(c.broken[0] + 1) * kPacketSize + stray] = kSyncByte;
+      if (stray != 0) {
+        for (const size_t packet : c.strays) damaged[packet * kPacketSize + stray] = kSyncByte;
+      }
       Bytes nulled = damaged;
       for (const size_t packet : c.broken) {
         damaged[packet * kPacketSize] = kSyncByte ^ 0x40;
-        if (stray != 0) damaged[packet * kPacketSize + stray] = kSyncByte;
         std::ranges::copy(null_packet, nulled.begin() + static_cast<ptrdiff_t>(packet * kPacketSize));
       }
       SCOPED_TRACE(testing::Message() << c.name << ", a stray sync byte at " << stray);
@@ -215,14 +218,20 @@ TEST(TransportPackets, LoseAPacketCutShortButNotOneWhoseSuccessorLostItsSyncByte
     ExpectPayloadOfReference(lost_sync, nulled(clean, kHit + 1), 0x147);
   }
   const Bytes clean = PesPacketsWithoutSyncBytes();
-  for (const size_t kept : {1, 2, 3, 4, 5, 100, 186, 187}) {
-    for (const bool head_lost : {false, true}) {
-      const size_t lost_from = kHit * kPacketSize + (head_lost ? 0 : kept);
-      Bytes cut = clean;
-      cut.erase(cut.begin() + static_cast<ptrdiff_t>(lost_from),
-                cut.begin() + static_cast<ptrdiff_t>(lost_from + kPacketSize - kept));
-      SCOPED_TRACE(testing::Message() << kept << " bytes of the " << (head_lost ? "tail" : "head") << " kept");
-      ExpectPayloadOfReference(cut, nulled(clean, kHit), 0x100, {100, 1316, 65536});
+  for (const size_t extra : {0, 4, 16}) {  // strides of 188, 192 and 204 bytes
+    const size_t stride = kPacketSize + extra;
+    const Bytes wide = Widen(clean, extra);
+    const Bytes reference = Widen(nulled(clean, kHit), extra);
+    for (const size_t kept : {1, 2, 3, 4, 5, 100, 186, 187}) {
+      for (const bool head_lost : {false, true}) {
+        const size_t lost_from = kHit * stride + (head_lost ? 0 : kept);
+        Bytes cut = wide;
+        cut.erase(cut.begin() + static_cast<ptrdiff_t>(lost_from),
+                  cut.begin() + static_cast<ptrdiff_t>(lost_from + stride - kept));
+        SCOPED_TRACE(testing::Message() << kept << " bytes of the " << (head_lost ? "tail" : "head") << " of a "
+                                        << stride << "-byte stride kept");
+        ExpectPayloadOfReference(cut, reference, 0x100, {100, 1316, 65536});
+      }
     }
   }
 }
