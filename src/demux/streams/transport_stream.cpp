@@ -31,7 +31,10 @@ void DTSTransportStream::OnPCRPacket(const TSPacketEvent& packet) {
   const TSPacketHdr& header = *packet.GetHeader();
   const uint64_t clock = header.GetAdaptationField().PCR / kPcrTicksPerBaseTick;
   unlisted_.Pass(packet.GetPosition());
-  unlisted_.Clock(header.GetPID(), clock);
+  // A PCR on a PID that no PMT names for it, which a bit error may make, tells no time.
+  if (const TSTablePMT* const pmt = FindPMTOfPID(header.GetPID()); pmt && pmt->PCR_PID == header.GetPID()) {
+    unlisted_.Clock(header.GetPID(), clock, header.GetAdaptationField().Has(TSAdaptationField::kDiscontinuity));
+  }
   if (forwarded_pids.contains(header.GetPID())) return;
   pcr_.Widen(packet.GetPosition(), clock);
 }
@@ -66,10 +69,12 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
   if (!replaying_ && !awaiting_pmt_.empty()) ReleaseStreamsStillUnlisted(pmt.program_number);
   replayed_pmt_ = false;
   if (started_up_) {
-    // Each new stream of a PID that has carried PES packets until now. One that its packets end drops out of `added_`.
-    for (size_t at = 0; at < added_.size(); ++at) {
-      DTSStreamPID& stream = *added_[at].stream;
-      if (!stream.HasSeenPayload() && !IsSectionPID(stream.GetPID())) unlisted_.GiveTo(stream);
+    // Each new stream of a PID that has carried PES packets until now. One that its packets end drops out of `added_`,
+    // and the one after it takes its place.
+    for (size_t at = 0; at < added_.size();) {
+      DTSStreamPID* const stream = added_[at].stream;
+      if (!stream->HasSeenPayload() && !IsSectionPID(stream->GetPID())) unlisted_.GiveTo(*stream);
+      if (at < added_.size() && added_[at].stream == stream) ++at;
     }
   } else if (earlier_packets_ && !added_.empty()) {
     // Those that are still there, and that the PID's PES packets are probed for.

@@ -31,6 +31,10 @@ void UnlistedPackets::Keep(const TSPacketDelivery& delivery) {
   Pass(packet.GetPosition());
   if (!delivery.has_payload || packet.GetSize() < SPL_TS::kPacketSize) return;
   const uint16_t pid = header.GetPID();
+  if ((delivery.gap || delivery.payload_gap) && !pids_.empty()) {
+    Forget(pid);
+    pids_[pid].in_pes = false;
+  }
   if (header.IsUnitStart()) {
     if (!MayBeginPesPacket(delivery.unit)) {
       // What the PID carried before is of another kind.
@@ -44,8 +48,19 @@ void UnlistedPackets::Keep(const TSPacketDelivery& delivery) {
     PidPackets& started = pids_[pid];
     if (delivery.unit.size() > SPL::kStartCodePrefixSize) {
       const uint8_t stream_id = delivery.unit[SPL::kStartCodePrefixSize];
-      if (stream_id != started.stream_id) Forget(pid);
-      started.stream_id = stream_id;
+      if (stream_id == started.stream_id || started.count == 0) {
+        started.stream_id = stream_id;
+        started.odd = false;
+      } else if (started.odd && stream_id == started.odd_stream_id) {
+        // The stream_id holds: another stream began with the PES packet before.
+        for (uint16_t left = started.before_odd; left > 0; --left) Drop(started.oldest);
+        started.stream_id = stream_id;
+        started.odd = false;
+      } else {
+        started.odd = true;
+        started.odd_stream_id = stream_id;
+        started.before_odd = started.count;
+      }
     }
     started.in_pes = true;
   } else if (pids_.empty() || !pids_[pid].in_pes) {
@@ -67,8 +82,7 @@ void UnlistedPackets::Keep(const TSPacketDelivery& delivery) {
   slot.payload_offset = header.GetHeaderLength();
   slot.gap = delivery.gap;
   slot.payload_gap = delivery.payload_gap;
-  slot.timed = clock_pid_ != SPL_TS::kPidCount;
-  slot.clock = clock_;
+  slot.clock = elapsed_;
   slot.newer = slot.next_of_pid = kNone;
   slot.older = newest_;
   (newest_ == kNone ? oldest_ : slots_[newest_].newer) = at;
@@ -93,14 +107,14 @@ void UnlistedPackets::GiveTo(SPL_TS::TSStreamPIDBase& stream) {
   const uint16_t pid = stream.GetPID();
   if (pids_.empty()) return;
   SPL::HeaderSlot<TSPacketHdr> header;
-  for (Index at = pids_[pid].oldest; at != kNone; at = slots_[at].next_of_pid) {
+  // Both measures of age grow towards the oldest: those too far behind are the first, and what is given runs on
+  // unbroken.
+  Index at = pids_[pid].oldest;
+  while (at != kNone &&
+         (slots_[at].position + kMostBytesBehind < now_ || elapsed_ - slots_[at].clock > kMostClockBehind))
+    at = slots_[at].next_of_pid;
+  for (; at != kNone; at = slots_[at].next_of_pid) {
     const Slot& slot = slots_[at];
-    // The 33 bits of program_clock_reference_base wrap (ISO/IEC 13818-1, 2.4.3.5); a clock that ran back leaves the
-    // packet far behind.
-    constexpr uint64_t kClockMask = (uint64_t{1} << 33) - 1;
-    if (slot.position + kMostBytesBehind < now_ ||
-        (slot.timed && ((clock_ - slot.clock) & kClockMask) > kMostClockBehind))
-      continue;
     const SPL_TS::TSPacketEvent* const packet = header.Parse(slot.position, slot.bytes.data(), SPL_TS::kPacketSize);
     if (!packet) continue;
     stream.OnDelivery({.packet = *packet,
@@ -113,14 +127,24 @@ void UnlistedPackets::GiveTo(SPL_TS::TSStreamPIDBase& stream) {
   Forget(pid);
 }
 
-void UnlistedPackets::Clock(uint16_t pid, uint64_t clock) {
-  if (clock_pid_ == SPL_TS::kPidCount) clock_pid_ = pid;
-  if (pid == clock_pid_) clock_ = clock;
+void UnlistedPackets::Clock(uint16_t pid, uint64_t clock, bool discontinuity) {
+  ClockPid* of_pid = std::ranges::find(clock_pids_, pid, &ClockPid::pid);
+  if (of_pid == clock_pids_.end()) {
+    // The one heard least lately makes room.
+    of_pid = std::ranges::min_element(clock_pids_, {}, &ClockPid::heard);
+  } else if (!discontinuity) {
+    // The 33 bits of program_clock_reference_base wrap (ISO/IEC 13818-1, 2.4.3.5).
+    constexpr uint64_t kClockMask = (uint64_t{1} << 33) - 1;
+    const uint64_t step = (clock - of_pid->last) & kClockMask;
+    if (step <= kMostClockStep) elapsed_ = std::max(elapsed_, of_pid->elapsed + step);
+  }
+  *of_pid = {.last = clock, .elapsed = elapsed_, .heard = ++heard_, .pid = pid};
 }
 
 void UnlistedPackets::Forget(uint16_t pid) {
   if (pids_.empty()) return;
   while (pids_[pid].oldest != kNone) Drop(pids_[pid].oldest);
+  pids_[pid].odd = false;
 }
 
 void UnlistedPackets::Drop(Index at) {
@@ -129,6 +153,7 @@ void UnlistedPackets::Drop(Index at) {
   of_pid.oldest = slot.next_of_pid;
   if (of_pid.oldest == kNone) of_pid.newest = kNone;
   --of_pid.count;
+  if (of_pid.before_odd > 0) --of_pid.before_odd;
   (slot.older == kNone ? oldest_ : slots_[slot.older].newer) = slot.newer;
   (slot.newer == kNone ? newest_ : slots_[slot.newer].older) = slot.older;
   slot.newer = free_;
@@ -138,10 +163,10 @@ void UnlistedPackets::Drop(Index at) {
 
 void UnlistedPackets::Clear() {
   while (oldest_ != kNone) Drop(oldest_);
-  for (PidPackets& pid : pids_) pid.in_pes = false;
+  for (PidPackets& pid : pids_) pid.in_pes = pid.odd = false;
   now_ = 0;
-  clock_ = 0;
-  clock_pid_ = SPL_TS::kPidCount;
+  elapsed_ = heard_ = 0;
+  clock_pids_ = {};
 }
 
 }  // namespace DMX::STREAMS

@@ -27,6 +27,10 @@ class UnlistedPackets {
   /// has been quiet too long for the packet to open what the PMT lists now. A multiplexer repeats its PMTs at least
   /// twice a second (ETSI TR 101 290, 5.2.1), so a PES packet sent ahead of its PMT lies well within it.
   static constexpr uint64_t kMostClockBehind = 90'000;
+  /// The clock goes on by a step of a PID's PCR from its last one up to this, in 90 kHz: five times the longest that
+  /// ISO/IEC 13818-1, 2.7.2 allows between two. A longer step, or one back, is a discontinuity or a damaged PCR, which
+  /// the clock does not follow: what was kept before it does not age by it.
+  static constexpr uint64_t kMostClockStep = 45'000;
   /// Nor one further behind in bytes, which is what tells it before the multiplex has carried a PCR.
   static constexpr uint64_t kMostBytesBehind = 8 * 1024 * 1024;
 
@@ -36,13 +40,17 @@ class UnlistedPackets {
 
   /// Keeps the packet if it carries PES data: of a PID from a unit start whose payload opens with a packet start code
   /// prefix on, until a unit start that opens otherwise. A payload sent twice (ISO/IEC 13818-1, 2.4.3.3) is kept once.
-  /// A PES packet of another stream_id than those kept begins another stream: those before it are forgotten.
+  /// Two PES packets in a row of another stream_id than those kept begin another stream: those before them are
+  /// forgotten. A lone one between the PID's own is the PID's own, which a bit error spoilt. So are those before a
+  /// packet that the PID's continuity counter says follows a loss: what is given runs on unbroken into the live
+  /// packets, since the loss may hide where the stream that the PMT lists began.
   void Keep(const SPL_TS::TSPacketDelivery& delivery);
   /// The multiplex has reached stream position `position`.
   void Pass(uint64_t position) { now_ = std::max(now_, position); }
-  /// A PCR of `pid` has come, as its 90 kHz base. The first PID that brings one is the clock that tells a packet's
-  /// age.
-  void Clock(uint16_t pid, uint64_t clock);
+  /// A PCR of `pid`, which a PMT names as its PCR_PID, has come, as its 90 kHz base. The clock that tells a packet's
+  /// age runs on by the steps of each such PID's PCRs, so that it goes on when a programme's PCR_PID goes quiet or
+  /// moves; the PIDs of two programmes that both run carry it on as one.
+  void Clock(uint16_t pid, uint64_t clock, bool discontinuity);
   /// Gives `stream` the packets of its PID that are kept, oldest first and as they came, and forgets them.
   void GiveTo(SPL_TS::TSStreamPIDBase& stream);
   void Forget(uint16_t pid);
@@ -60,7 +68,7 @@ class UnlistedPackets {
 
   struct Slot {
     uint64_t position;
-    uint64_t clock;  // the clock PID's last PCR when it came, if `timed`
+    uint64_t clock;  // `elapsed_` when it came
     std::array<uint8_t, SPL_TS::kPacketSize> bytes;
     Index newer;  // in the order in which all came; of a free slot, the next free one
     Index older;
@@ -69,15 +77,26 @@ class UnlistedPackets {
     uint8_t payload_offset;
     bool gap;
     bool payload_gap;
-    bool timed;
   };
   struct PidPackets {
     Index oldest = kNone;
     Index newest = kNone;
     uint16_t count = 0;
-    bool in_pes = false;    // the last unit start opened a PES packet
-    uint8_t stream_id = 0;  // of the PES packets kept
+    uint16_t before_odd = 0;  // of `count`, those before the PES packet of `odd_stream_id`
+    bool in_pes = false;      // the last unit start opened a PES packet
+    bool odd = false;         // the last PES packet has another stream_id than those kept
+    uint8_t stream_id = 0;    // of the PES packets kept
+    uint8_t odd_stream_id = 0;
   };
+  struct ClockPid {
+    uint64_t last = 0;     // its last PCR base
+    uint64_t elapsed = 0;  // `elapsed_` when that came
+    uint64_t heard = 0;    // when that came, in PCRs
+    uint16_t pid = SPL_TS::kPidCount;
+  };
+  /// The PCR_PIDs heard last: a multiplex has one for each programme that it carries, and seldom more than a few
+  /// dozen programmes. Beyond, each PID's entry makes room before its next PCR, and only the byte bound is left.
+  static constexpr size_t kMostClockPids = 64;
 
   void Allocate();
   bool IsRepeat(const PidPackets& pid, const SPL_TS::TSPacketHdr& header, std::span<const uint8_t> payload) const;
@@ -90,9 +109,10 @@ class UnlistedPackets {
   Index newest_ = kNone;
   Index free_ = kNone;
   size_t kept_ = 0;
-  uint64_t now_ = 0;                        // the stream position that the multiplex has reached
-  uint64_t clock_ = 0;                      // the last PCR base of `clock_pid_`
-  uint16_t clock_pid_ = SPL_TS::kPidCount;  // none yet
+  uint64_t now_ = 0;      // the stream position that the multiplex has reached
+  uint64_t elapsed_ = 0;  // of the multiplex's clock since the first PCR, in 90 kHz
+  uint64_t heard_ = 0;    // PCRs
+  std::array<ClockPid, kMostClockPids> clock_pids_{};
 };
 
 }  // namespace DMX::STREAMS

@@ -186,7 +186,8 @@ TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutputIfItsFormatIsTheSame
 /// The segment with its audio, on PID `first`, on the PID of each of `moves` from its time on (in seconds of the
 /// segment's clock): each move is announced by the next version of the PMT, `pmt_lag` seconds later, and the PES
 /// packet that begins next is the first on the new PID, as a multiplexer that does not wait for its PMT sends it. A
-/// PID of 0 is none: the audio is left out then.
+/// PID of 0 is none: the audio is left out then. From `video_move` on, if not 0, the video and its PCR go to 0x110 for
+/// good, announced `pmt_lag` seconds later as well.
 /// The seconds of the packet's PCR since `first_pcr`, which the first PCR sets; none if it carries none.
 std::optional<double> SecondsOf(const Bytes& packet, std::optional<uint64_t>& first_pcr) {
   if (!(packet[3] & 0x20 && packet[4] >= 7 && packet[5] & 0x10)) return std::nullopt;
@@ -198,25 +199,28 @@ std::optional<double> SecondsOf(const Bytes& packet, std::optional<uint64_t>& fi
 }
 
 Bytes Moved(const std::string& path, const std::vector<std::pair<double, uint16_t>>& moves, double pmt_lag = 0,
-            uint16_t first = 0x101) {
+            uint16_t first = 0x101, double video_move = 0) {
   Bytes moved;
   std::optional<uint64_t> first_pcr;
   size_t phase = 0, pmt_phase = 0, audio_phase = 0;
+  double time = 0;
+  bool video_moved = false;
   const auto audio_pid = [&](size_t at) { return at == 0 ? first : moves[at - 1].second; };
   const Bytes bytes = ReadFile(path);
   for (size_t at = 0; at + SPL_TS::kPacketSize <= bytes.size(); at += SPL_TS::kPacketSize) {
     Bytes packet(bytes.begin() + static_cast<ptrdiff_t>(at),
                  bytes.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
     const uint16_t pid = PidOf(packet);
-    if (const std::optional<double> time = SecondsOf(packet, first_pcr)) {
-      while (phase < moves.size() && *time >= moves[phase].first) ++phase;
-      while (pmt_phase < moves.size() && *time >= moves[pmt_phase].first + pmt_lag) ++pmt_phase;
-    }
+    time = SecondsOf(packet, first_pcr).value_or(time);
+    while (phase < moves.size() && time >= moves[phase].first) ++phase;
+    while (pmt_phase < moves.size() && time >= moves[pmt_phase].first + pmt_lag) ++pmt_phase;
     if (pid == kPmtPid) {
-      std::vector<PmtElement> elements = {{0x1B, kVideoPid}};
+      const bool video_listed_moved = video_move > 0 && time >= video_move + pmt_lag;
+      const uint16_t video_pid = video_listed_moved ? 0x110 : kVideoPid;
+      std::vector<PmtElement> elements = {{0x1B, video_pid}};
       if (audio_pid(pmt_phase)) elements.push_back({0x03, audio_pid(pmt_phase)});
       Bytes section{0};  // pointer_field
-      Append(section, Pmt(1, kVideoPid, elements, static_cast<uint8_t>(pmt_phase)));
+      Append(section, Pmt(1, video_pid, elements, static_cast<uint8_t>(pmt_phase + (video_listed_moved ? 16 : 0))));
       const auto continuity = static_cast<uint8_t>(packet[3] & 0x0F);
       packet = Packet({.pid = kPmtPid, .continuity = continuity, .unit_start = true}, section);
     } else if (pid == 0x101) {
@@ -225,6 +229,9 @@ Bytes Moved(const std::string& path, const std::vector<std::pair<double, uint16_
       if (!to) continue;
       packet[1] = static_cast<uint8_t>((packet[1] & 0xE0) | to >> 8);
       packet[2] = static_cast<uint8_t>(to);
+    } else if (pid == kVideoPid && video_move > 0) {
+      if (packet[1] & 0x40) video_moved = time >= video_move;
+      if (video_moved) packet[2] = 0x10;
     }
     Append(moved, packet);
   }
@@ -249,24 +256,88 @@ TEST(LateStream, ThatMovesBackJustBeforeItsPmtAtTheEndOfTheStartUpGoesOnWhole) {
   }
 }
 
+/// Adds `offset` to the 33-bit PCR base of the first packet with a PCR from `from` seconds on, and of those after it
+/// if `all`; the first is marked as a discontinuity if `marked`.
+void ShiftPcrs(Bytes& transport, double from, uint64_t offset, bool all, bool marked) {
+  std::optional<uint64_t> first_pcr;
+  bool shifting = false;
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= transport.size(); at += SPL_TS::kPacketSize) {
+    uint8_t* const packet = &transport[at];
+    const std::optional<double> time = SecondsOf(Bytes(packet, packet + SPL_TS::kPacketSize), first_pcr);
+    if (!time || (!shifting && *time < from)) continue;
+    if (!shifting && marked) packet[5] |= 0x80;  // discontinuity_indicator
+    shifting = true;
+    uint64_t base = uint64_t{packet[6]} << 25 | uint64_t{packet[7]} << 17 | uint64_t{packet[8]} << 9 |
+                    uint64_t{packet[9]} << 1 | packet[10] >> 7;
+    base = (base + offset) & ((uint64_t{1} << 33) - 1);
+    packet[6] = static_cast<uint8_t>(base >> 25);
+    packet[7] = static_cast<uint8_t>(base >> 17);
+    packet[8] = static_cast<uint8_t>(base >> 9);
+    packet[9] = static_cast<uint8_t>(base >> 1);
+    packet[10] = static_cast<uint8_t>((packet[10] & 0x7F) | (base & 1) << 7);
+    if (!all) return;
+  }
+}
+
+/// Gives the `nth` PES packet on `pid`, counted from 1 from `from` on, another stream_id, as a bit error may.
+void SpoilStreamId(Bytes& transport, uint16_t pid, size_t from, int nth) {
+  for (size_t at = from; at + SPL_TS::kPacketSize <= transport.size(); at += SPL_TS::kPacketSize) {
+    uint8_t* const packet = &transport[at];
+    if (PidOf({packet, SPL_TS::kPacketSize}) != pid || !(packet[1] & 0x40) || --nth > 0) continue;
+    packet[4 + (packet[3] & 0x20 ? 1 + packet[4] : 0) + 3] ^= 0x08;
+    return;
+  }
+  ADD_FAILURE() << "too few PES packets on PID " << pid;
+}
+
 // A multiplexer may send a stream's first PES packets on its new PID a little before the PMT that lists it there: once
 // the start-up is over, they reach the stream's output whole, ahead of those that follow, as ffmpeg reads the PID. So
-// do those of a stream that moves back to a PID that it has left, and of one that is added.
+// do those of a stream that moves back to a PID that it has left, and of one that is added. A PCR damaged or
+// discontinuous meanwhile does not make them older, nor a bit error in the stream_id of one of them another stream.
 TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
   constexpr double kPmtLag = 0.1;  // seconds
+  constexpr uint64_t kTwentySeconds = 20 * 90'000;
   const std::string path = Make({.audio_pid = 0x101}, 0);
+  enum class Damage : uint8_t { kNone, kPcrBit32, kClockBack, kClockForward, kSecondStreamId, kLastStreamId };
   const struct {
     const char* name;
     std::vector<std::pair<double, uint16_t>> moves;
     uint16_t first;
     std::vector<uint16_t> outputs;  ///< The PIDs whose outputs are compared.
+    Damage damage = Damage::kNone;  ///< Between the move and its PMT.
+    double pmt_lag = kPmtLag;       ///< Seconds.
   } cases[] = {
       {"moved", {{1.2, 0x102}}, 0x101, {0x101, 0x102}},
       {"moved back", {{1.2, 0x102}, {2.2, 0x101}}, 0x101, {0x101, 0x102}},
       {"added", {{1.2, 0x102}}, 0, {0x102}},
+      {"moved, a PCR's top bit flipped", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kPcrBit32},
+      {"moved, the clock back 20 s", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kClockBack},
+      {"moved, the clock on 20 s", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kClockForward},
+      {"moved, the second stream_id spoilt", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kSecondStreamId, 0.4},
+      {"moved, the last stream_id spoilt", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kLastStreamId, 0.4},
   };
-  for (const auto& [name, moves, first, outputs] : cases) {
-    const Bytes input = Moved(path, moves, kPmtLag, first);
+  for (const auto& [name, moves, first, outputs, damage, pmt_lag] : cases) {
+    Bytes input = Moved(path, moves, pmt_lag, first);
+    const double between = moves[0].first + pmt_lag / 2;
+    if (damage == Damage::kPcrBit32) ShiftPcrs(input, between, uint64_t{1} << 32, false, false);
+    if (damage == Damage::kClockBack) ShiftPcrs(input, between, (uint64_t{1} << 33) - kTwentySeconds, true, true);
+    if (damage == Damage::kClockForward) ShiftPcrs(input, between, kTwentySeconds, true, true);
+    if (damage == Damage::kSecondStreamId || damage == Damage::kLastStreamId) {
+      // The PES packets on 0x102 ahead of the PMT that lists it.
+      size_t moved_at = 0;
+      while (PidOf(ByteSpan(input).subspan(moved_at)) != 0x102) moved_at += SPL_TS::kPacketSize;
+      size_t listed_at = moved_at, ahead = 0;
+      const auto version = [&input](size_t at) {  // version_number, 0 until the move
+        const uint8_t* const packet = &input[at];
+        return packet[4 + (packet[3] & 0x20 ? 1 + packet[4] : 0) + 6] >> 1 & 0x1F;
+      };
+      while (PidOf(ByteSpan(input).subspan(listed_at)) != kPmtPid || version(listed_at) == 0) {
+        if (PidOf(ByteSpan(input).subspan(listed_at)) == 0x102 && input[listed_at + 1] & 0x40) ++ahead;
+        listed_at += SPL_TS::kPacketSize;
+      }
+      ASSERT_GE(ahead, 3u) << name;
+      SpoilStreamId(input, 0x102, moved_at, damage == Damage::kSecondStreamId ? 2 : static_cast<int>(ahead));
+    }
     const std::string stored = Store("moved.ts", input);
     std::map<uint16_t, Bytes> expected;
     for (const uint16_t pid : outputs) expected[pid] = StreamBytes(stored, "i:" + std::to_string(pid));
@@ -282,11 +353,28 @@ TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
   }
 }
 
-// A PID that goes on for a little after the PMT stops listing it, and that a PMT lists again seconds later: the stream
-// made then starts with the PID's data of then, not with what it carried before.
-TEST(LateStream, ListedAgainLongAfterItsLastPacketsGetsNoneOfThem) {
-  const std::string path = Make({.audio_pid = 0x101, .duration = "6"}, 0);
-  const Bytes input = Moved(path, {{1.2, 0x102}, {4.2, 0x101}}, /*pmt_lag=*/-0.2);
+/// A copy of the first packet with a PCR, its payload left out, on a PID that a bit error made, ahead of it.
+Bytes WithStrayPcr(const Bytes& transport) {
+  Bytes with = transport;
+  std::optional<uint64_t> first_pcr;
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= with.size(); at += SPL_TS::kPacketSize) {
+    const Bytes packet(with.begin() + static_cast<ptrdiff_t>(at),
+                       with.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
+    if (!SecondsOf(packet, first_pcr)) continue;
+    Bytes stray = packet;
+    stray[2] ^= 0x08;
+    stray[3] = static_cast<uint8_t>((stray[3] & 0xCF) | 0x20);  // adaptation field only
+    std::fill(stray.begin() + 5 + stray[4], stray.end(), 0xFF);
+    stray[4] = SPL_TS::kPacketSize - 5;
+    with.insert(with.begin() + static_cast<ptrdiff_t>(at), stray.begin(), stray.end());
+    return with;
+  }
+  ADD_FAILURE() << "no PCR";
+  return with;
+}
+
+/// The last output of 0x101 is ffmpeg's copy of the PID from its return on.
+void ExpectNoneOfTheFormerPackets(const Bytes& input) {
   // ffmpeg's copy of the PID from its return on: what follows its copy of the PID's packets before the last of 0x102.
   size_t last_of_moved = 0;
   for (size_t at = 0; at + SPL_TS::kPacketSize <= input.size(); at += SPL_TS::kPacketSize) {
@@ -316,55 +404,101 @@ TEST(LateStream, ListedAgainLongAfterItsLastPacketsGetsNoneOfThem) {
   }
 }
 
-// A PMT stops listing the MP2 on 0x101, whose last frames still come there; then AC-3 takes the PID and a PMT lists it
-// as such. The AC-3 output starts with the AC-3, not with the MP2 that the PID carried before it.
-TEST(LateStream, ListedAgainAsAnotherStreamGetsNoneOfTheFormerOnesPackets) {
-  const std::string source = Ffmpeg(
-      "two.ts",
-      "-f lavfi -i testsrc2=s=176x144:r=25 -f lavfi -i sine=r=48000 -ac 2 -t 4 -map 0 -map 1 -map 1 -c:v libx264 "
-      "-preset ultrafast -g 25 -streamid 0:256 -c:a:0 mp2 -streamid 1:257 -c:a:1 ac3 -streamid 2:258 -f mpegts");
-  constexpr double kDrop = 2.0, kSwitch = 2.5, kListed = 2.6;  // seconds
-  const Bytes bytes = ReadFile(source);
-  Bytes input;
-  std::optional<uint64_t> first_pcr;
-  double time = 0;
-  bool mp2_on = true, ac3_on = false;
-  for (size_t at = 0; at + SPL_TS::kPacketSize <= bytes.size(); at += SPL_TS::kPacketSize) {
-    Bytes packet(bytes.begin() + static_cast<ptrdiff_t>(at),
-                 bytes.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
-    const uint16_t pid = PidOf(packet);
-    time = SecondsOf(packet, first_pcr).value_or(time);
-    const bool unit_start = packet[1] & 0x40;
-    if (pid == kPmtPid) {
-      std::vector<PmtElement> elements = {{0x1B, kVideoPid}};
-      if (time < kDrop) elements.push_back({0x03, 0x101});
-      if (time >= kListed) elements.push_back({0x81, 0x101});
-      const uint8_t version = time < kDrop ? 0 : time < kListed ? 1 : 2;
-      Bytes section{0};  // pointer_field
-      Append(section, Pmt(1, kVideoPid, elements, version));
-      packet =
-          Packet({.pid = kPmtPid, .continuity = static_cast<uint8_t>(packet[3] & 0x0F), .unit_start = true}, section);
-    } else if (pid == 0x101) {
-      if (unit_start) mp2_on = time < kSwitch;
-      if (!mp2_on) continue;
-    } else if (pid == 0x102) {
-      if (unit_start) ac3_on = time >= kSwitch;
-      if (!ac3_on) continue;
-      packet[2] = 0x01;  // onto 0x101, whose MP2 has stopped; the counters of the two do not meet
-    }
-    Append(input, packet);
+// A PID that goes on for a little after the PMT stops listing it, and that a PMT lists again seconds later: the stream
+// made then starts with the PID's data of then, not with what it carried before. The clock that tells goes on when the
+// PCR moves to another PID, and a PCR on a PID that no PMT names for it tells no time.
+TEST(LateStream, ListedAgainLongAfterItsLastPacketsGetsNoneOfThem) {
+  const std::string path = Make({.audio_pid = 0x101, .duration = "6"}, 0);
+  const struct {
+    const char* name;
+    double video_move;  ///< Seconds; 0 for none.
+    bool stray_pcr;
+  } cases[] = {
+      {"", 0, false},
+      {"the PCR moving with the video", 1.0, false},
+      {"a stray PCR ahead of the first", 0, true},
+  };
+  for (const auto& [name, video_move, stray_pcr] : cases) {
+    SCOPED_TRACE(name);
+    const Bytes moved = Moved(path, {{1.2, 0x102}, {4.2, 0x101}}, /*pmt_lag=*/-0.2, 0x101, video_move);
+    ExpectNoneOfTheFormerPackets(stray_pcr ? WithStrayPcr(moved) : moved);
   }
-  const Bytes ac3 = StreamBytes(source, "i:258");
-  for (const size_t block_size : {188, 1'316, 65'536}) {
-    SCOPED_TRACE(testing::Message() << "blocks of " << block_size);
-    RecordingHost host;
-    host.Push(input, block_size);
-    host.Finish();
-    const Bytes& got = host.Pin("AC3 (PID 257").bytes;
-    ASSERT_GE(got.size(), 2u);
-    EXPECT_EQ(got[0] << 8 | got[1], 0x0B77);  // syncword (ETSI TS 102 366, 4.4.1.1)
-    ASSERT_LE(got.size(), ac3.size());
-    EXPECT_TRUE(SameBytes(got, Bytes(ac3.end() - static_cast<ptrdiff_t>(got.size()), ac3.end())));
+}
+
+// A PMT stops listing the MP2 on 0x101, whose last frames still come there; then another stream takes the PID and a
+// PMT lists it: AC-3, or MP2 of another tone under the same stream_id, as ffmpeg writes every MP2 track, which the
+// PID's continuity counter tells apart. Its output starts with it, not with the MP2 that the PID carried before.
+TEST(LateStream, ListedAgainAsAnotherStreamGetsNoneOfTheFormerOnesPackets) {
+  const struct {
+    const char* name;
+    const char* codec;
+    uint8_t stream_type;
+    const char* pin;
+    uint16_t sync;  ///< The first 16 bits of a frame, under `sync_mask`.
+    uint16_t sync_mask;
+    uint8_t counter_step;  ///< Added to the continuity_counter of the new stream, whose own may meet the MP2's.
+  } cases[] = {
+      // syncword (ETSI TS 102 366, 4.4.1.1)
+      {"AC-3", "ac3", 0x81, "AC3 (PID 257", 0x0B77, 0xFFFF, 0},
+      // syncword (ISO/IEC 11172-3, 2.4.2.3)
+      {"MP2", "mp2", 0x03, "Audio (PID 257", 0xFFF0, 0xFFF0, 8},
+  };
+  constexpr double kDrop = 2.0, kSwitch = 2.5, kListed = 2.6;  // seconds
+  for (const auto& [name, codec, stream_type, pin, sync, sync_mask, counter_step] : cases) {
+    SCOPED_TRACE(name);
+    const std::string source = Ffmpeg(
+        "two.ts", std::string("-f lavfi -i testsrc2=s=176x144:r=25 -f lavfi -i sine=r=48000 -f lavfi -i "
+                              "sine=f=880:r=48000 -ac 2 -t 4 -map 0 -map 1 -map 2 -c:v libx264 -preset ultrafast -g 25 "
+                              "-streamid 0:256 -c:a:0 mp2 -streamid 1:257 -c:a:1 ") +
+                      codec + " -streamid 2:258 -f mpegts");
+    const Bytes bytes = ReadFile(source);
+    Bytes input;
+    std::optional<uint64_t> first_pcr;
+    double time = 0;
+    bool mp2_on = true, other_on = false;
+    for (size_t at = 0; at + SPL_TS::kPacketSize <= bytes.size(); at += SPL_TS::kPacketSize) {
+      Bytes packet(bytes.begin() + static_cast<ptrdiff_t>(at),
+                   bytes.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
+      const uint16_t pid = PidOf(packet);
+      time = SecondsOf(packet, first_pcr).value_or(time);
+      const bool unit_start = packet[1] & 0x40;
+      if (pid == kPmtPid) {
+        std::vector<PmtElement> elements = {{0x1B, kVideoPid}};
+        if (time < kDrop) elements.push_back({0x03, 0x101});
+        if (time >= kListed) elements.push_back({stream_type, 0x101});
+        const uint8_t version = time < kDrop ? 0 : time < kListed ? 1 : 2;
+        Bytes section{0};  // pointer_field
+        Append(section, Pmt(1, kVideoPid, elements, version));
+        packet =
+            Packet({.pid = kPmtPid, .continuity = static_cast<uint8_t>(packet[3] & 0x0F), .unit_start = true}, section);
+      } else if (pid == 0x101) {
+        if (unit_start) mp2_on = time < kSwitch;
+        if (!mp2_on) continue;
+      } else if (pid == 0x102) {
+        if (unit_start) other_on = time >= kSwitch;
+        if (!other_on) continue;
+        packet[2] = 0x01;  // onto 0x101, whose MP2 has stopped
+        packet[3] = static_cast<uint8_t>((packet[3] & 0xF0) | ((packet[3] + counter_step) & 0x0F));
+      }
+      Append(input, packet);
+    }
+    const Bytes other = StreamBytes(source, "i:258");
+    for (const size_t block_size : {188, 1'316, 65'536}) {
+      SCOPED_TRACE(testing::Message() << "blocks of " << block_size);
+      RecordingHost host;
+      host.pins_taken_back = false;
+      host.Push(input, block_size);
+      host.Finish();
+      const auto last = std::ranges::find_if(host.pins.rbegin(), host.pins.rend(), [&](const RecordingPin& recorded) {
+        return recorded.name.starts_with(pin);
+      });
+      ASSERT_NE(last, host.pins.rend());
+      const Bytes& got = last->bytes;
+      ASSERT_GE(got.size(), 2u);
+      EXPECT_EQ((got[0] << 8 | got[1]) & sync_mask, sync);
+      ASSERT_LE(got.size(), other.size());
+      EXPECT_TRUE(SameBytes(got, Bytes(other.end() - static_cast<ptrdiff_t>(got.size()), other.end())));
+    }
   }
 }
 
