@@ -1,6 +1,7 @@
 #include "demux/streams/transport_stream.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "demux/streams/earlier_packets.h"
 #include "demux/streams/pid_stream.h"
@@ -186,7 +187,10 @@ void DTSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
   if (!started_up_ || !stream) return;
   // What was kept of the PID goes to a stream that its PMT makes now, and to no other.
   if (added_.empty() || added_.back().stream != stream) unlisted_.Forget(stream->GetPID());
-  if (dynamic_cast<DTSStreamPIDForwarded*>(stream) || dynamic_cast<DTSStreamPIDSL*>(stream)) {
+  // Both are final: their type is told by one compare each, where a cast that fails searches the whole hierarchy, a
+  // cost that a flood of PMTs retyping their streams would pay for every entry.
+  if (const std::type_info& kind = typeid(*stream);
+      kind == typeid(DTSStreamPIDForwarded) || kind == typeid(DTSStreamPIDSL)) {
     stream->CreateDetectedStreams();
   }
 }
