@@ -102,7 +102,7 @@ bool PesFeeder::CanBeginPacket(std::span<const uint8_t> bytes) const {
 }
 
 bool PesFeeder::MayBeOwn(uint8_t id) const {
-  if (own_stream_id_ != 0) return id == own_stream_id_;
+  if (own_stream_id_ != 0) return id == own_stream_id_ || id == carried_stream_id_;
   return signalled_stream_id_ != 0 && IsOfKind(id, signalled_stream_id_);
 }
 
@@ -161,6 +161,9 @@ bool PesFeeder::Begin(SPL_PS::PSProgramStream& target, uint64_t position, std::s
     return true;
   }
   own_stream_id_ = header.stream_id;
+  const uint8_t carried = bytes[SPL::kStartCodePrefixSize];
+  carried_stream_id_ =
+      IsOfKind(carried, own_stream_id_) && IsOfKind(own_stream_id_, carried) ? carried : own_stream_id_;
 
   if (header.GetPacketSize() != 0 && header.GetPacketSize() < header.GetHeaderSize()) header.PES_packet_length = 0;
   const uint32_t stated_end = header.GetPacketSize();

@@ -48,9 +48,10 @@ class PesFeeder {
     // within the PES packet that PES_packet_length says goes on, unless packets were lost. Before the PID has shown
     // its stream_id, `IsTimedOwnHeader` asks for one of its kind.
     if (size > SPL_PS::kPacketPrefixSize &&
-        (data[SPL::kStartCodePrefixSize] == own_stream_id_ || own_stream_id_ == 0) && state_ != State::kHeldHeader &&
-        (stated_left_ == 0 || discontinuity) && SPL::IsStartCodePrefix(data) && IsTimedOwnHeader({data, size}))
-        [[unlikely]] {
+        (data[SPL::kStartCodePrefixSize] == own_stream_id_ || data[SPL::kStartCodePrefixSize] == carried_stream_id_ ||
+         own_stream_id_ == 0) &&
+        state_ != State::kHeldHeader && (stated_left_ == 0 || discontinuity) && SPL::IsStartCodePrefix(data) &&
+        IsTimedOwnHeader({data, size})) [[unlikely]] {
       return Start(target, position, data, size, discontinuity);
     }
     // Behind lost packets, what PES_packet_length leaves to come is not known.
@@ -78,8 +79,8 @@ class PesFeeder {
 
   /// Whether the payload of a unit start may be a PES packet's start rather than the continuation of one.
   bool CanBeginPacket(std::span<const uint8_t> bytes) const;
-  /// Whether a header of `id` may be one of the PID's own: `id` is the PID's stream_id or, before it has shown one,
-  /// of the kind that its stream_type allows.
+  /// Whether a header of `id` may be one of the PID's own: `id` is the PID's stream_id, or the one that its last
+  /// header carried, or, before it has shown one, of the kind that its stream_type allows.
   bool MayBeOwn(uint8_t id) const;
   /// Whether `bytes` begin with a header of the PID's own stream_id, or before it has shown one a header that
   /// `MayBeOwn`, marker bits and all, with a time stamp whose prefix and markers hold.
@@ -101,6 +102,9 @@ class PesFeeder {
   uint32_t stated_left_ = 0;  // of its bytes, by its PES_packet_length, still to come; 0 if none or unknown
   bool data_lost_ = false;
   uint8_t own_stream_id_ = 0;  // of the last PES packet handed on; 0, which is none, before the first
+  // The one that its header carried, where of the same kind: a bit error in the PID's first header may have made the
+  // stream_id that the PID's packets are read as another than the one that their headers carry.
+  uint8_t carried_stream_id_ = 0;
   uint8_t signalled_stream_id_ = 0;
   uint32_t held_size_ = 0;
   uint64_t held_position_ = 0;  // of the first byte held

@@ -306,6 +306,14 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
        {},
        0,
        {{0x1B, kPid}}},
+      // A first header whose stream_id a bit error turned into another of its kind names the stream; the headers
+      // after it are still known by the one that they carry.
+      {"first stream_id spoilt within its kind, then a unit start lost",
+       {StartAs(0xC1, 3, "a"), More(4, "b"), StartAs(0xC0, 5, "c"), WithoutUnitStart(StartAs(0xC0, 6, "d")),
+        Start(7, "e")},
+       "abcde",
+       {},
+       0},
       {"first unit start lost where the stream_id is not of the kind",
        {WithoutUnitStart(StartAs(0xE0, 3, "a")), More(4, "b"), StartAs(0xE0, 5, "c")},
        std::string("\0\0\1\xE0", 4) + Text(timed).substr(4) + "bc",
