@@ -298,7 +298,15 @@ TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
   constexpr double kPmtLag = 0.1;  // seconds
   constexpr uint64_t kTwentySeconds = 20 * 90'000;
   const std::string path = Make({.audio_pid = 0x101}, 0);
-  enum class Damage : uint8_t { kNone, kPcrBit32, kClockBack, kClockForward, kSecondStreamId, kLastStreamId };
+  enum class Damage : uint8_t {
+    kNone,
+    kPcrBit32,
+    kTwoPcrsOn,
+    kClockBack,
+    kClockForward,
+    kSecondStreamId,
+    kLastStreamId
+  };
   const struct {
     const char* name;
     std::vector<std::pair<double, uint16_t>> moves;
@@ -311,6 +319,8 @@ TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
       {"moved back", {{1.2, 0x102}, {2.2, 0x101}}, 0x101, {0x101, 0x102}},
       {"added", {{1.2, 0x102}}, 0, {0x102}},
       {"moved, a PCR's top bit flipped", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kPcrBit32},
+      // Each a third of a second on, which a clock that follows them would add up beyond a second.
+      {"moved, two PCRs spoilt a third of a second on", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kTwoPcrsOn, 0.5},
       {"moved, the clock back 20 s", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kClockBack},
       {"moved, the clock on 20 s", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kClockForward},
       {"moved, the second stream_id spoilt", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kSecondStreamId, 0.4},
@@ -320,6 +330,10 @@ TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
     Bytes input = Moved(path, moves, pmt_lag, first);
     const double between = moves[0].first + pmt_lag / 2;
     if (damage == Damage::kPcrBit32) ShiftPcrs(input, between, uint64_t{1} << 32, false, false);
+    if (damage == Damage::kTwoPcrsOn) {
+      // The later first, which the earlier one's shift would otherwise reach.
+      for (const double at : {0.3, 0.15}) ShiftPcrs(input, moves[0].first + at, uint64_t{1} << 15, false, false);
+    }
     if (damage == Damage::kClockBack) ShiftPcrs(input, between, (uint64_t{1} << 33) - kTwentySeconds, true, true);
     if (damage == Damage::kClockForward) ShiftPcrs(input, between, kTwentySeconds, true, true);
     if (damage == Damage::kSecondStreamId || damage == Damage::kLastStreamId) {
