@@ -2,6 +2,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "demux/push/processors.h"
 #include "demux/streams/payload_history.h"
@@ -387,6 +388,19 @@ Bytes WithStrayPcr(const Bytes& transport) {
   return with;
 }
 
+/// In pushes of `block_size`, what the last pin whose name begins with `prefix` gets, where a stream that comes back
+/// gets a pin of its own; nothing without such a pin.
+std::optional<Bytes> LastPinBytes(const Bytes& input, size_t block_size, std::string_view prefix) {
+  RecordingHost host;
+  host.pins_taken_back = false;
+  host.Push(input, block_size);
+  host.Finish();
+  const auto last = std::ranges::find_if(host.pins.rbegin(), host.pins.rend(),
+                                         [&](const RecordingPin& pin) { return pin.name.starts_with(prefix); });
+  if (last == host.pins.rend()) return std::nullopt;
+  return last->bytes;
+}
+
 /// The last output of 0x101 is ffmpeg's copy of the PID from its return on.
 void ExpectNoneOfTheFormerPackets(const Bytes& input) {
   // ffmpeg's copy of the PID from its return on: what follows its copy of the PID's packets before the last of 0x102.
@@ -406,15 +420,9 @@ void ExpectNoneOfTheFormerPackets(const Bytes& input) {
   const Bytes expected(all.begin() + static_cast<ptrdiff_t>(earlier), all.end());
   for (const size_t block_size : {188, 1'316, 65'536}) {
     SCOPED_TRACE(testing::Message() << "blocks of " << block_size);
-    RecordingHost host;
-    host.pins_taken_back = false;
-    host.Push(input, block_size);
-    host.Finish();
-    const auto last = std::ranges::find_if(host.pins.rbegin(), host.pins.rend(), [](const RecordingPin& pin) {
-      return pin.name.starts_with("Audio (PID 257");
-    });
-    ASSERT_NE(last, host.pins.rend());
-    EXPECT_TRUE(SameBytes(last->bytes, expected));
+    const std::optional<Bytes> got = LastPinBytes(input, block_size, "Audio (PID 257");
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(SameBytes(*got, expected));
   }
 }
 
@@ -499,15 +507,9 @@ TEST(LateStream, ListedAgainAsAnotherStreamGetsNoneOfTheFormerOnesPackets) {
     const Bytes other = StreamBytes(source, "i:258");
     for (const size_t block_size : {188, 1'316, 65'536}) {
       SCOPED_TRACE(testing::Message() << "blocks of " << block_size);
-      RecordingHost host;
-      host.pins_taken_back = false;
-      host.Push(input, block_size);
-      host.Finish();
-      const auto last = std::ranges::find_if(host.pins.rbegin(), host.pins.rend(), [&](const RecordingPin& recorded) {
-        return recorded.name.starts_with(pin);
-      });
-      ASSERT_NE(last, host.pins.rend());
-      const Bytes& got = last->bytes;
+      const std::optional<Bytes> last = LastPinBytes(input, block_size, pin);
+      ASSERT_TRUE(last);
+      const Bytes& got = *last;
       ASSERT_GE(got.size(), 2u);
       EXPECT_EQ((got[0] << 8 | got[1]) & sync_mask, sync);
       ASSERT_LE(got.size(), other.size());
