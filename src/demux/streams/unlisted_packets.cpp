@@ -127,18 +127,32 @@ void UnlistedPackets::GiveTo(SPL_TS::TSStreamPIDBase& stream) {
   Forget(pid);
 }
 
+// A PCR is followed once the next one goes on from it, so that one that a bit error spoilt, forward or back, moves the
+// clock by no more than the step to it from the last good one.
 void UnlistedPackets::Clock(uint16_t pid, uint64_t clock, bool discontinuity) {
+  // The 33 bits of program_clock_reference_base wrap (ISO/IEC 13818-1, 2.4.3.5).
+  constexpr uint64_t kClockMask = (uint64_t{1} << 33) - 1;
+  const auto step = [](uint64_t from, uint64_t to) { return (to - from) & kClockMask; };
   ClockPid* of_pid = std::ranges::find(clock_pids_, pid, &ClockPid::pid);
-  if (of_pid == clock_pids_.end()) {
+  if (of_pid == clock_pids_.end() || discontinuity) {
     // The one heard least lately makes room.
-    of_pid = std::ranges::min_element(clock_pids_, {}, &ClockPid::heard);
-  } else if (!discontinuity) {
-    // The 33 bits of program_clock_reference_base wrap (ISO/IEC 13818-1, 2.4.3.5).
-    constexpr uint64_t kClockMask = (uint64_t{1} << 33) - 1;
-    const uint64_t step = (clock - of_pid->last) & kClockMask;
-    if (step <= kMostClockStep) elapsed_ = std::max(elapsed_, of_pid->elapsed + step);
+    if (of_pid == clock_pids_.end()) of_pid = std::ranges::min_element(clock_pids_, {}, &ClockPid::heard);
+    *of_pid = {.last = clock, .elapsed = elapsed_, .heard = ++heard_, .pid = pid};
+    return;
   }
-  *of_pid = {.last = clock, .elapsed = elapsed_, .heard = ++heard_, .pid = pid};
+  if (const uint64_t before = of_pid->unconfirmed; before != kNoClock && step(before, clock) <= kMostClockStep) {
+    if (step(of_pid->last, before) <= kMostClockStep) {
+      elapsed_ = std::max(elapsed_, of_pid->elapsed + step(of_pid->last, before));
+      of_pid->last = before;
+      of_pid->elapsed = elapsed_;
+    } else if (step(of_pid->last, clock) > kMostClockStep) {
+      // The clock jumped there, unmarked: not followed, but from there on.
+      of_pid->last = before;
+      of_pid->elapsed = elapsed_;
+    }  // else the PCR before was spoilt
+  }
+  of_pid->unconfirmed = clock;
+  of_pid->heard = ++heard_;
 }
 
 void UnlistedPackets::Forget(uint16_t pid) {

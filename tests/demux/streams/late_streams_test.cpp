@@ -2,6 +2,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "demux/push/processors.h"
 #include "demux/streams/payload_history.h"
@@ -298,7 +299,15 @@ TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
   constexpr double kPmtLag = 0.1;  // seconds
   constexpr uint64_t kTwentySeconds = 20 * 90'000;
   const std::string path = Make({.audio_pid = 0x101}, 0);
-  enum class Damage : uint8_t { kNone, kPcrBit32, kClockBack, kClockForward, kSecondStreamId, kLastStreamId };
+  enum class Damage : uint8_t {
+    kNone,
+    kPcrBit32,
+    kTwoPcrsOn,
+    kClockBack,
+    kClockForward,
+    kSecondStreamId,
+    kLastStreamId
+  };
   const struct {
     const char* name;
     std::vector<std::pair<double, uint16_t>> moves;
@@ -311,6 +320,8 @@ TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
       {"moved back", {{1.2, 0x102}, {2.2, 0x101}}, 0x101, {0x101, 0x102}},
       {"added", {{1.2, 0x102}}, 0, {0x102}},
       {"moved, a PCR's top bit flipped", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kPcrBit32},
+      // Each a third of a second on, which a clock that follows them would add up beyond a second.
+      {"moved, two PCRs spoilt a third of a second on", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kTwoPcrsOn, 0.5},
       {"moved, the clock back 20 s", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kClockBack},
       {"moved, the clock on 20 s", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kClockForward},
       {"moved, the second stream_id spoilt", {{1.2, 0x102}}, 0x101, {0x102}, Damage::kSecondStreamId, 0.4},
@@ -320,6 +331,10 @@ TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
     Bytes input = Moved(path, moves, pmt_lag, first);
     const double between = moves[0].first + pmt_lag / 2;
     if (damage == Damage::kPcrBit32) ShiftPcrs(input, between, uint64_t{1} << 32, false, false);
+    if (damage == Damage::kTwoPcrsOn) {
+      // The later first, which the earlier one's shift would otherwise reach.
+      for (const double at : {0.3, 0.15}) ShiftPcrs(input, moves[0].first + at, uint64_t{1} << 15, false, false);
+    }
     if (damage == Damage::kClockBack) ShiftPcrs(input, between, (uint64_t{1} << 33) - kTwentySeconds, true, true);
     if (damage == Damage::kClockForward) ShiftPcrs(input, between, kTwentySeconds, true, true);
     if (damage == Damage::kSecondStreamId || damage == Damage::kLastStreamId) {
@@ -373,6 +388,19 @@ Bytes WithStrayPcr(const Bytes& transport) {
   return with;
 }
 
+/// In pushes of `block_size`, what the last pin whose name begins with `prefix` gets, where a stream that comes back
+/// gets a pin of its own; nothing without such a pin.
+std::optional<Bytes> LastPinBytes(const Bytes& input, size_t block_size, std::string_view prefix) {
+  RecordingHost host;
+  host.pins_taken_back = false;
+  host.Push(input, block_size);
+  host.Finish();
+  const auto last = std::ranges::find_if(host.pins.rbegin(), host.pins.rend(),
+                                         [&](const RecordingPin& pin) { return pin.name.starts_with(prefix); });
+  if (last == host.pins.rend()) return std::nullopt;
+  return last->bytes;
+}
+
 /// The last output of 0x101 is ffmpeg's copy of the PID from its return on.
 void ExpectNoneOfTheFormerPackets(const Bytes& input) {
   // ffmpeg's copy of the PID from its return on: what follows its copy of the PID's packets before the last of 0x102.
@@ -392,15 +420,9 @@ void ExpectNoneOfTheFormerPackets(const Bytes& input) {
   const Bytes expected(all.begin() + static_cast<ptrdiff_t>(earlier), all.end());
   for (const size_t block_size : {188, 1'316, 65'536}) {
     SCOPED_TRACE(testing::Message() << "blocks of " << block_size);
-    RecordingHost host;
-    host.pins_taken_back = false;
-    host.Push(input, block_size);
-    host.Finish();
-    const auto last = std::ranges::find_if(host.pins.rbegin(), host.pins.rend(), [](const RecordingPin& pin) {
-      return pin.name.starts_with("Audio (PID 257");
-    });
-    ASSERT_NE(last, host.pins.rend());
-    EXPECT_TRUE(SameBytes(last->bytes, expected));
+    const std::optional<Bytes> got = LastPinBytes(input, block_size, "Audio (PID 257");
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(SameBytes(*got, expected));
   }
 }
 
@@ -485,15 +507,9 @@ TEST(LateStream, ListedAgainAsAnotherStreamGetsNoneOfTheFormerOnesPackets) {
     const Bytes other = StreamBytes(source, "i:258");
     for (const size_t block_size : {188, 1'316, 65'536}) {
       SCOPED_TRACE(testing::Message() << "blocks of " << block_size);
-      RecordingHost host;
-      host.pins_taken_back = false;
-      host.Push(input, block_size);
-      host.Finish();
-      const auto last = std::ranges::find_if(host.pins.rbegin(), host.pins.rend(), [&](const RecordingPin& recorded) {
-        return recorded.name.starts_with(pin);
-      });
-      ASSERT_NE(last, host.pins.rend());
-      const Bytes& got = last->bytes;
+      const std::optional<Bytes> last = LastPinBytes(input, block_size, pin);
+      ASSERT_TRUE(last);
+      const Bytes& got = *last;
       ASSERT_GE(got.size(), 2u);
       EXPECT_EQ((got[0] << 8 | got[1]) & sync_mask, sync);
       ASSERT_LE(got.size(), other.size());
