@@ -74,6 +74,9 @@ void TSTransportStream::OnPMT(const TSTablePMT& pmt) {
   if (GetMostPMTRepeats() > repeats) CountRepeatWaited();
   if (IsExpected(pmt)) {
     for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
+      // A PID that an earlier version left out, listed again: its stream of the type listed, set aside meanwhile for
+      // one of another type, takes its packets again, as on a change of stream_type.
+      if (HasSupersededStream(entry.elementary_PID)) OnStreamUnlisted(entry.elementary_PID, pmt.program_number, false);
       if (!AdoptPIDStream(entry.elementary_PID, pmt.program_number)) CreatePIDStream(pmt, &entry);
     }
   }

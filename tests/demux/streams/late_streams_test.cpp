@@ -644,6 +644,37 @@ TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
   }
 }
 
+// A PID that the first PMTs of the start-up list as MPEG audio, before any of its data has come, then leave out,
+// and then list as AAC, whose data come only after: the AAC stream gets all of them, from its first frame, wherever
+// the input was cut and however much of it the detection buffer holds.
+TEST(LateStream, ListedAsAnotherCodecAfterAPmtLeftItOutInTheStartUpGetsAllItsData) {
+  const std::string clip = Make({.audio_pid = 0x101, .audio = "aac"}, 3);
+  const Bytes expected = StreamBytes(clip, "a:0");
+  const struct {
+    const char* name;
+    std::vector<PmtElement> between;  ///< Besides the video.
+  } cases[] = {{"moved to another PID and back", {{0x03, 0x102}}}, {"left out", {}}};
+  for (const auto& [name, between] : cases) {
+    std::vector<PmtElement> left_out = {{0x1B, kVideoPid}};
+    left_out.insert(left_out.end(), between.begin(), between.end());
+    Multiplex tables;
+    tables.AddSection(0, Pat({{1, kPmtPid}}))
+        .AddSection(kPmtPid, Pmt(1, kVideoPid, {{0x1B, kVideoPid}, {0x03, 0x101}}, 0))
+        .AddSection(kPmtPid, Pmt(1, kVideoPid, left_out, 1))
+        .AddSection(kPmtPid, Pmt(1, kVideoPid, {{0x1B, kVideoPid}, {0x0F, 0x101}}, 2));
+    const Bytes input = Join({tables.bytes(), ReadFile(clip)});
+    for (const size_t block_size : {188, 1'316, 20'000, 65'536}) {
+      SCOPED_TRACE(testing::Message() << name << ", blocks of " << block_size);
+      RecordingHost host;
+      host.Push(input, block_size);
+      host.Finish();
+      EXPECT_EQ(std::ranges::count(host.pins, 0x101, [](const RecordingPin& pin) { return pin.id.pid; }), 1)
+          << testing::PrintToString(host.PinNames());
+      EXPECT_TRUE(SameBytes(host.Pin("AAC (PID 257").bytes, expected));
+    }
+  }
+}
+
 // A PMT that calls the PID's MPEG audio AC-3 or E-AC-3 from some point on: the stream that it lists then is probed
 // as it comes, and is MPEG audio as before, in the output that it had.
 TEST(LateStream, UnderAnotherCodecsStreamTypeIsWhatItCarries) {
