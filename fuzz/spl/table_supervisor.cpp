@@ -93,8 +93,8 @@ std::vector<uint8_t> Update(uint16_t object, uint16_t stream, std::span<const ui
   return section;
 }
 
-/// What is held stays within the budgets, but for the one table or section just taken, and a PID finds the PMT that
-/// a walk over all of them would.
+/// What is held stays within the budgets, but for the one table or section just taken, and a PID finds the PMT, and is
+/// a PCR_PID, as a walk over all of them would tell.
 void Check(const TSTransportStream& stream) {
   if (stream.GetPMTBytes() > kBudgets.pmt_bytes && stream.GetPMTs().size() > 1) std::abort();
   const auto& updates = stream.GetObjectDescriptorUpdates();
@@ -106,10 +106,12 @@ void Check(const TSTransportStream& stream) {
   if (stream.GetAssemblerBytes() > std::max(kBudgets.assembler_bytes, one_pid)) std::abort();
   for (const auto& [pid, table_id] : kTargets) {
     const TSTablePMT* walked = nullptr;
+    bool clock = false;
     for (const auto& [program_number, pmt] : stream.GetPMTs()) {
       if (!walked && pmt.FindEntry(pid)) walked = &pmt;
+      clock = clock || pmt.PCR_PID == pid;
     }
-    if (stream.FindPMTOfPID(pid) != walked) std::abort();
+    if (stream.FindPMTOfPID(pid) != walked || stream.IsPCRPID(pid) != clock) std::abort();
   }
 }
 

@@ -32,8 +32,9 @@ void DTSTransportStream::OnPCRPacket(const TSPacketEvent& packet) {
   const TSPacketHdr& header = *packet.GetHeader();
   const uint64_t clock = header.GetAdaptationField().PCR / kPcrTicksPerBaseTick;
   unlisted_.Pass(packet.GetPosition());
-  // A PCR on a PID that no PMT names for it, which a bit error may make, tells no time.
-  if (const TSTablePMT* const pmt = FindPMTOfPID(header.GetPID()); pmt && pmt->PCR_PID == header.GetPID()) {
+  // A PCR on a PID that no PMT names for it, which a bit error may make, tells no time. The PID may be a stream of
+  // another programme too, whose own clock is elsewhere.
+  if (IsPCRPID(header.GetPID())) {
     unlisted_.Clock(header.GetPID(), clock, header.GetAdaptationField().Has(TSAdaptationField::kDiscontinuity));
   }
   if (forwarded_pids.contains(header.GetPID())) return;

@@ -411,6 +411,10 @@ void TSTableSupervisor::DropPMT(uint16_t number) {
 }
 
 void TSTableSupervisor::Index(const TSTablePMT& pmt, int step) {
+  if (pmt.PCR_PID != kNullPid) {
+    uint32_t& naming = pcr_pid_counts_[pmt.PCR_PID % kPidCount];
+    naming = static_cast<uint32_t>(naming + step);
+  }
   for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
     const uint16_t pid = entry.elementary_PID % kPidCount;
     const uint32_t key = uint32_t{pid} << 16 | pmt.program_number;

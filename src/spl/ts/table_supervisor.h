@@ -72,6 +72,9 @@ class TSTableSupervisor {
 
   /// The PMT with the lowest program_number that lists the PID, also as its PCR_PID; null without one.
   const TSTablePMT* FindPMTOfPID(uint16_t pid) const;
+  /// Whether a PMT held names the PID as its PCR_PID, whatever other programmes list it as a stream. 0x1FFF names none
+  /// (ISO/IEC 13818-1, 2.4.4.9).
+  bool IsPCRPID(uint16_t pid) const { return pid < kPidCount && pcr_pid_counts_[pid] != 0; }
   const TSTablePMT::PMTEntry* FindStreamEntry(uint16_t pid) const;
   /// 0 when no PMT lists the PID.
   uint16_t FindProgramOfPID(uint16_t pid) const;
@@ -192,7 +195,7 @@ class TSTableSupervisor {
   void DropOldPMTs(uint16_t kept);
   /// Of the PMT about to be dropped or replaced.
   void DropPMT(uint16_t program_number);
-  /// Keeps the look-ups by PID and by ES_ID up to date with the PMTs held.
+  /// Keeps the look-ups by PID, of PCR_PIDs and by ES_ID up to date with the PMTs held.
   void Index(const TSTablePMT& pmt, int step);
   bool IsReferencedES(uint16_t ES_ID) const { return es_references_.contains(ES_ID); }
 
@@ -238,8 +241,9 @@ class TSTableSupervisor {
   // a PCR finds its programme in constant time.
   std::set<uint32_t> programs_of_pids_;
   std::array<int32_t, kPidCount> program_of_pid_;
-  std::map<uint16_t, uint32_t> es_references_;  // ES_ID to the PMT entries that name it in an SL_descriptor
-  std::map<uint16_t, Age> pmt_ages_;            // the keys of pmts_
+  std::array<uint32_t, kPidCount> pcr_pid_counts_{};  // the PMTs held that name each PID as their PCR_PID
+  std::map<uint16_t, uint32_t> es_references_;        // ES_ID to the PMT entries that name it in an SL_descriptor
+  std::map<uint16_t, Age> pmt_ages_;                  // the keys of pmts_
   // The stamps of pmt_ages_, of programmes that the current PAT does not list and of those that it lists.
   std::array<std::map<uint64_t, uint16_t>, 2> pmts_by_age_;
   size_t pmt_bytes_ = 0;

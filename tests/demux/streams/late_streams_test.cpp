@@ -188,19 +188,20 @@ TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutputIfItsFormatIsTheSame
 /// segment's clock): each move is announced by the next version of the PMT, `pmt_lag` seconds later, and the PES
 /// packet that begins next is the first on the new PID, as a multiplexer that does not wait for its PMT sends it. A
 /// PID of 0 is none: the audio is left out then. From `video_move` on, if not 0, the video and its PCR go to 0x110 for
-/// good, announced `pmt_lag` seconds later as well.
-/// The seconds of the packet's PCR since `first_pcr`, which the first PCR sets; none if it carries none.
+/// good, announced `pmt_lag` seconds later as well. The PMT lists `also` after them.
+/// The seconds of the packet's PCR since `first_pcr`, which the first PCR sets, and which another programme's PCR may
+/// precede; none if it carries none.
 std::optional<double> SecondsOf(const Bytes& packet, std::optional<uint64_t>& first_pcr) {
   if (!(packet[3] & 0x20 && packet[4] >= 7 && packet[5] & 0x10)) return std::nullopt;
   // The 33 bits of program_clock_reference_base (ISO/IEC 13818-1, 2.4.3.5).
   const uint64_t pcr = uint64_t{packet[6]} << 25 | uint64_t{packet[7]} << 17 | uint64_t{packet[8]} << 9 |
                        uint64_t{packet[9]} << 1 | packet[10] >> 7;
   if (!first_pcr) first_pcr = pcr;
-  return static_cast<double>(pcr - *first_pcr) / 90'000;
+  return static_cast<double>(static_cast<int64_t>(pcr - *first_pcr)) / 90'000;
 }
 
 Bytes Moved(const std::string& path, const std::vector<std::pair<double, uint16_t>>& moves, double pmt_lag = 0,
-            uint16_t first = 0x101, double video_move = 0) {
+            uint16_t first = 0x101, double video_move = 0, const std::vector<PmtElement>& also = {}) {
   Bytes moved;
   std::optional<uint64_t> first_pcr;
   size_t phase = 0, pmt_phase = 0, audio_phase = 0;
@@ -220,6 +221,7 @@ Bytes Moved(const std::string& path, const std::vector<std::pair<double, uint16_
       const uint16_t video_pid = video_listed_moved ? 0x110 : kVideoPid;
       std::vector<PmtElement> elements = {{0x1B, video_pid}};
       if (audio_pid(pmt_phase)) elements.push_back({0x03, audio_pid(pmt_phase)});
+      elements.insert(elements.end(), also.begin(), also.end());
       Bytes section{0};  // pointer_field
       Append(section, Pmt(1, video_pid, elements, static_cast<uint8_t>(pmt_phase + (video_listed_moved ? 16 : 0))));
       const auto continuity = static_cast<uint8_t>(packet[3] & 0x0F);
@@ -426,23 +428,53 @@ void ExpectNoneOfTheFormerPackets(const Bytes& input) {
   }
 }
 
+/// Video on 0x100 and audio on 0x101 and 0x103 in programme 1, whose PCR_PID is the video's, and the audio on 0x103 in
+/// programme 2 too, which ffmpeg gives its PCRs.
+std::string MakeWithASharedStream() {
+  return Ffmpeg("shared.ts",
+                "-f lavfi -i testsrc2=s=176x144:r=25 -f lavfi -i sine=r=48000 -t 6 -map 0 -map 1 -map 1 -c:v libx264 "
+                "-preset ultrafast -g 25 -c:a mp2 -streamid 0:256 -streamid 1:257 -streamid 2:259 "
+                "-program program_num=1:st=0:st=1:st=2 -program program_num=2:st=2 -f mpegts");
+}
+
+/// Without the packets of `pid` from `from` seconds of the clock on.
+Bytes EndedAt(const Bytes& transport, uint16_t pid, double from) {
+  Bytes kept;
+  std::optional<uint64_t> first_pcr;
+  double time = 0;
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= transport.size(); at += SPL_TS::kPacketSize) {
+    const Bytes packet(transport.begin() + static_cast<ptrdiff_t>(at),
+                       transport.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
+    time = SecondsOf(packet, first_pcr).value_or(time);
+    if (PidOf(packet) != pid || time < from) Append(kept, packet);
+  }
+  return kept;
+}
+
 // A PID that goes on for a little after the PMT stops listing it, and that a PMT lists again seconds later: the stream
 // made then starts with the PID's data of then, not with what it carried before. The clock that tells goes on when the
-// PCR moves to another PID, and a PCR on a PID that no PMT names for it tells no time.
+// PCR moves to another PID, or when the programme's PCR_PID goes quiet while another programme's clock comes on a PID
+// that the first lists as a stream of its own; a PCR on a PID that no PMT names for it tells no time.
 TEST(LateStream, ListedAgainLongAfterItsLastPacketsGetsNoneOfThem) {
   const std::string path = Make({.audio_pid = 0x101, .duration = "6"}, 0);
+  const std::string shared = MakeWithASharedStream();
   const struct {
     const char* name;
     double video_move;  ///< Seconds; 0 for none.
     bool stray_pcr;
+    double video_end = 0;  ///< Seconds; 0 for none. Of the programme that shares its audio on 0x103.
   } cases[] = {
       {"", 0, false},
       {"the PCR moving with the video", 1.0, false},
       {"a stray PCR ahead of the first", 0, true},
+      {"the video ending, another programme's PCRs on a stream of this one", 0, false, 1.0},
   };
-  for (const auto& [name, video_move, stray_pcr] : cases) {
+  for (const auto& [name, video_move, stray_pcr, video_end] : cases) {
     SCOPED_TRACE(name);
-    const Bytes moved = Moved(path, {{1.2, 0x102}, {4.2, 0x101}}, /*pmt_lag=*/-0.2, 0x101, video_move);
+    const std::vector<std::pair<double, uint16_t>> moves = {{1.2, 0x102}, {4.2, 0x101}};
+    const Bytes moved = video_end > 0
+                            ? EndedAt(Moved(shared, moves, -0.2, 0x101, 0, {{0x03, 0x103}}), kVideoPid, video_end)
+                            : Moved(path, moves, /*pmt_lag=*/-0.2, 0x101, video_move);
     ExpectNoneOfTheFormerPackets(stray_pcr ? WithStrayPcr(moved) : moved);
   }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "spl/mpeg4/decoder_specific_info.h"
 #include "spl/support/sync_layer.h"
 #include "spl/ts/allocations.h"
@@ -317,6 +319,39 @@ TEST(TableSupervisor, HoldsForANumberThePmtOfThePidThatThePatNamesForIt) {
     EXPECT_EQ(stream.GetPMTs().at(7).PID, held);
     // The clock of the number is that of the PMT held.
     EXPECT_EQ(stream.FindProgramOfPID(static_cast<uint16_t>(0x100 + held)), 7);
+  }
+}
+
+// A PID may be one programme's stream and another's PCR_PID, or carry the PCRs of a programme that lists it nowhere
+// else: whether a PCR is a programme's clock is whether any PMT held names its PID for it, as new versions come and
+// programmes share a clock.
+TEST(TableSupervisor, KnowsTheClockOfEveryProgrammeThatNamesAPidForIt) {
+  constexpr uint16_t kFirst = 0x20, kSecond = 0x21, kThird = 0x22;
+  const auto pmt = [](uint16_t on, uint16_t program, uint16_t pcr_pid, std::vector<PmtElement> streams,
+                      uint8_t version = 0) {
+    return Multiplex().AddSection(on, Pmt(program, pcr_pid, streams, version)).bytes();
+  };
+  const struct {
+    const char* step;
+    Bytes pushed;
+    std::set<uint16_t> clocks;  ///< Among 0x100 to 0x103, 0x1F0 and 0x1FFF.
+  } steps[] = {
+      {"1 with its clock on a PID of its own, 2 on 1's audio",
+       Join({Multiplex().AddSection(0, Pat({{1, kFirst}, {2, kSecond}, {3, kThird}})).bytes(),
+             pmt(kFirst, 1, 0x1F0, {{0x1B, 0x100}, {0x03, 0x101}}), pmt(kSecond, 2, 0x101, {{0x03, 0x101}})}),
+       {0x101, 0x1F0}},
+      {"3 on 1's audio too", pmt(kThird, 3, 0x101, {{0x03, 0x101}, {0x03, 0x102}}), {0x101, 0x1F0}},
+      {"2 on its own audio", pmt(kSecond, 2, 0x103, {{0x03, 0x101}, {0x03, 0x103}}, 1), {0x101, 0x103, 0x1F0}},
+      {"3 on its own audio", pmt(kThird, 3, 0x102, {{0x03, 0x101}, {0x03, 0x102}}, 1), {0x102, 0x103, 0x1F0}},
+      {"1 without a clock", pmt(kFirst, 1, kNullPid, {{0x1B, 0x100}, {0x03, 0x101}}, 1), {0x102, 0x103}},
+  };
+  TransportRig rig;
+  for (const auto& [step, pushed, clocks] : steps) {
+    SCOPED_TRACE(step);
+    const RecordingStream& stream = rig.Push(pushed);
+    for (const uint16_t pid : {0x100, 0x101, 0x102, 0x103, 0x1F0, 0x1FFF}) {
+      EXPECT_EQ(stream.IsPCRPID(pid), clocks.contains(pid)) << pid;
+    }
   }
 }
 
