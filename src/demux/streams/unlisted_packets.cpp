@@ -142,16 +142,18 @@ void UnlistedPackets::Clock(uint16_t pid, uint64_t clock, bool discontinuity) {
   }
   if (const uint64_t before = of_pid->unconfirmed; before != kNoClock && step(before, clock) <= kMostClockStep) {
     if (step(of_pid->last, before) <= kMostClockStep) {
-      elapsed_ = std::max(elapsed_, of_pid->elapsed + step(of_pid->last, before));
+      const uint64_t own = of_pid->elapsed + step(of_pid->last, before);
+      elapsed_ = std::max(elapsed_, own);
       of_pid->last = before;
-      of_pid->elapsed = elapsed_;
+      of_pid->elapsed = std::max(own, of_pid->unconfirmed_elapsed);
     } else if (step(of_pid->last, clock) > kMostClockStep) {
       // The clock jumped there, unmarked: not followed, but from there on.
       of_pid->last = before;
-      of_pid->elapsed = elapsed_;
+      of_pid->elapsed = of_pid->unconfirmed_elapsed;
     }  // else the PCR before was spoilt
   }
   of_pid->unconfirmed = clock;
+  of_pid->unconfirmed_elapsed = elapsed_;
   of_pid->heard = ++heard_;
 }
 

@@ -89,10 +89,11 @@ class UnlistedPackets {
     uint8_t odd_stream_id = 0;
   };
   struct ClockPid {
-    uint64_t last = 0;                // its last PCR base that the clock has followed
-    uint64_t elapsed = 0;             // `elapsed_` when that came
-    uint64_t unconfirmed = kNoClock;  // its PCR base after that, until the next one confirms it
-    uint64_t heard = 0;               // when that came, in PCRs
+    uint64_t last = 0;                 // its last PCR base that the clock has followed
+    uint64_t elapsed = 0;              // the clock at that PCR
+    uint64_t unconfirmed = kNoClock;   // its PCR base after that, until the next one confirms it
+    uint64_t unconfirmed_elapsed = 0;  // `elapsed_` when that came
+    uint64_t heard = 0;                // when that came, in PCRs
     uint16_t pid = SPL_TS::kPidCount;
   };
   /// The PCR_PIDs heard last: a multiplex has one for each programme that it carries, and seldom more than a few

@@ -1,6 +1,7 @@
 // Streams that appear after start-up: each gets its output as soon as its probe is sure, and loses nothing.
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string_view>
 
@@ -366,6 +367,78 @@ TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
       for (const auto& [pid, bytes] : expected) {
         EXPECT_TRUE(SameBytes(host.Pin("Audio (PID " + std::to_string(pid)).bytes, bytes)) << pid;
       }
+    }
+  }
+}
+
+/// The transport stream with `programmes` more programmes, each of a PID of its own that carries only PCRs, which
+/// its PMT names as PCR_PID. The PCRs of each come 10 to 40 ms apart, as ETSI TR 101 290, 5.2.2 allows, unevenly as
+/// a multiplex of many programmes sends them; each is sent ahead of the first PCR of the input that it does not
+/// follow. The PAT lists them all, and their PMTs follow each of the input's.
+Bytes AmongProgrammes(const Bytes& transport, uint16_t programmes) {
+  constexpr uint16_t kFirstPmtPid = 0x1100, kFirstPcrPid = 0x200;
+  std::map<uint16_t, uint16_t> pat = {{1, kPmtPid}};
+  for (uint16_t k = 0; k < programmes; ++k) pat[static_cast<uint16_t>(2 + k)] = kFirstPmtPid + k;
+  std::mt19937 random(1);
+  const auto spacing = [&random] { return 900 + random() % 2'701; };  // in 90 kHz
+  std::vector<uint64_t> next(programmes);
+  std::map<uint16_t, uint8_t> continuity;
+  const auto section = [&](uint16_t pid, const Bytes& table) {
+    Bytes payload{0};  // pointer_field
+    Append(payload, table);
+    return Packet({.pid = pid, .continuity = static_cast<uint8_t>(continuity[pid]++ & 0x0F), .unit_start = true},
+                  payload);
+  };
+  Bytes with;
+  bool started = false;
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= transport.size(); at += SPL_TS::kPacketSize) {
+    const Bytes packet(transport.begin() + static_cast<ptrdiff_t>(at),
+                       transport.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
+    const uint16_t pid = PidOf(packet);
+    if (packet[3] & 0x20 && packet[4] >= 7 && packet[5] & 0x10) {
+      const uint64_t pcr = uint64_t{packet[6]} << 25 | uint64_t{packet[7]} << 17 | uint64_t{packet[8]} << 9 |
+                           uint64_t{packet[9]} << 1 | packet[10] >> 7;
+      if (!started) {
+        for (uint64_t& first : next) first = pcr + spacing();
+        started = true;
+      }
+      // In the order of their values.
+      for (;;) {
+        const auto earliest = std::ranges::min_element(next);
+        if (earliest == next.end() || *earliest > pcr) break;
+        const auto k = static_cast<uint16_t>(earliest - next.begin());
+        Append(with, Packet({.pid = static_cast<uint16_t>(kFirstPcrPid + k), .pcr = *earliest * 300}, {}));
+        *earliest += spacing();
+      }
+    }
+    if (pid == 0) {
+      Append(with, section(0, Pat(pat)));
+      continue;
+    }
+    Append(with, packet);
+    if (pid != kPmtPid) continue;
+    for (uint16_t k = 0; k < programmes; ++k) {
+      const auto pcr_pid = static_cast<uint16_t>(kFirstPcrPid + k);
+      Append(with, section(kFirstPmtPid + k, Pmt(static_cast<uint16_t>(2 + k), pcr_pid, {{0x06, pcr_pid}})));
+    }
+  }
+  return with;
+}
+
+// In a multiplex of many programmes, each with a PCR_PID of its own, the PES packets that a moved stream sends on its
+// new PID less than a second ahead of the PMT that lists it there still reach its output whole: the clock that ages
+// them runs as fast as the programmes' PCRs, however unevenly these come.
+TEST(LateStream, AmongProgrammesWhosePcrsComeUnevenlyGetsThePesPacketsSentAheadOfItsPmt) {
+  const std::string path = Make({.audio_pid = 0x101, .duration = "5"}, 0);
+  for (const double pmt_lag : {0.7, 0.8}) {
+    const Bytes input = AmongProgrammes(Moved(path, {{2.0, 0x102}}, pmt_lag), 10);
+    const Bytes expected = StreamBytes(Store("among.ts", input), "i:0x102");
+    for (const size_t block_size : {1'316, 65'536}) {
+      SCOPED_TRACE(testing::Message() << "the PMT " << pmt_lag << " s late, blocks of " << block_size);
+      RecordingHost host;
+      host.Push(input, block_size);
+      host.Finish();
+      EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 258").bytes, expected));
     }
   }
 }
