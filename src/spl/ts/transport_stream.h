@@ -193,6 +193,9 @@ class TSTransportStream : public SPL::BaseStream,
     uint16_t pid;
     int64_t repeats_before = 0;  // the count of repeats_waited_ when this was added
     bool listed = false;         // made for a PMT's entry, not adopted from a host or copied
+    // The stream_type, as mapped, of the PMT entry that it was made for, or that took it on once its PES header had
+    // made it. The stream's own type may be another: a stream of the sync layer has its content's.
+    std::optional<uint8_t> listed_type;
   };
 
   PIDState& StateOf(uint16_t pid) { return pids_[pid]; }
@@ -242,7 +245,10 @@ class TSTransportStream : public SPL::BaseStream,
 
   /// Whether the entry's PID has a stream for the program, other than one it has superseded; one whose program was
   /// unknown is given to it.
-  bool AdoptPIDStream(uint16_t pid, uint16_t program_number);
+  bool AdoptPIDStream(const TSTablePMT::PMTEntry& entry, uint16_t program_number);
+  /// Whether a stream that the programme's PMT made for the entry's PID, and that is not superseded, was listed under
+  /// another stream_type than the entry's.
+  bool HasStreamListedOtherwise(const TSTablePMT::PMTEntry& entry, uint16_t program_number);
   /// Whether a PMT's streams are made.
   bool IsExpected(const TSTablePMT& pmt);
   /// Of a new version of the PMT of a programme numbered otherwise, which gives it another number: the streams of the

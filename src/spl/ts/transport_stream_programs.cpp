@@ -75,9 +75,12 @@ void TSTransportStream::OnPMT(const TSTablePMT& pmt) {
   if (IsExpected(pmt)) {
     for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
       // A PID that an earlier version left out, listed again: its stream of the type listed, set aside meanwhile for
-      // one of another type, takes its packets again, as on a change of stream_type.
-      if (HasSupersededStream(entry.elementary_PID)) OnStreamUnlisted(entry.elementary_PID, pmt.program_number, false);
-      if (!AdoptPIDStream(entry.elementary_PID, pmt.program_number)) CreatePIDStream(pmt, &entry);
+      // one of another type, takes its packets again, and one kept for its data under another type makes way, as on
+      // a change of stream_type.
+      if (HasSupersededStream(entry.elementary_PID) || HasStreamListedOtherwise(entry, pmt.program_number)) {
+        OnStreamUnlisted(entry.elementary_PID, pmt.program_number, false);
+      }
+      if (!AdoptPIDStream(entry, pmt.program_number)) CreatePIDStream(pmt, &entry);
     }
   }
   PMTEvent event(&pmt, 0, nullptr, 0, false);
@@ -104,7 +107,7 @@ void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number, 
     const auto member = FindMember(pid, stream);
     if (member == members_.end() || !member->listed || !member->node) continue;
     if (stream->GetProgramNumber() != program_number || (dropped && stream->HasSeenPayload())) continue;
-    if (listed_type == stream->GetStreamType()) {
+    if (listed_type == member->listed_type.value_or(stream->GetStreamType())) {
       stream->SetSuperseded(false);
       continue;
     }
@@ -169,17 +172,33 @@ bool TSTransportStream::IsUnlistedProgram(uint32_t program) const {
   return program > UINT16_MAX || !renumbered_programs_[program];
 }
 
-bool TSTransportStream::AdoptPIDStream(uint16_t pid, uint16_t program_number) {
+bool TSTransportStream::AdoptPIDStream(const TSTablePMT::PMTEntry& entry, uint16_t program_number) {
+  const uint16_t pid = entry.elementary_PID;
   bool found = false;
   for (TSStreamPIDBase* stream : StreamsOf(pid)) {
     if (stream->IsSuperseded()) continue;
     if (!stream->IsProgramKnown()) {
       stream->SetProgramNumber(program_number);
+      if (const auto member = FindMember(pid, stream); member != members_.end()) {
+        member->listed_type = MapStreamType(entry.stream_type, pid);
+      }
       AskLetGoAgain();
     }
     found = found || stream->GetProgramNumber() == program_number;
   }
   return found;
+}
+
+bool TSTransportStream::HasStreamListedOtherwise(const TSTablePMT::PMTEntry& entry, uint16_t program_number) {
+  const uint16_t pid = entry.elementary_PID;
+  const std::span<TSStreamPIDBase* const> streams = StreamsOf(pid);
+  if (streams.empty()) return false;
+  const uint8_t type = MapStreamType(entry.stream_type, pid);
+  return std::ranges::any_of(streams, [&](const TSStreamPIDBase* stream) {
+    if (stream->IsSuperseded() || stream->GetProgramNumber() != program_number) return false;
+    const auto member = FindMember(pid, stream);
+    return member != members_.end() && member->listed && member->listed_type && *member->listed_type != type;
+  });
 }
 
 bool TSTransportStream::IsExpected(const TSTablePMT& pmt) {
@@ -319,6 +338,7 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const
   AddPIDStream(stream);
   if (const auto member = FindMember(pid, stream); member != members_.end()) {
     member->listed = true;
+    member->listed_type = stream_type;
     if (IsOfUnlistedProgram(*member)) AskLetGoAgain();
   }
   return stream;

@@ -649,35 +649,41 @@ TEST(LateStream, OfAnotherTypeOnAListedPidGetsItsOwnOutput) {
 
 // The same in the start-up, where the change comes before or after the start-up ends, by where the input was cut: the
 // stream of the first type keeps its data and no more, and the new type's stream gets all of its own from its first
-// frame.
+// frame. So too where a PMT version between the two leaves the PID out while the first stream is kept for its data.
 TEST(LateStream, OfAnotherTypeOnAListedPidInTheStartUpGetsItsOwnOutput) {
   const struct {
     const char* codec;
     const char* output;
   } codecs[] = {{"aac", "AAC (PID 257"}, {"ac3", "AC3 (PID 257"}};
+  Multiplex left_out;
+  left_out.AddSection(kPmtPid, Pmt(1, kVideoPid, {{0x1B, kVideoPid}}, 1));
   for (const int change : {100, 200, 300, 500}) {  // ms
     const std::string duration = std::to_string(change / 1'000.0);
     const std::string first = Make({.audio_pid = 0x101, .duration = duration.c_str()}, 0);
     for (const auto& [codec, output] : codecs) {
-      const std::string second = Make({.audio_pid = 0x101, .start = change / 1'000.0, .audio = codec}, 1);
-      const Bytes input = Splice({first, second});
-      const std::pair<const char*, Bytes> expected[] = {{"Audio (PID 257", StreamBytes(first, "a:0")},
-                                                        {output, StreamBytes(second, "a:0")}};
-      for (const size_t block_size : {188, 1'316, 65'536}) {
-        SCOPED_TRACE(testing::Message() << codec << " from " << change << " ms on, blocks of " << block_size);
-        RecordingHost host;
-        host.Push(input, block_size);
-        host.Finish();
-        EXPECT_EQ(std::ranges::count(host.pins, 0x101, [](const RecordingPin& pin) { return pin.id.pid; }), 2)
-            << testing::PrintToString(host.PinNames());
-        for (const auto& [name, bytes] : expected) {
-          const auto pin =
-              std::ranges::find_if(host.pins, [&](const RecordingPin& pin) { return pin.name.starts_with(name); });
-          if (pin == host.pins.end()) {
-            ADD_FAILURE() << "no output " << name;
-            continue;
+      const std::string second = Make({.audio_pid = 0x101, .start = change / 1'000.0, .audio = codec}, 2);
+      for (const bool between : {false, true}) {
+        const Bytes input =
+            between ? Join({ReadFile(first), left_out.bytes(), ReadFile(second)}) : Splice({first, second});
+        const std::pair<const char*, Bytes> expected[] = {{"Audio (PID 257", StreamBytes(first, "a:0")},
+                                                          {output, StreamBytes(second, "a:0")}};
+        for (const size_t block_size : {188, 1'316, 65'536}) {
+          SCOPED_TRACE(testing::Message() << codec << " from " << change << " ms on"
+                                          << (between ? ", left out between" : "") << ", blocks of " << block_size);
+          RecordingHost host;
+          host.Push(input, block_size);
+          host.Finish();
+          EXPECT_EQ(std::ranges::count(host.pins, 0x101, [](const RecordingPin& pin) { return pin.id.pid; }), 2)
+              << testing::PrintToString(host.PinNames());
+          for (const auto& [name, bytes] : expected) {
+            const auto pin =
+                std::ranges::find_if(host.pins, [&](const RecordingPin& pin) { return pin.name.starts_with(name); });
+            if (pin == host.pins.end()) {
+              ADD_FAILURE() << "no output " << name;
+              continue;
+            }
+            EXPECT_TRUE(SameBytes(pin->bytes, bytes)) << name;
           }
-          EXPECT_TRUE(SameBytes(pin->bytes, bytes)) << name;
         }
       }
     }

@@ -522,18 +522,23 @@ TEST(ProgramStream, GivesRawDtsWithoutCuttingASubStreamHeader) {
   EXPECT_TRUE(SameBytes(host.Pin("DTS").bytes, dts));
 }
 
+// Its stream is of its content's type, not of the stream_type that lists it: the PMT's next repetition goes on with
+// it.
 TEST(SyncLayer, GivesThePayloadAndTimeOfEachPacketWhoseHeaderParses) {
   const Bytes iod = Iod(EsDescriptor(3, 0x40, SPL_MPEG4::kAudioStream, Hex("1210")));
+  const Bytes pmt = Pmt(1, 256, {{0x12, 256, Hex("1E02 0003")}}, 0, iod);
   Multiplex mux;
-  mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 256, {{0x12, 256, Hex("1E02 0003")}}, 0, iod));
-  const Bytes frame = RandomBytes(1000);
-  mux.AddPes(256, Pes(0xFA, Hex("A0"))).AddPes(256, Pes(0xFA, Join({SlHeader(2000), frame})));
+  mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, pmt);
+  const Bytes frames[] = {RandomBytes(1000), RandomBytes(800)};
+  mux.AddPes(256, Pes(0xFA, Hex("A0"))).AddPes(256, Pes(0xFA, Join({SlHeader(2000), frames[0]})));
+  mux.AddSection(0x20, pmt).AddPes(256, Pes(0xFA, Join({SlHeader(3000), frames[1]})));
   RecordingHost host(WithoutTimeProcessing());
   host.Play(mux.bytes());
+  ASSERT_EQ(host.pins.size(), 1u) << testing::PrintToString(host.PinNames());
   const RecordingPin& audio = host.Pin("AAC");
   EXPECT_EQ(dynamic_cast<Aac&>(*audio.descriptor).header.sample_rate, 44'100u);
-  EXPECT_TRUE(SameBytes(audio.bytes, frame));
-  EXPECT_EQ(audio.Times(), std::vector<int64_t>{20'000'000});
+  EXPECT_TRUE(SameBytes(audio.bytes, Join({frames[0], frames[1]})));
+  EXPECT_EQ(audio.Times(), (std::vector<int64_t>{20'000'000, 30'000'000}));
 }
 
 }  // namespace
