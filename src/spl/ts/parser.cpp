@@ -20,19 +20,30 @@ uint32_t SyncRun(const uint8_t* bytes, uint64_t first, uint32_t stride, uint32_t
   return run;
 }
 
+/// How many of the next `kSyncDepth` places a stride apart from `first` on hold a sync byte, as far as `available`
+/// reaches: those of packets whose sync bytes were lost count none, but do not end the count.
+uint32_t SyncCount(const uint8_t* bytes, uint64_t first, uint32_t stride, uint32_t available) {
+  uint32_t count = 0;
+  for (uint64_t at = first, end = first + uint64_t{kSyncDepth} * stride; at < end && at < available; at += stride) {
+    count += bytes[at] == kSyncByte;
+  }
+  return count;
+}
+
 }  // namespace
 
-// The candidate lies inside the previous packet or one of the two behind it, whose sync bytes may be lost, and the
-// next two packets are in step with the previous one. Two 0x47 bytes a stride apart are one chance in 65,536 of a
-// payload, and junk that moves the packets off their stride leaves the old one no more than that: the candidate is a
-// packet where its own successors go on in step with it for longer.
+// The candidate lies out of step behind the previous packet, whose successors may have lost their sync bytes, however
+// many in a row, and at least two of the next four places in step with the previous packet hold one. Two 0x47 bytes
+// a stride apart are one chance in 65,536 of a payload, and junk that moves the packets off their stride leaves the
+// old one no more than that: the candidate is a packet where its own successors go on in step with it for longer than
+// the old stride shows.
 bool TSTransportStreamParserConsumer::IsFalseSync(uint64_t position, const uint8_t* candidate,
                                                   uint32_t available) const {
   const uint32_t stride = GetPacketSize();
-  if (position <= last_position_ || position - last_position_ >= 3 * stride) return false;
+  if (position <= last_position_) return false;
   const uint64_t out_of_step = (position - last_position_) % stride;
   if (out_of_step == 0) return false;
-  const uint32_t in_step = SyncRun(candidate, stride - out_of_step, stride, available);
+  const uint32_t in_step = SyncCount(candidate, stride - out_of_step, stride, available);
   return in_step >= 2 && in_step >= SyncRun(candidate, stride, stride, available);
 }
 
@@ -55,8 +66,10 @@ uint32_t TSTransportStreamParserConsumer::FindCutSuccessor(const uint8_t* packet
 
 // One sync byte among 17 places is too often chance, so a new stride must show itself twice. A packet a whole number
 // of strides behind the last one that is not cut short keeps the stride where the packet two strides on is there: a
-// bit error in a sync byte costs that packet alone. A packet that is due keeps it too where nothing confirms another
-// stride.
+// bit error in a sync byte costs that packet alone. Where the next few packets lost theirs, two 0x47 bytes of their
+// payloads may lie a stride of another width apart, so that one gives way only to a stride whose sync bytes go on as
+// far as the bytes or the depth reach, and outnumber its own. A packet that is due keeps it too where nothing
+// confirms another stride.
 bool TSTransportStreamParserConsumer::AdoptStride(uint64_t position, const uint8_t* packet, uint32_t available) {
   const uint32_t known = GetPacketSize();
   const bool found = last_position_ != SPL::kNoPosition && position > last_position_;
@@ -69,10 +82,15 @@ bool TSTransportStreamParserConsumer::AdoptStride(uint64_t position, const uint8
     }
     if (2 * known < available && packet[2 * known] == kSyncByte) return true;
   }
+  const uint32_t kept = in_step ? SyncCount(packet, known, known, available) : 0;
   for (uint32_t stride = kPacketSize; stride <= kMaxPacketStride && stride < available; ++stride) {
     if (packet[stride] != kSyncByte) continue;
     const bool seen = 2 * stride < available;
     if (seen ? packet[2 * stride] != kSyncByte : due) continue;
+    if (in_step) {
+      const uint32_t run = SyncRun(packet, stride, stride, available);
+      if (run <= kept || (run < kSyncDepth && (run + 1) * stride < available)) continue;
+    }
     SetPacketSize(static_cast<uint8_t>(stride));
     return true;
   }
@@ -109,18 +127,31 @@ const uint8_t* TSTransportStreamParser::Search() {
 bool TSTransportStreamParser::CanBeJudged(const uint8_t* candidate, uint32_t available) const {
   if (final_ && packet_due_) return true;
   if (available > 2 * kMaxPacketStride) {
-    return final_ || available > kSyncDepth * kMaxPacketStride || !NeedsDeeperLook(candidate);
+    return final_ || available > kSyncDepth * kMaxPacketStride || !NeedsDeeperLook(candidate, available);
   }
   if (!packet_due_ && !final_) return false;
   return available > packet_size_ ? IsHeaderAt(candidate + packet_size_) : packet_due_;
 }
 
-// The packets in step with the last one, or those behind a due packet that was cut short, would have their sync bytes
-// in the candidate's packet and the next at one place. The consumer looks deeper where they may: for a candidate that
-// is not due, only where its own next two packets are there too.
-bool TSTransportStreamParser::NeedsDeeperLook(const uint8_t* candidate) const {
+// The packets in step with the last one go on behind the candidate where their sync bytes are out of step with it,
+// though those of the first few may be lost; those behind a due packet that was cut short have theirs in its packet
+// and the next at one place; and a new stride shows two sync bytes. The consumer looks deeper where the candidate
+// could be taken for a packet, or give a new stride, on what a few strides show while one of these may hold.
+bool TSTransportStreamParser::NeedsDeeperLook(const uint8_t* candidate, uint32_t available) const {
   const bool next = IsHeaderAt(candidate + packet_size_);
-  if (packet_due_ ? next : (!next || !IsHeaderAt(candidate + 2 * packet_size_))) return false;
+  if (next) {
+    if (packet_due_) return false;
+    if (!IsHeaderAt(candidate + 2 * packet_size_)) return true;
+    const uint8_t* const end = candidate + available;
+    for (const uint8_t* p = std::find(candidate + 1, end, kSyncByte); p != end; p = std::find(p + 1, end, kSyncByte)) {
+      if ((p - candidate) % packet_size_ != 0) return true;
+    }
+    return false;
+  }
+  for (uint32_t stride = kPacketSize; stride <= kMaxPacketStride; ++stride) {
+    if (IsHeaderAt(candidate + stride) && IsHeaderAt(candidate + 2 * stride)) return true;
+  }
+  if (!packet_due_) return false;
   const uint8_t* const end = candidate + packet_size_;
   for (const uint8_t* p = std::find(candidate + 1, end, kSyncByte); p != end; p = std::find(p + 1, end, kSyncByte)) {
     if (p[packet_size_] == kSyncByte) return true;

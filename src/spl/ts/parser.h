@@ -98,8 +98,8 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
   const uint8_t* Search();
   bool CanBeJudged(const uint8_t* candidate, uint32_t available) const;
   /// Whether the stride from `candidate` and another one may both show packets, which the consumer must weigh against
-  /// each other; the bytes of three packets are there.
-  bool NeedsDeeperLook(const uint8_t* candidate) const;
+  /// each other; the bytes of three packets are there, of `available` in all.
+  bool NeedsDeeperLook(const uint8_t* candidate, uint32_t available) const;
   void NoteEvent() {
     stride_end_ = static_cast<int32_t>(GetPosition() - GetSyncSize()) + packet_size_;
     packet_due_ = true;

@@ -147,26 +147,32 @@ void ExpectPayloadOfReference(const Bytes& damaged, const Bytes& reference, uint
 
 // A bit error in a sync byte costs its packet and no other, whatever 0x47 bytes the packet holds: a stray that a
 // stride from the packet before could end at is no new stride, nor one that the next packet holds a stride on from it
-// a packet, also where the sync bytes of two packets in a row are broken. The copy with null packets in place of the
-// broken ones tells what should come out.
+// a packet, also where the sync bytes of up to three packets in a row are broken and the packets in step with the last
+// good one show only behind them. The copy with null packets in place of the broken ones tells what should come out.
 TEST(TransportPackets, LoseOnlyThePacketsWhoseSyncBytesAreBroken) {
   const Bytes clean = PesPacketsWithoutSyncBytes();
   const Bytes null_packet = Packet({.pid = 0x1FFF}, Bytes(184, 0xFF));
   const struct {
     const char* name;
     std::vector<size_t> broken;  // continuations of the first PES packet
-    std::vector<size_t> strays;  // the packets that hold a 0x47 at one place
+    std::vector<size_t> strays;  // the packets that hold a 0x47, at one place
+    size_t shift = 0;            // or each so many bytes further on than the one before
   } cases[] = {
       {"one packet", {8}, {8}},
       {"one packet, its stray echoed by the next", {8}, {8, 9}},
       {"two packets, one between them", {8, 10}, {8, 10}},
       {"two packets in a row, the second's stray echoed by the next", {8, 9}, {9, 10}},
+      {"two packets in a row, their strays a wider stride apart", {8, 9}, {8, 9}, 10},
+      {"three packets in a row, the third's stray echoed by the next", {8, 9, 10}, {10, 11}},
+      {"three packets in a row, the second's stray echoed by the third", {8, 9, 10}, {9, 10}},
   };
   for (const auto& c : cases) {
     for (size_t stray = 0; stray <= 40; ++stray) {  // 0: none
       Bytes damaged = clean;
       if (stray != 0) {
-        for (const size_t packet : c.strays) damaged[packet * kPacketSize + stray] = kSyncByte;
+        for (size_t i = 0; i < c.strays.size(); ++i) {
+          damaged[c.strays[i] * kPacketSize + stray + i * c.shift] = kSyncByte;
+        }
       }
       Bytes nulled = damaged;
       for (const size_t packet : c.broken) {
