@@ -197,6 +197,11 @@ class TSTableSupervisor {
   void DropPMT(uint16_t program_number);
   /// Keeps the look-ups by PID, of PCR_PIDs and by ES_ID up to date with the PMTs held.
   void Index(const TSTablePMT& pmt, int step);
+  /// As `Index(old, -1)` and then `Index(pmt, 1)`, for a PMT that replaces `old` of the same program_number.
+  void Reindex(const TSTablePMT& old, const TSTablePMT& pmt);
+  void IndexPCRPID(uint16_t pid, int step);
+  void IndexPID(uint16_t pid, uint16_t program_number, int step);
+  void IndexES(const TSTablePMT::PMTEntry& entry, int step);
   bool IsReferencedES(uint16_t ES_ID) const { return es_references_.contains(ES_ID); }
 
   /// False, and the end of all SI, for a table that does not belong on that SI PID.
@@ -242,6 +247,7 @@ class TSTableSupervisor {
   std::set<uint32_t> programs_of_pids_;
   std::array<int32_t, kPidCount> program_of_pid_;
   std::array<uint32_t, kPidCount> pcr_pid_counts_{};  // the PMTs held that name each PID as their PCR_PID
+  std::bitset<kPidCount> reindexed_;                  // scratch of Reindex, all clear between calls
   std::map<uint16_t, uint32_t> es_references_;        // ES_ID to the PMT entries that name it in an SL_descriptor
   std::map<uint16_t, Age> pmt_ages_;                  // the keys of pmts_
   // The stamps of pmt_ages_, of programmes that the current PAT does not list and of those that it lists.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "spl/mpeg4/decoder_specific_info.h"
 #include "spl/support/sync_layer.h"
@@ -351,6 +354,43 @@ TEST(TableSupervisor, KnowsTheClockOfEveryProgrammeThatNamesAPidForIt) {
     const RecordingStream& stream = rig.Push(pushed);
     for (const uint16_t pid : {0x100, 0x101, 0x102, 0x103, 0x1F0, 0x1FFF}) {
       EXPECT_EQ(stream.IsPCRPID(pid), clocks.contains(pid)) << pid;
+    }
+  }
+}
+
+// A PID's programme, which gives its clock, is the lowest number of the PMTs held that list it, through versions
+// that keep, add, drop, repeat and retype its entries; the PCR_PID counts as listed.
+TEST(TableSupervisor, FindsThePidsProgrammeThroughEachVersionOfItsPmts) {
+  struct Version {
+    uint16_t program;
+    uint16_t pcr_pid;
+    std::vector<PmtElement> elements;
+  };
+  const Version versions[] = {
+      {7, 0x100, {{0x02, 0x100}, {0x03, 0x101}, {0x1B, 0x102}}},
+      {3, 0x101, {{0x03, 0x101}, {0x0F, 0x103}}},
+      {7, 0x100, {{0x1B, 0x100}, {0x0F, 0x101}, {0x02, 0x102}}},  // retyped, same PIDs
+      {3, 0x104, {{0x0F, 0x103}, {0x03, 0x102}}},                 // 0x101 left, 0x102 joined, a PCR_PID of its own
+      {7, 0x100, {{0x02, 0x101}, {0x02, 0x101}, {0x03, 0x104}}},  // 0x101 twice; 0x102 left
+      {3, 0x103, {{0x0F, 0x103}}},
+      {7, 0x101, {{0x03, 0x104}}},  // 0x101 once more, 0x100 left
+      {3, 0x103, {}},
+  };
+  TransportRig rig;
+  rig.Push(Multiplex().AddSection(0, Pat({{3, 0x20}, {7, 0x21}})).bytes());
+  std::map<uint16_t, std::set<uint16_t>> listed;  // by programme, the PIDs of its PMT held
+  uint8_t version = 0;
+  for (const auto& [program, pcr_pid, elements] : versions) {
+    const RecordingStream& stream = rig.Push(
+        Multiplex().AddSection(program == 3 ? 0x20 : 0x21, Pmt(program, pcr_pid, elements, ++version)).bytes());
+    std::set<uint16_t>& pids = listed[program] = {pcr_pid};
+    for (const PmtElement& element : elements) pids.insert(element.pid);
+    for (uint16_t pid = 0x100; pid <= 0x104; ++pid) {
+      const auto lists = [&](const auto& held) { return held.second.contains(pid); };
+      const auto lowest = std::ranges::find_if(listed, lists);
+      EXPECT_EQ(stream.FindProgramOfPID(pid), lowest == listed.end() ? 0 : lowest->first)
+          << "PID " << pid << " after version " << int{version};
+      EXPECT_EQ(stream.FindPMTOfPID(pid) != nullptr, lowest != listed.end()) << "PID " << pid;
     }
   }
 }
