@@ -136,11 +136,16 @@ bool TSTableSupervisor::OnPMTSection(uint16_t pid, std::span<const uint8_t> sect
     }
     if (held != pmts_.end() && !MayReplace(held->second, pid)) return OnRefusedPMTSection(pid, section);
   }
-  TSTablePMT pmt;
-  if (!pmt.SetSection(section)) return false;
-  pmt.PID = pid;
-  OnPMT(pmt);
-  return true;
+  // Parsed into the storage of the last PMT parsed, so that a stream of new versions takes no memory anew for each.
+  // A hook that reports a PMT meanwhile finds none kept and parses into its own.
+  TSTablePMT pmt = std::exchange(next_pmt_, {});
+  const bool parsed = pmt.SetSection(section);
+  if (parsed) {
+    pmt.PID = pid;
+    OnPMT(pmt);
+  }
+  next_pmt_ = std::move(pmt);
+  return parsed;
 }
 
 bool TSTableSupervisor::OnRefusedPMTSection(uint16_t pid, std::span<const uint8_t> section) {
@@ -308,30 +313,39 @@ void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
   const uint16_t number = pmt.program_number;
   const auto [age, fresh] = pmt_ages_.try_emplace(number);
   if (!fresh && !MayReplace(pmts_.at(number), pmt.PID)) return;
-  if (!fresh && IsRepetition(pmts_.at(number), pmt)) {
-    // Only its age changes, and its node is reused for that.
-    std::map<uint64_t, uint16_t>& ages = AgesOf(number);
-    auto node = ages.extract(age->second.stamp);
-    node.key() = age->second.stamp = ++pmt_stamp_;
-    ages.insert(std::move(node));
-  } else {
-    if (!fresh) {
-      AgesOf(number).erase(age->second.stamp);
-      pmt_bytes_ -= age->second.bytes;
-      const TSTablePMT& old = pmts_.at(number);
-      NoteUnlisted(old, pmt);
-      Reindex(old, pmt);
-    }
+  if (fresh) {
     age->second = {++pmt_stamp_, HeldBytes(pmt)};
     AgesOf(number).emplace(age->second.stamp, number);
     pmt_bytes_ += age->second.bytes;
-    if (fresh) {
-      Index(pmts_[number] = pmt, 1);
-    } else {
-      pmts_.at(number) = pmt;
-    }
+    Index(pmts_[number] = pmt, 1);
+  } else if (TSTablePMT& old = pmts_.at(number); IsRepetition(old, pmt)) {
+    // Only its age changes.
+    Restamp(number, age->second);
+  } else {
+    // Another version takes the storage of the one that it replaces.
+    NoteUnlisted(old, pmt);
+    Reindex(old, pmt);
+    Restamp(number, age->second);
+    pmt_bytes_ -= age->second.bytes;
+    age->second.bytes = HeldBytes(pmt);
+    age->second.refused = 0;
+    pmt_bytes_ += age->second.bytes;
+    old = pmt;
   }
   if (pmt_bytes_ > budgets_.pmt_bytes) DropOldPMTs(number);
+}
+
+void TSTableSupervisor::Restamp(uint16_t number, Age& age) {
+  // Its node in the look-up by age is reused.
+  std::map<uint64_t, uint16_t>& ages = AgesOf(number);
+  auto node = ages.extract(age.stamp);
+  age.stamp = ++pmt_stamp_;
+  if (node.empty()) {
+    ages.emplace(age.stamp, number);
+    return;
+  }
+  node.key() = age.stamp;
+  ages.insert(std::move(node));
 }
 
 bool TSTableSupervisor::MayReplace(const TSTablePMT& held, uint16_t pid) const {

@@ -222,6 +222,8 @@ class TSTableSupervisor {
     // Of the last valid section of the number that was refused: PID << 48 | size << 32 | CRC_32; 0 for none.
     uint64_t refused = 0;
   };
+  /// Gives a held PMT the newest age.
+  void Restamp(uint16_t program_number, Age& age);
 
   static constexpr int32_t kNoProgram = -1;
 
@@ -274,6 +276,7 @@ class TSTableSupervisor {
   TSTableEIT next_eit_;
   TSTable next_tdt_;
   TSTable next_tot_;
+  TSTablePMT next_pmt_;  // of a PMT that is neither the one held nor refused
   SPL_MPEG4::MPEG4DescriptorIOD iod_;
   TSSection14496 mpeg4_section_;
   std::map<uint16_t, SectionPID> section_pids_;

@@ -39,6 +39,13 @@ Bytes Tot(ByteSpan descriptors) {
 
 const Bytes kTdt = Hex("70 7005 C079124500");
 
+/// What the rig allocates to take the bytes.
+int64_t AllocationsOf(auto& rig, ByteSpan bytes) {
+  const int64_t before = AllocationCount();
+  rig.Push(bytes);
+  return AllocationCount() - before;
+}
+
 TEST(Sections, AreFoundOnceWhereverThePacketsCutThem) {
   const Bytes big = Join({Filler(200), Filler(200)});
   const struct {
@@ -395,6 +402,30 @@ TEST(TableSupervisor, FindsThePidsProgrammeThroughEachVersionOfItsPmts) {
   }
 }
 
+// New versions of a PMT that list the same streams, as a multiplexer sends where a descriptor of the programme
+// changes, take no memory anew: each is parsed into the storage of the last and stored into that of the one it
+// replaces.
+TEST(TableSupervisor, TakesNoMemoryForNewVersionsOfAPmt) {
+  constexpr int kVersions = 20, kWarmUp = 3;  // one of each size
+  const auto version = [](int number) {
+    return Pmt(7, 0x100, {{0x02, 0x100}, {0x03, 0x101}}, static_cast<uint8_t>(number % 32), Filler(4 + number % 3));
+  };
+  Multiplex mux;
+  mux.AddSection(0, Pat({{7, 0x20}}));
+  for (int number = 0; number < kWarmUp; ++number) mux.AddSection(0x20, version(number));
+  const size_t warm = mux.bytes().size();
+  for (int number = kWarmUp; number < kWarmUp + kVersions; ++number) mux.AddSection(0x20, version(number));
+  const size_t versions_end = mux.bytes().size();
+  // As many null packets show what the push itself costs.
+  for (int number = 0; number < kVersions; ++number) mux.AddSection(0x1FFF, version(number));
+  const ByteSpan bytes = mux.bytes();
+  TransportRig<TSTransportStream> rig;
+  rig.Push(bytes.first(warm));
+  EXPECT_EQ(AllocationsOf(rig, bytes.subspan(warm, versions_end - warm)),
+            AllocationsOf(rig, bytes.subspan(versions_end)));
+  EXPECT_EQ(rig.stream().GetPMTs().at(7).version_number, kWarmUp + kVersions - 1);
+}
+
 // A PMT of a number that another PID's PMT holds has no say while the PAT names that PID: it is not reported, the
 // PIDs that its IOD names for object descriptors are not read, and its repetitions parse nothing. It counts among its
 // PID's PMTs, as the start-up waits for so many.
@@ -411,14 +442,11 @@ TEST(TableSupervisor, TakesNothingFromAPmtThatItRefuses) {
   const size_t refused_end = mux.bytes().size();
   // As many null packets show what the push itself costs.
   for (int i = 0; i < kRepeats; ++i) mux.AddSection(0x1FFF, refused);
+  const ByteSpan bytes = mux.bytes();
   TransportRig rig;
-  rig.Push(ByteSpan(mux.bytes()).first(first_end));
-  const auto allocations = [&](size_t begin, size_t end) {
-    const int64_t before = AllocationCount();
-    rig.Push(ByteSpan(mux.bytes()).subspan(begin, end - begin));
-    return AllocationCount() - before;
-  };
-  EXPECT_EQ(allocations(first_end, refused_end), allocations(refused_end, mux.bytes().size()));
+  rig.Push(bytes.first(first_end));
+  EXPECT_EQ(AllocationsOf(rig, bytes.subspan(first_end, refused_end - first_end)),
+            AllocationsOf(rig, bytes.subspan(refused_end)));
   const RecordingStream& stream = rig.stream();
   EXPECT_EQ(stream.GetPMTs().at(7).PID, kHolding);
   EXPECT_EQ(std::ranges::count(stream.sections, refused), 0);
