@@ -40,31 +40,35 @@ void ProgramsTable::OnPMT(const SPL_TS::TSTablePMT& pmt) {
 }
 
 uint64_t ProgramsTable::Digest(const SPL_TS::TSTablePMT& pmt) {
-  // 64-bit FNV-1a over what the PMTs' equality compares, the entries sorted and each once.
+  // 64-bit FNV-1a over what the PMTs' equality compares, the entries sorted and each once. Each field takes the bytes
+  // of its width on the wire: a PID 13 bits, a loop's length 12 (ISO/IEC 13818-1, 2.4.4.9).
   uint64_t digest = 0xCBF29CE484222325;
   const auto add = [&](std::span<const uint8_t> bytes) {
     for (const uint8_t byte : bytes) digest = (digest ^ byte) * 0x100000001B3;
   };
-  const auto add_value = [&](uint64_t value) {
-    for (int byte = 0; byte < 8; ++byte) digest = (digest ^ static_cast<uint8_t>(value >> 8 * byte)) * 0x100000001B3;
+  const auto add_value = [&](uint16_t value) {
+    digest = (digest ^ static_cast<uint8_t>(value)) * 0x100000001B3;
+    digest = (digest ^ static_cast<uint8_t>(value >> 8)) * 0x100000001B3;
   };
   // Kept from one PMT to the next, so that the repetitions of a PMT, several a second, allocate nothing.
   entries_.clear();
   for (const auto& entry : pmt.entries) entries_.push_back(&entry);
+  // By PID first, the order in which multiplexers list them, so that most PMTs come sorted already.
   const auto fields = [](const SPL_TS::TSTablePMT::PMTEntry* entry) {
-    return std::tie(entry->stream_type, entry->elementary_PID, entry->ES_info);
+    return std::tie(entry->elementary_PID, entry->stream_type, entry->ES_info);
   };
-  std::sort(entries_.begin(), entries_.end(), [&](const auto* a, const auto* b) { return fields(a) < fields(b); });
+  const auto less = [&](const auto* a, const auto* b) { return fields(a) < fields(b); };
+  if (!std::is_sorted(entries_.begin(), entries_.end(), less)) std::sort(entries_.begin(), entries_.end(), less);
   entries_.erase(std::unique(entries_.begin(), entries_.end(),
                              [&](const auto* a, const auto* b) { return fields(a) == fields(b); }),
                  entries_.end());
   add_value(pmt.PCR_PID);
-  add_value(pmt.program_info.size());
+  add_value(static_cast<uint16_t>(pmt.program_info.size()));
   add(pmt.program_info);
   for (const auto* entry : entries_) {
-    add_value(entry->stream_type);
+    digest = (digest ^ entry->stream_type) * 0x100000001B3;
     add_value(entry->elementary_PID);
-    add_value(entry->ES_info.size());
+    add_value(static_cast<uint16_t>(entry->ES_info.size()));
     add(entry->ES_info);
   }
   return digest;

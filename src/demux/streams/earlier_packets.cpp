@@ -51,8 +51,11 @@ void EarlierPackets::OnStateChanged(SPL::StreamStateHelper* /*stream*/) {
 void EarlierPackets::Feed(std::span<TSStreamPIDBase* const> streams) const {
   if (streams.empty() || current_ <= position_) return;
   const uint64_t size = std::min<uint64_t>(current_ - position_, bytes_.size());
+  const EarlierPacketIndex& index = stream_.earlier_index_;
   std::vector<StreamsOfPid> pids;
   for (TSStreamPIDBase* const stream : streams) {
+    // A PID without earlier packets has nothing to give, which a flood of PMTs that list PIDs anew asks of each.
+    if (index.PacketsOf(stream->GetPID(), position_, position_ + size).empty()) continue;
     const auto pid = std::ranges::find(pids, stream->GetPID(), &StreamsOfPid::pid);
     if (pid != pids.end()) {
       pid->streams.push_back(stream);
@@ -60,7 +63,6 @@ void EarlierPackets::Feed(std::span<TSStreamPIDBase* const> streams) const {
       pids.push_back({.pid = stream->GetPID(), .streams = {stream}});
     }
   }
-  const EarlierPacketIndex& index = stream_.earlier_index_;
   uint64_t& fed = stream_.earlier_bytes_fed_;
   for (const auto& [pid, pid_streams] : pids) {
     const std::span<const EarlierPacketIndex::Packet> packets = index.PacketsOf(pid, position_, position_ + size);

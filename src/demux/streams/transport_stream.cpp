@@ -26,6 +26,13 @@ constexpr OutputType SectionOutputFor(ESType requested) {
   return requested == ESType::kDsmcc ? OutputType::kDsmcc : OutputType::kNone;
 }
 
+/// The stream as one of PES packets, or null. Most streams are of that very class, which one compare of their type
+/// tells, where a cast searches the hierarchy: a flood of PMTs that retype their streams lets one go for each entry.
+DTSStreamPID* AsPesStream(TSStreamPIDBase& stream) {
+  if (typeid(stream) == typeid(DTSStreamPID)) return static_cast<DTSStreamPID*>(&stream);
+  return dynamic_cast<DTSStreamPID*>(&stream);
+}
+
 }  // namespace
 
 void DTSTransportStream::OnPCRPacket(const TSPacketEvent& packet) {
@@ -142,7 +149,7 @@ void DTSTransportStream::EndInput() {
   TSTransportStream::EndInput();
   input_ended_ = true;
   for (TSStreamPIDBase* stream : GetPIDStreams()) {
-    if (auto* const pes = dynamic_cast<DTSStreamPID*>(stream)) pes->EndInput();
+    if (auto* const pes = AsPesStream(*stream)) pes->EndInput();
   }
 }
 
@@ -154,7 +161,7 @@ bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
     return false;
   }
   // Its last unit, or the late stream that its probe still holds, goes out first.
-  if (auto* const pes = dynamic_cast<DTSStreamPID*>(&stream)) pes->EndInput();
+  if (auto* const pes = AsPesStream(stream)) pes->EndInput();
   if (dispatcher_) dispatcher_->OnOutputsLeft(stream.GetPID(), stream.GetProgramNumber());
   return true;
 }

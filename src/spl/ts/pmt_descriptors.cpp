@@ -119,6 +119,8 @@ void TSTablePMTDescriptors::KeepBody(DescriptorCode code, std::span<const uint8_
 TSTablePMTDescriptors StreamDescriptorsOf(std::span<const uint8_t> program_info, std::span<const uint8_t> ES_info) {
   TSTablePMTDescriptors stream;
   stream.Parse(ES_info);
+  // Most programmes say nothing of all their streams.
+  if (program_info.empty()) return stream;
   TSTablePMTDescriptors programme;
   programme.Parse(program_info);
   stream.InheritRegistration(programme);

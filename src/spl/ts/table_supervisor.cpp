@@ -136,11 +136,16 @@ bool TSTableSupervisor::OnPMTSection(uint16_t pid, std::span<const uint8_t> sect
     }
     if (held != pmts_.end() && !MayReplace(held->second, pid)) return OnRefusedPMTSection(pid, section);
   }
-  TSTablePMT pmt;
-  if (!pmt.SetSection(section)) return false;
-  pmt.PID = pid;
-  OnPMT(pmt);
-  return true;
+  // Parsed into the storage of the last PMT parsed, so that a stream of new versions takes no memory anew for each.
+  // A hook that reports a PMT meanwhile finds none kept and parses into its own.
+  TSTablePMT pmt = std::exchange(next_pmt_, {});
+  const bool parsed = pmt.SetSection(section);
+  if (parsed) {
+    pmt.PID = pid;
+    OnPMT(pmt);
+  }
+  next_pmt_ = std::move(pmt);
+  return parsed;
 }
 
 bool TSTableSupervisor::OnRefusedPMTSection(uint16_t pid, std::span<const uint8_t> section) {
@@ -308,26 +313,39 @@ void TSTableSupervisor::StorePMT(const TSTablePMT& pmt) {
   const uint16_t number = pmt.program_number;
   const auto [age, fresh] = pmt_ages_.try_emplace(number);
   if (!fresh && !MayReplace(pmts_.at(number), pmt.PID)) return;
-  if (!fresh && IsRepetition(pmts_.at(number), pmt)) {
-    // Only its age changes, and its node is reused for that.
-    std::map<uint64_t, uint16_t>& ages = AgesOf(number);
-    auto node = ages.extract(age->second.stamp);
-    node.key() = age->second.stamp = ++pmt_stamp_;
-    ages.insert(std::move(node));
-  } else {
-    if (!fresh) {
-      AgesOf(number).erase(age->second.stamp);
-      pmt_bytes_ -= age->second.bytes;
-      const TSTablePMT& old = pmts_.at(number);
-      NoteUnlisted(old, pmt);
-      Index(old, -1);
-    }
+  if (fresh) {
     age->second = {++pmt_stamp_, HeldBytes(pmt)};
     AgesOf(number).emplace(age->second.stamp, number);
     pmt_bytes_ += age->second.bytes;
     Index(pmts_[number] = pmt, 1);
+  } else if (TSTablePMT& old = pmts_.at(number); IsRepetition(old, pmt)) {
+    // Only its age changes.
+    Restamp(number, age->second);
+  } else {
+    // Another version takes the storage of the one that it replaces.
+    NoteUnlisted(old, pmt);
+    Reindex(old, pmt);
+    Restamp(number, age->second);
+    pmt_bytes_ -= age->second.bytes;
+    age->second.bytes = HeldBytes(pmt);
+    age->second.refused = 0;
+    pmt_bytes_ += age->second.bytes;
+    old = pmt;
   }
   if (pmt_bytes_ > budgets_.pmt_bytes) DropOldPMTs(number);
+}
+
+void TSTableSupervisor::Restamp(uint16_t number, Age& age) {
+  // Its node in the look-up by age is reused.
+  std::map<uint64_t, uint16_t>& ages = AgesOf(number);
+  auto node = ages.extract(age.stamp);
+  age.stamp = ++pmt_stamp_;
+  if (node.empty()) {
+    ages.emplace(age.stamp, number);
+    return;
+  }
+  node.key() = age.stamp;
+  ages.insert(std::move(node));
 }
 
 bool TSTableSupervisor::MayReplace(const TSTablePMT& held, uint16_t pid) const {
@@ -411,33 +429,67 @@ void TSTableSupervisor::DropPMT(uint16_t number) {
 }
 
 void TSTableSupervisor::Index(const TSTablePMT& pmt, int step) {
-  if (pmt.PCR_PID != kNullPid) {
-    uint32_t& naming = pcr_pid_counts_[pmt.PCR_PID % kPidCount];
-    naming = static_cast<uint32_t>(naming + step);
+  IndexPCRPID(pmt.PCR_PID, step);
+  for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
+    IndexPID(entry.elementary_PID % kPidCount, pmt.program_number, step);
+    IndexES(entry, step);
   }
+}
+
+void TSTableSupervisor::Reindex(const TSTablePMT& old, const TSTablePMT& pmt) {
+  // A new version of a PMT mostly lists the PIDs of the one before: their keys stay as they are, and only those of
+  // the PIDs that one of the two lists alone move.
+  const auto mark = [this](const TSTablePMT& table, bool marked) {
+    for (const TSTablePMT::PMTEntry& entry : table.entries) reindexed_[entry.elementary_PID % kPidCount] = marked;
+  };
+  IndexPCRPID(old.PCR_PID, -1);
+  IndexPCRPID(pmt.PCR_PID, 1);
+  mark(pmt, true);
+  for (const TSTablePMT::PMTEntry& entry : old.entries) {
+    const uint16_t pid = entry.elementary_PID % kPidCount;
+    if (!reindexed_[pid]) IndexPID(pid, old.program_number, -1);
+    IndexES(entry, -1);
+  }
+  mark(pmt, false);
+  mark(old, true);
   for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
     const uint16_t pid = entry.elementary_PID % kPidCount;
-    const uint32_t key = uint32_t{pid} << 16 | pmt.program_number;
-    // The lowest changes only with an entry of a lower number, or with the removal of its own, whose successor in
-    // the set is the next lowest if it is of the same PID.
-    int32_t& lowest = program_of_pid_[pid];
-    if (step > 0) {
-      programs_of_pids_.insert(key);
-      if (lowest == kNoProgram || pmt.program_number < lowest) lowest = pmt.program_number;
-    } else if (const auto held = programs_of_pids_.find(key); held != programs_of_pids_.end()) {
-      const auto next = programs_of_pids_.erase(held);
-      if (lowest == pmt.program_number) {
-        lowest = next != programs_of_pids_.end() && *next >> 16 == pid ? static_cast<int32_t>(*next & UINT16_MAX)
-                                                                       : kNoProgram;
-      }
+    if (!reindexed_[pid]) IndexPID(pid, pmt.program_number, 1);
+    IndexES(entry, 1);
+  }
+  mark(old, false);
+}
+
+void TSTableSupervisor::IndexPCRPID(uint16_t pid, int step) {
+  if (pid == kNullPid) return;
+  uint32_t& naming = pcr_pid_counts_[pid % kPidCount];
+  naming = static_cast<uint32_t>(naming + step);
+}
+
+void TSTableSupervisor::IndexPID(uint16_t pid, uint16_t program_number, int step) {
+  const uint32_t key = uint32_t{pid} << 16 | program_number;
+  // The lowest changes only with an entry of a lower number, or with the removal of its own, whose successor in
+  // the set is the next lowest if it is of the same PID.
+  int32_t& lowest = program_of_pid_[pid];
+  if (step > 0) {
+    programs_of_pids_.insert(key);
+    if (lowest == kNoProgram || program_number < lowest) lowest = program_number;
+  } else if (const auto held = programs_of_pids_.find(key); held != programs_of_pids_.end()) {
+    const auto next = programs_of_pids_.erase(held);
+    if (lowest == program_number) {
+      lowest =
+          next != programs_of_pids_.end() && *next >> 16 == pid ? static_cast<int32_t>(*next & UINT16_MAX) : kNoProgram;
     }
-    const auto es_id = StreamType::IsSyncLayer(entry.stream_type) ? entry.GetESID() : std::nullopt;
-    if (!es_id) continue;
-    if (step > 0) {
-      ++es_references_[*es_id];
-    } else if (const auto references = es_references_.find(*es_id); --references->second == 0) {
-      es_references_.erase(references);
-    }
+  }
+}
+
+void TSTableSupervisor::IndexES(const TSTablePMT::PMTEntry& entry, int step) {
+  const auto es_id = StreamType::IsSyncLayer(entry.stream_type) ? entry.GetESID() : std::nullopt;
+  if (!es_id) return;
+  if (step > 0) {
+    ++es_references_[*es_id];
+  } else if (const auto references = es_references_.find(*es_id); --references->second == 0) {
+    es_references_.erase(references);
   }
 }
 

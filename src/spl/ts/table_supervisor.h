@@ -197,6 +197,11 @@ class TSTableSupervisor {
   void DropPMT(uint16_t program_number);
   /// Keeps the look-ups by PID, of PCR_PIDs and by ES_ID up to date with the PMTs held.
   void Index(const TSTablePMT& pmt, int step);
+  /// As `Index(old, -1)` and then `Index(pmt, 1)`, for a PMT that replaces `old` of the same program_number.
+  void Reindex(const TSTablePMT& old, const TSTablePMT& pmt);
+  void IndexPCRPID(uint16_t pid, int step);
+  void IndexPID(uint16_t pid, uint16_t program_number, int step);
+  void IndexES(const TSTablePMT::PMTEntry& entry, int step);
   bool IsReferencedES(uint16_t ES_ID) const { return es_references_.contains(ES_ID); }
 
   /// False, and the end of all SI, for a table that does not belong on that SI PID.
@@ -217,6 +222,8 @@ class TSTableSupervisor {
     // Of the last valid section of the number that was refused: PID << 48 | size << 32 | CRC_32; 0 for none.
     uint64_t refused = 0;
   };
+  /// Gives a held PMT the newest age.
+  void Restamp(uint16_t program_number, Age& age);
 
   static constexpr int32_t kNoProgram = -1;
 
@@ -242,6 +249,7 @@ class TSTableSupervisor {
   std::set<uint32_t> programs_of_pids_;
   std::array<int32_t, kPidCount> program_of_pid_;
   std::array<uint32_t, kPidCount> pcr_pid_counts_{};  // the PMTs held that name each PID as their PCR_PID
+  std::bitset<kPidCount> reindexed_;                  // scratch of Reindex, all clear between calls
   std::map<uint16_t, uint32_t> es_references_;        // ES_ID to the PMT entries that name it in an SL_descriptor
   std::map<uint16_t, Age> pmt_ages_;                  // the keys of pmts_
   // The stamps of pmt_ages_, of programmes that the current PAT does not list and of those that it lists.
@@ -268,6 +276,7 @@ class TSTableSupervisor {
   TSTableEIT next_eit_;
   TSTable next_tdt_;
   TSTable next_tot_;
+  TSTablePMT next_pmt_;  // of a PMT that is neither the one held nor refused
   SPL_MPEG4::MPEG4DescriptorIOD iod_;
   TSSection14496 mpeg4_section_;
   std::map<uint16_t, SectionPID> section_pids_;

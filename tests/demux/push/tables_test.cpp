@@ -1,6 +1,8 @@
 // The tables that the core keeps for its host.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "demux/push/iso8859_5.h"
 #include "demux/push/section_store.h"
 #include "demux/support/recording_host.h"
@@ -10,17 +12,23 @@
 namespace test {
 namespace {
 
-/// Detects a stream of MPEG audio on PID 0x100 whose PMT is on 0x1000.
-struct Tables : testing::Test {
-  Tables() {
-    host.Push(ReadFile(Ffmpeg("radio.ts", "-f lavfi -i anoisesrc=d=4:seed=1 -c:a mp2 -metadata service_name=Radio")));
-  }
+/// A stream of MPEG audio on PID 0x100 whose PMT is on 0x1000.
+Bytes Radio() {
+  return ReadFile(Ffmpeg("radio.ts", "-f lavfi -i anoisesrc=d=4:seed=1 -c:a mp2 -metadata service_name=Radio"));
+}
 
-  void Send(uint16_t pid, ByteSpan section) {
-    const size_t sent = multiplex.bytes().size();
-    multiplex.AddSection(pid, section).AddSection(0x1FFE, section).AddSection(0x1FFE, section);
-    host.Push(ByteSpan(multiplex.bytes()).subspan(sent));
-  }
+/// Sends the section on its PID, and twice on another that follows it.
+void Send(RecordingHost& host, Multiplex& multiplex, uint16_t pid, ByteSpan section) {
+  const size_t sent = multiplex.bytes().size();
+  multiplex.AddSection(pid, section).AddSection(0x1FFE, section).AddSection(0x1FFE, section);
+  host.Push(ByteSpan(multiplex.bytes()).subspan(sent));
+}
+
+/// Has detected the radio.
+struct Tables : testing::Test {
+  Tables() { host.Push(Radio()); }
+
+  void Send(uint16_t pid, ByteSpan section) { test::Send(host, multiplex, pid, section); }
 
   RecordingHost host;
   Multiplex multiplex;
@@ -105,6 +113,34 @@ TEST_F(Tables, ProgrammesThatShareAPmtPidAreToldApart) {
     for (const uint16_t program : {2, 3}) Send(0x1000, Pmt(program, 0x1FFF, {}));
   }
   EXPECT_EQ(host.core().GetValue(DMX::ValueId::kPmtChanges), 2);
+}
+
+// A PMT is told from the last by its streams, each stream_type with its PID and descriptors, in whatever order it
+// lists them and however often.
+TEST(PmtChanges, AreToldByEachStreamsTypePidAndDescriptors) {
+  const Bytes english = Descriptor(0x0A, Hex("656E6700")), german = Descriptor(0x0A, Hex("64657500"));
+  const struct {
+    const char* name;
+    std::vector<PmtElement> elements;
+    int64_t changes;
+  } cases[] = {
+      {"the same streams in another order", {{0x03, 0x101, english}, {0x02, 0x100}}, 0},
+      {"a stream listed twice", {{0x02, 0x100}, {0x03, 0x101, english}, {0x02, 0x100}}, 0},
+      {"the stream_types swapped between the PIDs", {{0x03, 0x100}, {0x02, 0x101, english}}, 1},
+      {"the descriptor moved to the other stream", {{0x02, 0x100, english}, {0x03, 0x101}}, 1},
+      {"another descriptor", {{0x02, 0x100}, {0x03, 0x101, german}}, 1},
+      {"a stream on another PID", {{0x02, 0x100}, {0x03, 0x102, english}}, 1},
+  };
+  const Bytes radio = Radio();
+  for (const auto& [name, elements, changes] : cases) {
+    RecordingHost host;
+    host.Push(radio);
+    Multiplex multiplex;
+    Send(host, multiplex, 0x1000, Pmt(1, 0x100, {{0x02, 0x100}, {0x03, 0x101, english}}, 1));
+    Send(host, multiplex, 0x1000, Pmt(1, 0x100, elements, 2));
+    // The first is a change from the radio's own.
+    EXPECT_EQ(host.core().GetValue(DMX::ValueId::kPmtChanges), 1 + changes) << name;
+  }
 }
 
 // The first PAT is all its sections: the PMTs that any of them names are no change.

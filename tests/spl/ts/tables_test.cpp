@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "spl/mpeg4/decoder_specific_info.h"
 #include "spl/support/sync_layer.h"
@@ -35,6 +38,13 @@ Bytes Tot(ByteSpan descriptors) {
 }
 
 const Bytes kTdt = Hex("70 7005 C079124500");
+
+/// What the rig allocates to take the bytes.
+int64_t AllocationsOf(auto& rig, ByteSpan bytes) {
+  const int64_t before = AllocationCount();
+  rig.Push(bytes);
+  return AllocationCount() - before;
+}
 
 TEST(Sections, AreFoundOnceWhereverThePacketsCutThem) {
   const Bytes big = Join({Filler(200), Filler(200)});
@@ -355,6 +365,67 @@ TEST(TableSupervisor, KnowsTheClockOfEveryProgrammeThatNamesAPidForIt) {
   }
 }
 
+// A PID's programme, which gives its clock, is the lowest number of the PMTs held that list it, through versions
+// that keep, add, drop, repeat and retype its entries; the PCR_PID counts as listed.
+TEST(TableSupervisor, FindsThePidsProgrammeThroughEachVersionOfItsPmts) {
+  struct Version {
+    uint16_t program;
+    uint16_t pcr_pid;
+    std::vector<PmtElement> elements;
+  };
+  const Version versions[] = {
+      {7, 0x100, {{0x02, 0x100}, {0x03, 0x101}, {0x1B, 0x102}}},
+      {3, 0x101, {{0x03, 0x101}, {0x0F, 0x103}}},
+      {7, 0x100, {{0x1B, 0x100}, {0x0F, 0x101}, {0x02, 0x102}}},  // retyped, same PIDs
+      {3, 0x104, {{0x0F, 0x103}, {0x03, 0x102}}},                 // 0x101 left, 0x102 joined, a PCR_PID of its own
+      {7, 0x100, {{0x02, 0x101}, {0x02, 0x101}, {0x03, 0x104}}},  // 0x101 twice; 0x102 left
+      {3, 0x103, {{0x0F, 0x103}}},
+      {7, 0x101, {{0x03, 0x104}}},  // 0x101 once more, 0x100 left
+      {3, 0x103, {}},
+  };
+  TransportRig rig;
+  rig.Push(Multiplex().AddSection(0, Pat({{3, 0x20}, {7, 0x21}})).bytes());
+  std::map<uint16_t, std::set<uint16_t>> listed;  // by programme, the PIDs of its PMT held
+  uint8_t version = 0;
+  for (const auto& [program, pcr_pid, elements] : versions) {
+    const RecordingStream& stream = rig.Push(
+        Multiplex().AddSection(program == 3 ? 0x20 : 0x21, Pmt(program, pcr_pid, elements, ++version)).bytes());
+    std::set<uint16_t>& pids = listed[program] = {pcr_pid};
+    for (const PmtElement& element : elements) pids.insert(element.pid);
+    for (uint16_t pid = 0x100; pid <= 0x104; ++pid) {
+      const auto lists = [&](const auto& held) { return held.second.contains(pid); };
+      const auto lowest = std::ranges::find_if(listed, lists);
+      EXPECT_EQ(stream.FindProgramOfPID(pid), lowest == listed.end() ? 0 : lowest->first)
+          << "PID " << pid << " after version " << int{version};
+      EXPECT_EQ(stream.FindPMTOfPID(pid) != nullptr, lowest != listed.end()) << "PID " << pid;
+    }
+  }
+}
+
+// New versions of a PMT that list the same streams, as a multiplexer sends where a descriptor of the programme
+// changes, take no memory anew: each is parsed into the storage of the last and stored into that of the one it
+// replaces.
+TEST(TableSupervisor, TakesNoMemoryForNewVersionsOfAPmt) {
+  constexpr int kVersions = 20, kWarmUp = 3;  // one of each size
+  const auto version = [](int number) {
+    return Pmt(7, 0x100, {{0x02, 0x100}, {0x03, 0x101}}, static_cast<uint8_t>(number % 32), Filler(4 + number % 3));
+  };
+  Multiplex mux;
+  mux.AddSection(0, Pat({{7, 0x20}}));
+  for (int number = 0; number < kWarmUp; ++number) mux.AddSection(0x20, version(number));
+  const size_t warm = mux.bytes().size();
+  for (int number = kWarmUp; number < kWarmUp + kVersions; ++number) mux.AddSection(0x20, version(number));
+  const size_t versions_end = mux.bytes().size();
+  // As many null packets show what the push itself costs.
+  for (int number = 0; number < kVersions; ++number) mux.AddSection(0x1FFF, version(number));
+  const ByteSpan bytes = mux.bytes();
+  TransportRig<TSTransportStream> rig;
+  rig.Push(bytes.first(warm));
+  EXPECT_EQ(AllocationsOf(rig, bytes.subspan(warm, versions_end - warm)),
+            AllocationsOf(rig, bytes.subspan(versions_end)));
+  EXPECT_EQ(rig.stream().GetPMTs().at(7).version_number, kWarmUp + kVersions - 1);
+}
+
 // A PMT of a number that another PID's PMT holds has no say while the PAT names that PID: it is not reported, the
 // PIDs that its IOD names for object descriptors are not read, and its repetitions parse nothing. It counts among its
 // PID's PMTs, as the start-up waits for so many.
@@ -371,14 +442,11 @@ TEST(TableSupervisor, TakesNothingFromAPmtThatItRefuses) {
   const size_t refused_end = mux.bytes().size();
   // As many null packets show what the push itself costs.
   for (int i = 0; i < kRepeats; ++i) mux.AddSection(0x1FFF, refused);
+  const ByteSpan bytes = mux.bytes();
   TransportRig rig;
-  rig.Push(ByteSpan(mux.bytes()).first(first_end));
-  const auto allocations = [&](size_t begin, size_t end) {
-    const int64_t before = AllocationCount();
-    rig.Push(ByteSpan(mux.bytes()).subspan(begin, end - begin));
-    return AllocationCount() - before;
-  };
-  EXPECT_EQ(allocations(first_end, refused_end), allocations(refused_end, mux.bytes().size()));
+  rig.Push(bytes.first(first_end));
+  EXPECT_EQ(AllocationsOf(rig, bytes.subspan(first_end, refused_end - first_end)),
+            AllocationsOf(rig, bytes.subspan(refused_end)));
   const RecordingStream& stream = rig.stream();
   EXPECT_EQ(stream.GetPMTs().at(7).PID, kHolding);
   EXPECT_EQ(std::ranges::count(stream.sections, refused), 0);

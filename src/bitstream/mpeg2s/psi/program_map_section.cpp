@@ -1,5 +1,8 @@
 #include "bitstream/mpeg2s/psi/program_map_section.h"
 
+#include <cstddef>
+#include <span>
+
 #include "bitstream/common/log_sources.h"
 #include "bitstream/mpeg2s/psi/format_info_json.h"
 #include "bitstream/registry/descriptor_factory.h"
@@ -10,6 +13,18 @@ namespace {
 /// No descriptors and no elements.
 constexpr uint16_t kEmptySectionLength = 13;
 constexpr size_t kFormatTextSize = 1024;
+/// stream_type, elementary_PID and ES_info_length, with their reserved bits (ISO/IEC 13818-1, table 2-33).
+constexpr size_t kElementHeaderSize = 5;
+
+/// How many elements the bytes up to the end of the section begin, as far as their ES_info_length fields go.
+size_t CountElements(std::span<const uint8_t> bytes) {
+  size_t count = 0;
+  for (size_t at = 0; bytes.size() - at >= kElementHeaderSize; ++count) {
+    at += kElementHeaderSize + ((bytes[at + 3] & 0x0F) << 8 | bytes[at + 4]);
+    if (at > bytes.size()) break;
+  }
+  return count;
+}
 
 void WriteFormatInfo(Pass& s, const ProgramMapSection::Element& e) {
   const BitstreamContext& context = s.context();
@@ -76,6 +91,8 @@ void ProgramMapSection::Syntax(Pass& s) {
   s.Reserved(4);
   DescriptorLoop(s, 12, FIELD(program_info_length), "program_info", descriptors, table_id);
   const PrivateTags programme = PrivateTagsOfProgramme(table_id, descriptors);
+  // Made once to size, rather than grown an element at a time, each growth moving all those before it.
+  if (s.reading()) elements.reserve(CountElements(RemainingBytes(s.context())));
   s.List("program_elements", elements, kToEnd, {.item = "element"},
          [&](Element& e) { ElementSyntax(s, e, programme); });
 }

@@ -2,6 +2,8 @@
 
 #include <rapidjson/document.h>
 
+#include <vector>
+
 #include "bitstream/mpeg2s/descriptors/basic_descriptors.h"
 #include "bitstream/mpeg2s/psi/format_info_json.h"
 #include "bitstream/support/wire_check.h"
@@ -62,6 +64,18 @@ TEST(ProgramMap, OnlyWhatIsOnTheWireMakesAChange) {
   EXPECT_TRUE(SectionEqual(stored, received));
   stored.elements[0].descriptors = {std::make_shared<DataStreamAlignmentDescriptor>(1, 3)};
   EXPECT_FALSE(SectionEqual(stored, received));
+}
+
+// Read from the wire, the elements take storage for their number at once: grown one at a time, each growth would move
+// all those before it, which a flood of PMT versions pays for every one.
+TEST(ProgramMap, ReadsItsElementsIntoStorageOfTheirNumber) {
+  std::vector<test::PmtElement> streams;
+  for (uint16_t pid = 0x100; pid < 0x114; ++pid) {
+    streams.push_back({0x03, pid, pid % 2 == 0 ? Hex("0A04 656E6700") : test::Bytes{}});
+  }
+  const auto pmt = test::ReadAs<Pmt>(test::Pmt(1, 0x100, streams));
+  EXPECT_EQ(pmt.elements.size(), streams.size());
+  EXPECT_EQ(pmt.elements.capacity(), streams.size());
 }
 
 TEST(ProgramMap, JsonDescribesEachStreamByItsClass) {
