@@ -124,8 +124,10 @@ void DTSTransportStream::ReleaseStreamsStillUnlisted(uint16_t program) {
       continue;
     }
     awaiting = awaiting_pmt_.erase(awaiting);
+    const bool listed = pmt != GetPMTs().end() && pmt->second.FindEntry(pid);
+    if (!listed) set_aside_.erase({pid, program});
     // Listed again, under another stream_type than a stream kept meanwhile, the PID keeps the stream of that type.
-    if (pmt == GetPMTs().end() || !pmt->second.FindEntry(pid) || HasSupersededStream(pid)) {
+    if (!listed || HasSupersededStream(pid)) {
       OnStreamUnlisted(pid, program, false);
     }
   }
@@ -208,6 +210,11 @@ void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
       }
     }
   }
+  // Only those that still await a PMT may take their PID's packets again.
+  std::erase_if(set_aside_, [this](const auto& entry) {
+    const auto [pid, program] = entry.first;
+    return program > UINT16_MAX || !awaiting_pmt_.contains({pid, static_cast<uint16_t>(program)});
+  });
 }
 
 void DTSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
