@@ -48,8 +48,9 @@ void EarlierPackets::OnStateChanged(SPL::StreamStateHelper* /*stream*/) {
   stream_.earlier_index_.Add(pid, current_, stream_.IsNamedForPMT(pid));
 }
 
-void EarlierPackets::Feed(std::span<TSStreamPIDBase* const> streams) const {
-  if (streams.empty() || current_ <= position_) return;
+void EarlierPackets::Feed(std::span<TSStreamPIDBase* const> streams, uint64_t from) const {
+  from = std::max(from, position_);
+  if (streams.empty() || current_ <= from) return;
   const uint64_t size = std::min<uint64_t>(current_ - position_, bytes_.size());
   const EarlierPacketIndex& index = stream_.earlier_index_;
   std::vector<StreamsOfPid> pids;
@@ -65,7 +66,7 @@ void EarlierPackets::Feed(std::span<TSStreamPIDBase* const> streams) const {
   }
   uint64_t& fed = stream_.earlier_bytes_fed_;
   for (const auto& [pid, pid_streams] : pids) {
-    const std::span<const EarlierPacketIndex::Packet> packets = index.PacketsOf(pid, position_, position_ + size);
+    const std::span<const EarlierPacketIndex::Packet> packets = index.PacketsOf(pid, from, position_ + size);
     const uint64_t cost = uint64_t{packets.size()} * packet_size_ * pid_streams.size();
     if (fed + cost > kReadingsOfTheInput * current_) continue;
     fed += cost;

@@ -19,8 +19,11 @@ class EarlierPackets final : private SPL::StreamStateListener {
   EarlierPackets& operator=(const EarlierPackets&) = delete;
   ~EarlierPackets();
 
-  /// Gives each of `streams`, which have had no packet yet, the packets of its PID that lie before the current one.
-  void Feed(std::span<SPL_TS::TSStreamPIDBase* const> streams) const;
+  /// Gives each of `streams`, which have had none of them yet, the packets of its PID that lie before the current one,
+  /// from stream position `from` on.
+  void Feed(std::span<SPL_TS::TSStreamPIDBase* const> streams, uint64_t from = 0) const;
+  /// The stream position of the packet that the stream is given now.
+  uint64_t GetCurrent() const { return current_; }
 
  private:
   void OnStateChanged(SPL::StreamStateHelper* stream) override;

@@ -95,8 +95,30 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
     }
     earlier_packets_->Feed(probed);
   }
+  if (!set_aside_.empty()) GiveSetAsidePackets(pmt);
   added_.clear();
   Pass(&IDataDispatcher::OnPMT, pmt);
+}
+
+void DTSTransportStream::GiveSetAsidePackets(const TSTablePMT& pmt) {
+  for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
+    const uint16_t pid = entry.elementary_PID;
+    const auto set_aside = set_aside_.find({pid, pmt.program_number});
+    if (set_aside == set_aside_.end()) continue;
+    const uint64_t from = set_aside->second;
+    set_aside_.erase(set_aside);
+    if (IsSectionPID(pid)) continue;
+    // The kept stream again, if the PMT gives the PID its type, else the one made for the type that it gives.
+    std::vector<TSStreamPIDBase*> taking;
+    for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
+      if (!stream->IsSuperseded() && stream->GetProgramNumber() == pmt.program_number) taking.push_back(stream);
+    }
+    if (started_up_) {
+      for (TSStreamPIDBase* const stream : taking) unlisted_.GiveTo(*stream);
+    } else if (earlier_packets_) {
+      earlier_packets_->Feed(taking, from);
+    }
+  }
 }
 
 void DTSTransportStream::ReleaseStreamsStillUnlisted(uint16_t program) {
@@ -109,8 +131,10 @@ void DTSTransportStream::ReleaseStreamsStillUnlisted(uint16_t program) {
       continue;
     }
     awaiting = awaiting_pmt_.erase(awaiting);
+    const bool listed = pmt != GetPMTs().end() && pmt->second.FindEntry(pid);
+    if (!listed) set_aside_.erase({pid, program});
     // Listed again, under another stream_type than a stream kept meanwhile, the PID keeps the stream of that type.
-    if (pmt == GetPMTs().end() || !pmt->second.FindEntry(pid) || HasSupersededStream(pid)) {
+    if (!listed || HasSupersededStream(pid)) {
       OnStreamUnlisted(pid, program, false);
     }
   }
@@ -158,6 +182,11 @@ bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
   if (!started_up_ || replaying_) {
     if (!stream.HasSeenPayload() && !replaying_) return true;
     unlisted_in_start_up_.emplace(stream.GetPID(), stream.GetProgramNumber());
+    // It takes none of the PID's packets from here on, until a PMT lists it again.
+    if (!stream.IsSuperseded()) {
+      set_aside_.insert_or_assign({stream.GetPID(), stream.GetProgramNumber()},
+                                  earlier_packets_ ? earlier_packets_->GetCurrent() : 0);
+    }
     return false;
   }
   // Its last unit, or the late stream that its probe still holds, goes out first.
@@ -188,6 +217,11 @@ void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
       }
     }
   }
+  // Only those that still await a PMT may take their PID's packets again.
+  std::erase_if(set_aside_, [this](const auto& entry) {
+    const auto [pid, program] = entry.first;
+    return program > UINT16_MAX || !awaiting_pmt_.contains({pid, static_cast<uint16_t>(program)});
+  });
 }
 
 void DTSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {

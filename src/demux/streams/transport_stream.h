@@ -106,6 +106,9 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   /// Of the streams unlisted in the start-up that await a PMT of `program`, which has just come: those that the
   /// programme's PMT does not list.
   void ReleaseStreamsStillUnlisted(uint16_t program);
+  /// Of the PIDs that the PMT lists, whose stream kept in the start-up has taken none of their packets since it was
+  /// set aside: the stream that takes them now is given those.
+  void GiveSetAsidePackets(const SPL_TS::TSTablePMT& pmt);
   void OnNIT(const SPL_TS::TSTableNIT& nit) override { Pass(&IDataDispatcher::OnNIT, nit); }
   void OnSDT(const SPL_TS::TSTableSDT& sdt) override { Pass(&IDataDispatcher::OnSDT, sdt); }
   void OnEIT(const SPL_TS::TSTableEIT& eit) override { Pass(&IDataDispatcher::OnEIT, eit); }
@@ -127,6 +130,9 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   bool pmt_read_ = false;                                         // a PMT is being read
   std::set<std::pair<uint16_t, uint32_t>> unlisted_in_start_up_;  // PID and programme of the streams kept then
   std::set<std::pair<uint16_t, uint16_t>> awaiting_pmt_;          // of those, still unlisted when it ended
+  // By PID and programme, of a stream kept in the start-up that takes its PID's packets no more: where those that the
+  // stream which a PMT lists next is given begin, as the detection buffer's start-up parses it.
+  std::map<std::pair<uint16_t, uint32_t>, uint64_t> set_aside_;
   friend class EarlierPackets;
   const EarlierPackets* earlier_packets_ = nullptr;  // lent while the start-up parses the detection buffer
   EarlierPacketIndex earlier_index_;                 // of the packets that it has parsed

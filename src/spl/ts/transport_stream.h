@@ -134,8 +134,10 @@ class TSTransportStream : public SPL::BaseStream,
   void OnStreamUnlisted(uint16_t pid, uint16_t program_number, bool dropped) final;
   /// The entry of the PID in the PMT held of a programme that the PAT lists, or null.
   const TSTablePMT::PMTEntry* FindListedEntry(uint16_t pid, uint16_t program_number) const;
-  /// Whether a stream of the PID is kept for what it has had while another stream_type's takes its packets.
+  /// Whether a stream of the PID is kept for what it has had while another stream_type's, or none, takes its packets.
   bool HasSupersededStream(uint16_t pid) const;
+  /// By PID, and within a PID in the order in which they were added.
+  std::span<TSStreamPIDBase* const> StreamsOf(uint16_t pid) const;
   /// Releases the streams of the programmes that the current PAT no longer lists, if `LetGo` lets them go, as it
   /// releases those that a PMT no longer lists. A programme that its PMT numbered otherwise goes with the entry that
   /// named its PMT PID.
@@ -206,7 +208,6 @@ class TSTransportStream : public SPL::BaseStream,
     return *state.last;
   }
   LastPayload& AddLast(PIDState& state);
-  std::span<TSStreamPIDBase* const> StreamsOf(uint16_t pid) const;
   /// The member of the stream among those added for the PID; the end of the members if it is none.
   std::vector<Member>::iterator FindMember(uint16_t pid, const TSStreamPIDBase* stream);
   /// Whether the packet counts as lost or scrambled; `gap` tells the first.
@@ -343,10 +344,16 @@ VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, PIDSta
       // By index, since a stream may add or remove others while it is called. Those added wait for the next packet.
       const std::vector<TSStreamPIDBase*>& streams = state.streams;
       const size_t count = streams.size();
+      bool taken = false;
       for (size_t i = 0; i < count && streams.begin() + i < streams.end(); ++i) {
         if (!streams[i]->IsSuperseded()) [[likely]] {
           streams[i]->OnDelivery(delivery);
+          taken = true;
         }
+      }
+      // Each of its streams is kept for what it has had: the PID carries what a PMT may list next.
+      if (!taken && offers_packets_without_stream_) [[unlikely]] {
+        OnPacketWithoutStream(delivery);
       }
     }
   } else if (offers_packets_without_stream_) {

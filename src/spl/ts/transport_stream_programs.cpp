@@ -112,8 +112,10 @@ void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number, 
       continue;
     }
     if (!LetGo(*stream)) {
-      // Kept for what it has had: the PID's packets go to the stream of its type from now on.
-      if (listed_type != kNotListed) stream->SetSuperseded(true);
+      // Kept for what it has had: the PID's packets go to the stream of its type from now on, or, where no PMT held
+      // lists the PID, to the stream of the type that the programme's next PMT gives it. What comes meanwhile may be
+      // another codec's, sent ahead of the PMT that lists it.
+      stream->SetSuperseded(true);
       continue;
     }
     member->node->Release();

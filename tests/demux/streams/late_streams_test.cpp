@@ -647,9 +647,32 @@ TEST(LateStream, OfAnotherTypeOnAListedPidGetsItsOwnOutput) {
   }
 }
 
+/// The packets of `pid` each `by` packets later, as when a multiplexer sends the PMTs of its programmes at times of
+/// their own.
+Bytes Delayed(ByteSpan transport, uint16_t pid, size_t by) {
+  Bytes delayed;
+  std::vector<std::pair<size_t, ByteSpan>> waiting;  // the index of the packet that each follows
+  size_t index = 0;
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= transport.size(); at += SPL_TS::kPacketSize) {
+    const ByteSpan packet = transport.subspan(at, SPL_TS::kPacketSize);
+    if (PidOf(packet) == pid) {
+      waiting.emplace_back(index + by, packet);
+      continue;
+    }
+    Append(delayed, packet);
+    for (; !waiting.empty() && waiting.front().first <= index; waiting.erase(waiting.begin())) {
+      Append(delayed, waiting.front().second);
+    }
+    ++index;
+  }
+  for (const auto& [after, packet] : waiting) Append(delayed, packet);
+  return delayed;
+}
+
 // The same in the start-up, where the change comes before or after the start-up ends, by where the input was cut: the
 // stream of the first type keeps its data and no more, and the new type's stream gets all of its own from its first
-// frame. So too where a PMT version between the two leaves the PID out while the first stream is kept for its data.
+// frame. So too where a PMT version between the two leaves the PID out while the first stream is kept for its data,
+// also when the new type's data come ahead of the PMT that lists it, as a multiplexer sends them.
 TEST(LateStream, OfAnotherTypeOnAListedPidInTheStartUpGetsItsOwnOutput) {
   const struct {
     const char* codec;
@@ -662,14 +685,21 @@ TEST(LateStream, OfAnotherTypeOnAListedPidInTheStartUpGetsItsOwnOutput) {
     const std::string first = Make({.audio_pid = 0x101, .duration = duration.c_str()}, 0);
     for (const auto& [codec, output] : codecs) {
       const std::string second = Make({.audio_pid = 0x101, .start = change / 1'000.0, .audio = codec}, 2);
-      for (const bool between : {false, true}) {
-        const Bytes input =
-            between ? Join({ReadFile(first), left_out.bytes(), ReadFile(second)}) : Splice({first, second});
+      const struct {
+        const char* between;
+        Bytes input;
+      } joins[] = {
+          {"", Splice({first, second})},
+          {", left out between", Join({ReadFile(first), left_out.bytes(), ReadFile(second)})},
+          {", left out between and its data ahead of its PMT",
+           Join({ReadFile(first), left_out.bytes(), Delayed(ReadFile(second), kPmtPid, 80)})},
+      };
+      for (const auto& [between, input] : joins) {
         const std::pair<const char*, Bytes> expected[] = {{"Audio (PID 257", StreamBytes(first, "a:0")},
                                                           {output, StreamBytes(second, "a:0")}};
         for (const size_t block_size : {188, 1'316, 65'536}) {
-          SCOPED_TRACE(testing::Message() << codec << " from " << change << " ms on"
-                                          << (between ? ", left out between" : "") << ", blocks of " << block_size);
+          SCOPED_TRACE(testing::Message()
+                       << codec << " from " << change << " ms on" << between << ", blocks of " << block_size);
           RecordingHost host;
           host.Push(input, block_size);
           host.Finish();
@@ -963,28 +993,6 @@ TEST(LateStream, OfAProgrammeThatItsPmtNumbersOtherwiseFollowTheEntryOfThePat) {
     }
     ExpectOutputs(Join(parts), expected);
   }
-}
-
-/// The packets of `pid` each `by` packets later, as when a multiplexer sends the PMTs of its programmes at times of
-/// their own.
-Bytes Delayed(ByteSpan transport, uint16_t pid, size_t by) {
-  Bytes delayed;
-  std::vector<std::pair<size_t, ByteSpan>> waiting;  // the index of the packet that each follows
-  size_t index = 0;
-  for (size_t at = 0; at + SPL_TS::kPacketSize <= transport.size(); at += SPL_TS::kPacketSize) {
-    const ByteSpan packet = transport.subspan(at, SPL_TS::kPacketSize);
-    if (PidOf(packet) == pid) {
-      waiting.emplace_back(index + by, packet);
-      continue;
-    }
-    Append(delayed, packet);
-    for (; !waiting.empty() && waiting.front().first <= index; waiting.erase(waiting.begin())) {
-      Append(delayed, waiting.front().second);
-    }
-    ++index;
-  }
-  for (const auto& [after, packet] : waiting) Append(delayed, packet);
-  return delayed;
 }
 
 // Two programmes, each of which its PMT numbers otherwise, in segments of three seconds. A new version of the first
