@@ -56,7 +56,7 @@ void EarlierPackets::Feed(std::span<TSStreamPIDBase* const> streams, uint64_t fr
   std::vector<StreamsOfPid> pids;
   for (TSStreamPIDBase* const stream : streams) {
     // A PID without earlier packets has nothing to give, which a flood of PMTs that list PIDs anew asks of each.
-    if (index.PacketsOf(stream->GetPID(), position_, position_ + size).empty()) continue;
+    if (index.PacketsOf(stream->GetPID(), from, position_ + size).empty()) continue;
     const auto pid = std::ranges::find(pids, stream->GetPID(), &StreamsOfPid::pid);
     if (pid != pids.end()) {
       pid->streams.push_back(stream);
