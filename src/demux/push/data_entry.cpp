@@ -16,6 +16,10 @@ namespace {
 
 constexpr uint32_t kFirstDetectionCapacity = 0x100000;
 constexpr uint32_t kLaterDetectionCapacity = 8'000'000;
+/// A transport stream whose PAT or PMT a bit error spoilt waits for their next repeats, seconds of PCR time that a
+/// multiplex of a few Mbit/s fills the first capacity with. The buffer doubles for them, as far as this, which holds
+/// about 3 s of 18 Mbit/s.
+constexpr uint32_t kTableWaitCapacity = kLaterDetectionCapacity;
 /// A smaller block never brings a detection attempt forward.
 constexpr uint32_t kMinGrowth = 10'000;
 /// The most that the start of streaming holds back to find the first time stamp of each stream: a multiplex carries
@@ -191,6 +195,14 @@ uint32_t DataDispatcher::Detect(const uint8_t* data, uint32_t size, bool final) 
         const uint32_t taken = Carry(buffer, buffered, size, replayed);
         FinishDetection();
         return taken;
+      }
+      if (const uint32_t capacity = detection_buffer_.GetCapacity();
+          capacity < kTableWaitCapacity && parser_.AwaitsTables()) {
+        const uint32_t grown = std::min(2 * capacity, kTableWaitCapacity);
+        if (detection_buffer_.Grow(grown)) {
+          LOG_PUSH(kDebug, "Init buffer grown to %u bytes while tables are awaited", grown);
+          return size;
+        }
       }
       // The outputs will read what is left from its start, so the later packets are kept.
       const uint32_t dropped = kept / 2;

@@ -229,6 +229,12 @@ HRESULT DataParser::EndStartUpWithSettledStreams(int64_t position, const uint8_t
   return S_OK;
 }
 
+bool DataParser::AwaitsTables() {
+  if (!start_up_open_ || detection_done_ || !processor_ || GetStreamType() != kTransport) return false;
+  const STREAMS::DTSTransportStream& stream = As<TransportProcessor>().GetStream();
+  return stream.HasSeenSpoiltTable() && !HasEveryTable(stream);
+}
+
 void DataParser::ReplayDetectionBuffer(int64_t position, const uint8_t* data, uint32_t buffered, uint32_t* size,
                                        bool final) {
   STREAMS::DTSTransportStream& stream = As<TransportProcessor>().GetStream();

@@ -5,6 +5,14 @@
 #include "demux/push/data_dispatcher.h"
 
 namespace DMX::PUSH {
+namespace {
+
+/// A decoder holds back at most 16 pictures for their presentation (the largest picture buffer of H.264 and HEVC),
+/// which is 10 s only below 1.6 pictures a second, and presents none before it decodes it. A DTS further before its
+/// PTS, or one after it, is what a bit error leaves: it is dropped, and the unit goes on as one without.
+constexpr int64_t kLongestDecodeDelay = 10 * kUnitsPerSecond;
+
+}  // namespace
 
 IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name, const StreamIdentifier& id,
                                                             const SPL::BaseStreamDescriptor* descriptor,
@@ -99,13 +107,19 @@ void DataDispatcher::AdjustTimestamps(UnitInfo& info, ElementaryStream& record, 
                                       int64_t accumulated_pts) {
   const int64_t received_pts = info.pts;
   if (info.dts == kNoTime) info.dts = received_pts;
+  // The DTS keeps its distance, also when the PTS has wrapped and the DTS has not yet.
+  int64_t distance = received_pts - info.dts;
+  if (distance + kPtsRange <= kLongestDecodeDelay) distance += kPtsRange;
+  if (distance < 0 || distance > kLongestDecodeDelay) {
+    LOG_PUSH(kDebug, "DTS %s dropped, %s from PTS %s", TIME_TEXT(info.dts), TIME_TEXT(distance),
+             TIME_TEXT(received_pts));
+    info.dts = received_pts;
+    distance = 0;
+  }
 
   if (IsTimeProcessingOn()) {
     info.pts = time_.ProcessTime(received_pts, accumulated_pts, record, clock_.GetSystemTime());
     if (info.pts == kNoTime) return;
-    // The DTS keeps its distance, also when the PTS has wrapped and the DTS has not yet.
-    int64_t distance = received_pts - info.dts;
-    if (distance + kPtsRange < kUnitsPerSecond) distance += kPtsRange;
     LOG_PUSH(kVerbose, "Original DTS %s, adjusted DTS %s", TIME_TEXT(info.dts), TIME_TEXT(info.pts - distance));
     info.dts = info.pts - distance;
   }

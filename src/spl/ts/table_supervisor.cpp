@@ -108,12 +108,18 @@ bool TSTableSupervisor::Report(std::span<const uint8_t> section, Table& last, Ta
 }
 
 bool TSTableSupervisor::OnSection(uint16_t pid, std::span<const uint8_t> section) {
-  if (pid == kPatPid) return Report(section, pat_, next_pat_, &TSTableSupervisor::OnPAT);
+  if (pid == kPatPid) return NoteIfSpoilt(Report(section, pat_, next_pat_, &TSTableSupervisor::OnPAT), section);
   // What follows a packet's first section may be wrong stuffing or damage, so it is no reason to give up on SI.
   if (IsSIPID(pid)) return BelongsOn(pid, section[0]) && OnSISection(section);
   const auto listed = section_pids_.find(pid);
   if (listed == section_pids_.end()) return false;
-  return listed->second.kind == SectionKind::kPMT ? OnPMTSection(pid, section) : OnMPEG4Section(pid, section);
+  if (listed->second.kind == SectionKind::kPMT) return NoteIfSpoilt(OnPMTSection(pid, section), section);
+  return OnMPEG4Section(pid, section);
+}
+
+bool TSTableSupervisor::NoteIfSpoilt(bool taken, std::span<const uint8_t> section) {
+  if (!taken && !spoilt_table_seen_) spoilt_table_seen_ = !SPL::Crc32Mpeg2Check(section);
+  return taken;
 }
 
 bool TSTableSupervisor::OnSISection(std::span<const uint8_t> section) {

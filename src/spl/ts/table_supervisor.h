@@ -99,6 +99,9 @@ class TSTableSupervisor {
   uint64_t GetPATEntriesRead() const { return pat_entries_read_; }
   /// Whether every section of the current PAT's version has come, up to its last_section_number.
   bool IsPATWhole() const;
+  /// Whether a section on the PAT's PID, or on a PID that the PAT names for a PMT, has failed its CRC_32: the stream
+  /// carries tables that a bit error spoilt, and their next repeats are worth waiting for.
+  bool HasSeenSpoiltTable() const { return spoilt_table_seen_; }
 
   /// The last section of each kind; not valid before the first.
   const TSTablePAT& GetPAT() const { return pat_; }
@@ -208,6 +211,8 @@ class TSTableSupervisor {
   bool AdmitSI(uint16_t pid, uint8_t table_id);
   bool OnSection(uint16_t pid, std::span<const uint8_t> section);
   bool OnSISection(std::span<const uint8_t> section);
+  /// Passes on whether the section of the PAT or of a PMT was taken, and notes one that was not for its CRC_32.
+  bool NoteIfSpoilt(bool taken, std::span<const uint8_t> section);
   bool OnPMTSection(uint16_t pid, std::span<const uint8_t> section);
   bool OnMPEG4Section(uint16_t pid, std::span<const uint8_t> section);
   /// Reports the section as `last`, parsed into `next` unless it is a repetition of `last`; the two then change
@@ -287,6 +292,7 @@ class TSTableSupervisor {
   SectionAssemblers assemblers_;
   bool not_dvb_ = false;
   bool pat_seen_ = false;
+  bool spoilt_table_seen_ = false;
 };
 
 }  // namespace SPL_TS

@@ -431,7 +431,8 @@ bool TSTransportStream::IsDetected(bool final) {
       if (program.program_number == 0) continue;
       const auto pmt = GetPMTs().find(program.program_number);
       if (pmt == GetPMTs().end()) {
-        if (repeats >= kPMTRepeatsToWait) continue;
+        // Once its wait is over, the PIDs are known by their PES headers instead.
+        if (repeats >= kPMTRepeatsToWait || auto_create_) continue;
         PARSER_TRACE(L"TSTransportStream::IsDetected not all PMT present");
         return false;
       }

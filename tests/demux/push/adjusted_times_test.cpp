@@ -192,5 +192,61 @@ TEST(SpliceTimes, StayAsTheyAreWithoutTimeProcessing) {
   EXPECT_EQ(ToHex(ByteSpan(payload).subspan(1, clip.cue.size())), ToHex(clip.cue));
 }
 
+/// The time between each unit's DTS and its PTS.
+std::vector<int64_t> DecodeDelays(const RecordingPin& pin) {
+  std::vector<int64_t> delays;
+  for (const DMX::UnitInfo& unit : pin.units) {
+    if (unit.pts != SPL::kNoTime) delays.push_back(unit.pts - unit.dts);
+  }
+  return delays;
+}
+
+// A bit error in bit 32 of a DTS moves it half a day from its PTS, after it or before it, where a decoder holds a
+// picture for seconds at most: the unit goes on as one without a DTS, and the others keep the times that ffprobe
+// reads in the clean stream, with time processing or without.
+TEST(AdjustedTimes, ADtsHalfADayFromItsPtsIsDropped) {
+  const struct {
+    const char* damage;
+    std::string path;
+    uint16_t pid;
+  } cases[] = {
+      {"DTS half a day after its PTS", PlainClip("mpegts"), 256},
+      {"DTS half a day before its PTS", CorpusPath("streams/hevc-aac-scte35.ts"), 0x79},
+  };
+  for (const auto& [damage, path, pid] : cases) {
+    if (path.empty()) continue;  // without the corpus
+    SCOPED_TRACE(damage);
+    const Bytes clean = ReadFile(path);
+    Bytes damaged = clean;
+    // The first PES header of the PID with both times, in a packet without an adaptation field.
+    size_t at = 0;
+    while (at + 188 <= damaged.size() &&
+           !(((damaged[at + 1] & 0x1F) << 8 | damaged[at + 2]) == pid && (damaged[at + 1] & 0x40) &&
+             (damaged[at + 3] & 0x30) == 0x10 && (damaged[at + 11] & 0xC0) == 0xC0)) {
+      at += 188;
+    }
+    ASSERT_LT(at + 188, damaged.size());
+    damaged[at + 18] ^= 0x08;  // DTS[32..30] lie in bits 3 to 1
+    const std::string damaged_path = Store("dts.ts", damaged);
+    std::vector<int64_t> dts = ProbedTimes(path, "i:" + std::to_string(pid), "dts");
+    const std::vector<int64_t> pts = ProbedTimes(path, "i:" + std::to_string(pid), "pts");
+    const std::vector<int64_t> damaged_dts = ProbedTimes(damaged_path, "i:" + std::to_string(pid), "dts");
+    ASSERT_EQ(damaged_dts.size(), dts.size());
+    const auto unit = static_cast<size_t>(std::ranges::mismatch(damaged_dts, dts).in1 - damaged_dts.begin());
+    ASSERT_LT(unit, dts.size());
+    dts[unit] = pts[unit];
+
+    RecordingHost raw(WithoutTimeProcessing());
+    raw.Play(damaged);
+    EXPECT_EQ(PinOfPid(raw, pid).Times(), pts);
+    EXPECT_EQ(PinOfPid(raw, pid).Times(&DMX::UnitInfo::dts), dts);
+    RecordingHost timed;
+    timed.Play(damaged);
+    std::vector<int64_t> delays;
+    for (size_t i = 0; i < pts.size(); ++i) delays.push_back(pts[i] - dts[i]);
+    EXPECT_EQ(DecodeDelays(PinOfPid(timed, pid)), delays);
+  }
+}
+
 }  // namespace
 }  // namespace test

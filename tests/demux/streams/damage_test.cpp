@@ -427,6 +427,21 @@ size_t FirstPacketOf(ByteSpan stream, uint16_t pid) {
   return offset;
 }
 
+/// Flips a bit of the CRC_32 of the section that each of the first `count` unit starts of `pid` begins, as a bit
+/// error spoils a table. The packets carry no adaptation field, as those of tables seldom do.
+void SpoilCrcs(Bytes& stream, uint16_t pid, size_t count = SIZE_MAX) {
+  for (size_t offset = 0; count > 0 && offset + kPacketSize <= stream.size(); offset += kPacketSize) {
+    uint8_t* const packet = &stream[offset];
+    if (((packet[1] & 0x1F) << 8 | packet[2]) != pid || !(packet[1] & 0x40)) continue;
+    const size_t section = 5 + packet[4];
+    const size_t section_length = (packet[section + 1] & 0x0F) << 8 | packet[section + 2];
+    ASSERT_EQ(packet[3] & 0x30, 0x10);
+    ASSERT_LE(section + 3 + section_length, kPacketSize);
+    packet[section + 3 + section_length - 1] ^= 0x01;
+    --count;
+  }
+}
+
 // A multiplex sends its PAT and PMT many times a second, and its parameter sets once a GOP. When the first PAT or PMT
 // is lost, or its CRC spoilt, the packets that came before the next one are in the detection buffer still: the probes
 // read them, so that detection ends a table interval later, not a GOP, and the outputs get what they get without the
@@ -444,14 +459,7 @@ TEST(DamagedStreams, LoseATableIntervalWhenTheFirstTablesAreMissing) {
                    stream.begin() + static_cast<ptrdiff_t>(FirstPacketOf(stream, pid) + kPacketSize));
     };
   };
-  const auto spoil_crc = [](uint16_t pid) {
-    return [pid](Bytes& stream) {
-      uint8_t* const packet = &stream[FirstPacketOf(stream, pid)];
-      const size_t section = 5 + packet[4];
-      const size_t section_length = (packet[section + 1] & 0x0F) << 8 | packet[section + 2];
-      packet[section + 3 + section_length - 1] ^= 0x01;
-    };
-  };
+  const auto spoil_crc = [](uint16_t pid) { return [pid](Bytes& stream) { SpoilCrcs(stream, pid, 1); }; };
   const struct {
     const char* damage;
     std::function<void(Bytes&)> apply;
@@ -476,6 +484,51 @@ TEST(DamagedStreams, LoseATableIntervalWhenTheFirstTablesAreMissing) {
       EXPECT_LE(StreamClock(damaged, 0).TimeAt(outcome.settled_at), clean_settle + kSecond)
           << "settled behind byte " << outcome.settled_at << " against " << expected.settled_at;
     }
+  }
+}
+
+// Where a bit error spoilt the first PMTs, or all of them, or the PATs, start-up waits seconds of PCR time for their
+// repeats, or for the streams that their PES headers show once that wait is over, and a multiplex of a few Mbit/s
+// brings more than the first detection buffer holds meanwhile: the outputs still get what ffmpeg reads in the
+// damaged stream, also where it ends during the wait.
+TEST(DamagedStreams, KeepTheirStartWhileTheTablesThatABitErrorSpoiltAreAwaited) {
+  constexpr uint16_t kPat = 0, kPmt = 0x1000;  // ffmpeg's
+  const std::string eight_seconds =
+      "-f lavfi -i testsrc2=s=640x360:r=25:d=8 -c:v libx265 -x265-params log-level=error:keyint=50 -pat_period 1 "
+      "-b:v ";
+  const Bytes fast = ReadFile(Ffmpeg("hevc-6M.ts", eight_seconds + "6M"));
+  const Bytes slow = ReadFile(Ffmpeg("hevc-2500k.ts", eight_seconds + "2500k"));
+  const auto spoilt = [](ByteSpan stream, uint16_t pid, size_t count) {
+    Bytes copy(stream.begin(), stream.end());
+    SpoilCrcs(copy, pid, count);
+    return copy;
+  };
+  struct Case {
+    std::string damage;
+    Bytes input;
+  };
+  std::vector<Case> cases = {
+      {"the first three PMTs at 6.7 Mbit/s", spoilt(fast, kPmt, 3)},
+      {"every PMT at 2.6 Mbit/s", spoilt(slow, kPmt, SIZE_MAX)},
+      {"every PMT at 6.7 Mbit/s, up to an end during the wait",
+       spoilt(ByteSpan(fast).first(1'000'000), kPmt, SIZE_MAX)},
+  };
+  if (!CorpusPath("").empty()) {
+    const Bytes capture = ReadFile(CorpusPath("streams/hevc-aac-scte35.ts"));
+    constexpr uint16_t kCapturePmt = 0x78;
+    cases.push_back({"every PAT of a capture", spoilt(capture, kPat, SIZE_MAX)});
+    cases.push_back({"every PMT of a capture", spoilt(capture, kCapturePmt, SIZE_MAX)});
+    cases.push_back({"every PAT of a capture's first 7,000 packets",
+                     spoilt(ByteSpan(capture).first(7'000 * kPacketSize), kPat, SIZE_MAX)});
+  }
+  for (const auto& [damage, input] : cases) {
+    SCOPED_TRACE(damage);
+    const Bytes theirs = StreamBytes(Store("spoilt.ts", input), "v:0");
+    RecordingHost host;
+    host.Push(input);
+    host.Finish();
+    ASSERT_EQ(host.init_done_count, 1);
+    EXPECT_TRUE(SameBytes(host.Pin("HEVC").bytes, theirs));
   }
 }
 
