@@ -185,6 +185,25 @@ TEST(TransportPackets, LoseOnlyThePacketsWhoseSyncBytesAreBroken) {
   }
 }
 
+// Every packet of a PID whose low byte is 0x47 holds one two bytes in, a stride from the same byte of the next: where
+// the sync bytes of two or three of them in a row are broken, those bytes are no stride of their own, and neither the
+// packet before the broken ones nor those behind them are lost to it.
+TEST(TransportPackets, LoseOnlyTheBrokenPacketsOfAPidWhoseLowByteIsTheSyncByte) {
+  constexpr uint16_t kPid = 0x147;
+  const Bytes clean = PesPacketsWithoutSyncBytes(kPid);
+  const Bytes null_packet = Packet({.pid = 0x1FFF}, Bytes(184, 0xFF));
+  for (const std::vector<size_t>& broken : std::vector<std::vector<size_t>>{{8, 9}, {8, 9, 10}}) {
+    Bytes damaged = clean;
+    Bytes nulled = clean;
+    for (const size_t packet : broken) {
+      damaged[packet * kPacketSize] = kSyncByte ^ 0x40;
+      std::ranges::copy(null_packet, nulled.begin() + static_cast<ptrdiff_t>(packet * kPacketSize));
+    }
+    SCOPED_TRACE(testing::Message() << broken.size() << " sync bytes lost in a row");
+    ExpectPayloadOfReference(damaged, nulled, kPid);
+  }
+}
+
 // Junk that moves the packets off their stride leaves the first packet behind it its own, also where it and the packet
 // behind it hold a 0x47 each where the old stride would have put the next two sync bytes. (Where all packets hold one
 // there, as those of a PID whose low byte is 0x47 do behind 186 bytes of junk, the strides cannot be told apart, and a
