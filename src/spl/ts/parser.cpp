@@ -30,13 +30,31 @@ uint32_t SyncCount(const uint8_t* bytes, uint64_t first, uint32_t stride, uint32
   return count;
 }
 
+/// Where a packet holds the low byte of its PID. That of a PID such as 0x147 is a 0x47 in every one of its packets, a
+/// stride from the same byte of the next: a run that starts there tells nothing about a stride of its own.
+constexpr uint32_t kPidLowByte = 2;
+
+/// Whether the 0x47 bytes a stride on from `packet`'s PID byte, as far as they go, each follow the high bits of its
+/// PID, as they do where the packets in step carry the same PID and lost their sync bytes. Behind a packet cut short
+/// there, those bytes end the packets before them, and all match one chance in 32 each.
+bool ArePidBytes(const uint8_t* packet, uint32_t stride, uint32_t available) {
+  const uint8_t high = packet[1] & 0x1F;
+  uint32_t matched = 0;
+  for (uint64_t at = stride + kPidLowByte; matched < kSyncDepth && at < available && packet[at] == kSyncByte;
+       at += stride, ++matched) {
+    if ((packet[at - 1] & 0x1F) != high) return false;
+  }
+  return matched >= 2;
+}
+
 }  // namespace
 
 // The candidate lies out of step behind the previous packet, whose successors may have lost their sync bytes, however
 // many in a row, and at least two of the next four places in step with the previous packet hold one. Two 0x47 bytes
 // a stride apart are one chance in 65,536 of a payload, and junk that moves the packets off their stride leaves the
 // old one no more than that: the candidate is a packet where its own successors go on in step with it for longer than
-// the old stride shows.
+// the old stride shows. Where the candidate is the PID byte of a packet in step with the previous one, its successors
+// are those of the same PID, so the packets in step win where their sync bytes show.
 bool TSTransportStreamParserConsumer::IsFalseSync(uint64_t position, const uint8_t* candidate,
                                                   uint32_t available) const {
   const uint32_t stride = GetPacketSize();
@@ -44,20 +62,23 @@ bool TSTransportStreamParserConsumer::IsFalseSync(uint64_t position, const uint8
   const uint64_t out_of_step = (position - last_position_) % stride;
   if (out_of_step == 0) return false;
   const uint32_t in_step = SyncCount(candidate, stride - out_of_step, stride, available);
-  return in_step >= 2 && in_step >= SyncRun(candidate, stride, stride, available);
+  if (in_step < 2) return false;
+  return out_of_step == kPidLowByte || in_step >= SyncRun(candidate, stride, stride, available);
 }
 
 // Bytes lost from within the packet let the next one start inside its stride, and the packets go on from there. A
 // 0x47 there with another a stride on is chance in about one packet of 350, so the run must show a third: then it
 // tells a packet cut short where it outlasts the run in step with this packet, its successor's sync byte counted as
 // lost. A packet whose successor's sync byte a bit error spoilt stays whole, also where all packets hold a 0x47 at one
-// place.
+// place. A packet cut short to its PID byte is far rarer than lost sync bytes, so a successor there is no cut where the
+// bytes before its own successors carry this packet's PID too.
 uint32_t TSTransportStreamParserConsumer::FindCutSuccessor(const uint8_t* packet, uint32_t available) const {
   const uint32_t stride = GetPacketSize();
   const uint32_t in_step = 1 + SyncRun(packet, 2 * stride, stride, available, kSyncDepth - 1);
   const uint8_t* const end = packet + std::min(stride, available - stride);
   for (const uint8_t* p = std::find(packet + 1, end, kSyncByte); p != end; p = std::find(p + 1, end, kSyncByte)) {
     const auto offset = static_cast<uint32_t>(p - packet);
+    if (offset == kPidLowByte && ArePidBytes(packet, stride, available)) continue;
     const uint32_t run = SyncRun(p, stride, stride, available - offset);
     if (run >= 2 && run > in_step) return offset;
   }
@@ -135,8 +156,10 @@ bool TSTransportStreamParser::CanBeJudged(const uint8_t* candidate, uint32_t ava
 
 // The packets in step with the last one go on behind the candidate where their sync bytes are out of step with it,
 // though those of the first few may be lost; those behind a due packet that was cut short have theirs in its packet
-// and the next at one place; and a new stride shows two sync bytes. The consumer looks deeper where the candidate
-// could be taken for a packet, or give a new stride, on what a few strides show while one of these may hold.
+// and the next at one place; and a new stride shows two sync bytes. Where the sync bytes of the packets in step are
+// lost as far as the bytes reach, the consumer waits for the places where they would show again. The consumer looks
+// deeper where the candidate could be taken for a packet, or give a new stride, on what a few strides show while one of
+// these may hold.
 bool TSTransportStreamParser::NeedsDeeperLook(const uint8_t* candidate, uint32_t available) const {
   const bool next = IsHeaderAt(candidate + packet_size_);
   if (next) {
@@ -146,7 +169,7 @@ bool TSTransportStreamParser::NeedsDeeperLook(const uint8_t* candidate, uint32_t
     for (const uint8_t* p = std::find(candidate + 1, end, kSyncByte); p != end; p = std::find(p + 1, end, kSyncByte)) {
       if ((p - candidate) % packet_size_ != 0) return true;
     }
-    return false;
+    return available < kSyncDepth * packet_size_;
   }
   for (uint32_t stride = kPacketSize; stride <= kMaxPacketStride; ++stride) {
     if (IsHeaderAt(candidate + stride) && IsHeaderAt(candidate + 2 * stride)) return true;

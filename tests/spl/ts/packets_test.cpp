@@ -185,6 +185,25 @@ TEST(TransportPackets, LoseOnlyThePacketsWhoseSyncBytesAreBroken) {
   }
 }
 
+// Every packet of a PID whose low byte is 0x47 holds one two bytes in, a stride from the same byte of the next: where
+// the sync bytes of two or three of them in a row are broken, those bytes are no stride of their own, and neither the
+// packet before the broken ones nor those behind them are lost to it.
+TEST(TransportPackets, LoseOnlyTheBrokenPacketsOfAPidWhoseLowByteIsTheSyncByte) {
+  constexpr uint16_t kPid = 0x147;
+  const Bytes clean = PesPacketsWithoutSyncBytes(kPid);
+  const Bytes null_packet = Packet({.pid = 0x1FFF}, Bytes(184, 0xFF));
+  for (const std::vector<size_t>& broken : std::vector<std::vector<size_t>>{{8, 9}, {8, 9, 10}}) {
+    Bytes damaged = clean;
+    Bytes nulled = clean;
+    for (const size_t packet : broken) {
+      damaged[packet * kPacketSize] = kSyncByte ^ 0x40;
+      std::ranges::copy(null_packet, nulled.begin() + static_cast<ptrdiff_t>(packet * kPacketSize));
+    }
+    SCOPED_TRACE(testing::Message() << broken.size() << " sync bytes lost in a row");
+    ExpectPayloadOfReference(damaged, nulled, kPid);
+  }
+}
+
 // Junk that moves the packets off their stride leaves the first packet behind it its own, also where it and the packet
 // behind it hold a 0x47 each where the old stride would have put the next two sync bytes. (Where all packets hold one
 // there, as those of a PID whose low byte is 0x47 do behind 186 bytes of junk, the strides cannot be told apart, and a
@@ -209,7 +228,8 @@ TEST(TransportPackets, TakeThePacketBehindJunkThatShiftsTheStride) {
 // A packet that lost bytes from within lends its PID none of the next packet's bytes and costs that packet alone. One
 // whose successor's sync byte is spoilt stays whole, also where every packet holds a 0x47 at one place, as those of a
 // PID whose low byte is 0x47 do: there the packets behind it show as many sync bytes from within it as in step with
-// it. (Pushes that end with the cut packet's stride give it out before its successor shows the cut.)
+// it, and one cut down to its PID byte loses itself alone. (Pushes that end with the cut packet's stride give it out
+// before its successor shows the cut.)
 TEST(TransportPackets, LoseAPacketCutShortButNotOneWhoseSuccessorLostItsSyncByte) {
   constexpr size_t kHit = 8;  // a continuation of the first PES packet
   const Bytes null_packet = Packet({.pid = 0x1FFF}, Bytes(184, 0xFF));
@@ -222,6 +242,12 @@ TEST(TransportPackets, LoseAPacketCutShortButNotOneWhoseSuccessorLostItsSyncByte
     Bytes lost_sync = clean;
     lost_sync[(kHit + 1) * kPacketSize] ^= 0x40;
     ExpectPayloadOfReference(lost_sync, nulled(clean, kHit + 1), 0x147);
+    // Cut down to its PID byte, with a 0x47 where the packets in step with it would have one.
+    Bytes stray = clean;
+    stray[(kHit + 2) * kPacketSize + 186] = kSyncByte;
+    Bytes cut = stray;
+    cut.erase(cut.begin() + kHit * kPacketSize + 2, cut.begin() + (kHit + 1) * kPacketSize);
+    ExpectPayloadOfReference(cut, nulled(stray, kHit), 0x147, {100, 1316, 65536});
   }
   const Bytes clean = PesPacketsWithoutSyncBytes();
   for (const size_t extra : {0, 4, 16}) {  // strides of 188, 192 and 204 bytes
