@@ -71,14 +71,18 @@ bool TSTransportStreamParserConsumer::IsFalseSync(uint64_t position, const uint8
 // tells a packet cut short where it outlasts the run in step with this packet, its successor's sync byte counted as
 // lost. A packet whose successor's sync byte a bit error spoilt stays whole, also where all packets hold a 0x47 at one
 // place. A packet cut short to its PID byte is far rarer than lost sync bytes, so a successor there is no cut where the
-// bytes before its own successors carry this packet's PID too.
+// bytes before its own successors carry this packet's PID too, and a sync byte in step with this packet shows that
+// its successors only lost theirs: a fill of zeros or 0xFF at the packets' ends carries the high bits of some PIDs.
 uint32_t TSTransportStreamParserConsumer::FindCutSuccessor(const uint8_t* packet, uint32_t available) const {
   const uint32_t stride = GetPacketSize();
   const uint32_t in_step = 1 + SyncRun(packet, 2 * stride, stride, available, kSyncDepth - 1);
   const uint8_t* const end = packet + std::min(stride, available - stride);
   for (const uint8_t* p = std::find(packet + 1, end, kSyncByte); p != end; p = std::find(p + 1, end, kSyncByte)) {
     const auto offset = static_cast<uint32_t>(p - packet);
-    if (offset == kPidLowByte && ArePidBytes(packet, stride, available)) continue;
+    if (offset == kPidLowByte && ArePidBytes(packet, stride, available) &&
+        SyncCount(packet, stride, stride, available) != 0) {
+      continue;
+    }
     const uint32_t run = SyncRun(p, stride, stride, available - offset);
     if (run >= 2 && run > in_step) return offset;
   }

@@ -248,6 +248,13 @@ TEST(TransportPackets, LoseAPacketCutShortButNotOneWhoseSuccessorLostItsSyncByte
     Bytes cut = stray;
     cut.erase(cut.begin() + kHit * kPacketSize + 2, cut.begin() + (kHit + 1) * kPacketSize);
     ExpectPayloadOfReference(cut, nulled(stray, kHit), 0x147, {100, 1316, 65536});
+    // Cut down to its PID byte, where each packet ends with a byte that carries the high bits of its PID, as the zero
+    // fill of a PID such as 0x047 does.
+    Bytes zero_filled = PesPacketsWithoutSyncBytes(0x047);
+    for (size_t end = kPacketSize - 1; end < zero_filled.size(); end += kPacketSize) zero_filled[end] = 0;
+    cut = zero_filled;
+    cut.erase(cut.begin() + kHit * kPacketSize + 2, cut.begin() + (kHit + 1) * kPacketSize);
+    ExpectPayloadOfReference(cut, nulled(zero_filled, kHit), 0x047, {100, 1316, 65536});
   }
   const Bytes clean = PesPacketsWithoutSyncBytes();
   for (const size_t extra : {0, 4, 16}) {  // strides of 188, 192 and 204 bytes
