@@ -82,8 +82,7 @@ TEST(LateStream, GetsItsOutputAtOnceAndEveryFrameFromTheFirst) {
       for (const bool simple : {false, true}) {
         RecordingHost host;
         host.settings.m_bSimpleTSDetect = simple;
-        host.Push(input, block_size);
-        host.Finish();
+        host.PushToEnd(input, block_size);
         EXPECT_TRUE(SameBytes(host.Pin(output).bytes, expected)) << block_size << (simple ? ", believing the PMT" : "");
       }
     }
@@ -93,8 +92,8 @@ TEST(LateStream, GetsItsOutputAtOnceAndEveryFrameFromTheFirst) {
 // The core's video time, which a splice cue is placed by, is that of the video that goes on, not of the one left.
 TEST(LateStream, OfVideoGivesTheVideoTime) {
   RecordingHost host;
-  host.Push(Splice({Make({.audio_pid = 0x101}, 0), Make({.audio_pid = 0x101, .video_pid = 0x110, .start = 3}, 1)}));
-  host.Finish();
+  host.PushToEnd(
+      Splice({Make({.audio_pid = 0x101}, 0), Make({.audio_pid = 0x101, .video_pid = 0x110, .start = 3}, 1)}));
   const std::vector<int64_t> times = host.Pin("H264 (PID 272").Times();
   ASSERT_FALSE(times.empty());
   EXPECT_EQ(host.core().GetValue(DMX::ValueId::kVideoTime), times.back());
@@ -171,8 +170,7 @@ TEST(LateStream, ThatAPmtDropsAndListsAgainGoesOnInItsOutputIfItsFormatIsTheSame
     for (const size_t block_size : {1'316, 65'536}) {
       SCOPED_TRACE(block_size);
       RecordingHost host;
-      host.Push(input, block_size);
-      host.Finish();
+      host.PushToEnd(input, block_size);
       std::vector<const RecordingPin*> outputs;
       for (const RecordingPin& pin : host.pins) {
         if (pin.id.pid == pid) outputs.push_back(&pin);
@@ -253,8 +251,7 @@ TEST(LateStream, ThatMovesBackJustBeforeItsPmtAtTheEndOfTheStartUpGoesOnWhole) {
     for (const size_t block_size : {188, 1'316, 65'536}) {
       SCOPED_TRACE(testing::Message() << "back after " << back << " ms, blocks of " << block_size);
       RecordingHost host;
-      host.Push(input, block_size);
-      host.Finish();
+      host.PushToEnd(input, block_size);
       EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, expected));
     }
   }
@@ -362,8 +359,7 @@ TEST(LateStream, WhosePesPacketsComeBeforeItsPmtGetsThemWhole) {
     for (const size_t block_size : {188, 1'316, 65'536}) {
       SCOPED_TRACE(testing::Message() << name << ", blocks of " << block_size);
       RecordingHost host;
-      host.Push(input, block_size);
-      host.Finish();
+      host.PushToEnd(input, block_size);
       for (const auto& [pid, bytes] : expected) {
         EXPECT_TRUE(SameBytes(host.Pin("Audio (PID " + std::to_string(pid)).bytes, bytes)) << pid;
       }
@@ -436,8 +432,7 @@ TEST(LateStream, AmongProgrammesWhosePcrsComeUnevenlyGetsThePesPacketsSentAheadO
     for (const size_t block_size : {1'316, 65'536}) {
       SCOPED_TRACE(testing::Message() << "the PMT " << pmt_lag << " s late, blocks of " << block_size);
       RecordingHost host;
-      host.Push(input, block_size);
-      host.Finish();
+      host.PushToEnd(input, block_size);
       EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 258").bytes, expected));
     }
   }
@@ -468,8 +463,7 @@ Bytes WithStrayPcr(const Bytes& transport) {
 std::optional<Bytes> LastPinBytes(const Bytes& input, size_t block_size, std::string_view prefix) {
   RecordingHost host;
   host.pins_taken_back = false;
-  host.Push(input, block_size);
-  host.Finish();
+  host.PushToEnd(input, block_size);
   const auto last = std::ranges::find_if(host.pins.rbegin(), host.pins.rend(),
                                          [&](const RecordingPin& pin) { return pin.name.starts_with(prefix); });
   if (last == host.pins.rend()) return std::nullopt;
@@ -640,8 +634,7 @@ TEST(LateStream, OfAnotherTypeOnAListedPidGetsItsOwnOutput) {
                          " -streamid 1:257 -c:v libx264 -preset ultrafast -g 25 -streamid 0:256 -tables_version 1 "
                          "-output_ts_offset 3 -f mpegts");
     RecordingHost host;
-    host.Push(Splice({first, second}), 1'316);
-    host.Finish();
+    host.PushToEnd(Splice({first, second}), 1'316);
     EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, StreamBytes(first, "a:0")));
     EXPECT_TRUE(SameBytes(host.Pin(output).bytes, StreamBytes(second, "a:0")));
   }
@@ -701,8 +694,7 @@ TEST(LateStream, OfAnotherTypeOnAListedPidInTheStartUpGetsItsOwnOutput) {
           SCOPED_TRACE(testing::Message()
                        << codec << " from " << change << " ms on" << between << ", blocks of " << block_size);
           RecordingHost host;
-          host.Push(input, block_size);
-          host.Finish();
+          host.PushToEnd(input, block_size);
           EXPECT_EQ(std::ranges::count(host.pins, 0x101, [](const RecordingPin& pin) { return pin.id.pid; }), 2)
               << testing::PrintToString(host.PinNames());
           for (const auto& [name, bytes] : expected) {
@@ -753,8 +745,7 @@ TEST(LateStream, OfAnotherTypeAnnouncedBeforeItsFramesGetsNoneOfTheFormerOnes) {
   for (const size_t block_size : {188, 65'536}) {
     SCOPED_TRACE(block_size);
     RecordingHost host;
-    host.Push(input, block_size);
-    host.Finish();
+    host.PushToEnd(input, block_size);
     EXPECT_TRUE(SameBytes(host.Pin("AC3 (PID 257").bytes, StreamBytes(second, "a:0")));
     // The first stream keeps what came while the PMT listed it.
     const Bytes& kept = host.Pin("Audio (PID 257").bytes;
@@ -777,8 +768,7 @@ TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
   for (const size_t block_size : {188, 1'316, 65'536}) {
     SCOPED_TRACE(block_size);
     RecordingHost host;
-    host.Push(input, block_size);
-    host.Finish();
+    host.PushToEnd(input, block_size);
     EXPECT_EQ(std::ranges::count(host.pins, 0x101, [](const RecordingPin& pin) { return pin.id.pid; }), 2)
         << testing::PrintToString(host.PinNames());
     for (const auto& [name, bytes] : expected) EXPECT_TRUE(SameBytes(host.Pin(name).bytes, bytes)) << name;
@@ -807,8 +797,7 @@ TEST(LateStream, ListedAsAnotherCodecAfterAPmtLeftItOutInTheStartUpGetsAllItsDat
     for (const size_t block_size : {188, 1'316, 20'000, 65'536}) {
       SCOPED_TRACE(testing::Message() << name << ", blocks of " << block_size);
       RecordingHost host;
-      host.Push(input, block_size);
-      host.Finish();
+      host.PushToEnd(input, block_size);
       EXPECT_EQ(std::ranges::count(host.pins, 0x101, [](const RecordingPin& pin) { return pin.id.pid; }), 1)
           << testing::PrintToString(host.PinNames());
       EXPECT_TRUE(SameBytes(host.Pin("AAC (PID 257").bytes, expected));
@@ -864,8 +853,7 @@ TEST(LateStream, OfSpliceInformationThatAPmtDropsAndListsAgainGoesOnInItsOutput)
     pts += kFrameTicks;
   }
   RecordingHost host;
-  host.Push(mux.bytes(), 1'316);
-  host.Finish();
+  host.PushToEnd(mux.bytes(), 1'316);
   // The first section after the relisting may come before its PMT.
   EXPECT_GE(host.Pin("~SpliceInfo").units.size(), sent - 1);
   EXPECT_EQ(host.PinNames().size(), 2u);
@@ -901,8 +889,7 @@ TEST(LateStream, OfAPmtThatMovesToANewPidGetsItsOutput) {
       Append(input, repeated);
     });
     RecordingHost host;
-    host.Push(input, 1'316);
-    host.Finish();
+    host.PushToEnd(input, 1'316);
     EXPECT_TRUE(SameBytes(host.Pin(output).bytes, StreamBytes(second, "a:0")));
   }
 }
@@ -946,8 +933,7 @@ void ExpectOutputs(const Bytes& input, const std::map<std::string, Bytes>& expec
   for (const size_t block_size : {1'316, 65'536}) {
     SCOPED_TRACE(block_size);
     RecordingHost host;
-    host.Push(input, block_size);
-    host.Finish();
+    host.PushToEnd(input, block_size);
     EXPECT_EQ(host.PinNames(), names);
     if (host.PinNames() != names) continue;
     for (const auto& [output, bytes] : expected) EXPECT_TRUE(SameBytes(host.Pin(output).bytes, bytes)) << output;
@@ -1112,16 +1098,14 @@ TEST(LateStream, LosesNothingBeforeAPmtWhoseFirstPacketIsLost) {
   // Twice moved, and the second move is seen only with the PMT's next repetition.
   const Bytes input = Join({Splice({Make({.audio_pid = 0x101}, 0), Make({.audio_pid = 0x102, .start = 3}, 1)}), third});
   RecordingHost host;
-  host.Push(input, 1'316);
-  host.Finish();
+  host.PushToEnd(input, 1'316);
   EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 259").bytes, StreamBytes(last, "a:0")));
 }
 
 TEST(LateStream, ThatComesJustBeforeTheEndSettlesOnWhatItHas) {
   const std::string last = Make({.audio_pid = 0x102, .start = 3, .duration = "0.08"}, 1);
   RecordingHost host;
-  host.Push(Splice({Make({.audio_pid = 0x101}, 0), last}));
-  host.Finish();
+  host.PushToEnd(Splice({Make({.audio_pid = 0x101}, 0), last}));
   EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 258").bytes, StreamBytes(last, "a:0")));
 }
 
@@ -1153,8 +1137,7 @@ TEST(LateStream, ThatThePmtListsFromTheStartButStartsSixSecondsLateLosesNothing)
     for (const size_t block_size : {1'316, 65'536}) {
       SCOPED_TRACE(testing::Message() << "one continuation in " << period << " lost, blocks of " << block_size);
       RecordingHost host;
-      host.Push(input, block_size);
-      host.Finish();
+      host.PushToEnd(input, block_size);
       EXPECT_EQ(host.init_done_count, 1);
       ASSERT_NO_THROW(host.Pin("Audio (PID 257"));
       EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, theirs));
@@ -1188,8 +1171,7 @@ TEST(LateStream, BeginsWithTheFirstFrameThatItsProbeAcceptedBehindLongJunk) {
 
   RecordingHost host(WithoutTimeProcessing());
   host.Push(ReadFile(Make({.audio_pid = 0x101}, 0)));
-  host.Push(mux.bytes());
-  host.Finish();
+  host.PushToEnd(mux.bytes());
   EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 768").bytes, frames));
 }
 
@@ -1222,8 +1204,7 @@ TEST(LateStream, OfHevcJoinedInALongGopGetsItsOutputAtTheNextIrapPicture) {
       Join({ReadFile(audio), Bytes(long_gop.begin() + static_cast<ptrdiff_t>(join / 188 * 188), long_gop.end())});
 
   RecordingHost host;
-  host.Push(input);
-  host.Finish();
+  host.PushToEnd(input);
   const Bytes expected = StreamBytes(hevc, "v:0");
   const Bytes& bytes = host.Pin("HEVC (PID 272").bytes;
   ASSERT_LE(bytes.size(), expected.size());
@@ -1468,8 +1449,7 @@ TEST(LateStream, BeginsWithThePesPacketThatAStrayUnitStartLiesIn) {
     input[stray + 1] |= 0x40;
     RecordingHost host(WithoutTimeProcessing());
     host.Push(start_up);
-    host.Push(input);
-    host.Finish();
+    host.PushToEnd(input);
     ASSERT_NO_THROW(host.Pin("Audio (PID 768"));
     EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 768").bytes, theirs));
   }

@@ -106,12 +106,15 @@ void RecordingHost::Rewind() {
   splice_times.clear();
 }
 
+void RecordingHost::PushToEnd(ByteSpan bytes, size_t block_size) {
+  Push(bytes, block_size);
+  Finish();
+}
+
 void RecordingHost::Play(ByteSpan bytes, size_t block_size) {
-  Push(bytes, block_size);
-  Finish();
+  PushToEnd(bytes, block_size);
   Rewind();
-  Push(bytes, block_size);
-  Finish();
+  PushToEnd(bytes, block_size);
 }
 
 RecordingPin& RecordingHost::Pin(const std::string& name_start) {

@@ -64,6 +64,8 @@ class RecordingHost final : public DMX::IDemuxerPushCallback {
   void Push(ByteSpan bytes, size_t block_size = kBlockSize);
   /// The end of the input.
   void Finish();
+  /// Offers all bytes, block by block, and then the end of the input.
+  void PushToEnd(ByteSpan bytes, size_t block_size = kBlockSize);
   /// Starts streaming again as the filter does when it runs after a stop: the time lines start again, the core is
   /// flushed and the recorded units are forgotten. The next byte has position 0.
   void Rewind();
