@@ -67,6 +67,7 @@ constexpr std::pair<DescriptorCode, ESType> kTypeByDescriptor[] = {
     {kMPEG4Audio, ESType::kAacAdts},
     {kApplicationSignalling, ESType::kAit},
     {kPrivateData, ESType::kPrivateData},
+    {kAAC, ESType::kAacAdts},
 };
 
 bool HasAny(const TSTablePMTDescriptors& descriptors, std::initializer_list<DescriptorCode> codes) {
@@ -93,7 +94,7 @@ ESType TypeOfStreamType(uint8_t stream_type, const TSTablePMTDescriptors& descri
 /// Those of a private stream's descriptors that name its codec.
 bool NamesCodec(const TSTablePMTDescriptors& descriptors) {
   return HasAny(descriptors, {kRegistrationAC3, kRegistrationEAC3, kRegistrationDTS, kRegistrationBSSD,
-                              kRegistrationHEVC, kMPEG4Audio, kAC3, kEnhancedAC3, kDTS, kDTSHD, kDTSUHD});
+                              kRegistrationHEVC, kMPEG4Audio, kAAC, kAC3, kEnhancedAC3, kDTS, kDTSHD, kDTSUHD});
 }
 
 /// These have a usual codec, which a descriptor other than the language may overrule.

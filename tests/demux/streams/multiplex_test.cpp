@@ -109,6 +109,15 @@ std::string DvbDts() {
                      {"dca -b:a 768k", "dca -b:a 768k", "dca -b:a 768k", "dca -b:a 768k"}, {960, 960, 960, 960});
 }
 
+/// AAC as DVB signals it (EN 300 468, annex H): stream_type 0x06 with an AAC_descriptor and nothing else.
+std::string DvbAac() {
+  Multiplex tables;
+  tables.AddSection(0, Pat({{1, 0x1000}}))
+      .AddSection(0x1000, Pmt(1, 256, {{0x1B, 256}, {0x06, 257, Descriptor(0x7C, Hex("58"))}}));
+  const Bytes streams = PacketsOf(ReadFile(Ts("-c:v libx264 -c:a aac")), {256, 257});
+  return Store("dvb-aac.ts", Join({tables.bytes(), streams}));
+}
+
 /// Blu-ray's audio stream_types, known by the "HDMV" registration in program_info alone.
 std::string BlurayAudio() {
   return Multiplexed("bluray.ts", {{0x86, 0x1100}, {0xA1, 0x1101}, {0xA2, 0x1102}},
@@ -175,6 +184,10 @@ const Case kCases[] = {
      {{"DTS HD (PID 4352 @ Prog# 1)", typeid(Dts)},
       {"EAC3 (PID 4353 @ Prog# 1)", typeid(Ac3)},
       {"DTS HD (PID 4354 @ Prog# 1)", typeid(Dts)}}},
+    {"DvbAac",
+     DvbAac,
+     kTransport,
+     {{"H264 (PID 256 @ Prog# 1)", typeid(SPL_H264::H264StreamDescriptor)}, {"AAC (PID 257 @ Prog# 1)", typeid(Aac)}}},
     {"DvbDts",
      DvbDts,
      kTransport,

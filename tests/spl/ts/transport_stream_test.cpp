@@ -1059,6 +1059,9 @@ TEST(StreamClassification, GoesByStreamTypeThenDescriptorsThenLanguage) {
       {0x06, dts + "7F03 2100 00", ESType::kDtsHd},
       {0x06, "7F02 0607", {}},  // a supplementary_audio_descriptor says nothing of the codec
       {0x06, registration("DTS1"), ESType::kDts},
+      // DVB's AAC_descriptor (EN 300 468, H.2.1): HE-AAC at level 2.
+      {0x06, "7C01 58", ESType::kAacAdts},
+      {0x06, language + "7C01 58", ESType::kAacAdts},
       // A registration in program_info holds for each stream without one of its own.
       {0x80, "", ESType::kLpcmHdmv, hdmv},
       {0x80, "", ESType::kLpcmHdmv, registration("HDMV\xFF\x1B\x61\x3F") + "8804 0FFF FCFC"},
