@@ -118,7 +118,7 @@ void DataDispatcher::AdjustTimestamps(UnitInfo& info, ElementaryStream& record, 
   }
 
   if (IsTimeProcessingOn()) {
-    info.pts = time_.ProcessTime(received_pts, accumulated_pts, record, clock_.GetSystemTime());
+    info.pts = time_.ProcessTime(received_pts, accumulated_pts, record, clock_.GetSystemTime(), distance);
     if (info.pts == kNoTime) return;
     LOG_PUSH(kVerbose, "Original DTS %s, adjusted DTS %s", TIME_TEXT(info.dts), TIME_TEXT(info.pts - distance));
     info.dts = info.pts - distance;
