@@ -8,9 +8,11 @@ namespace DMX::PUSH {
 namespace {
 
 /// A decoder holds back at most 16 pictures for their presentation (the largest picture buffer of H.264 and HEVC),
-/// which is 10 s only below 1.6 pictures a second, and presents none before it decodes it. A DTS further before its
-/// PTS, or one after it, is what a bit error leaves: it is dropped, and the unit goes on as one without.
-constexpr int64_t kLongestDecodeDelay = 10 * kUnitsPerSecond;
+/// and presents none before it decodes it. With a still every 5 s, as a radio service's slides come, that is 80 s: a
+/// stream of one picture in 5 s with three B-pictures between its references already shows each reference 25 s after
+/// its decode time. A DTS further before its PTS, or one after it, is what a bit error leaves: it is dropped, and the
+/// unit goes on as one without.
+constexpr int64_t kLongestDecodeDelay = 80 * kUnitsPerSecond;
 
 }  // namespace
 
@@ -118,7 +120,7 @@ void DataDispatcher::AdjustTimestamps(UnitInfo& info, ElementaryStream& record, 
   }
 
   if (IsTimeProcessingOn()) {
-    info.pts = time_.ProcessTime(received_pts, accumulated_pts, record, clock_.GetSystemTime());
+    info.pts = time_.ProcessTime(received_pts, accumulated_pts, record, clock_.GetSystemTime(), distance);
     if (info.pts == kNoTime) return;
     LOG_PUSH(kVerbose, "Original DTS %s, adjusted DTS %s", TIME_TEXT(info.dts), TIME_TEXT(info.pts - distance));
     info.dts = info.pts - distance;

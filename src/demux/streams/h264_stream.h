@@ -26,7 +26,13 @@ class DStreamH264 final : public VideoStream<SPL_H264::H264Parser, SPL_H264::H26
   DStreamH264(const StreamIdentifier& id, const SPL_H264::H264StreamDescriptor* descriptor,
               IDataDispatcherCallback& sink, uint32_t data_offset);
 
-  void OnSeqParSet(const SPL_H264::H264HdrSeqParSet& sps) { frame_duration_ = sps.GetFrameDuration(); }
+  /// The picture whose first slice comes next lasts a frame of this SPS, unless a timing message has already said
+  /// otherwise; so a stream's first picture counts at its own rate, not at an assumed one.
+  void OnSeqParSet(const SPL_H264::H264HdrSeqParSet& sps) {
+    const int64_t duration = sps.GetFrameDuration();
+    if (picture_duration_ == frame_duration_) picture_duration_ = duration;
+    frame_duration_ = duration;
+  }
   void OnSEI(const SPL_H264::H264HdrSEI& sei);
   /// The consumer reports no slice whose SPS it lacks.
   void OnSlice(const SPL_H264::H264HdrSlice& slice);

@@ -21,14 +21,14 @@ int64_t TimeSupervisorCommon::PresentTime(uint32_t program_number) const {
   for (const TimeSupervisorStream& stream : streams_) {
     const TimeSupervisorStream::TimeBase& base = stream.base;
     if (IdOf(stream).program_number != program_number || stream.HasGaps() || base.timebase_offset == kNoTime) continue;
-    if (present == kNoTime || base.adjusted_pts > present) present = base.adjusted_pts;
+    if (present == kNoTime || base.AdjustedDecodeTime() > present) present = base.AdjustedDecodeTime();
   }
   return present;
 }
 
 bool TimeSupervisorCommon::IsCurrent(const TimeSupervisorStream::TimeBase& base, int64_t present) const {
   return present == kNoTime || base.adjusted_pts == kNoTime ||
-         SaturatedSubtract(present, base.adjusted_pts) <= jump_threshold_;
+         SaturatedSubtract(present, base.AdjustedDecodeTime()) <= jump_threshold_;
 }
 
 void TimeSupervisorCommon::AddStream(IStreamInfo& info) {
@@ -74,8 +74,8 @@ TimeSupervisorStream& TimeSupervisorCommon::FindOrAdd(IStreamInfo& info) {
   return streams_.emplace_back(info, jump_threshold_, !info.IsMediaStream(), log_context_);
 }
 
-int64_t TimeSupervisorCommon::ProcessTime(int64_t original_pts, int64_t accumulated_pts, IStreamInfo& info,
-                                          int64_t now) {
+int64_t TimeSupervisorCommon::ProcessTime(int64_t original_pts, int64_t accumulated_pts, IStreamInfo& info, int64_t now,
+                                          int64_t decode_delay) {
   if (original_pts == kNoTime) return kNoTime;
   std::scoped_lock lock(mutex_);
   TimeSupervisorStream& stream = FindOrAdd(info);
@@ -84,8 +84,8 @@ int64_t TimeSupervisorCommon::ProcessTime(int64_t original_pts, int64_t accumula
     ProcessTimeForStreamWithGaps(stream, original_pts);
   } else {
     const bool starts = !stream.HasTimeLine();
-    const int64_t initial_offset = starts ? InitialOffset(stream, original_pts) : kNoTime;
-    stream.ProcessTime(original_pts, accumulated_pts, initial_offset);
+    const int64_t initial_offset = starts ? InitialOffset(stream, original_pts, decode_delay) : kNoTime;
+    stream.ProcessTime(original_pts, accumulated_pts, initial_offset, decode_delay);
     // It carries on the line that one of its kind left, if any.
     if (starts && !left_lines_.empty()) left_lines_.erase({info.GetId().program_number, info.GetTag()});
     SynchronizeTimes(info.GetId().program_number);
@@ -126,7 +126,8 @@ bool TimeSupervisorCommon::HasSeenStartsOfProgrammes() const {
   return all_shown;
 }
 
-int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, int64_t original_pts) const {
+int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, int64_t original_pts,
+                                            int64_t decode_delay) const {
   const uint32_t program_number = IdOf(stream).program_number;
   const auto in_programme = [&](const TimeSupervisorStream& other) {
     return &other != &stream && !other.HasGaps() && IdOf(other).program_number == program_number;
@@ -151,8 +152,9 @@ int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, 
   int64_t joined = kNoTime;
   const auto joins = [&](const TimeSupervisorStream::TimeBase& other, const StreamIdentifier* id) {
     if (other.timebase_offset == kNoTime || !IsCurrent(other, present)) return false;
-    const int64_t wrap = WrapCorrection(original_pts, other.prev_PTS, kPtsRange);
-    if (Distance(SaturatedAdd(original_pts, wrap), other.prev_PTS) <= jump_threshold_) {
+    const int64_t decode_time = SaturatedSubtract(original_pts, decode_delay);
+    const int64_t wrap = WrapCorrection(decode_time, other.DecodeTime(), kPtsRange);
+    if (Distance(SaturatedAdd(decode_time, wrap), other.DecodeTime()) <= jump_threshold_) {
       joined = other.timebase_offset - wrap;
       joined_id = id;
       return true;
@@ -267,12 +269,12 @@ void TimeSupervisorCommon::SynchronizeTimes(uint32_t program_number) {
                TIME_TEXT(base.timebase_offset));
 
     // Streams that far apart are on different sides of a jump or a wrap, and meet again when both have passed it.
-    if (const int64_t apart = Distance(base.prev_PTS, target.prev_PTS); apart > jump_threshold_) {
+    if (const int64_t apart = Distance(base.DecodeTime(), target.DecodeTime()); apart > jump_threshold_) {
       LOG_COMMON(
           kVerbose,
           "Skipping, timebase_diff > jump_threshold: cur stream last timestamp %s, synchrostream last timestamp %s, "
           "delta %s",
-          TIME_TEXT(base.prev_PTS), TIME_TEXT(target.prev_PTS), TIME_TEXT(apart));
+          TIME_TEXT(base.DecodeTime()), TIME_TEXT(target.DecodeTime()), TIME_TEXT(apart));
       continue;
     }
     base.timebase_offset = target.timebase_offset;

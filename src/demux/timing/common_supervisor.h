@@ -37,8 +37,10 @@ class TimeSupervisorCommon {
   size_t GetLeftLineCount() const;
   /// The adjusted time; missing for a stream with gaps whose programme has no time base yet. A programme's time line
   /// starts at the earliest of the time stamps that the first unit out and the units held before it showed; a
-  /// stream that starts later joins it at its own time stamp.
-  int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts, IStreamInfo& info, int64_t now);
+  /// stream that starts later joins it at its own time stamp. Streams are compared by their decode times, which a
+  /// multiplex keeps together (`decode_delay` is the unit's PTS minus its DTS).
+  int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts, IStreamInfo& info, int64_t now,
+                      int64_t decode_delay = 0);
   /// A unit that is held back before any goes out, so that the first can be placed by the streams that come with it.
   void NoteHeldTime(int64_t original_pts, IStreamInfo& info);
   /// There is a stream that gets a time line of its own.
@@ -77,17 +79,17 @@ class TimeSupervisorCommon {
   /// The time line that a stream of the programme and kind left, or null.
   const TimeSupervisorStream::TimeBase* FindLeftLine(uint32_t program_number, StreamCategory category) const;
   /// The offset with which a stream that has no time line yet starts one.
-  int64_t InitialOffset(const TimeSupervisorStream& stream, int64_t original_pts) const;
+  int64_t InitialOffset(const TimeSupervisorStream& stream, int64_t original_pts, int64_t decode_delay) const;
   void SynchronizeTimes(uint32_t program_number);
   /// Among `candidates_`, the stream whose time base the others take; `present` is the programme's `PresentTime`.
   const TimeSupervisorStream* ChooseSynchroStream(int64_t present) const;
-  /// The latest adjusted time of the programme's streams that have a time line, or missing.
+  /// The latest adjusted decode time of the programme's streams that have a time line, or missing.
   int64_t PresentTime(uint32_t program_number) const;
-  /// Whether the stream's last time lies within the jump threshold of the programme's present time. One that lies
-  /// further behind has stopped, as a stream that leaves the PMT does, or its units have not come for that long: its
-  /// last time stamp no longer shows where the programme's lie, since a time stamp runs at most about a second ahead of
-  /// the programme's clock (ISO/IEC 13818-1, 2.7.4). A damaged time stamp that lands near it must not be taken for
-  /// one on the line.
+  /// Whether the stream's last decode time lies within the jump threshold of the programme's present time. One that
+  /// lies further behind has stopped, as a stream that leaves the PMT does, or its units have not come for that long:
+  /// its last time stamp no longer shows where the programme's lie, since a time stamp runs at most about a second
+  /// ahead of the programme's clock (ISO/IEC 13818-1, 2.7.4). A damaged time stamp that lands near it must not be taken
+  /// for one on the line.
   bool IsCurrent(const TimeSupervisorStream::TimeBase& base, int64_t present) const;
   /// Gives a teletext stream the times of `source`, if that is switched on.
   bool OverwriteIfTeletext(TimeSupervisorStream& stream, const TimeSupervisorStream::TimeBase& source) const;

@@ -1,5 +1,6 @@
 #include "demux/timing/stream_supervisor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -32,20 +33,25 @@ void TimeSupervisorStream::ContinueAfterFlush() {
   info_->SetFlag();
 }
 
-int64_t TimeSupervisorStream::ProcessTime(int64_t original_pts, int64_t accumulated_pts, int64_t initial_offset) {
+int64_t TimeSupervisorStream::ProcessTime(int64_t original_pts, int64_t accumulated_pts, int64_t initial_offset,
+                                          int64_t decode_delay) {
+  // Pictures shown out of order lie up to several frames from where the frame durations put them, which at a frame a
+  // second is more than the jump threshold; their decode times step by the frame durations.
+  const int64_t decode_time = SaturatedSubtract(original_pts, decode_delay);
   const Prediction prediction = Predict(accumulated_pts);
-  const bool wrapped = DetectWrapOrJump(original_pts);
-  UpdateOffset(original_pts, prediction, wrapped, initial_offset);
+  const bool wrapped = DetectWrapOrJump(original_pts, decode_time);
+  UpdateOffset(original_pts, decode_time, prediction, wrapped, initial_offset);
   ApplyAnchor(original_pts);
 
   base.adjusted_pts = original_pts - base.timebase_offset;
   base.prev_PTS = original_pts;
+  base.decode_delay = decode_delay;
   LOG_STEP(kVerbose, "%s, original_pts %s, adjusted_pts %s, timebase_offset %s", ID_TEXT(info_->GetId()),
            TIME_TEXT(original_pts), TIME_TEXT(base.adjusted_pts), TIME_TEXT(base.timebase_offset));
 
   state_.accumulated_base = accumulated_pts;
-  state_.original_at_base = original_pts;
-  state_.adjusted_at_base = base.adjusted_pts;
+  state_.original_at_base = decode_time;
+  state_.adjusted_at_base = base.AdjustedDecodeTime();
   if (state_.discontinuity) info_->SetFlag();
   return base.adjusted_pts;
 }
@@ -55,53 +61,61 @@ TimeSupervisorStream::Prediction TimeSupervisorStream::Predict(int64_t accumulat
   if (state_.accumulated_base == kNoTime || base.prev_PTS == kNoTime) return {};
   LOG_STEP(kVerbose, "%s, accumulated_pts %s", ID_TEXT(info_->GetId()), TIME_TEXT(accumulated_pts));
   const int64_t distance = Distance(accumulated_pts, state_.accumulated_base);
-  if (distance >= jump_threshold_ || distance >= kPtsRange) return {};
+  if (distance >= kPtsRange) return {};
   const int64_t elapsed = accumulated_pts - state_.accumulated_base;
-  return {elapsed, SaturatedAdd(state_.original_at_base, elapsed), state_.adjusted_at_base + distance};
+  const int64_t original = SaturatedAdd(state_.original_at_base, elapsed);
+  return {elapsed, original, state_.adjusted_at_base + distance,
+          state_.accumulated_base == 0 ? std::min(state_.original_at_base, original) : original,
+          distance >= jump_threshold_};
 }
 
-bool TimeSupervisorStream::DetectWrapOrJump(int64_t original_pts) {
+bool TimeSupervisorStream::DetectWrapOrJump(int64_t original_pts, int64_t decode_time) {
   state_.discontinuity = false;
-  const int64_t previous = base.prev_PTS;
+  const int64_t previous = base.DecodeTime();
   if (previous != kNoTime) {
-    if (Distance(original_pts, previous) <= jump_threshold_) return false;
+    if (Distance(decode_time, previous) <= jump_threshold_) return false;
     for (const auto& [wrap, direction] : {std::pair{kPtsRange, "down"}, {-kPtsRange, "up"}}) {
-      if (Distance(SaturatedAdd(original_pts, wrap), previous) >= jump_threshold_) continue;
+      if (Distance(SaturatedAdd(decode_time, wrap), previous) >= jump_threshold_) continue;
       LOG_STEP(kDebug, "PTS overflow %s, PTS = %s, prev_PTS = %s, PTS jump threshold = %s", direction,
-               TIME_TEXT(original_pts), TIME_TEXT(previous), TIME_TEXT(jump_threshold_));
-      base.timebase_offset = previous - base.adjusted_pts - wrap;
+               TIME_TEXT(original_pts), TIME_TEXT(base.prev_PTS), TIME_TEXT(jump_threshold_));
+      base.timebase_offset = base.prev_PTS - base.adjusted_pts - wrap;
       return true;
     }
   }
   state_.discontinuity = true;
   LOG_STEP(kDebug, "%s, discontinuity detected, PTS = %s, prev_PTS = %s, PTS jump threshold = %s",
-           ID_TEXT(info_->GetId()), TIME_TEXT(original_pts), TIME_TEXT(previous), TIME_TEXT(jump_threshold_));
+           ID_TEXT(info_->GetId()), TIME_TEXT(original_pts), TIME_TEXT(base.prev_PTS), TIME_TEXT(jump_threshold_));
   return false;
 }
 
-void TimeSupervisorStream::UpdateOffset(int64_t original_pts, const Prediction& prediction, bool wrapped,
-                                        int64_t initial_offset) {
+void TimeSupervisorStream::UpdateOffset(int64_t original_pts, int64_t decode_time, const Prediction& prediction,
+                                        bool wrapped, int64_t initial_offset) {
   int64_t& offset = base.timebase_offset;
   const auto continue_from_last = [&](const char* reason) {
     const int64_t old = std::exchange(offset, original_pts - base.adjusted_pts);
     LOG_STEP(kDebug, "%s, %s, adjusting timebase_offset: old value %s, new value %s", ID_TEXT(info_->GetId()), reason,
              TIME_TEXT(old), TIME_TEXT(offset));
   };
+  const bool predicted = prediction.adjusted != kNoTime && !wrapped;
 
   if (!std::exchange(state_.initialized, true)) {
     offset = initial_offset == kNoTime ? original_pts : initial_offset;
     state_.discontinuity = false;
     LOG_STEP(kDebug, "%s, initialize timebase_offset %s", ID_TEXT(info_->GetId()), TIME_TEXT(offset));
-  } else if (prediction.adjusted != kNoTime) {
-    if (!wrapped && Distance(original_pts, prediction.original) > jump_threshold_) {
-      state_.discontinuity = true;
-      offset = original_pts - prediction.adjusted;
-      LOG_STEP(kDebug,
-               "%s, adjust PTS by calculated time: timebase_offset %s, adjusted_pts_by_frame_duration %s, "
-               "delta_calculated %s, adjusted_pts_on_last_calculated %s",
-               ID_TEXT(info_->GetId()), TIME_TEXT(offset), TIME_TEXT(prediction.adjusted),
-               TIME_TEXT(prediction.elapsed), TIME_TEXT(state_.adjusted_at_base));
+  } else if (predicted && decode_time >= SaturatedSubtract(prediction.earliest, jump_threshold_) &&
+             decode_time <= SaturatedAdd(prediction.original, jump_threshold_)) {
+    if (std::exchange(state_.discontinuity, false)) {
+      LOG_STEP(kDebug, "%s, the frame durations account for the step: delta_calculated %s", ID_TEXT(info_->GetId()),
+               TIME_TEXT(prediction.elapsed));
     }
+  } else if (predicted && !prediction.long_step) {
+    state_.discontinuity = true;
+    offset = decode_time - prediction.adjusted;
+    LOG_STEP(kDebug,
+             "%s, adjust PTS by calculated time: timebase_offset %s, adjusted_pts_by_frame_duration %s, "
+             "delta_calculated %s, adjusted_pts_on_last_calculated %s",
+             ID_TEXT(info_->GetId()), TIME_TEXT(offset), TIME_TEXT(prediction.adjusted), TIME_TEXT(prediction.elapsed),
+             TIME_TEXT(state_.adjusted_at_base));
   } else if (state_.discontinuity) {
     continue_from_last("discontinuity");
   }

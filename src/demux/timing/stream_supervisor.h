@@ -19,14 +19,27 @@ class TimeSupervisorStream {
     int64_t adjusted_pts = kNoTime;
     int64_t timebase_offset = kNoTime;
     int64_t prev_PTS = kNoTime;
+    /// Of the last unit: how long before its PTS it is decoded (0 without a DTS).
+    int64_t decode_delay = 0;
+
+    /// The last unit's decode time. Units go in decode order, so this is what steps by the frame durations, also
+    /// while the pictures are shown out of order.
+    int64_t DecodeTime() const { return prev_PTS == kNoTime ? kNoTime : SaturatedSubtract(prev_PTS, decode_delay); }
+    int64_t AdjustedDecodeTime() const {
+      return adjusted_pts == kNoTime ? kNoTime : SaturatedSubtract(adjusted_pts, decode_delay);
+    }
   };
 
   TimeSupervisorStream(IStreamInfo& info, int64_t jump_threshold, bool has_gaps, uint32_t log_context);
 
   /// `accumulated_pts` is the sum of the frame durations: missing if the stream has none, 0 before its first frame.
   /// The first time stamp takes `initial_offset` for the stream's `timebase_offset`, or its own value (so that it is
-  /// adjusted to 0) when that is missing.
-  int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts, int64_t initial_offset = kNoTime);
+  /// adjusted to 0) when that is missing. `decode_delay` is the unit's PTS minus its DTS.
+  ///
+  /// A step of the decode time that the frame durations account for is no jump, however long one frame lasts: a
+  /// still every 5 s steps by more than the jump threshold from each picture to the next.
+  int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts, int64_t initial_offset = kNoTime,
+                      int64_t decode_delay = 0);
   /// No data arrived for this long; the next time stamp continues that much later.
   void OnGap(int64_t duration);
   /// Pins the next time stamp, if it lies within a second of `base_original_pts`, to the given time line.
@@ -53,11 +66,17 @@ class TimeSupervisorStream {
   int64_t earliest_held_pts = kNoTime;
 
  private:
-  /// Where the frame durations say that the next time stamp lies.
+  /// Where the frame durations say that the next decode time lies.
   struct Prediction {
     int64_t elapsed = 0;
     int64_t original = kNoTime;
     int64_t adjusted = kNoTime;
+    /// The earliest that `original` can be. From a sum of 0, the frames that came with it may only now have been
+    /// counted: the headers of a stream's first picture can fill more than the packet that starts it.
+    int64_t earliest = kNoTime;
+    /// The frames last at least the jump threshold. Such a prediction only confirms a step: were the durations wrong,
+    /// placing a jump by them would move the time line by a wrong amount at every unit.
+    bool long_step = false;
   };
 
   struct State {
@@ -66,6 +85,7 @@ class TimeSupervisorStream {
     bool resync_pending = false;
     bool navigation_sync = false;
     int64_t accumulated_base = kNoTime;
+    /// The decode time, original and adjusted, of the unit that brought `accumulated_base`.
     int64_t original_at_base = kNoTime;
     int64_t adjusted_at_base = kNoTime;
     int64_t navigation_base_original_pts = kNoTime;
@@ -73,9 +93,10 @@ class TimeSupervisorStream {
   };
 
   Prediction Predict(int64_t accumulated_pts);
-  /// Returns whether the time stamp has wrapped; a jump that is no wrap sets the discontinuity.
-  bool DetectWrapOrJump(int64_t original_pts);
-  void UpdateOffset(int64_t original_pts, const Prediction& prediction, bool wrapped, int64_t initial_offset);
+  /// Returns whether the decode time has wrapped; a jump that is no wrap sets the discontinuity.
+  bool DetectWrapOrJump(int64_t original_pts, int64_t decode_time);
+  void UpdateOffset(int64_t original_pts, int64_t decode_time, const Prediction& prediction, bool wrapped,
+                    int64_t initial_offset);
   void ApplyAnchor(int64_t original_pts);
 
   IStreamInfo* info_;

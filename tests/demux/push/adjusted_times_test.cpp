@@ -1,6 +1,8 @@
 // The adjusted time line, from pushed bytes to delivered units: wraps, joins and splice times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "demux/push/data_dispatcher.h"
@@ -199,6 +201,89 @@ std::vector<int64_t> DecodeDelays(const RecordingPin& pin) {
     if (unit.pts != SPL::kNoTime) delays.push_back(unit.pts - unit.dts);
   }
   return delays;
+}
+
+/// A minute of `rate` pictures a second, coded as `video` says in groups of 10, with a tone beside it; the muxer
+/// interleaves by decode time alone.
+std::string SlowPictures(const std::string& name, const std::string& rate, const std::string& video) {
+  return Ffmpeg(name, "-f lavfi -i testsrc=s=320x240:r=" + rate + " -f lavfi -i sine=r=48000 -t 60 -c:v " + video +
+                          " -g 10 -c:a mp2 -max_interleave_delta 0");
+}
+
+/// Which of the units with a PTS are marked as discontinuities, counted as `RecordingPin::Times` counts them.
+std::vector<size_t> Jumps(const RecordingPin& pin) {
+  std::vector<size_t> jumps;
+  size_t timed = 0;
+  for (const DMX::UnitInfo& unit : pin.units) {
+    if (unit.pts == SPL::kNoTime) continue;
+    if (unit.discontinuity) jumps.push_back(timed);
+    ++timed;
+  }
+  return jumps;
+}
+
+// Slides a few seconds apart, as a radio service sends its pictures, step by more than the jump threshold, and at a
+// frame a second pictures out of order lie more than it from where the frame durations put them in decode order:
+// the times that go out are ffprobe's, from the programme's origin, with the DTS kept, and no unit is taken for a
+// jump. A cut to a clip 10 s later at 25 pictures a second still is one, and the time line goes on across it.
+TEST(AdjustedTimes, FollowPicturesSecondsApart) {
+  const struct {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"H.264, 1 a second, B-pictures", SlowPictures("h264-1.ts", "1", "libx264 -bf 3")},
+      {"H.264, 1 in 2 s, B-pictures", SlowPictures("h264-0.5.ts", "0.5", "libx264 -bf 3")},
+      {"H.264, 1 in 5 s, B-pictures 25 s before their display", SlowPictures("h264-0.2.ts", "0.2", "libx264 -bf 3")},
+      {"H.264, 1 in 5 s", SlowPictures("h264-0.2-p.ts", "0.2", "libx264 -bf 0")},
+      {"H.264, 1 in 5 s, alone", SlowPictures("h264-0.2-alone.ts", "0.2", "libx264 -bf 0 -an")},
+      {"H.264, 1 a second, B-pictures, alone", SlowPictures("h264-1-alone.ts", "1", "libx264 -bf 3 -an")},
+      {"MPEG-2, 1 a second, B-pictures", SlowPictures("mpeg2-1.ts", "1", "mpeg2video -bf 2")},
+  };
+  for (const auto& [name, path] : cases) {
+    SCOPED_TRACE(name);
+    RecordingHost host;
+    host.Play(ReadFile(path));
+    const RecordingPin& video = PinOfPid(host, 0x100);
+    const std::vector<int64_t> pts = ProbedTimes(path, "i:256", "pts");
+    const std::vector<int64_t> dts = ProbedTimes(path, "i:256", "dts");
+    const std::vector<int64_t> times = video.Times();
+    const std::vector<int64_t> delays = DecodeDelays(video);
+    ASSERT_EQ(times.size(), pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+      EXPECT_NEAR(times[i] - times[0], pts[i] - pts[0], 1) << i;
+      EXPECT_EQ(delays[i], pts[i] - dts[i]) << i;
+    }
+    if (const std::vector<int64_t> audio = ProbedTimes(path, "i:257", "pts"); !audio.empty()) {
+      EXPECT_NEAR(times[0] - PinOfPid(host, 0x101).Times().at(0), pts[0] - audio[0], 1);
+    }
+    EXPECT_EQ(Jumps(video), std::vector<size_t>{});
+  }
+
+  // Each clip lasts 4 s and starts 14 s after the other's start.
+  const auto clip = [](const std::string& name, int offset) {
+    return Ffmpeg(name,
+                  "-f lavfi -i testsrc=s=320x240:r=25:d=4 -f lavfi -i sine=r=48000:d=4 -c:v libx264 -bf 3 -c:a "
+                  "mp2 -max_interleave_delta 0 -output_ts_offset " +
+                      std::to_string(offset));
+  };
+  const std::vector<std::string> parts = {clip("before.ts", 0), clip("after.ts", 14)};
+  std::vector<int64_t> pts = ProbedTimes(parts[0], "i:256", "pts");
+  const size_t first_after = pts.size();
+  std::ranges::copy(ProbedTimes(parts[1], "i:256", "pts"), std::back_inserter(pts));
+  RecordingHost host;
+  host.Play(Join({ReadFile(parts[0]), ReadFile(parts[1])}));
+  const RecordingPin& video = PinOfPid(host, 0x100);
+  const std::vector<int64_t> times = video.Times();
+  ASSERT_EQ(times.size(), pts.size());
+  EXPECT_EQ(Jumps(video), std::vector<size_t>{first_after});
+  // The clip after the cut goes on where the first ends, give or take a frame, and keeps its own steps.
+  constexpr int64_t kJump = 10 * SPL::kUnitsPerSecond;
+  constexpr int64_t kFrame25 = SPL::kUnitsPerSecond / 25;
+  for (size_t i = 0; i < times.size(); ++i) {
+    const size_t first = i < first_after ? 0 : first_after;
+    EXPECT_NEAR(times[i] - times[first], pts[i] - pts[first], 1) << i;
+  }
+  EXPECT_NEAR(times[first_after] - times[0], pts[first_after] - pts[0] - kJump, kFrame25);
 }
 
 // A bit error in bit 32 of a DTS moves it half a day from its PTS, after it or before it, where a decoder holds a

@@ -69,9 +69,10 @@ TEST(RunningTime, OfMpegVideoCountsRepeatedFieldsAndLeadingPictures) {
 }
 
 TEST(RunningTime, OfH264CountsEachPictureOnceAndFollowsPicStruct) {
-  // The first picture has the assumed duration, unless its timing message says otherwise.
+  // The first picture already lasts a frame of its SPS: at a still every 5 s, an assumed 1/30 s would put the second
+  // picture 5 s early.
   EXPECT_EQ(RunningTimes<DStreamH264>(Pictures("-c:v libx264 -qp 5 -x264-params slices=3 -f h264")),
-            (std::vector<int64_t>{333'333, 733'333, 1'133'333, 1'533'333}));
+            (std::vector{kFrame, 2 * kFrame, 3 * kFrame, 4 * kFrame}));
   EXPECT_EQ(RunningTimes<DStreamH264>(Pictures("-c:v libx264 -qp 5 -x264-params pic-struct=1 -f h264")),
             (std::vector{kFrame, 2 * kFrame, 3 * kFrame, 4 * kFrame}));
 }

@@ -29,8 +29,8 @@ struct Stream final : IStreamInfo {
 
 class TimeLine : public testing::Test {
  protected:
-  int64_t Adjust(Stream& stream, int64_t pts, int64_t accumulated = kNoTime) {
-    return time_.ProcessTime(pts, accumulated, stream, now_);
+  int64_t Adjust(Stream& stream, int64_t pts, int64_t accumulated = kNoTime, int64_t decode_delay = 0) {
+    return time_.ProcessTime(pts, accumulated, stream, now_, decode_delay);
   }
 
   TimeSupervisorCommon time_{false, 0};
@@ -46,6 +46,7 @@ TEST_F(TimeLine, BridgesWrapsAndJumps) {
     int64_t first, second, step;
     int jumps;
     int64_t frames_between = kNoTime;
+    int64_t second_decode_delay = 0;
   };
   const Case kCases[] = {
       {"wrap", kPtsRange - kFrame, kFrame, 2 * kFrame, 0},
@@ -54,13 +55,17 @@ TEST_F(TimeLine, BridgesWrapsAndJumps) {
       {"jump", 90 * kSecond, 94 * kSecond, 0, 1},
       {"jump back, with frame durations", 90 * kSecond, 5 * kSecond, kFrame, 1, kFrame},
       {"wrap, with frame durations", kPtsRange - kFrame, kFrame, 2 * kFrame, 0, kFrame},
+      {"a still every 5 s", 90 * kSecond, 95 * kSecond, 5 * kSecond, 0, 5 * kSecond},
+      {"4 s beyond a still's 5 s", 90 * kSecond, 99 * kSecond, 0, 1, 5 * kSecond},
+      // At a frame a second, the first reference of the next group after the last B-picture of this one.
+      {"reference shown 4 frames after its decoding", 15 * kSecond, 20 * kSecond, 5 * kSecond, 0, kSecond, 4 * kSecond},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     time_.ResetTime();
     video_.jumps = 0;
     EXPECT_EQ(Adjust(video_, c.first, c.frames_between == kNoTime ? kNoTime : 0), 0);
-    EXPECT_EQ(Adjust(video_, c.second, c.frames_between), c.step);
+    EXPECT_EQ(Adjust(video_, c.second, c.frames_between, c.second_decode_delay), c.step);
     EXPECT_EQ(video_.jumps, c.jumps);
   }
 }
