@@ -1,11 +1,22 @@
 #include "demux/streams/transport_stream.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <typeinfo>
 
 #include "demux/streams/earlier_packets.h"
 #include "demux/streams/pid_stream.h"
 #include "demux/streams/raw_pid_stream.h"
+#include "spl/aac/adts_header.h"
+#include "spl/aac/stream_descriptor.h"
+#include "spl/ac3/header.h"
+#include "spl/ac3/stream_descriptor.h"
+#include "spl/aes/header.h"
+#include "spl/aes/stream_descriptor.h"
+#include "spl/dts/header.h"
+#include "spl/dts/stream_descriptor.h"
+#include "spl/ps/pes_packet.h"
 #include "spl/ts/pid_stream_sl.h"
 #include "spl/ts/stream_classification.h"
 #include "spl/ts/stream_type.h"
@@ -31,6 +42,35 @@ constexpr OutputType SectionOutputFor(ESType requested) {
 DTSStreamPID* AsPesStream(TSStreamPIDBase& stream) {
   if (typeid(stream) == typeid(DTSStreamPID)) return static_cast<DTSStreamPID*>(&stream);
   return dynamic_cast<DTSStreamPID*>(&stream);
+}
+
+/// The audio codec of the stream's output, whose frames multiplexers begin PES packets with, or `kNone`.
+ESType CodecOf(const DTSStreamPID& stream) {
+  if (stream.GetStreams().size() != 1) return ESType::kNone;
+  const SPL::BaseStreamDescriptor* const descriptor = stream.GetStreams().begin()->second->GetDescriptor();
+  if (dynamic_cast<const SPL_AES::AESStreamDescriptor*>(descriptor)) return ESType::kMpegAudio;
+  if (dynamic_cast<const SPL_AC3::AC3StreamDescriptor*>(descriptor)) return ESType::kAc3;
+  if (dynamic_cast<const SPL_DTS::DTSStreamDescriptor*>(descriptor)) return ESType::kDts;
+  const auto* const aac = dynamic_cast<const SPL_AAC::AACStreamDescriptor*>(descriptor);
+  return aac && !aac->is_latm ? ESType::kAacAdts : ESType::kNone;
+}
+
+/// Whether a frame of `codec` begins the bytes.
+bool BeginsWithFrameOf(ESType codec, std::span<const uint8_t> bytes) {
+  const uint8_t* const data = bytes.data();
+  const auto size = static_cast<uint32_t>(bytes.size());
+  switch (codec) {
+    case ESType::kMpegAudio:
+      return SPL_AES::AESHdr().Parse(data, size);
+    case ESType::kAc3:
+      return SPL_AC3::AC3Hdr().Parse(data, size);
+    case ESType::kDts:
+      return SPL_DTS::DTSHdr().Parse(data, size);
+    case ESType::kAacAdts:
+      return SPL_AAC::AACHdr().Parse(data, size);
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -121,6 +161,48 @@ void DTSTransportStream::GiveSetAsidePackets(const TSTablePMT& pmt) {
   }
 }
 
+void DTSTransportStream::DeliverSorted(const TSPacketDelivery& delivery) {
+  const TSPacketHdr& header = *delivery.packet.GetHeader();
+  const uint16_t pid = header.GetPID();
+  const auto sorted = sorted_.find(pid);
+  if (sorted == sorted_.end() || StreamsOf(pid).size() < 2) {
+    SortPackets(pid, false);
+    if (sorted != sorted_.end()) sorted_.erase(sorted);
+    return DeliverToStreams(pid, delivery);
+  }
+  TSStreamPIDBase*& taking = sorted->second;
+  if (header.IsUnitStart()) taking = delivery.has_unit ? SortPesPacket(pid, delivery.unit) : nullptr;
+  // One that has gone meanwhile takes nothing.
+  if (taking && std::ranges::find(StreamsOf(pid), taking) == StreamsOf(pid).end()) taking = nullptr;
+  if (!taking) return DeliverToStreams(pid, delivery);
+  taking->OnDelivery(delivery);
+}
+
+TSStreamPIDBase* DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> payload) {
+  SPL_PS::PSPesPacket pes;
+  if (!pes.Parse(payload.data(), static_cast<uint32_t>(payload.size()), /*strict=*/true) ||
+      pes.GetHeaderSize() >= payload.size()) {
+    return nullptr;
+  }
+  const std::span<const uint8_t> data = payload.subspan(pes.GetHeaderSize());
+  // The stream listed now keeps every packet that its own codec's frame begins, or that it cannot tell.
+  std::optional<uint32_t> program;
+  for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
+    if (stream->IsSuperseded()) continue;
+    const DTSStreamPID* const pes_stream = AsPesStream(*stream);
+    const ESType codec = pes_stream ? CodecOf(*pes_stream) : ESType::kNone;
+    if (codec == ESType::kNone || BeginsWithFrameOf(codec, data) || program) return nullptr;
+    program = stream->GetProgramNumber();
+  }
+  if (!program) return nullptr;
+  for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
+    if (!stream->IsSuperseded() || stream->GetProgramNumber() != *program) continue;
+    const DTSStreamPID* const pes_stream = AsPesStream(*stream);
+    if (pes_stream && BeginsWithFrameOf(CodecOf(*pes_stream), data)) return stream;
+  }
+  return nullptr;
+}
+
 void DTSTransportStream::ReleaseStreamsStillUnlisted(uint16_t program) {
   // By the PMT held, which a PMT of the same number on another PID does not replace.
   const auto pmt = GetPMTs().find(program);
@@ -141,9 +223,13 @@ void DTSTransportStream::ReleaseStreamsStillUnlisted(uint16_t program) {
 }
 
 void DTSTransportStream::CreateDetectedStreams() {
-  // One that a PMT gave another stream_type in the start-up has had all that it gets: it settles on that.
+  // One that a PMT gave another stream_type in the start-up has had all that it gets: it settles on that. Its output
+  // then reads the buffer's PES packets of its codec, as far as their first bytes tell them from the other's.
   for (TSStreamPIDBase* stream : GetPIDStreams()) {
-    if (stream->IsSuperseded()) stream->IsDetected(true);
+    if (!stream->IsSuperseded()) continue;
+    stream->IsDetected(true);
+    SortPackets(stream->GetPID(), true);
+    sorted_.emplace(stream->GetPID(), nullptr);
   }
   for (const uint16_t pid : forwarded_pids) {
     if (!dispatcher_) break;
@@ -160,6 +246,7 @@ void DTSTransportStream::Reset() {
   TSTransportStream::Reset();
   // The buffer is parsed again from its start, or the input starts again.
   earlier_index_.Clear();
+  for (auto& [pid, taking] : sorted_) taking = nullptr;
   unlisted_.Clear();
   input_ended_ = false;
 }
@@ -217,6 +304,8 @@ void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
       }
     }
   }
+  // What comes from now on is delivered as it comes: each PID's packets go by the PMT.
+  for (const auto& [pid, taking] : std::exchange(sorted_, {})) SortPackets(pid, false);
   // Only those that still await a PMT may take their PID's packets again.
   std::erase_if(set_aside_, [this](const auto& entry) {
     const auto [pid, program] = entry.first;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,12 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
                                                  SPL::ESType requested, const SPL_TS::TSTablePMTDescriptors&) override;
   void OnPCRPacket(const SPL_TS::TSPacketEvent& packet) override;
   void OnPacketWithoutStream(const SPL_TS::TSPacketDelivery& delivery) override { unlisted_.Keep(delivery); }
+  /// Of a PID that carries streams of more than one codec for a programme: each PES packet goes to the stream of the
+  /// codec whose frame begins its payload, where that is not the codec of the stream listed now. The others go by
+  /// the PMT.
+  void DeliverSorted(const SPL_TS::TSPacketDelivery& delivery) override;
+  /// The stream that takes the PES packet which begins with `payload`, or null where the PMT decides.
+  SPL_TS::TSStreamPIDBase* SortPesPacket(uint16_t pid, std::span<const uint8_t> payload);
   /// Before the start-up ends, only a stream that has had no payload: the outputs are then made from all that the
   /// detection buffer holds. The others go once their outputs have read it.
   bool LetGo(SPL_TS::TSStreamPIDBase& stream) override;
@@ -133,6 +140,8 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   // By PID and programme, of a stream kept in the start-up that takes its PID's packets no more: where those that the
   // stream which a PMT lists next is given begin, as the detection buffer's start-up parses it.
   std::map<std::pair<uint16_t, uint32_t>, uint64_t> set_aside_;
+  // Of the PIDs whose packets are sorted: the stream that takes the current PES packet, or null where the PMT decides.
+  std::map<uint16_t, SPL_TS::TSStreamPIDBase*> sorted_;
   friend class EarlierPackets;
   const EarlierPackets* earlier_packets_ = nullptr;  // lent while the start-up parses the detection buffer
   EarlierPacketIndex earlier_index_;                 // of the packets that it has parsed
