@@ -55,6 +55,15 @@ ESType CodecOf(const DTSStreamPID& stream) {
   return aac && !aac->is_latm ? ESType::kAacAdts : ESType::kNone;
 }
 
+/// The codec of the stream's output, or, until it has one, the codec that its PMT gives it.
+ESType ExpectedCodecOf(const DTSStreamPID& stream) {
+  if (!stream.GetStreams().empty()) return CodecOf(stream);
+  const ESType requested = stream.GetRequestedType();
+  const bool framed = requested == ESType::kMpegAudio || requested == ESType::kAc3 || requested == ESType::kDts ||
+                      requested == ESType::kAacAdts;
+  return framed ? requested : ESType::kNone;
+}
+
 /// Whether a frame of `codec` begins the bytes.
 bool BeginsWithFrameOf(ESType codec, std::span<const uint8_t> bytes) {
   const uint8_t* const data = bytes.data();
@@ -165,42 +174,95 @@ void DTSTransportStream::DeliverSorted(const TSPacketDelivery& delivery) {
   const TSPacketHdr& header = *delivery.packet.GetHeader();
   const uint16_t pid = header.GetPID();
   const auto sorted = sorted_.find(pid);
-  if (sorted == sorted_.end() || StreamsOf(pid).size() < 2) {
+  const bool live = started_up_ && !replaying_;
+  if (sorted == sorted_.end() || StreamsOf(pid).empty()) {
+    if (live) ReleaseKeptForFrames(pid);
     SortPackets(pid, false);
     if (sorted != sorted_.end()) sorted_.erase(sorted);
     return DeliverToStreams(pid, delivery);
   }
-  TSStreamPIDBase*& taking = sorted->second;
-  if (header.IsUnitStart()) taking = delivery.has_unit ? SortPesPacket(pid, delivery.unit) : nullptr;
+  Sorting& sorting = sorted->second;
+  if (header.IsUnitStart()) {
+    SortPesPacket(pid, delivery.has_unit ? delivery.unit : std::span<const uint8_t>(), sorting);
+    // The stream listed now has begun: one kept for frames of its own gets none from here on.
+    if (!sorting.taking && live) {
+      ReleaseKeptForFrames(pid);
+      return DeliverToStreams(pid, delivery);
+    }
+  }
   // One that has gone meanwhile takes nothing.
-  if (taking && std::ranges::find(StreamsOf(pid), taking) == StreamsOf(pid).end()) taking = nullptr;
-  if (!taking) return DeliverToStreams(pid, delivery);
-  taking->OnDelivery(delivery);
+  if (sorting.taking && std::ranges::find(StreamsOf(pid), sorting.taking) == StreamsOf(pid).end()) {
+    sorting.taking = nullptr;
+  }
+  if (sorting.taking) return sorting.taking->OnDelivery(delivery);
+  if (sorting.without_stream) return OnPacketWithoutStream(delivery);
+  DeliverToStreams(pid, delivery);
 }
 
-TSStreamPIDBase* DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> payload) {
+bool DTSTransportStream::KeepsForItsFrames(TSStreamPIDBase& stream) {
+  if (!started_up_ || replaying_) return false;
+  DTSStreamPID* const pes = AsPesStream(stream);
+  if (!pes || CodecOf(*pes) == ESType::kNone) return false;
+  if (std::ranges::find(kept_for_frames_, pes, &Added::stream) == kept_for_frames_.end()) {
+    kept_for_frames_.push_back({pes, pes});
+  }
+  SortPackets(stream.GetPID(), true);
+  sorted_.insert_or_assign(stream.GetPID(), Sorting{});
+  return true;
+}
+
+void DTSTransportStream::ReleaseKeptForFrames(uint16_t pid) {
+  sorted_.erase(pid);
+  SortPackets(pid, false);
+  // A release takes its stream out of the list.
+  for (size_t i = kept_for_frames_.size(); i-- > 0;) {
+    if (i >= kept_for_frames_.size() || kept_for_frames_[i].stream->GetPID() != pid) continue;
+    const Added kept = kept_for_frames_[i];
+    kept_for_frames_.erase(kept_for_frames_.begin() + static_cast<ptrdiff_t>(i));
+    // One that a PMT has listed again meanwhile takes the PID's packets once more.
+    if (kept.stream->IsSuperseded() && LetGo(*kept.stream)) kept.node->Release();
+  }
+}
+
+void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> payload, Sorting& sorting) {
+  const bool head = std::exchange(sorting.head, false);
+  sorting.taking = nullptr;
+  sorting.without_stream = false;
   SPL_PS::PSPesPacket pes;
   if (!pes.Parse(payload.data(), static_cast<uint32_t>(payload.size()), /*strict=*/true) ||
       pes.GetHeaderSize() >= payload.size()) {
-    return nullptr;
+    return;
   }
   const std::span<const uint8_t> data = payload.subspan(pes.GetHeaderSize());
   // The stream listed now keeps every packet that its own codec's frame begins, or that it cannot tell.
-  std::optional<uint32_t> program;
+  const DTSStreamPID* listed = nullptr;
   for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
     if (stream->IsSuperseded()) continue;
-    const DTSStreamPID* const pes_stream = AsPesStream(*stream);
-    const ESType codec = pes_stream ? CodecOf(*pes_stream) : ESType::kNone;
-    if (codec == ESType::kNone || BeginsWithFrameOf(codec, data) || program) return nullptr;
-    program = stream->GetProgramNumber();
+    if (listed) return;  // of two programmes
+    listed = AsPesStream(*stream);
+    if (!listed) return;
   }
-  if (!program) return nullptr;
+  const ESType codec = listed ? ExpectedCodecOf(*listed) : ESType::kNone;
+  if (codec == ESType::kNone || BeginsWithFrameOf(codec, data)) return;
+  // Once the start-up is over, only one kept for its frames: the others await a PMT that lists them again.
+  const bool live = started_up_ && !replaying_;
   for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
-    if (!stream->IsSuperseded() || stream->GetProgramNumber() != *program) continue;
-    const DTSStreamPID* const pes_stream = AsPesStream(*stream);
-    if (pes_stream && BeginsWithFrameOf(CodecOf(*pes_stream), data)) return stream;
+    if (!stream->IsSuperseded() || stream->GetProgramNumber() != listed->GetProgramNumber()) continue;
+    if (live && std::ranges::find(kept_for_frames_, stream, &Added::stream) == kept_for_frames_.end()) continue;
+    const DTSStreamPID* const other = AsPesStream(*stream);
+    if (other && BeginsWithFrameOf(CodecOf(*other), data)) {
+      sorting.taking = stream;
+      sorting.head = head;
+      return;
+    }
   }
-  return nullptr;
+  // The first PES packets of the buffer may be those of another codec, whose PMT it no longer holds: they are kept
+  // for the stream that a later PMT lists, as those of a PID without a stream. Where the PID has a stream of another
+  // codec, that one has been probed with them, and may have settled on their codec or on that of the PMT.
+  if (!head || live || HasSupersededStream(pid)) return;
+  constexpr ESType kFramed[] = {ESType::kMpegAudio, ESType::kAc3, ESType::kDts, ESType::kAacAdts};
+  sorting.without_stream = std::ranges::any_of(kFramed, [&](ESType other) { return BeginsWithFrameOf(other, data); });
+  sorting.head = sorting.without_stream;
 }
 
 void DTSTransportStream::ReleaseStreamsStillUnlisted(uint16_t program) {
@@ -226,16 +288,19 @@ void DTSTransportStream::CreateDetectedStreams() {
   // One that a PMT gave another stream_type in the start-up has had all that it gets: it settles on that. Its output
   // then reads the buffer's PES packets of its codec, as far as their first bytes tell them from the other's.
   for (TSStreamPIDBase* stream : GetPIDStreams()) {
-    if (!stream->IsSuperseded()) continue;
-    stream->IsDetected(true);
-    SortPackets(stream->GetPID(), true);
-    sorted_.emplace(stream->GetPID(), nullptr);
+    if (stream->IsSuperseded()) stream->IsDetected(true);
   }
   for (const uint16_t pid : forwarded_pids) {
     if (!dispatcher_) break;
     Adopt(AllocateRegistered<DTSStreamPIDForwarded>(*dispatcher_, pid, 0U, OutputType::kTransportStream));
   }
   TSTransportStream::CreateDetectedStreams();
+  for (TSStreamPIDBase* stream : GetPIDStreams()) {
+    const DTSStreamPID* const pes = AsPesStream(*stream);
+    if (!stream->IsSuperseded() && (!pes || CodecOf(*pes) == ESType::kNone)) continue;
+    SortPackets(stream->GetPID(), true);
+    sorted_.try_emplace(stream->GetPID());
+  }
   started_up_ = true;
   AskLetGoAgain();
   earlier_index_.Clear();
@@ -246,13 +311,14 @@ void DTSTransportStream::Reset() {
   TSTransportStream::Reset();
   // The buffer is parsed again from its start, or the input starts again.
   earlier_index_.Clear();
-  for (auto& [pid, taking] : sorted_) taking = nullptr;
+  for (auto& [pid, sorting] : sorted_) sorting = {};
   unlisted_.Clear();
   input_ended_ = false;
 }
 
 void DTSTransportStream::RemoveChild(SPL::BaseRelation* child) {
   std::erase_if(added_, [child](const Added& added) { return added.node == child; });
+  std::erase_if(kept_for_frames_, [child](const Added& kept) { return kept.node == child; });
   TSTransportStream::RemoveChild(child);
 }
 
@@ -283,6 +349,8 @@ bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
 }
 
 void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
+  // What comes from now on is delivered as it comes: each PID's packets go by the PMT.
+  for (const auto& [pid, sorting] : std::exchange(sorted_, {})) SortPackets(pid, false);
   for (const auto& [pid, program] : std::exchange(unlisted_in_start_up_, {})) {
     if (program > UINT16_MAX) continue;
     // A later PMT may have listed it again, unless the PAT has dropped its programme since.
@@ -304,8 +372,6 @@ void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
       }
     }
   }
-  // What comes from now on is delivered as it comes: each PID's packets go by the PMT.
-  for (const auto& [pid, taking] : std::exchange(sorted_, {})) SortPackets(pid, false);
   // Only those that still await a PMT may take their PID's packets again.
   std::erase_if(set_aside_, [this](const auto& entry) {
     const auto [pid, program] = entry.first;

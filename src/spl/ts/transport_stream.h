@@ -145,6 +145,9 @@ class TSTransportStream : public SPL::BaseStream,
   /// Of a stream that no PMT held lists any more, or whose programme the PAT has dropped: true once it has given out
   /// what it holds, and may be released.
   virtual bool LetGo(TSStreamPIDBase& /*stream*/) { return true; }
+  /// Of a stream whose PID a PMT now lists under another stream_type: true if it is kept, superseded, for frames of
+  /// its own that may still come. It is then released by the override, not by `LetGo`.
+  virtual bool KeepsForItsFrames(TSStreamPIDBase& /*stream*/) { return false; }
   /// Whether the current PAT leaves the programme out, under its number and under any other that its PMT gives.
   bool IsUnlistedProgram(uint32_t program_number) const;
   /// Once offered, each packet of a PID that has no stream and whose sections are not read, null packets aside, goes
