@@ -207,7 +207,8 @@ bool DTSTransportStream::KeepsForItsFrames(TSStreamPIDBase& stream) {
     kept_for_frames_.push_back({pes, pes});
   }
   SortPackets(stream.GetPID(), true);
-  sorted_.insert_or_assign(stream.GetPID(), Sorting{});
+  // A PMT repeated in the middle of a PES packet leaves it where it goes.
+  sorted_.try_emplace(stream.GetPID());
   return true;
 }
 

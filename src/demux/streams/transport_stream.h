@@ -153,8 +153,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   // By PID and programme, of a stream kept in the start-up that takes its PID's packets no more: where those that the
   // stream which a PMT lists next is given begin, as the detection buffer's start-up parses it.
   std::map<std::pair<uint16_t, uint32_t>, uint64_t> set_aside_;
-  // Of the PIDs whose packets are sorted: the stream that takes the current PES packet, or null where the PMT decides.
-  std::map<uint16_t, Sorting> sorted_;
+  std::map<uint16_t, Sorting> sorted_;  // of the PIDs whose packets are sorted
   friend class EarlierPackets;
   const EarlierPackets* earlier_packets_ = nullptr;  // lent while the start-up parses the detection buffer
   EarlierPacketIndex earlier_index_;                 // of the packets that it has parsed
