@@ -1,11 +1,22 @@
 #include "demux/streams/transport_stream.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <typeinfo>
 
 #include "demux/streams/earlier_packets.h"
 #include "demux/streams/pid_stream.h"
 #include "demux/streams/raw_pid_stream.h"
+#include "spl/aac/adts_header.h"
+#include "spl/aac/stream_descriptor.h"
+#include "spl/ac3/header.h"
+#include "spl/ac3/stream_descriptor.h"
+#include "spl/aes/header.h"
+#include "spl/aes/stream_descriptor.h"
+#include "spl/dts/header.h"
+#include "spl/dts/stream_descriptor.h"
+#include "spl/ps/pes_packet.h"
 #include "spl/ts/pid_stream_sl.h"
 #include "spl/ts/stream_classification.h"
 #include "spl/ts/stream_type.h"
@@ -31,6 +42,44 @@ constexpr OutputType SectionOutputFor(ESType requested) {
 DTSStreamPID* AsPesStream(TSStreamPIDBase& stream) {
   if (typeid(stream) == typeid(DTSStreamPID)) return static_cast<DTSStreamPID*>(&stream);
   return dynamic_cast<DTSStreamPID*>(&stream);
+}
+
+/// The audio codec of the stream's output, whose frames multiplexers begin PES packets with, or `kNone`.
+ESType CodecOf(const DTSStreamPID& stream) {
+  if (stream.GetStreams().size() != 1) return ESType::kNone;
+  const SPL::BaseStreamDescriptor* const descriptor = stream.GetStreams().begin()->second->GetDescriptor();
+  if (dynamic_cast<const SPL_AES::AESStreamDescriptor*>(descriptor)) return ESType::kMpegAudio;
+  if (dynamic_cast<const SPL_AC3::AC3StreamDescriptor*>(descriptor)) return ESType::kAc3;
+  if (dynamic_cast<const SPL_DTS::DTSStreamDescriptor*>(descriptor)) return ESType::kDts;
+  const auto* const aac = dynamic_cast<const SPL_AAC::AACStreamDescriptor*>(descriptor);
+  return aac && !aac->is_latm ? ESType::kAacAdts : ESType::kNone;
+}
+
+/// The codec of the stream's output, or, until it has one, the codec that its PMT gives it.
+ESType ExpectedCodecOf(const DTSStreamPID& stream) {
+  if (!stream.GetStreams().empty()) return CodecOf(stream);
+  const ESType requested = stream.GetRequestedType();
+  const bool framed = requested == ESType::kMpegAudio || requested == ESType::kAc3 || requested == ESType::kDts ||
+                      requested == ESType::kAacAdts;
+  return framed ? requested : ESType::kNone;
+}
+
+/// Whether a frame of `codec` begins the bytes.
+bool BeginsWithFrameOf(ESType codec, std::span<const uint8_t> bytes) {
+  const uint8_t* const data = bytes.data();
+  const auto size = static_cast<uint32_t>(bytes.size());
+  switch (codec) {
+    case ESType::kMpegAudio:
+      return SPL_AES::AESHdr().Parse(data, size);
+    case ESType::kAc3:
+      return SPL_AC3::AC3Hdr().Parse(data, size);
+    case ESType::kDts:
+      return SPL_DTS::DTSHdr().Parse(data, size);
+    case ESType::kAacAdts:
+      return SPL_AAC::AACHdr().Parse(data, size);
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -121,6 +170,102 @@ void DTSTransportStream::GiveSetAsidePackets(const TSTablePMT& pmt) {
   }
 }
 
+void DTSTransportStream::DeliverSorted(const TSPacketDelivery& delivery) {
+  const TSPacketHdr& header = *delivery.packet.GetHeader();
+  const uint16_t pid = header.GetPID();
+  const auto sorted = sorted_.find(pid);
+  const bool live = started_up_ && !replaying_;
+  if (sorted == sorted_.end() || StreamsOf(pid).empty()) {
+    if (live) ReleaseKeptForFrames(pid);
+    SortPackets(pid, false);
+    if (sorted != sorted_.end()) sorted_.erase(sorted);
+    return DeliverToStreams(pid, delivery);
+  }
+  Sorting& sorting = sorted->second;
+  if (header.IsUnitStart()) {
+    SortPesPacket(pid, delivery.has_unit ? delivery.unit : std::span<const uint8_t>(), sorting);
+    // The stream listed now has begun: one kept for frames of its own gets none from here on.
+    if (!sorting.taking && live) {
+      ReleaseKeptForFrames(pid);
+      return DeliverToStreams(pid, delivery);
+    }
+  }
+  // One that has gone meanwhile takes nothing.
+  if (sorting.taking && std::ranges::find(StreamsOf(pid), sorting.taking) == StreamsOf(pid).end()) {
+    sorting.taking = nullptr;
+  }
+  if (sorting.taking) return sorting.taking->OnDelivery(delivery);
+  if (sorting.without_stream) return OnPacketWithoutStream(delivery);
+  DeliverToStreams(pid, delivery);
+}
+
+bool DTSTransportStream::KeepsForItsFrames(TSStreamPIDBase& stream) {
+  if (!started_up_ || replaying_) return false;
+  DTSStreamPID* const pes = AsPesStream(stream);
+  if (!pes || CodecOf(*pes) == ESType::kNone) return false;
+  if (std::ranges::find(kept_for_frames_, pes, &Added::stream) == kept_for_frames_.end()) {
+    kept_for_frames_.push_back({pes, pes});
+  }
+  SortPackets(stream.GetPID(), true);
+  // A PMT repeated in the middle of a PES packet leaves it where it goes.
+  sorted_.try_emplace(stream.GetPID());
+  return true;
+}
+
+void DTSTransportStream::ReleaseKeptForFrames(uint16_t pid) {
+  sorted_.erase(pid);
+  SortPackets(pid, false);
+  // A release takes its stream out of the list.
+  for (size_t i = kept_for_frames_.size(); i-- > 0;) {
+    if (i >= kept_for_frames_.size() || kept_for_frames_[i].stream->GetPID() != pid) continue;
+    const Added kept = kept_for_frames_[i];
+    kept_for_frames_.erase(kept_for_frames_.begin() + static_cast<ptrdiff_t>(i));
+    // One that a PMT has listed again meanwhile takes the PID's packets once more.
+    if (kept.stream->IsSuperseded() && LetGo(*kept.stream)) kept.node->Release();
+  }
+}
+
+void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> payload, Sorting& sorting) {
+  const bool head = std::exchange(sorting.head, false);
+  sorting.taking = nullptr;
+  sorting.without_stream = false;
+  SPL_PS::PSPesPacket pes;
+  if (!pes.Parse(payload.data(), static_cast<uint32_t>(payload.size()), /*strict=*/true) ||
+      pes.GetHeaderSize() >= payload.size()) {
+    return;
+  }
+  const std::span<const uint8_t> data = payload.subspan(pes.GetHeaderSize());
+  // The stream listed now keeps every packet that its own codec's frame begins, or that it cannot tell.
+  const DTSStreamPID* listed = nullptr;
+  for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
+    if (stream->IsSuperseded()) continue;
+    if (listed) return;  // of two programmes
+    listed = AsPesStream(*stream);
+    if (!listed) return;
+  }
+  const ESType codec = listed ? ExpectedCodecOf(*listed) : ESType::kNone;
+  if (codec == ESType::kNone || BeginsWithFrameOf(codec, data)) return;
+  // Once the start-up is over, only one kept for its frames: the others await a PMT that lists them again.
+  const bool live = started_up_ && !replaying_;
+  for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
+    if (!stream->IsSuperseded() || stream->GetProgramNumber() != listed->GetProgramNumber()) continue;
+    if (live && std::ranges::find(kept_for_frames_, stream, &Added::stream) == kept_for_frames_.end()) continue;
+    const DTSStreamPID* const other = AsPesStream(*stream);
+    if (other && BeginsWithFrameOf(CodecOf(*other), data)) {
+      sorting.taking = stream;
+      sorting.head = head;
+      return;
+    }
+  }
+  // The first PES packets of the buffer may be those of another codec, whose PMT it no longer holds: they are kept
+  // for the stream that a later PMT lists, as those of a PID without a stream. Where the PID has a stream of another
+  // codec, that one has been probed with them, and may have settled on their codec or on that of the PMT.
+  if (!head || live || HasSupersededStream(pid)) return;
+  constexpr ESType kFramed[] = {ESType::kMpegAudio, ESType::kAc3, ESType::kDts, ESType::kAacAdts};
+  sorting.without_stream = std::ranges::any_of(kFramed, [&](ESType other) { return BeginsWithFrameOf(other, data); });
+  sorting.head = sorting.without_stream;
+}
+
 void DTSTransportStream::ReleaseStreamsStillUnlisted(uint16_t program) {
   // By the PMT held, which a PMT of the same number on another PID does not replace.
   const auto pmt = GetPMTs().find(program);
@@ -141,7 +286,8 @@ void DTSTransportStream::ReleaseStreamsStillUnlisted(uint16_t program) {
 }
 
 void DTSTransportStream::CreateDetectedStreams() {
-  // One that a PMT gave another stream_type in the start-up has had all that it gets: it settles on that.
+  // One that a PMT gave another stream_type in the start-up has had all that it gets: it settles on that. Its output
+  // then reads the buffer's PES packets of its codec, as far as their first bytes tell them from the other's.
   for (TSStreamPIDBase* stream : GetPIDStreams()) {
     if (stream->IsSuperseded()) stream->IsDetected(true);
   }
@@ -150,6 +296,12 @@ void DTSTransportStream::CreateDetectedStreams() {
     Adopt(AllocateRegistered<DTSStreamPIDForwarded>(*dispatcher_, pid, 0U, OutputType::kTransportStream));
   }
   TSTransportStream::CreateDetectedStreams();
+  for (TSStreamPIDBase* stream : GetPIDStreams()) {
+    const DTSStreamPID* const pes = AsPesStream(*stream);
+    if (!stream->IsSuperseded() && (!pes || CodecOf(*pes) == ESType::kNone)) continue;
+    SortPackets(stream->GetPID(), true);
+    sorted_.try_emplace(stream->GetPID());
+  }
   started_up_ = true;
   AskLetGoAgain();
   earlier_index_.Clear();
@@ -160,12 +312,14 @@ void DTSTransportStream::Reset() {
   TSTransportStream::Reset();
   // The buffer is parsed again from its start, or the input starts again.
   earlier_index_.Clear();
+  for (auto& [pid, sorting] : sorted_) sorting = {};
   unlisted_.Clear();
   input_ended_ = false;
 }
 
 void DTSTransportStream::RemoveChild(SPL::BaseRelation* child) {
   std::erase_if(added_, [child](const Added& added) { return added.node == child; });
+  std::erase_if(kept_for_frames_, [child](const Added& kept) { return kept.node == child; });
   TSTransportStream::RemoveChild(child);
 }
 
@@ -196,6 +350,8 @@ bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
 }
 
 void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
+  // What comes from now on is delivered as it comes: each PID's packets go by the PMT.
+  for (const auto& [pid, sorting] : std::exchange(sorted_, {})) SortPackets(pid, false);
   for (const auto& [pid, program] : std::exchange(unlisted_in_start_up_, {})) {
     if (program > UINT16_MAX) continue;
     // A later PMT may have listed it again, unless the PAT has dropped its programme since.

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,25 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
                                                  SPL::ESType requested, const SPL_TS::TSTablePMTDescriptors&) override;
   void OnPCRPacket(const SPL_TS::TSPacketEvent& packet) override;
   void OnPacketWithoutStream(const SPL_TS::TSPacketDelivery& delivery) override { unlisted_.Keep(delivery); }
+  /// Of a PID that carries streams of more than one codec for a programme: each PES packet goes to the stream of the
+  /// codec whose frame begins its payload, where that is not the codec of the stream listed now. The others go by
+  /// the PMT. While the outputs read the detection buffer, those before the first that goes so, whose payload begins
+  /// with another codec's frame, go as packets of no stream.
+  void DeliverSorted(const SPL_TS::TSPacketDelivery& delivery) override;
+  /// Of a PID whose packets are sorted: where the packets of its current PES packet go.
+  struct Sorting {
+    SPL_TS::TSStreamPIDBase* taking = nullptr;  // null where the PMT decides
+    bool without_stream = false;                // offered as packets of no stream
+    bool head = true;                           // no PES packet of the PID has gone by the PMT yet in this pass
+  };
+  /// Sorts the PES packet which begins with `payload`.
+  void SortPesPacket(uint16_t pid, std::span<const uint8_t> payload, Sorting& sorting);
+  /// Once the start-up is over, a stream of audio whose PID a PMT gives another stream_type takes the PES packets
+  /// that still begin with its codec's frame and not with that of the type listed, as a multiplexer that announces
+  /// the change ahead of it sends them. It goes at the first that does not.
+  bool KeepsForItsFrames(SPL_TS::TSStreamPIDBase& stream) override;
+  /// Those of the PID that `KeepsForItsFrames` kept.
+  void ReleaseKeptForFrames(uint16_t pid);
   /// Before the start-up ends, only a stream that has had no payload: the outputs are then made from all that the
   /// detection buffer holds. The others go once their outputs have read it.
   bool LetGo(SPL_TS::TSStreamPIDBase& stream) override;
@@ -133,6 +153,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   // By PID and programme, of a stream kept in the start-up that takes its PID's packets no more: where those that the
   // stream which a PMT lists next is given begin, as the detection buffer's start-up parses it.
   std::map<std::pair<uint16_t, uint32_t>, uint64_t> set_aside_;
+  std::map<uint16_t, Sorting> sorted_;  // of the PIDs whose packets are sorted
   friend class EarlierPackets;
   const EarlierPackets* earlier_packets_ = nullptr;  // lent while the start-up parses the detection buffer
   EarlierPacketIndex earlier_index_;                 // of the packets that it has parsed
@@ -140,9 +161,10 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
     DTSStreamPID* stream;
     SPL::BaseRelation* node;  // the same object, known also while it is being destroyed
   };
-  std::vector<Added> added_;        // of PES packets, by the PMT being read, while packets are lent or kept
-  uint64_t earlier_bytes_fed_ = 0;  // to all of them
-  UnlistedPackets unlisted_;        // kept from the end of the start-up on
+  std::vector<Added> added_;            // of PES packets, by the PMT being read, while packets are lent or kept
+  std::vector<Added> kept_for_frames_;  // by KeepsForItsFrames
+  uint64_t earlier_bytes_fed_ = 0;      // to all of them
+  UnlistedPackets unlisted_;            // kept from the end of the start-up on
   // Shared with the PID streams, which a release of the relation graph may end after this.
   std::shared_ptr<LateStreamBudget> late_streams_ = std::make_shared<LateStreamBudget>();
   std::shared_ptr<SPL::ProbeBudget> start_up_probes_ = std::make_shared<SPL::ProbeBudget>(kStartUpProbeBytes);

@@ -145,6 +145,9 @@ class TSTransportStream : public SPL::BaseStream,
   /// Of a stream that no PMT held lists any more, or whose programme the PAT has dropped: true once it has given out
   /// what it holds, and may be released.
   virtual bool LetGo(TSStreamPIDBase& /*stream*/) { return true; }
+  /// Of a stream whose PID a PMT now lists under another stream_type: true if it is kept, superseded, for frames of
+  /// its own that may still come. It is then released by the override, not by `LetGo`.
+  virtual bool KeepsForItsFrames(TSStreamPIDBase& /*stream*/) { return false; }
   /// Whether the current PAT leaves the programme out, under its number and under any other that its PMT gives.
   bool IsUnlistedProgram(uint32_t program_number) const;
   /// Once offered, each packet of a PID that has no stream and whose sections are not read, null packets aside, goes
@@ -155,6 +158,17 @@ class TSTransportStream : public SPL::BaseStream,
   virtual void OnPacketWithoutStream(const TSPacketDelivery& /*delivery*/) {}
   /// `LetGo` may now let go of a stream that it kept: the bound asks it again.
   void AskLetGoAgain() { no_room_since_.reset(); }
+  /// From now on the PID's packets go to `DeliverSorted`, or no longer.
+  void SortPackets(uint16_t pid, bool sorted) {
+    if (pid < kPidCount) StateOf(pid).sorted = sorted;
+  }
+  /// Of a PID whose packets are sorted: hands the packet to those of the PID's streams that take it.
+  virtual void DeliverSorted(const TSPacketDelivery& delivery) {
+    DeliverToStreams(StateOf(delivery.packet.GetHeader()->GetPID()), delivery);
+  }
+  /// Hands the packet to the PID's streams that are not superseded, or, if each is, offers it as a packet without
+  /// stream.
+  void DeliverToStreams(uint16_t pid, const TSPacketDelivery& delivery) { DeliverToStreams(StateOf(pid), delivery); }
 
  private:
   /// While auto-creation waits: the payload of a unit start that may begin a PES header which goes on in the PID's
@@ -173,6 +187,7 @@ class TSTransportStream : public SPL::BaseStream,
     SPL::ESType unlisted_start = SPL::ESType::kNone;  // asked for by the last packet's PES header, till one follows
     std::unique_ptr<CutStart> cut_start;              // made once a PES header of the PID is cut off
     bool clock = false;                               // a PCR has been taken from it
+    bool sorted = false;                              // its packets go to DeliverSorted
   };
 
   /// A packet held in doubt (`ContinuityTracker::Doubt`) as it came, with its bytes, since the packet that decides
@@ -233,6 +248,7 @@ class TSTransportStream : public SPL::BaseStream,
   void Admit(const TSPacketEvent& packet, PIDState& state, bool gap);
   /// Hands the packet to the tables and streams of its PID, or makes it a stream.
   void Route(const TSPacketEvent& packet, PIDState& state, bool gap);
+  void DeliverToStreams(PIDState& state, const TSPacketDelivery& delivery);
   void DistributePCR(const TSPacketEvent& packet);
   /// Adds what the payload brings, if it is neither missing nor repeated; reads the section of a section PID.
   void TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid, TSPacketDelivery& delivery);
@@ -340,27 +356,33 @@ VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, PIDSta
     TakePayload(packet, state, is_section_pid, delivery);
     if (is_section_pid && !state.streams.empty()) [[unlikely]] {
       DeliverSections(state, delivery);
+    } else if (state.sorted) [[unlikely]] {
+      DeliverSorted(delivery);
     } else {
-      // By index, since a stream may add or remove others while it is called. Those added wait for the next packet.
-      const std::vector<TSStreamPIDBase*>& streams = state.streams;
-      const size_t count = streams.size();
-      bool taken = false;
-      for (size_t i = 0; i < count && streams.begin() + i < streams.end(); ++i) {
-        if (!streams[i]->IsSuperseded()) [[likely]] {
-          streams[i]->OnDelivery(delivery);
-          taken = true;
-        }
-      }
-      // Each of its streams is kept for what it has had: the PID carries what a PMT may list next.
-      if (!taken && offers_packets_without_stream_) [[unlikely]] {
-        OnPacketWithoutStream(delivery);
-      }
+      DeliverToStreams(state, delivery);
     }
   } else if (offers_packets_without_stream_) {
     OfferPacketWithoutStream(packet, state, gap);
   }
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
     AutoCreate(packet, state, gap);
+  }
+}
+
+VELUNDA_INLINE void TSTransportStream::DeliverToStreams(PIDState& state, const TSPacketDelivery& delivery) {
+  // By index, since a stream may add or remove others while it is called. Those added wait for the next packet.
+  const std::vector<TSStreamPIDBase*>& streams = state.streams;
+  const size_t count = streams.size();
+  bool taken = false;
+  for (size_t i = 0; i < count && streams.begin() + i < streams.end(); ++i) {
+    if (!streams[i]->IsSuperseded()) [[likely]] {
+      streams[i]->OnDelivery(delivery);
+      taken = true;
+    }
+  }
+  // Each of its streams is kept for what it has had: the PID carries what a PMT may list next.
+  if (!taken && offers_packets_without_stream_) [[unlikely]] {
+    OnPacketWithoutStream(delivery);
   }
 }
 

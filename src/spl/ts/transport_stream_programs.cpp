@@ -111,6 +111,10 @@ void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number, 
       stream->SetSuperseded(false);
       continue;
     }
+    if (listed_type != kNotListed && KeepsForItsFrames(*stream)) {
+      stream->SetSuperseded(true);
+      continue;
+    }
     if (!LetGo(*stream)) {
       // Kept for what it has had: the PID's packets go to the stream of its type from now on, or, where no PMT held
       // lists the PID, to the stream of the type that the programme's next PMT gives it. What comes meanwhile may be

@@ -736,7 +736,8 @@ Bytes Retyped(const std::string& path, double from, uint8_t stream_type, uint8_t
 
 // A PMT that gives the PID another codec's stream_type half a second before that codec's frames come, as a
 // multiplexer that announces the change ahead of it: the output of the new type begins with its own first frame, and
-// none of the frames that came before it under the new type reach it.
+// none of the frames that came before it under the new type reach it. They reach the former output, which so gets all
+// of its stream.
 TEST(LateStream, OfAnotherTypeAnnouncedBeforeItsFramesGetsNoneOfTheFormerOnes) {
   const std::string first = Make({.audio_pid = 0x101}, 0);
   const std::string second = Make({.audio_pid = 0x101, .start = 3, .audio = "ac3"}, 1);
@@ -747,31 +748,77 @@ TEST(LateStream, OfAnotherTypeAnnouncedBeforeItsFramesGetsNoneOfTheFormerOnes) {
     RecordingHost host;
     host.PushToEnd(input, block_size);
     EXPECT_TRUE(SameBytes(host.Pin("AC3 (PID 257").bytes, StreamBytes(second, "a:0")));
-    // The first stream keeps what came while the PMT listed it.
-    const Bytes& kept = host.Pin("Audio (PID 257").bytes;
-    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), before.begin(),
-                           before.begin() + static_cast<ptrdiff_t>(std::min(kept.size(), before.size()))));
-    EXPECT_LT(kept.size(), before.size());
+    EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, before));
   }
 }
 
+/// The segments' transport with each PMT replaced by the version that lists the streams playing `lead` seconds later,
+/// as a multiplexer that announces each change ahead of it: version n lists `versions[n].second` from
+/// `versions[n].first` seconds of the clock on.
+Bytes WithPmtsAhead(const Bytes& transport, double lead,
+                    const std::vector<std::pair<double, std::vector<PmtElement>>>& versions) {
+  Bytes ahead;
+  std::optional<uint64_t> first_pcr;
+  double time = 0;
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= transport.size(); at += SPL_TS::kPacketSize) {
+    Bytes packet(transport.begin() + static_cast<ptrdiff_t>(at),
+                 transport.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
+    time = SecondsOf(packet, first_pcr).value_or(time);
+    if (PidOf(packet) == kPmtPid) {
+      size_t version = 0;
+      while (version + 1 < versions.size() && versions[version + 1].first <= time + lead) ++version;
+      Bytes section{0};  // pointer_field
+      Append(section, Pmt(1, kVideoPid, versions[version].second, static_cast<uint8_t>(version)));
+      packet =
+          Packet({.pid = kPmtPid, .continuity = static_cast<uint8_t>(packet[3] & 0x0F), .unit_start = true}, section);
+    }
+    Append(ahead, packet);
+  }
+  return ahead;
+}
+
 // A stream_type that the start-up sees change and change back, wherever the start-up ends: the stream of the first
-// type goes on in its output when its type comes back, and the other type's stream gets an output of its own.
+// type goes on in its output when its type comes back, and the other type's stream gets an output of its own. So too
+// where each PMT comes ahead of the frames that it lists, and the first frames of each type come under the PMT of
+// another: each output gets its own codec's frames, and all of them, whether the changes come in the start-up or
+// after it.
 TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
-  const std::string first = Make({.audio_pid = 0x101, .duration = "0.1"}, 0);
-  const std::string other = Make({.audio_pid = 0x101, .start = 0.1, .duration = "0.1", .audio = "ac3"}, 1);
-  const std::string back = Make({.audio_pid = 0x101, .start = 0.2}, 2);
-  const Bytes input = Splice({first, other, back});
-  const std::pair<const char*, Bytes> expected[] = {
-      {"Audio (PID 257", Join({StreamBytes(first, "a:0"), StreamBytes(back, "a:0")})},
-      {"AC3 (PID 257", StreamBytes(other, "a:0")}};
-  for (const size_t block_size : {188, 1'316, 65'536}) {
-    SCOPED_TRACE(block_size);
-    RecordingHost host;
-    host.PushToEnd(input, block_size);
-    EXPECT_EQ(std::ranges::count(host.pins, 0x101, [](const RecordingPin& pin) { return pin.id.pid; }), 2)
-        << testing::PrintToString(host.PinNames());
-    for (const auto& [name, bytes] : expected) EXPECT_TRUE(SameBytes(host.Pin(name).bytes, bytes)) << name;
+  const struct {
+    const char* name;
+    double other_from;  ///< Seconds.
+    double back_from;
+    double lead;  ///< Of each PMT, in seconds.
+    bool silent;  ///< A PID listed without data keeps the start-up open over both changes, wherever the input was cut.
+  } cases[] = {{"each PMT with its frames", 0.1, 0.2, 0, false},
+               {"each PMT 0.3 s ahead of its frames", 0.3, 0.8, 0.3, false},
+               {"each PMT 0.3 s ahead of its frames, in the start-up", 0.3, 0.8, 0.3, true}};
+  for (const auto& [name, other_from, back_from, lead, silent] : cases) {
+    const std::string first_length = std::to_string(other_from);
+    const std::string other_length = std::to_string(back_from - other_from);
+    const std::string first = Make({.audio_pid = 0x101, .duration = first_length.c_str()}, 0);
+    const std::string other =
+        Make({.audio_pid = 0x101, .start = other_from, .duration = other_length.c_str(), .audio = "ac3"}, 1);
+    const std::string back = Make({.audio_pid = 0x101, .start = back_from}, 2);
+    Bytes input = Splice({first, other, back});
+    if (lead > 0) {
+      const auto listing = [silent](uint8_t audio) {
+        std::vector<PmtElement> elements = {{0x1B, kVideoPid}, {audio, 0x101}};
+        if (silent) elements.push_back({0x03, 0x103});
+        return elements;
+      };
+      input = WithPmtsAhead(input, lead, {{0, listing(0x03)}, {other_from, listing(0x81)}, {back_from, listing(0x03)}});
+    }
+    const std::pair<const char*, Bytes> expected[] = {
+        {"Audio (PID 257", Join({StreamBytes(first, "a:0"), StreamBytes(back, "a:0")})},
+        {"AC3 (PID 257", StreamBytes(other, "a:0")}};
+    for (const size_t block_size : {188, 1'316, 65'536}) {
+      SCOPED_TRACE(testing::Message() << name << ", blocks of " << block_size);
+      RecordingHost host;
+      host.PushToEnd(input, block_size);
+      EXPECT_EQ(std::ranges::count(host.pins, 0x101, [](const RecordingPin& pin) { return pin.id.pid; }), 2)
+          << testing::PrintToString(host.PinNames());
+      for (const auto& [pin, bytes] : expected) EXPECT_TRUE(SameBytes(host.Pin(pin).bytes, bytes)) << pin;
+    }
   }
 }
 
