@@ -87,12 +87,11 @@ TEST(Probes, AcceptTheirOwnStreamAndFewOthers) {
       {"DVD LPCM", Join({Hex("07 0004"), Payload("a.vob", "-c:a pcm_dvd")}), ProbeDvdLpcm},
       {"sub-picture", Hex("20 0010 0006 1111 0000 0006 01 FF 0000 0000"), ProbeSubpicture},
   };
-  // The slices 7 and 8 of MPEG-2 can pass for an SPS and a PPS, so detection tries MPEG video first. The LATM, AES3
-  // and LPCM probes trust a single header and the sub-picture probe any five bytes, so they run only on streams that
-  // the container or the sub-stream id declares so.
+  // The LATM, AES3 and LPCM probes trust a single header and the sub-picture probe any five bytes, so they run only on
+  // streams that the container or the sub-stream id declares so.
   const std::set<std::string> kTolerated = {
-      "H.264 on MPEG-2",   "LATM on DTS",         "AES3 on ADTS",      "AES3 on LATM",
-      "AES3 on HDMV LPCM", "AES3 on sub-picture", "DVD LPCM on H.263", "DVD LPCM on sub-picture"};
+      "LATM on DTS",         "AES3 on ADTS",      "AES3 on LATM",           "AES3 on HDMV LPCM",
+      "AES3 on sub-picture", "DVD LPCM on H.263", "DVD LPCM on sub-picture"};
   for (const auto& prober : kCodecs) {
     for (const auto& codec : kCodecs) {
       const std::string pair = prober.name + " on " + codec.name;

@@ -40,6 +40,12 @@ constexpr std::span<const ESType> CodecsOfKind(ESType type) {
   return {};
 }
 
+/// Whether the probe of `carried` accepts only data that `signalled` cannot be: a sequence header of MPEG video
+/// (00 00 01 B3) would be a NAL unit header with forbidden_zero_bit set, which H.264 and HEVC never send.
+constexpr bool RulesOut(ESType carried, ESType signalled) {
+  return carried == kMpegVideo && IsOneOf(signalled, {kH264, kHevc});
+}
+
 /// Whether a frame header of the codec begins the data.
 bool BeginsWithFrameOf(ESType codec, const uint8_t* data, uint32_t size) {
   switch (codec) {
@@ -284,7 +290,8 @@ void DetectStreams::ProbeFor(std::initializer_list<ESType> candidates, bool fina
 }
 
 // Never instead of a signalled codec whose probe accepts the data: only once it has refused a probe buffer's worth,
-// or in the last pass, or at once where the first packet began with a frame of another codec.
+// or in the last pass, or at once where the first packet began with a frame of another codec or the other codec's
+// headers cannot be the signalled one's, lest that codec's probe take a look-alike further on.
 bool DetectStreams::ProbeCarriedCodec(bool final_pass) {
   const bool probes = carried_ == kNone;
   for (const ESType type : CodecsOfKind(requested_)) {
@@ -292,7 +299,8 @@ bool DetectStreams::ProbeCarriedCodec(bool final_pass) {
     const bool is_signalled = type == requested_ || (type == kDts && requested_ == kDtsHd);
     if (!is_signalled && Probe(type, /*final_pass=*/false, /*every_frame=*/true)) carried_ = type;
   }
-  const bool refused = final_pass || stored_bytes_ >= kProbeBufferSize || signal_ == Signal::kContradicted;
+  const bool refused = final_pass || stored_bytes_ >= kProbeBufferSize || signal_ == Signal::kContradicted ||
+                       RulesOut(carried_, requested_);
   if (carried_ != kNone && refused) Settle(carried_);
   return probes;
 }

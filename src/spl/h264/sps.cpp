@@ -9,6 +9,13 @@ namespace SPL_H264 {
 namespace {
 
 constexpr std::array<uint8_t, 11> kProfilesWithChromaFormat = {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 144};
+/// The profile_idc values of ISO/IEC 14496-10 Annexes A, G and H, and 144, the High 4:4:4 of its first editions.
+constexpr std::array<uint8_t, 17> kProfiles = {66, 77,  88,  100, 110, 122, 244, 44, 83,
+                                               86, 118, 128, 138, 139, 134, 135, 144};
+/// The level_idc values of Table A-1; 9 is level 1b outside Baseline, Main and Extended, which take 11 for it.
+constexpr std::array<uint8_t, 20> kLevels = {9,  10, 11, 12, 13, 20, 21, 22, 30, 31,
+                                             32, 40, 41, 42, 50, 51, 52, 60, 61, 62};
+constexpr uint32_t kMaxBitDepthMinus8 = 6;
 constexpr uint32_t kMaxLog2FrameNumMinus4 = 28;
 constexpr uint32_t kMaxLog2PicOrderCntLsbMinus4 = 12;
 constexpr uint32_t kMacroblockSize = 16;
@@ -50,8 +57,10 @@ bool H264HdrSeqParSet::ParseData(SPL::BitstreamReader& reader) {
   static_cast<H264SeqParSetData&>(*this) = {};
   Reset();
 
-  ParseProfileAndLevel(reader);
+  // Values that no profile or level defines, as the slices of other video that pass for an SPS show, make no SPS.
+  if (!ParseProfileAndLevel(reader)) return false;
   seq_parameter_set_id = reader.ReadUE();
+  if (seq_parameter_set_id > kMaxId) return false;
   if (std::ranges::count(kProfilesWithChromaFormat, profile_idc) != 0 && !ParseChromaFormat(reader)) return false;
   if (!ParseOrderParameters(reader)) return false;
   max_num_ref_frames = reader.ReadUE();
@@ -65,7 +74,7 @@ bool H264HdrSeqParSet::ParseData(SPL::BitstreamReader& reader) {
   return SetValid();
 }
 
-void H264HdrSeqParSet::ParseProfileAndLevel(SPL::BitstreamReader& reader) {
+bool H264HdrSeqParSet::ParseProfileAndLevel(SPL::BitstreamReader& reader) {
   profile_idc = reader.ReadBits(8);
   constraint_byte = reader.PeekBits(8);
   for (uint8_t* flag : {&constraint_set0_flag, &constraint_set1_flag, &constraint_set2_flag, &constraint_set3_flag,
@@ -74,14 +83,17 @@ void H264HdrSeqParSet::ParseProfileAndLevel(SPL::BitstreamReader& reader) {
   }
   reserved_zero_2bits = reader.ReadBits(2);
   level_idc = reader.ReadBits(8);
+  return std::ranges::count(kProfiles, profile_idc) != 0 && std::ranges::count(kLevels, level_idc) != 0;
 }
 
 bool H264HdrSeqParSet::ParseChromaFormat(SPL::BitstreamReader& reader) {
   chroma_format_idc = reader.ReadUE();
+  if (chroma_format_idc > kChroma444) return false;
   if (chroma_format_idc == kChroma444) separate_colour_plane_flag = reader.ReadBit();
   ChromaArrayType = separate_colour_plane_flag ? 0 : chroma_format_idc;
   bit_depth_luma_minus8 = reader.ReadUE();
   bit_depth_chroma_minus8 = reader.ReadUE();
+  if (bit_depth_luma_minus8 > kMaxBitDepthMinus8 || bit_depth_chroma_minus8 > kMaxBitDepthMinus8) return false;
   qpprime_y_zero_transform_bypass_flag = reader.ReadBit();
   seq_scaling_matrix_present_flag = reader.ReadBit();
   if (!seq_scaling_matrix_present_flag) return true;

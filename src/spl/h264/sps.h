@@ -74,7 +74,8 @@ class H264HdrSeqParSet : public H264HdrNU, public H264SeqParSetData {
 
   bool Parse(const uint8_t* data, uint32_t size) override;
   bool ParseNal(const uint8_t* nal, uint32_t size);
-  /// Fails when the data end before the VUI; a faulty VUI leaves the set valid.
+  /// Fails when the data end before the VUI or hold a value that no profile or level defines; a faulty VUI leaves the
+  /// set valid.
   bool ParseData(SPL::BitstreamReader& reader);
   /// Reads a list of 16 or 64 entries. Returns useDefaultScalingMatrixFlag, or -1 when the data ran out.
   static int32_t ParseScalingList(SPL::BitstreamReader& reader, int16_t* list, int32_t size);
@@ -98,7 +99,8 @@ class H264HdrSeqParSet : public H264HdrNU, public H264SeqParSetData {
   int32_t GetDisplayWidth(int32_t width) const;
 
  private:
-  void ParseProfileAndLevel(SPL::BitstreamReader& reader);
+  /// False for a profile_idc or level_idc that ISO/IEC 14496-10 does not define.
+  bool ParseProfileAndLevel(SPL::BitstreamReader& reader);
   bool ParseChromaFormat(SPL::BitstreamReader& reader);
   bool ParseOrderParameters(SPL::BitstreamReader& reader);
   void ParsePictureSize(SPL::BitstreamReader& reader);

@@ -546,6 +546,60 @@ TEST(TransportStartUp, GivesAStreamThePinOfWhatItCarriesWhenItsStreamTypeSaysOth
   }
 }
 
+/// The clip with the PMT of its one programme listing PID 256 as `stream_type`, and without the first `lost` packets of
+/// that PID, as a recording that joined it late.
+Bytes Relabelled(const std::string& path, uint8_t stream_type, size_t lost = 0) {
+  constexpr uint16_t kPmtPid = 0x1000;
+  const Bytes bytes = ReadFile(path);
+  Multiplex tables;
+  Bytes relabelled;
+  for (ByteSpan rest(bytes); rest.size() >= SPL_TS::kPacketSize; rest = rest.subspan(SPL_TS::kPacketSize)) {
+    const auto pid = static_cast<uint16_t>((rest[1] & 0x1F) << 8 | rest[2]);
+    if (pid == 256 && lost > 0) {
+      --lost;
+    } else if (pid == kPmtPid) {
+      tables.AddSection(kPmtPid, Pmt(1, 256, {{stream_type, 256}}));
+      Append(relabelled, ByteSpan(tables.bytes()).last(SPL_TS::kPacketSize));
+    } else {
+      Append(relabelled, rest.first(SPL_TS::kPacketSize));
+    }
+  }
+  return relabelled;
+}
+
+// MPEG-2 video under the stream_type of H.264: its slices, whose start codes read as NAL unit headers, come across as
+// an SPS, a PPS and H.264 slices at small picture sizes, and at some quantiser scales as an SPS of a defined profile.
+TEST(TransportStartUp, GivesMpegVideoUnderTheStreamTypeOfH264ThePinOfMpegVideo) {
+  const struct {
+    const char* size;
+    const char* rate;
+    size_t lost;
+  } cases[] = {
+      {"176x144", "", 0},  // a slice at quantiser_scale_code 10 reads as an SPS of profile 83
+      {"320x180", "-b:v 2M", 0}, {"320x240", "-b:v 2M", 0},  {"352x288", "-b:v 2M", 0},
+      {"320x240", "-q:v 10", 0}, {"320x240", "-b:v 1M", 37},
+  };
+  for (const auto& [size, rate, lost] : cases) {
+    const std::string path = Ffmpeg("mpeg2.ts", std::string("-f lavfi -i testsrc2=s=") + size +
+                                                    ":r=25:d=2 -c:v mpeg2video -bf 2 -g 12 " + rate + " -f mpegts");
+    const Bytes input = Relabelled(path, 0x1B, lost);
+    const Bytes video = StreamBytes(path, "v:0");
+    for (const size_t block_size : {188, 1'316, 65'536}) {
+      SCOPED_TRACE(testing::Message() << size << " " << rate << ", " << lost << " lost, blocks of " << block_size);
+      RecordingHost host;
+      host.PushToEnd(input, block_size);
+      ASSERT_EQ(host.PinNames(), Names{"Video (PID 256 @ Prog# 1)"});
+      const Bytes& delivered = host.pins.front().bytes;
+      if (lost == 0) {
+        EXPECT_TRUE(SameBytes(delivered, video));
+      } else {
+        ASSERT_GT(delivered.size(), video.size() / 2);
+        EXPECT_TRUE(SameBytes(delivered, ByteSpan(video).last(delivered.size())));
+      }
+    }
+  }
+}
+
 // A believed stream whose first packet begins with a frame of its codec is described by that frame, as a probed one is.
 TEST(TransportStartUp, WithSimpleDetectionDescribesAnAudioStreamByItsFirstFrame) {
   const struct {

@@ -71,6 +71,40 @@ TEST(H264Sps, LimitsCodedCounts) {
   EXPECT_FALSE(Parsed<H264HdrSeqParSet>(NalUnit("67", schedules)).nal_hrd_parameters_present_flag);
 }
 
+// The slices of other video pass for an SPS as long as nothing refuses values that ISO/IEC 14496-10 does not define.
+TEST(H264Sps, RefusesValuesThatNoProfileOrLevelDefines) {
+  const auto sps = [](uint8_t profile, uint8_t level, uint32_t id = 0) {
+    return BitPacker().Bits(8, profile).Bits(8, 0).Bits(8, level).Ue(id);
+  };
+  /// chroma_format_idc and both bit depths, of the profiles that code them.
+  const auto chroma = [&](uint32_t format, uint32_t luma_minus8, uint32_t chroma_minus8) {
+    BitPacker bits = sps(244, 51).Ue(format);
+    if (format == 3) bits.Flag(0);
+    return bits.Ue(luma_minus8).Ue(chroma_minus8).Flag(0).Flag(0);
+  };
+  const std::tuple<const char*, BitPacker, bool> cases[] = {
+      {"Baseline, level 1b", sps(66, 11), true},
+      {"High, level 1b", sps(100, 9).Ue(1).Ue(0).Ue(0).Flag(0).Flag(0), true},
+      {"Extended, level 6.2", sps(88, 62), true},
+      {"Multiview Depth High", sps(139, 40), true},
+      {"profile 27", sps(27, 40), false},
+      {"profile 0", sps(0, 40), false},
+      {"level 182", sps(77, 182), false},
+      {"level 0", sps(77, 0), false},
+      {"level 14", sps(77, 14), false},
+      {"seq_parameter_set_id 31", sps(77, 40, 31), true},
+      {"seq_parameter_set_id 32", sps(77, 40, 32), false},
+      {"4:4:4 at 14 bits", chroma(3, 6, 6), true},
+      {"chroma_format_idc 4", chroma(4, 0, 0), false},
+      {"luma of 15 bits", chroma(1, 7, 0), false},
+      {"chroma of 15 bits", chroma(1, 0, 7), false},
+  };
+  for (const auto& [name, opening, valid] : cases) {
+    H264HdrSeqParSet parsed;
+    EXPECT_EQ(Parses(parsed, NalUnit("67", BeforeVui(opening).Flag(0))), valid) << name;
+  }
+}
+
 TEST(H264Sps, StoresScalingListsColumnByColumn) {
   BitPacker bits = SpsOpening(100).Ue(1).Ue(0).Ue(0).Flag(0).Flag(1).Flag(1);
   for (int i = 0; i < 16; ++i) bits.Se(1);
