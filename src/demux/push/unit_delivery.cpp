@@ -121,7 +121,11 @@ void DataDispatcher::AdjustTimestamps(UnitInfo& info, ElementaryStream& record, 
 
   if (IsTimeProcessingOn()) {
     info.pts = time_.ProcessTime(received_pts, accumulated_pts, record, clock_.GetSystemTime(), distance);
-    if (info.pts == kNoTime) return;
+    // A unit that cannot be placed on the time line goes out without times: its DTS as received lies on another.
+    if (info.pts == kNoTime) {
+      info.dts = kNoTime;
+      return;
+    }
     LOG_PUSH(kVerbose, "Original DTS %s, adjusted DTS %s", TIME_TEXT(info.dts), TIME_TEXT(info.pts - distance));
     info.dts = info.pts - distance;
   }

@@ -14,6 +14,21 @@ StreamCategory CategoryOf(const TimeSupervisorStream& stream) { return stream.Ge
 /// Of a stream that goes on, or, without one, of the stream that left.
 std::string OwnerText(const StreamIdentifier* id) { return id ? id->ToString() : "the stream that left"; }
 
+/// The earliest of the time stamps that the units held back before any went out showed, among the streams that
+/// `includes` takes: on the side of a wrap where `near` lies and not beyond a jump from it, or missing.
+template <typename Includes>
+int64_t EarliestHeldPts(const std::vector<TimeSupervisorStream>& streams, int64_t near, int64_t jump_threshold,
+                        const Includes& includes) {
+  int64_t earliest = kNoTime;
+  for (const TimeSupervisorStream& stream : streams) {
+    if (stream.earliest_held_pts == kNoTime || !includes(stream)) continue;
+    const int64_t wrap = WrapCorrection(stream.earliest_held_pts, near, kPtsRange);
+    const int64_t held = SaturatedAdd(stream.earliest_held_pts, wrap);
+    if (Distance(held, near) <= jump_threshold && (earliest == kNoTime || held < earliest)) earliest = held;
+  }
+  return earliest;
+}
+
 }  // namespace
 
 int64_t TimeSupervisorCommon::PresentTime(uint32_t program_number) const {
@@ -188,16 +203,10 @@ int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, 
 
   // The programme's first unit: its time line starts at the earliest time stamp among those that the units held
   // back before it showed, so that audio and video lie apart from the first unit on as the source has them.
-  int64_t origin = original_pts;
-  for (const TimeSupervisorStream& other : streams_) {
-    if (other.earliest_held_pts == kNoTime || (&other != &stream && !(in_programme(other) && may_lead(other)))) {
-      continue;
-    }
-    const int64_t wrap = WrapCorrection(other.earliest_held_pts, original_pts, kPtsRange);
-    const int64_t held = SaturatedAdd(other.earliest_held_pts, wrap);
-    if (held < origin && Distance(held, original_pts) <= jump_threshold_) origin = held;
-  }
-  return origin;
+  const int64_t held = EarliestHeldPts(streams_, original_pts, jump_threshold_, [&](const TimeSupervisorStream& other) {
+    return &other == &stream || (in_programme(other) && may_lead(other));
+  });
+  return held == kNoTime ? original_pts : std::min(held, original_pts);
 }
 
 void TimeSupervisorCommon::HandleSystemTime(int64_t now) {
@@ -220,19 +229,39 @@ void TimeSupervisorCommon::ProcessTimeForStreamWithGaps(TimeSupervisorStream& st
   for (const StreamCategory category : {StreamCategory::kVideo, StreamCategory::kAudio}) {
     if (!reference && !left_lines_.empty()) reference = FindLeftLine(program_number, category);
   }
-  if (!reference) {
+  int64_t offset = kNoTime;
+  const char* source = "held";
+  if (reference) {
+    const int64_t wrap = WrapCorrection(original_pts, reference->prev_PTS, kPtsRange);
+    offset = reference->timebase_offset - wrap;
+    source = wrap ? "unwrapped" : "sync_stream";
+  } else {
+    // Ahead of the programme's first audio or video unit, its line starts where the units held before any went out
+    // put it: at the earliest of their time stamps.
+    offset = HeldOrigin(program_number, original_pts);
+  }
+  if (offset == kNoTime) {
     stream.base.adjusted_pts = kNoTime;
     return;
   }
-
-  const int64_t wrap = WrapCorrection(original_pts, reference->prev_PTS, kPtsRange);
-  const int64_t offset = reference->timebase_offset - wrap;
   stream.base.adjusted_pts = original_pts - offset;
   stream.base.prev_PTS = original_pts;
   LOG_COMMON(kVerbose, "PID %u, adjusted_pts %s = (original_pts %s - %s_timebase_offset %s)", IdOf(stream).pid,
-             TIME_TEXT(stream.base.adjusted_pts), TIME_TEXT(original_pts), wrap ? "unwrapped" : "sync_stream",
-             TIME_TEXT(offset));
-  OverwriteIfTeletext(stream, *reference);
+             TIME_TEXT(stream.base.adjusted_pts), TIME_TEXT(original_pts), source, TIME_TEXT(offset));
+  if (reference) OverwriteIfTeletext(stream, *reference);
+}
+
+int64_t TimeSupervisorCommon::HeldOrigin(uint32_t program_number, int64_t original_pts) const {
+  const auto is_media = [&](const TimeSupervisorStream& other) {
+    return IdOf(other).program_number == program_number && !other.HasGaps() &&
+           CategoryOf(other) != StreamCategory::kOther;
+  };
+  // Once a line has started, the held times no longer tell where it lies; a pause may have moved it.
+  if (std::ranges::any_of(streams_,
+                          [&](const TimeSupervisorStream& other) { return is_media(other) && other.HasTimeLine(); })) {
+    return kNoTime;
+  }
+  return EarliestHeldPts(streams_, original_pts, jump_threshold_, is_media);
 }
 
 bool TimeSupervisorCommon::OverwriteIfTeletext(TimeSupervisorStream& stream,

@@ -35,10 +35,11 @@ class TimeSupervisorCommon {
   size_t GetStreamCount() const;
   /// The time lines that departed streams left and no stream has taken up yet; at most `kMostLeftLines`.
   size_t GetLeftLineCount() const;
-  /// The adjusted time; missing for a stream with gaps whose programme has no time base yet. A programme's time line
-  /// starts at the earliest of the time stamps that the first unit out and the units held before it showed; a
-  /// stream that starts later joins it at its own time stamp. Streams are compared by their decode times, which a
-  /// multiplex keeps together (`decode_delay` is the unit's PTS minus its DTS).
+  /// The adjusted time; missing for a stream with gaps whose programme has neither a time base yet nor held times
+  /// near the time stamp. A programme's time line starts at the earliest of the time stamps that the first unit out
+  /// and the units held before it showed; a stream that starts later joins it at its own time stamp. Streams are
+  /// compared by their decode times, which a multiplex keeps together (`decode_delay` is the unit's PTS minus its
+  /// DTS).
   int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts, IStreamInfo& info, int64_t now,
                       int64_t decode_delay = 0);
   /// A unit that is held back before any goes out, so that the first can be placed by the streams that come with it.
@@ -76,6 +77,9 @@ class TimeSupervisorCommon {
   TimeSupervisorStream& FindOrAdd(IStreamInfo& info);
   void HandleSystemTime(int64_t now);
   void ProcessTimeForStreamWithGaps(TimeSupervisorStream& stream, int64_t original_pts);
+  /// Where the units held back before any went out start the programme's time line, for a time stamp that comes
+  /// before its first audio or video unit; missing once one of those has a time line, or without held times near it.
+  int64_t HeldOrigin(uint32_t program_number, int64_t original_pts) const;
   /// The time line that a stream of the programme and kind left, or null.
   const TimeSupervisorStream::TimeBase* FindLeftLine(uint32_t program_number, StreamCategory category) const;
   /// The offset with which a stream that has no time line yet starts one.

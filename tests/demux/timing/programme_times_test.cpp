@@ -12,6 +12,7 @@
 #include "demux/support/recording_host.h"
 #include "support/staggered_programme.h"
 #include "support/tools.h"
+#include "support/transport.h"
 
 namespace test {
 namespace {
@@ -99,6 +100,151 @@ TEST(ProgrammeTimes, BeginAtTheEarliestStreamAlsoOnPinsThatTheHostMapped) {
     const int64_t base = source.Earliest();
     ExpectTimes(video, kVideoPid, source, base);
     ExpectTimes(audio, kAudioPid, source, base);
+  }
+}
+
+constexpr uint16_t kSubtitlePid = 0x300;
+constexpr uint16_t kTeletextPid = 0x301;
+constexpr uint16_t kPmtPid = 0x1000;  // ffmpeg's
+
+uint16_t PidOf(ByteSpan packet) { return static_cast<uint16_t>((packet[1] << 8 | packet[2]) & 0x1FFF); }
+bool StartsUnit(ByteSpan packet) { return (packet[1] & 0x40) != 0; }
+ByteSpan PayloadOf(ByteSpan packet) { return packet.subspan(packet[3] & 0x20 ? 5 + packet[4] : 4); }
+uint16_t Field(ByteSpan bytes, size_t at, int bits) {
+  return static_cast<uint16_t>((bytes[at] << 8 | bytes[at + 1]) & ((1 << bits) - 1));
+}
+
+/// The packet of a PMT section with DVB subtitles and teletext listed behind the streams that it has
+/// (ETSI EN 300 468, 6.2.41 and 6.2.43).
+Bytes WithSubtitlesListed(ByteSpan packet) {
+  const ByteSpan payload = PayloadOf(packet);
+  const ByteSpan section = payload.subspan(1 + payload[0]);
+  const size_t end = 3 + Field(section, 1, 12) - 4;
+  const ByteSpan info = section.subspan(12, Field(section, 10, 12));
+  std::vector<PmtElement> elements;
+  for (size_t at = 12 + info.size(); at < end; at += 5 + Field(section, at + 3, 12)) {
+    const ByteSpan descriptors = section.subspan(at + 5, Field(section, at + 3, 12));
+    elements.push_back({section[at], Field(section, at + 1, 13), Bytes(descriptors.begin(), descriptors.end())});
+  }
+  elements.push_back({0x06, kSubtitlePid, Descriptor(0x59, Hex("656E67 10 0001 0001"))});
+  elements.push_back({0x06, kTeletextPid, Descriptor(0x56, Hex("656E67 09 88"))});
+  Bytes listed = Join({Hex("00"), Pmt(Field(section, 3, 16), Field(section, 8, 13), elements,
+                                      static_cast<uint8_t>(section[5] >> 1 & 0x1F), info)});
+  listed.resize(184, 0xFF);
+  return Packet({.pid = kPmtPid, .continuity = static_cast<uint8_t>(packet[3] & 0x0F), .unit_start = true}, listed);
+}
+
+/// An ffmpeg-made clip with a teletext and a subtitle PES packet at the decode time of every video PES packet: the
+/// first `ahead` pairs in front of the programme's first audio or video packet, each other pair just before the video
+/// packet that starts its PES packet, or just behind it when `behind`. The pairs ahead come `late` ticks of 90 kHz
+/// after their pictures.
+Bytes WithSubtitles(ByteSpan clip, size_t ahead, bool behind, uint64_t late) {
+  const Bytes teletext = Join({Hex("10 022C"), Bytes(44, 0xA7), Hex("022C"), Bytes(44, 0x15)});
+  const Bytes subtitles = Hex("20 00  0F10 0001 0002 0A04  0F80 0001 0000  FF");  // a page, the end of its display set
+  Multiplex added;
+  std::vector<Bytes> pairs;
+  for (size_t at = 0; at + 188 <= clip.size(); at += 188) {
+    const ByteSpan packet = clip.subspan(at, 188);
+    if (PidOf(packet) != kVideoPid || !StartsUnit(packet)) continue;
+    const ByteSpan pes = PayloadOf(packet);
+    const ByteSpan time = pes.subspan(pes[7] & 0x40 ? 14 : 9);  // the DTS, if there is one
+    const auto byte = [&](size_t index) -> uint64_t { return time[index]; };
+    uint64_t ticks = (byte(0) >> 1 & 7) << 30 | byte(1) << 22 | (byte(2) >> 1) << 15 | byte(3) << 7 | byte(4) >> 1;
+    if (pairs.size() < ahead) ticks += late;
+    const size_t start = added.bytes().size();
+    added.AddPes(kTeletextPid, Pes(0xBD, teletext, ticks)).AddPes(kSubtitlePid, Pes(0xBD, subtitles, ticks));
+    pairs.emplace_back(added.bytes().begin() + static_cast<ptrdiff_t>(start), added.bytes().end());
+  }
+  Bytes stream;
+  size_t pictures = 0;
+  bool media = false;
+  for (size_t at = 0; at + 188 <= clip.size(); at += 188) {
+    const ByteSpan packet = clip.subspan(at, 188);
+    const uint16_t pid = PidOf(packet);
+    if (pid == kPmtPid && StartsUnit(packet)) {
+      Append(stream, WithSubtitlesListed(packet));
+      continue;
+    }
+    if (!std::exchange(media, media || pid == kVideoPid || pid == kAudioPid) && media) {
+      for (size_t pair = 0; pair < std::min(ahead, pairs.size()); ++pair) Append(stream, pairs[pair]);
+    }
+    const bool picture = pid == kVideoPid && StartsUnit(packet);
+    if (picture && !behind && pictures >= ahead) Append(stream, pairs[pictures]);
+    Append(stream, packet);
+    if (picture && behind && pictures >= ahead) Append(stream, pairs[pictures]);
+    if (picture) ++pictures;
+  }
+  return stream;
+}
+
+/// The PTS of each of the PID's PES packets, as their headers carry it, in 100 ns; ffmpeg would take teletext's from
+/// the PCR.
+std::vector<int64_t> PesTimes(const std::string& path, uint16_t pid) {
+  std::vector<int64_t> times;
+  for (const Record& packet : Ffprobe(path,
+                                      "-fix_teletext_pts 0 -fflags +noparse+nofillin -show_packets "
+                                      "-select_streams i:" +
+                                          std::to_string(pid))) {
+    times.push_back(packet.Has("pts") ? packet.Number("pts") * 1000 / 9 : SPL::kNoTime);
+  }
+  return times;
+}
+
+// Teletext and subtitles whose PES packets come before the programme's first audio or video unit go out with the
+// times that their PTS has on the programme's line, where ffprobe puts that line's origin; they have no DTS. One
+// that has no place on the line goes out without times.
+TEST(ProgrammeTimes, PlaceTeletextAndSubtitlesThatComeBeforeTheFirstAudioOrVideo) {
+  constexpr int64_t kTick = 112;  // of 90 kHz, in 100 ns and rounded up
+  const struct {
+    const char* name;
+    std::string clip;
+  } kClips[] = {
+      {"H.264 and MPEG audio", Clip("h264.ts", "-map 0 -map 1 -c:v libx264 -bf 2 -c:a mp2 -f mpegts")},
+      {"MPEG-2 and MPEG audio", Clip("mpeg2.ts", "-map 0 -map 1 -c:v mpeg2video -bf 2 -c:a mp2 -f mpegts")},
+      {"MPEG-2 alone", Clip("mpeg2-alone.ts", "-map 0 -c:v mpeg2video -bf 2 -f mpegts")},
+  };
+  const struct {
+    const char* name;
+    size_t ahead;
+    bool behind;
+    uint64_t late = 0;  ///< Beyond a jump: the units have no place on the line.
+  } kPlaces[] = {{"before each picture", 0, false},
+                 {"five ahead of all", 5, false},
+                 {"behind each picture", 0, true},
+                 {"one ahead of all, 10 s late", 1, false, 900'000}};
+  for (const auto& [clip_name, clip] : kClips) {
+    const ProgrammeStart source(clip);
+    const int64_t origin = source.Earliest();
+    for (const auto& [place, ahead, behind, late] : kPlaces) {
+      const Bytes stream = WithSubtitles(ReadFile(clip), ahead, behind, late);
+      const std::string path = Store("subtitled.ts", stream);
+      const std::map<uint16_t, std::vector<int64_t>> probed = {{kTeletextPid, PesTimes(path, kTeletextPid)},
+                                                               {kSubtitlePid, PesTimes(path, kSubtitlePid)}};
+      for (const size_t block : {188, 1'316, 65'536}) {
+        SCOPED_TRACE(testing::Message() << clip_name << ", " << place << ", blocks of " << block);
+        RecordingHost host;
+        host.Push(stream, block);
+        host.Finish();
+        for (const uint16_t pid : {kVideoPid, kAudioPid}) {
+          if (source.pts.contains(pid)) ExpectTimes(*PinOfPid(host, pid), pid, source, origin);
+        }
+        for (const uint16_t pid : {kTeletextPid, kSubtitlePid}) {
+          SCOPED_TRACE(pid);
+          const RecordingPin* pin = PinOfPid(host, pid);
+          ASSERT_NE(pin, nullptr);
+          const std::vector<int64_t>& pts = probed.at(pid);
+          ASSERT_EQ(pin->units.size(), pts.size());
+          for (size_t unit = 0; unit < pts.size(); ++unit) {
+            if (late && unit < ahead) {
+              EXPECT_EQ(pin->units[unit].pts, SPL::kNoTime) << unit;
+            } else {
+              EXPECT_NEAR(pin->units[unit].pts, pts[unit] - origin, kTick) << unit;
+            }
+            EXPECT_EQ(pin->units[unit].dts, pin->units[unit].pts) << unit;
+          }
+        }
+      }
+    }
   }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "demux/timing/common_supervisor.h"
 #include "support/log_capture.h"
 
@@ -242,6 +245,61 @@ TEST_F(TimeLine, PlacesTeletextByAMediaStream) {
   EXPECT_EQ(Adjust(teletext_, 40 * kSecond), 140 * kSecond);
   time_.SetOverwriteTeletextPts(true);
   EXPECT_EQ(Adjust(teletext_, 40 * kSecond), 0);
+}
+
+// Teletext that comes before the programme's first audio or video unit lies on the line that the units held before
+// any went out start, and the audio and video start it there; held times of its own, of another programme or beyond a
+// jump place it nowhere.
+TEST_F(TimeLine, PlacesTeletextAheadOfTheProgrammesFirstUnitByTheHeldTimes) {
+  Stream other_programme{2, 0x200, StreamCategory::kVideo};
+  struct Held {
+    Stream* stream;
+    int64_t pts;
+  };
+  const struct {
+    const char* name;
+    std::vector<Held> held;  ///< The video's first is where its first unit comes.
+    int64_t teletext, adjusted;
+    int64_t video = kNoTime;  ///< The adjusted time of the video's first unit.
+  } kCases[] = {
+      {"ahead of audio and video",
+       {{&teletext_, 9 * kSecond}, {&video_, 10 * kSecond + kFrame}, {&audio_, 10 * kSecond}},
+       9 * kSecond + 3 * kFrame,
+       -kSecond + 3 * kFrame,
+       kFrame},
+      {"ahead of video alone", {{&video_, 10 * kSecond}}, 10 * kSecond - kFrame, -kFrame, 0},
+      {"behind the earliest",
+       {{&video_, 10 * kSecond}, {&audio_, 10 * kSecond - 2 * kFrame}},
+       10 * kSecond,
+       2 * kFrame,
+       2 * kFrame},
+      {"across the wrap", {{&video_, kFrame}}, kPtsRange - kFrame, -2 * kFrame, 0},
+      {"only its own held", {{&teletext_, 9 * kSecond}}, 9 * kSecond, kNoTime},
+      {"another programme's", {{&other_programme, 10 * kSecond}}, 10 * kSecond, kNoTime},
+      {"beyond a jump", {{&video_, 20 * kSecond}}, 10 * kSecond, kNoTime},
+  };
+  for (const auto& [name, held, teletext, adjusted, video] : kCases) {
+    SCOPED_TRACE(name);
+    time_.ResetTime();
+    for (const auto& [stream, pts] : held) time_.NoteHeldTime(pts, *stream);
+    EXPECT_EQ(Adjust(teletext_, teletext), adjusted);
+    EXPECT_EQ(Adjust(teletext_, teletext + kFrame), adjusted == kNoTime ? kNoTime : adjusted + kFrame);
+    if (adjusted == kNoTime) continue;
+    // The video's first unit starts the same line, and the teletext stays on it.
+    const auto first_video = std::ranges::find(held, &video_, &Held::stream);
+    ASSERT_NE(first_video, held.end());
+    EXPECT_EQ(Adjust(video_, first_video->pts), video);
+    EXPECT_EQ(Adjust(teletext_, teletext + 2 * kFrame), adjusted + 2 * kFrame);
+  }
+
+  // A pause moves the line that has started, and the held times no longer tell where it lies.
+  time_.ResetTime();
+  time_.SetSystemTime(now_);
+  time_.SetGapHandling(true);
+  time_.NoteHeldTime(10 * kSecond, video_);
+  EXPECT_EQ(Adjust(video_, 10 * kSecond), 0);
+  now_ += 5 * kSecond;
+  EXPECT_EQ(Adjust(teletext_, 10 * kSecond + kFrame), kNoTime);
 }
 
 TEST_F(TimeLine, AddsAPauseOfALiveSource) {
