@@ -42,8 +42,9 @@ int64_t TimeSupervisorCommon::PresentTime(uint32_t program_number) const {
 }
 
 bool TimeSupervisorCommon::IsCurrent(const TimeSupervisorStream::TimeBase& base, int64_t present) const {
+  // By its PTS, which lies at or after its decode time: a DTS that a bit error moved does not set it back.
   return present == kNoTime || base.adjusted_pts == kNoTime ||
-         SaturatedSubtract(present, base.AdjustedDecodeTime()) <= jump_threshold_;
+         SaturatedSubtract(present, base.adjusted_pts) <= jump_threshold_;
 }
 
 void TimeSupervisorCommon::AddStream(IStreamInfo& info) {
@@ -167,12 +168,15 @@ int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, 
   int64_t joined = kNoTime;
   const auto joins = [&](const TimeSupervisorStream::TimeBase& other, const StreamIdentifier* id) {
     if (other.timebase_offset == kNoTime || !IsCurrent(other, present)) return false;
+    // By decode time, as the multiplex interleaves the streams, or by PTS where one of the two DTS is spoilt.
     const int64_t decode_time = SaturatedSubtract(original_pts, decode_delay);
-    const int64_t wrap = WrapCorrection(decode_time, other.DecodeTime(), kPtsRange);
-    if (Distance(SaturatedAdd(decode_time, wrap), other.DecodeTime()) <= jump_threshold_) {
-      joined = other.timebase_offset - wrap;
-      joined_id = id;
-      return true;
+    for (const auto& [time, others] : {std::pair{decode_time, other.DecodeTime()}, {original_pts, other.prev_PTS}}) {
+      const int64_t wrap = WrapCorrection(time, others, kPtsRange);
+      if (Distance(SaturatedAdd(time, wrap), others) <= jump_threshold_) {
+        joined = other.timebase_offset - wrap;
+        joined_id = id;
+        return true;
+      }
     }
     if (!latest || other.adjusted_pts > latest->adjusted_pts) {
       latest = &other;
@@ -298,7 +302,10 @@ void TimeSupervisorCommon::SynchronizeTimes(uint32_t program_number) {
                TIME_TEXT(base.timebase_offset));
 
     // Streams that far apart are on different sides of a jump or a wrap, and meet again when both have passed it.
-    if (const int64_t apart = Distance(base.DecodeTime(), target.DecodeTime()); apart > jump_threshold_) {
+    // By decode time, or by PTS where one of the two DTS is spoilt.
+    if (const int64_t apart =
+            std::min(Distance(base.DecodeTime(), target.DecodeTime()), Distance(base.prev_PTS, target.prev_PTS));
+        apart > jump_threshold_) {
       LOG_COMMON(
           kVerbose,
           "Skipping, timebase_diff > jump_threshold: cur stream last timestamp %s, synchrostream last timestamp %s, "

@@ -97,6 +97,13 @@ void TimeSupervisorStream::UpdateOffset(int64_t original_pts, int64_t decode_tim
              TIME_TEXT(old), TIME_TEXT(offset));
   };
   const bool predicted = prediction.adjusted != kNoTime && !wrapped;
+  // Where the PTS steps as the frame durations, or within the threshold where there are none, say, a step of the
+  // decode time alone is a DTS that a bit error moved.
+  const int64_t previous = base.prev_PTS;
+  const bool pts_steps = !wrapped && previous != kNoTime &&
+                         (predicted && !prediction.long_step
+                              ? Distance(original_pts, SaturatedAdd(previous, prediction.elapsed)) <= jump_threshold_
+                              : Distance(original_pts, previous) <= jump_threshold_);
 
   if (!std::exchange(state_.initialized, true)) {
     offset = initial_offset == kNoTime ? original_pts : initial_offset;
@@ -107,6 +114,11 @@ void TimeSupervisorStream::UpdateOffset(int64_t original_pts, int64_t decode_tim
     if (std::exchange(state_.discontinuity, false)) {
       LOG_STEP(kDebug, "%s, the frame durations account for the step: delta_calculated %s", ID_TEXT(info_->GetId()),
                TIME_TEXT(prediction.elapsed));
+    }
+  } else if (pts_steps) {
+    if (std::exchange(state_.discontinuity, false)) {
+      LOG_STEP(kDebug, "%s, the PTS accounts for the step: decode delay %s", ID_TEXT(info_->GetId()),
+               TIME_TEXT(original_pts - decode_time));
     }
   } else if (predicted && !prediction.long_step) {
     state_.discontinuity = true;

@@ -333,5 +333,39 @@ TEST(AdjustedTimes, ADtsHalfADayFromItsPtsIsDropped) {
   }
 }
 
+// A bit error that moves a DTS earlier by seconds leaves a decode delay that a decoder could have: the unit's PTS,
+// which steps as its neighbours', says that its DTS is what changed, and no time of the stream moves.
+TEST(AdjustedTimes, ADtsThatABitErrorMovedBySecondsMovesNoPts) {
+  const Bytes clean = ReadFile(PlainClip("mpegts"));
+  RecordingHost reference;
+  reference.Play(clean);
+  const std::vector<int64_t> pts = PinOfPid(reference, 256).Times();
+  // The first PES header of the video with both times, in a packet without an adaptation field.
+  size_t at = 0;
+  while (at + 188 <= clean.size() &&
+         !(((clean[at + 1] & 0x1F) << 8 | clean[at + 2]) == 256 && (clean[at + 1] & 0x40) &&
+           (clean[at + 3] & 0x30) == 0x10 && (clean[at + 11] & 0xC0) == 0xC0)) {
+    at += 188;
+  }
+  ASSERT_LT(at + 188, clean.size());
+  // Its DTS, in the five bytes behind the PTS (ISO/IEC 13818-1, 2.4.3.7).
+  const size_t field = at + 18;
+  const uint64_t dts = (uint64_t{clean[field]} >> 1 & 7) << 30 | uint64_t{clean[field + 1]} << 22 |
+                       uint64_t{clean[field + 2]} >> 1 << 15 | uint64_t{clean[field + 3]} << 7 | clean[field + 4] >> 1;
+  for (const int bit : {19, 20, 21, 22}) {
+    SCOPED_TRACE("DTS bit " + std::to_string(bit) + " lost");
+    const uint64_t moved = (dts - (uint64_t{1} << bit)) & ((uint64_t{1} << 33) - 1);
+    Bytes damaged = clean;
+    damaged[field] = static_cast<uint8_t>(0x11 | (moved >> 30 & 7) << 1);
+    damaged[field + 1] = static_cast<uint8_t>(moved >> 22);
+    damaged[field + 2] = static_cast<uint8_t>((moved >> 15) << 1 | 1);
+    damaged[field + 3] = static_cast<uint8_t>(moved >> 7);
+    damaged[field + 4] = static_cast<uint8_t>(moved << 1 | 1);
+    RecordingHost timed;
+    timed.Play(damaged);
+    EXPECT_EQ(PinOfPid(timed, 256).Times(), pts);
+  }
+}
+
 }  // namespace
 }  // namespace test
