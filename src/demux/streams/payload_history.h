@@ -71,11 +71,8 @@ class PayloadHistory {
   bool IsEmpty() const { return pieces_.empty(); }
   /// The memory taken, used or not.
   size_t GetHeldBytes() const { return bytes_.capacity() + pieces_.capacity() * sizeof(Piece); }
-  void Free() {
-    pieces_ = {};
-    bytes_ = {};
-    second_packet_ = 0;
-  }
+  /// Gives the memory back: an assignment of `{}` would only empty the vectors and keep their capacity.
+  void Free() { *this = PayloadHistory(); }
 
  private:
   struct Piece {
