@@ -30,10 +30,17 @@ class PayloadHistory {
   /// buffer before the history is full.
   static constexpr size_t kMostBytes = SPL::kLargestProbeBuffer;
 
+  /// What `Add` would allocate for `payload`: the new blocks of the vectors that it would move, which the old ones
+  /// outlive until their contents have moved.
+  size_t GetGrowthFor(const Payload& payload) const {
+    if (pieces_.empty() && !Begins(payload)) return 0;
+    return GrownCapacity(pieces_, 1) * sizeof(Piece) + GrownCapacity(bytes_, payload.size);
+  }
+
   /// `probed`: the bytes that the probe had been given before this payload. False, and nothing kept, if it does not
   /// fit.
   bool Add(const Payload& payload, uint64_t probed) {
-    const bool begins = payload.starts_packet && MayBeginPacket(payload);
+    const bool begins = Begins(payload);
     if (pieces_.empty() && !begins) return true;
     if (GetKeptBytes() + payload.size + sizeof(Piece) > kMostBytes) return false;
     if (begins && !pieces_.empty() && second_packet_ == 0) second_packet_ = pieces_.size();
@@ -71,11 +78,8 @@ class PayloadHistory {
   bool IsEmpty() const { return pieces_.empty(); }
   /// The memory taken, used or not.
   size_t GetHeldBytes() const { return bytes_.capacity() + pieces_.capacity() * sizeof(Piece); }
-  void Free() {
-    pieces_ = {};
-    bytes_ = {};
-    second_packet_ = 0;
-  }
+  /// Gives the memory back: an assignment of `{}` would only empty the vectors and keep their capacity.
+  void Free() { *this = PayloadHistory(); }
 
  private:
   struct Piece {
@@ -88,21 +92,28 @@ class PayloadHistory {
     bool discontinuity;
   };
 
-  /// The start code prefix of a PES header survives a bit error in its stream_id. A payload too short to hold it may
-  /// begin a header that the PID's next packet completes.
-  static bool MayBeginPacket(const Payload& payload) {
-    return payload.size < SPL::kStartCodePrefixSize || SPL::IsStartCodePrefix(payload.data);
+  /// Whether the payload starts a PES packet that a stream can begin with. The start code prefix of a PES header
+  /// survives a bit error in its stream_id. A payload too short to hold it may begin a header that the PID's next
+  /// packet completes.
+  static bool Begins(const Payload& payload) {
+    return payload.starts_packet && (payload.size < SPL::kStartCodePrefixSize || SPL::IsStartCodePrefix(payload.data));
   }
 
   size_t GetKeptBytes() const { return bytes_.size() + pieces_.size() * sizeof(Piece); }
 
-  /// Grows by doubling, but never beyond what the history may keep.
+  /// The capacity that `items` moves to for `more` items, growing by doubling but never beyond what the history may
+  /// keep; 0 where they fit.
+  template <class T>
+  static size_t GrownCapacity(const std::vector<T>& items, size_t more) {
+    constexpr size_t kFirstBytes = 4 * 1024;
+    if (items.size() + more <= items.capacity()) return 0;
+    const size_t wanted = std::max({items.size() + more, 2 * items.capacity(), kFirstBytes / sizeof(T)});
+    return std::min(wanted, std::max(items.size() + more, kMostBytes / sizeof(T)));
+  }
+
   template <class T>
   static void Reserve(std::vector<T>& items, size_t more) {
-    constexpr size_t kFirstBytes = 4 * 1024;
-    if (items.size() + more <= items.capacity()) return;
-    const size_t wanted = std::max({items.size() + more, 2 * items.capacity(), kFirstBytes / sizeof(T)});
-    items.reserve(std::min(wanted, std::max(items.size() + more, kMostBytes / sizeof(T))));
+    if (const size_t capacity = GrownCapacity(items, more)) items.reserve(capacity);
   }
 
   /// From `from` on; 0 if there is none.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "demux/streams/stream_detector.h"
 #include "spl/aac/sampling.h"
 #include "spl/detect/detect_streams.h"
 #include "spl/ts/stream_type.h"
@@ -12,6 +13,10 @@ namespace {
 
 using SPL::ESType;
 namespace StreamType = SPL_TS::StreamType;
+
+/// What a detector takes beside its probe buffers.
+constexpr size_t kDetectorBytes =
+    sizeof(DCommonStreamDetector<SPL_PS::PSProgramStream, SPL_PS::PSPESStream, DPSPESStream>);
 
 /// These overrule both the PES stream_id and the PMT's descriptors.
 constexpr std::pair<uint8_t, ESType> kDecisiveStreamTypes[] = {
@@ -52,7 +57,11 @@ DTSStreamPID::Detector* DTSStreamPID::CreateStreamForId(const StreamIdentifier& 
   detector->SetPMTDescriptors(GetDescriptors());
   detector->SetAcceptSignalledType(AcceptsSignalledType());
   // One met after start-up counts against the budget of late streams, with the payloads kept for it.
-  if (!ProbesNewStreamsOnArrival()) detector->GetDetection().SetProbeBudget(start_up_probes_);
+  if (!ProbesNewStreamsOnArrival()) {
+    detector->GetDetection().SetProbeBudget(start_up_probes_);
+  } else if (budget_) {
+    detector->GetDetection().SetProbeBudget(budget_, *this);
+  }
   // A detector that believes the PMT decides on its first chunk, also an empty one.
   if (AcceptsSignalledType()) detector->GetDetection().AddData(nullptr, 0, false);
   return detector;
@@ -109,11 +118,21 @@ bool DTSStreamPID::FeedWhileProbing(const PayloadHistory::Payload& payload) {
   }
   // The probe gets nothing that the history cannot keep: its buffer, a part of what the history holds, is never
   // emptied while the history holds the packets of the data in it.
+  if (!Claim(history_.GetGrowthFor(payload))) return true;
   if (!history_.Add(payload, GetProbedBytes().first)) {
     GiveUp();
     return true;
   }
+  probing_ = true;
   const bool taken = Feed(payload);
+  probing_ = false;
+  if (retry_at_ != 0) {
+    // The budget has refused the probe more memory. A later claim of the same payload may have counted this PID
+    // again, for memory that goes now.
+    ReleaseProbes();
+    if (budget_) budget_->Leave(*this, false);
+    return taken;
+  }
   if (!GetStreams().empty()) {
     ReplayToNewStream();
   } else if (!IsAwaitingLateStream()) {
@@ -131,24 +150,31 @@ std::pair<uint64_t, uint64_t> DTSStreamPID::GetProbedBytes() const {
   return {detection.GetStoredBytes(), detection.GetReleasedBytes()};
 }
 
+bool DTSStreamPID::Claim(size_t more) { return !budget_ || budget_->Claim(*this, more); }
+
 void DTSStreamPID::Account() {
   if (!budget_) return;
   size_t held = history_.GetHeldBytes();
   if (IsAwaitingLateStream()) {
-    for (const auto& [id, detector] : detectors_) held += detector->GetDetection().GetHeldBytes();
+    for (const auto& [id, detector] : detectors_) held += kDetectorBytes + detector->GetDetection().GetHeldBytes();
   }
   budget_->Update(*this, held);
 }
 
 void DTSStreamPID::GiveUp() {
-  for (auto entry = detectors_.begin(); entry != detectors_.end();) {
-    (entry++)->second->Release();  // releasing erases its own entry only
-  }
   history_.Free();
-  feeder_.Reset();
   // As long a pause after each attempt, however many came before.
   retry_at_ = awaited_bytes_ + PayloadHistory::kMostBytes;
   if (budget_) budget_->Leave(*this, true);
+  // A probe that has asked for memory is at work still, and goes once its payload is through.
+  if (!probing_) ReleaseProbes();
+}
+
+void DTSStreamPID::ReleaseProbes() {
+  for (auto entry = detectors_.begin(); entry != detectors_.end();) {
+    (entry++)->second->Release();  // releasing erases its own entry only
+  }
+  feeder_.Reset();
 }
 
 void DTSStreamPID::AddDetectedStream(SPL_PS::PSPESStream* stream) {

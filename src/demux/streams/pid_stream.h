@@ -93,8 +93,12 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   /// With one detector, the bytes that it had been given, and those that it has let go. With another number, the
   /// probe's bytes cannot be told apart by packet, so none are let go.
   std::pair<uint64_t, uint64_t> GetProbedBytes() const;
+  /// Counts `more` bytes that are about to be taken against the budget; false if it has had this PID give up for them.
+  bool Claim(size_t more);
   /// Tells the budget what is held now.
   void Account();
+  /// The detectors go, and the PES packet that was open.
+  void ReleaseProbes();
 
   uint64_t GetAwaitedBytes() const override { return awaited_bytes_; }
   /// The stream has not settled on all that the history can keep, or the budget wants the memory for others: the
@@ -109,6 +113,7 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   uint64_t awaited_bytes_ = 0;   // of payload, since the late stream began to be awaited
   uint64_t retry_at_ = 0;        // while given up, the awaited bytes at which probing starts again; else 0
   uint64_t first_frame_at_ = 0;  // of the bytes probed, those before the late stream's first accepted frame
+  bool probing_ = false;         // a payload is on its way through the detectors
   std::optional<StreamIdentifier> default_id_;  // of the detector that is due, as the stream was identified then
 };
 

@@ -159,16 +159,21 @@ void DetectStreams::ReleaseProbeData() {
 }
 
 DetectStreams::~DetectStreams() {
-  if (probe_budget_) probe_budget_->Leave(*this, false);
+  if (probe_budget_ && !holder_) probe_budget_->Leave(*this, false);
 }
 
 void DetectStreams::AccountProbeBuffer() {
   const uint32_t capacity = buffer_.GetCapacity();
-  if (probe_budget_) probe_budget_->Update(*this, capacity - std::min(capacity, kFirstProbeBuffer));
+  if (probe_budget_ && !holder_) probe_budget_->Update(*this, capacity - std::min(capacity, kFirstProbeBuffer));
 }
 
+bool DetectStreams::ClaimForHolder(size_t size) { return !holder_ || probe_budget_->Claim(*holder_, size); }
+
 bool DetectStreams::GrowProbeBuffer(uint32_t capacity) {
-  if (probe_budget_) {
+  if (holder_) {
+    // The old block stays until the data have moved to the new one.
+    if (!ClaimForHolder(capacity)) return false;
+  } else if (probe_budget_) {
     probe_budget_->Update(*this, capacity - kFirstProbeBuffer);
     if (buffer_.GetCapacity() == 0) return false;  // this one held the most
   }
@@ -216,10 +221,12 @@ bool DetectStreams::UsesProbeBuffer() const {
 
 void DetectStreams::Store(const uint8_t* data, uint32_t size) {
   // Many streams may come at once, and most settle on a few frames.
-  if (buffer_.GetCapacity() == 0) buffer_.Allocate(kFirstProbeBuffer);
+  if (buffer_.GetCapacity() == 0 && ClaimForHolder(kFirstProbeBuffer)) buffer_.Allocate(kFirstProbeBuffer);
+  if (buffer_.GetCapacity() == 0) return;  // out of memory, or refused by the holder's budget
   if (!buffer_.Write(data, size)) {
     DetectStep(false);  // which may let go of enough
     if (!buffer_.Write(data, size)) {
+      if (detected_ != kNone) return;  // no probe looks at more
       uint32_t capacity = buffer_.GetCapacity();
       while (capacity < kLargestProbeBuffer && capacity - buffer_.GetDataSize() < size) {
         capacity = std::min(2 * capacity, kLargestProbeBuffer);

@@ -47,6 +47,13 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   /// others of its container. A stream that holds most when they hold more gives up what it has, and probes what comes
   /// next.
   void SetProbeBudget(std::shared_ptr<ProbeBudget> budget) { probe_budget_ = std::move(budget); }
+  /// For a stream met after start-up, whose probe buffer `holder` counts with other memory of its own against
+  /// `budget`: each allocation of the buffer is claimed in the holder's name before it is made, and one that the
+  /// budget refuses is not made. The holder accounts for the buffer otherwise.
+  void SetProbeBudget(std::shared_ptr<ProbeBudget> budget, ProbeBudget::Member& holder) {
+    probe_budget_ = std::move(budget);
+    holder_ = &holder;
+  }
   /// The bytes of payload that have gone into the probe buffer since the start, and those of them that it has let
   /// go, which no probe looks at again.
   uint64_t GetStoredBytes() const { return stored_bytes_; }
@@ -86,8 +93,10 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   void Settle(ESType type);
   void ProbeChunk(const uint8_t* data, uint32_t size, bool timed_unit_start);
   void Store(const uint8_t* data, uint32_t size);
-  /// False if the budget has no room for it, which may have had this stream give up.
+  /// False if the budget has no room for it, which may have had this stream, or its holder, give up.
   bool GrowProbeBuffer(uint32_t capacity);
+  /// A new block of `size` bytes for the probe buffer; false if the holder's budget has refused it.
+  bool ClaimForHolder(size_t size);
   /// Tells the budget what the probe buffer holds now.
   void AccountProbeBuffer();
   uint64_t GetAwaitedBytes() const override { return stored_bytes_; }
@@ -129,7 +138,8 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   StreamIdentifier stream_id_;
   BufferSequential buffer_;  // allocated by the first chunk that is stored
   std::shared_ptr<ProbeBudget> probe_budget_;
-  bool has_new_data_ = false;  // since the last pass
+  ProbeBudget::Member* holder_ = nullptr;  // in whose name the probe buffer counts against the budget, if not its own
+  bool has_new_data_ = false;              // since the last pass
   bool probes_on_arrival_ = false;
   bool input_ended_ = false;
   uint64_t stored_bytes_ = 0;        // since the start

@@ -49,6 +49,15 @@ class ProbeBudget {
     }
   }
 
+  /// `member` is about to take `more` bytes beside what it holds: they count from now on, so that what is held never
+  /// passes the budget, not even for a moment. False if `member` has had to give up for them, and so must not take
+  /// them.
+  bool Claim(Member& member, size_t more) {
+    if (more == 0) return true;
+    Update(member, member.held_ + more);
+    return member.held_ != 0;
+  }
+
   /// `member` holds nothing any more; `gave_up`: without its probe having settled.
   void Leave(Member& member, bool gave_up) {
     if (gave_up) ++given_up_;

@@ -10,6 +10,7 @@
 
 #include "demux/floods/held_bytes.h"
 #include "demux/push/psi_si_reader.h"
+#include "demux/streams/late_stream_budget.h"
 #include "demux/streams/transport_stream.h"
 #include "demux/support/media.h"
 #include "spl/detect/detect_streams.h"
@@ -505,17 +506,15 @@ TEST(Floods, OfListedPidsWithAPacketEachHoldLittleMoreThanTheyCarry) {
   EXPECT_LT(PeakOf(host, payloads.bytes()), int64_t{8} << 20);
 }
 
-// PIDs that the PMT lists beside a real programme's, each carrying more than a probe buffer holds of data that AC-3's
-// probe never trims, while the start-up waits for them: what their probes hold has one bound, and the programme's
-// streams, which follow, get their pins and every byte.
-TEST(Floods, OfListedPidsThatNeverSettleKeepTheStartUpsProbesWithinABudgetAndTheRealStreamsWhole) {
+/// A PAT, and a PMT of version `version` that lists beside the clip's two streams 24 PIDs of AC-3, each of which then
+/// carries 1.3 MB of data that AC-3's probe never trims, in PES packets of 1,800 bytes, with the PMT repeated among
+/// them; then the clip without its PMT packets.
+Bytes ListedPidsThatNeverSettle(ByteSpan clip, uint8_t version) {
   constexpr uint16_t kFloodPids = 24, kFirstFloodPid = 0x200, kPmtPid = 0x1000;
   constexpr size_t kFloodBytesOfPid = 1'300'000, kPesSize = 1'800;
-  const std::string path = PlainClip("mpegts");
-  const Bytes clip = ReadFile(path);
   std::vector<PmtElement> elements = {{0x02, 0x100}, {0x03, 0x101}};
   for (uint16_t i = 0; i < kFloodPids; ++i) elements.push_back({0x81, static_cast<uint16_t>(kFirstFloodPid + i)});
-  const Bytes pmt = Pmt(1, 0x100, elements);
+  const Bytes pmt = Pmt(1, 0x100, elements, version);
   Multiplex mux;
   mux.AddSection(0, Pat({{1, kPmtPid}}));
   for (size_t round = 0; round < kFloodBytesOfPid / kPesSize; ++round) {
@@ -527,20 +526,46 @@ TEST(Floods, OfListedPidsThatNeverSettleKeepTheStartUpsProbesWithinABudgetAndThe
   mux.AddSection(kPmtPid, pmt);
   Bytes input = mux.bytes();
   for (size_t offset = 0; offset < clip.size(); offset += 188) {
-    const ByteSpan packet = ByteSpan(clip).subspan(offset, 188);
+    const ByteSpan packet = clip.subspan(offset, 188);
     if (((packet[1] & 0x1F) << 8 | packet[2]) != kPmtPid) input.insert(input.end(), packet.begin(), packet.end());
   }
+  return input;
+}
+
+// PIDs that the PMT lists beside a real programme's, each carrying more than a probe buffer holds of data that AC-3's
+// probe never trims: while the start-up waits for them, or once it is over and a new version of the PMT adds them,
+// what their probes hold has one bound, and the programme's streams, which follow, get their pins and every byte.
+TEST(Floods, OfListedPidsThatNeverSettleKeepTheirProbesWithinABudgetAndTheRealStreamsWhole) {
+  const std::string path = PlainClip("mpegts");
+  const Bytes clip = ReadFile(path);
+  const Bytes audio = StreamBytes(path, "a:0"), video = StreamBytes(path, "v:0");
   RecordingHost clean;
   const int64_t detection = PeakOf(clean, clip);
-  RecordingHost host;
-  const int64_t peak = PeakOf(host, input);
-  host.Finish();
-  // The budget, and a first probe buffer for each PID. Without a bound each would grow to 2 MiB: 48 MiB.
-  constexpr auto kBudget = static_cast<int64_t>(DMX::STREAMS::DTSTransportStream::kStartUpProbeBytes);
-  EXPECT_LT(peak, detection + kBudget + (int64_t{1} << 20));
-  ASSERT_EQ(host.PinNames().size(), 2u);
-  EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, StreamBytes(path, "a:0")));
-  EXPECT_TRUE(SameBytes(host.Pin("Video").bytes, StreamBytes(path, "v:0")));
+  // Without a bound each PID's probe would grow to 2 MiB, and what is kept of its payloads as much: 48 to 96 MiB.
+  const struct {
+    const char* name;
+    bool after_start_up;  // the clip has been detected before the flood
+    size_t budget;
+    int64_t slack;  // what the core may hold beside the budget
+  } cases[] = {
+      // The clip's detection, and a first probe buffer for each PID.
+      {"during the start-up", false, DMX::STREAMS::DTSTransportStream::kStartUpProbeBytes,
+       detection + (int64_t{1} << 20)},
+      // What the new PMT makes for its PIDs: each growth of a probe buffer, or of the payloads kept for it, counts
+      // before it is made, and so does the old block that it replaces.
+      {"after the start-up", true, DMX::STREAMS::LateStreamBudget::kMostBytes, int64_t{512} << 10},
+  };
+  for (const auto& [name, after_start_up, budget, slack] : cases) {
+    RecordingHost host;
+    if (after_start_up) host.Push(clip);
+    const int64_t peak = PeakOf(host, ListedPidsThatNeverSettle(clip, after_start_up ? 1 : 0));
+    host.Finish();
+    EXPECT_LT(peak, static_cast<int64_t>(budget) + slack) << name;
+    ASSERT_EQ(host.PinNames().size(), 2u) << name;
+    const size_t laps = after_start_up ? 2 : 1;  // of the clip
+    EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, Join(std::vector<Bytes>(laps, audio)))) << name;
+    EXPECT_TRUE(SameBytes(host.Pin("Video").bytes, Join(std::vector<Bytes>(laps, video)))) << name;
+  }
 }
 
 }  // namespace
