@@ -7,6 +7,7 @@
 
 #include "demux/streams/audio_streams.h"
 #include "demux/streams/h264_stream.h"
+#include "demux/streams/hevc_stream.h"
 #include "demux/streams/mpeg_video_stream.h"
 #include "demux/streams/output_name.h"
 #include "spl/detect/common_stream_detector.h"
@@ -33,7 +34,7 @@ class DCommonStreamDetector final : public SPL::CommonStreamDetector<Sys, ES> {
     Create<Timed<STREAMS::DStreamH264>>(L"H264", descriptor, Video(kH264));
   }
   void OnDetectedHEVC(const SPL_HEVC::HEVCDescriptor& descriptor) override {
-    Create<D>(L"HEVC", descriptor, Video(kHevc));
+    Create<Timed<STREAMS::DStreamHEVCPes>>(L"HEVC", descriptor, Video(kHevc));
   }
   void OnDetectedMPEG4Video(const SPL_MPEG4::MPEG4StreamDescriptor& descriptor) override {
     Create<D>(L"MPEG4", descriptor, Video(kMpeg4Video));

@@ -42,8 +42,9 @@ SPL::BaseEvent* HEVCParserConsumer::OnSlice(uint64_t position, const uint8_t* da
   if (!slice_.header.ParseStart(data, available)) return nullptr;
   const HEVCHdrPPS* pps = pps_map_.Find(slice_.header.slice_pic_parameter_set_id);
   const HEVCHdrSPS* sps = pps ? sps_map_.Find(pps->pps_seq_parameter_set_id) : nullptr;
-  if (!sps || !vps_map_.Find(sps->sps_video_parameter_set_id)) return nullptr;
-  return slice_.Parse(position, data, available, *sps, *pps);
+  const HEVCHdrVPS* vps = sps ? vps_map_.Find(sps->sps_video_parameter_set_id) : nullptr;
+  if (!vps) return nullptr;
+  return slice_.Parse(position, data, available, *sps, *pps, vps);
 }
 
 }  // namespace SPL_HEVC

@@ -30,14 +30,16 @@ bool HEVCHdrSlice::ParseStart(const uint8_t* data, uint32_t size) {
   return SetValid(ParseOpening(data, size) && slice_pic_parameter_set_id <= HEVCHdrPPS::kMaxId);
 }
 
-bool HEVCHdrSlice::Parse(const uint8_t* data, uint32_t size, const HEVCHdrSPS& sps, const HEVCHdrPPS& pps) {
+bool HEVCHdrSlice::Parse(const uint8_t* data, uint32_t size, const HEVCHdrSPS& sps, const HEVCHdrPPS& pps,
+                         const HEVCHdrVPS* vps) {
   std::optional<SPL::BitstreamReader> reader = ParseOpening(data, size);
   if (!reader || !sps.IsValid() || !pps.IsValid() || slice_pic_parameter_set_id != pps.pps_pic_parameter_set_id ||
       sps.m_MaxCUWidth == 0 || sps.m_MaxCUHeight == 0) {
     return false;
   }
   log2_max_pic_order_cnt_lsb = sps.log2_max_pic_order_cnt_lsb;
-  frame_duration = sps.GetFrameDuration();
+  const uint32_t vps_duration = vps ? vps->GetFrameDuration() : 0;
+  frame_duration = sps.HasClock() || vps_duration == 0 ? sps.GetFrameDuration() : vps_duration;
 
   const bool is_first = first_slice_segment_in_pic_flag;
   dependent_slice_segment_flag = !is_first && pps.dependent_slice_segments_enabled_flag && reader->ReadFlag();

@@ -9,6 +9,7 @@
 #include "spl/hevc/nal_unit.h"
 #include "spl/hevc/pps.h"
 #include "spl/hevc/sps.h"
+#include "spl/hevc/vps.h"
 
 namespace SPL_HEVC {
 
@@ -18,7 +19,9 @@ struct HEVCHdrSlice : HEVCNalUnit {
   /// Reads up to slice_pic_parameter_set_id, which names the parameter sets and must be in range.
   bool ParseStart(const uint8_t* data, uint32_t size);
   /// A dependent segment keeps the type, output flag and order count of the segment read before it.
-  bool Parse(const uint8_t* data, uint32_t size, const HEVCHdrSPS& sps, const HEVCHdrPPS& pps);
+  /// `vps`, if given, is the SPS's: its clock stands in for a VUI without one.
+  bool Parse(const uint8_t* data, uint32_t size, const HEVCHdrSPS& sps, const HEVCHdrPPS& pps,
+             const HEVCHdrVPS* vps = nullptr);
 
   bool IsIntra() const { return IsIRAP(nal_unit_type) || slice_type == kSliceI; }
 
@@ -30,7 +33,7 @@ struct HEVCHdrSlice : HEVCNalUnit {
   uint8_t pic_output_flag = 0;
   uint32_t slice_pic_order_cnt_lsb = 0;
   uint32_t log2_max_pic_order_cnt_lsb = 0;  ///< From the SPS.
-  uint32_t frame_duration = 0;              ///< From the SPS, in 100 ns.
+  uint32_t frame_duration = 0;              ///< A clock tick of the SPS, or else of the VPS, in 100 ns.
 
  private:
   /// A reader behind slice_pic_parameter_set_id; none for a unit that is no slice.

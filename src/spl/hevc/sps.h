@@ -23,6 +23,8 @@ struct HEVCHdrSPS : HEVCNalUnit, HEVCVui {
   bool HasIdInRange() const { return GetId() <= kMaxId; }
 
   bool HasTimingInfo() const;
+  /// The VUI gives vui_num_units_in_tick and vui_time_scale, both non-zero.
+  bool HasClock() const;
   /// In 100 ns; 30 frames per second without plausible timing.
   uint32_t GetFrameDuration() const;
   /// (0, 0, width, height) inside the conformance window; for a sequence of fields, the height of a frame.
@@ -72,7 +74,6 @@ struct HEVCHdrSPS : HEVCNalUnit, HEVCVui {
   bool ParseBlockSizes(SPL::BitstreamReader& reader);
   void ParseCodingTools(SPL::BitstreamReader& reader);
   bool ParseReferencePictures(SPL::BitstreamReader& reader);
-  bool HasClock() const;
 };
 
 inline bool ParseSPS(HEVCHdrSPS& sps, const uint8_t* data, uint32_t size) { return sps.Parse(data, size); }

@@ -1,5 +1,8 @@
 #include "spl/hevc/vps.h"
 
+#include "spl/frame/reference_time.h"
+#include "spl/h264/picture_format.h"
+
 namespace SPL_HEVC {
 namespace {
 
@@ -40,6 +43,14 @@ bool HEVCHdrVPS::Parse(const uint8_t* data, uint32_t size) {
     vps_num_hrd_parameters = reader->ReadUE();
   }
   return SetValid(!reader->HasError());
+}
+
+uint32_t HEVCHdrVPS::GetFrameDuration() const {
+  if (!IsValid() || !vps_timing_info_present_flag || vps_num_units_in_tick == 0 || vps_time_scale == 0 ||
+      vps_num_units_in_tick / vps_time_scale >= SPL_H264::kImplausibleFrameSeconds) {
+    return 0;
+  }
+  return static_cast<uint32_t>(SPL::kUnitsPerSecond * vps_num_units_in_tick / vps_time_scale);
 }
 
 }  // namespace SPL_HEVC

@@ -18,6 +18,8 @@ struct HEVCHdrVPS : HEVCNalUnit {
 
   uint32_t GetId() const { return vps_video_parameter_set_id; }
   bool HasIdInRange() const { return GetId() <= kMaxId; }
+  /// In 100 ns, a clock tick of vps_num_units_in_tick / vps_time_scale (7.4.3.1); 0 without plausible timing.
+  uint32_t GetFrameDuration() const;
 
   uint8_t vps_video_parameter_set_id = 0;
   uint8_t max_sub_layers = 0;

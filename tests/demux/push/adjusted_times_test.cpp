@@ -238,6 +238,9 @@ TEST(AdjustedTimes, FollowPicturesSecondsApart) {
       {"H.264, 1 in 5 s, alone", SlowPictures("h264-0.2-alone.ts", "0.2", "libx264 -bf 0 -an")},
       {"H.264, 1 a second, B-pictures, alone", SlowPictures("h264-1-alone.ts", "1", "libx264 -bf 3 -an")},
       {"MPEG-2, 1 a second, B-pictures", SlowPictures("mpeg2-1.ts", "1", "mpeg2video -bf 2")},
+      {"HEVC, 1 in 5 s, B-pictures", SlowPictures("hevc-0.2.ts", "0.2", "libx265 -x265-params bframes=3")},
+      {"HEVC, 1 in 5 s", SlowPictures("hevc-0.2-p.ts", "0.2", "libx265 -x265-params bframes=0")},
+      {"HEVC, 1 in 5 s, alone", SlowPictures("hevc-0.2-alone.ts", "0.2", "libx265 -x265-params bframes=0 -an")},
   };
   for (const auto& [name, path] : cases) {
     SCOPED_TRACE(name);

@@ -1,5 +1,6 @@
 // The sum of frame durations that goes to time supervision with each PTS.
 #include "demux/streams/h264_stream.h"
+#include "demux/streams/hevc_stream.h"
 #include "demux/streams/mpeg_video_stream.h"
 #include "demux/support/media.h"
 #include "support/transport.h"
@@ -75,6 +76,24 @@ TEST(RunningTime, OfH264CountsEachPictureOnceAndFollowsPicStruct) {
             (std::vector{kFrame, 2 * kFrame, 3 * kFrame, 4 * kFrame}));
   EXPECT_EQ(RunningTimes<DStreamH264>(Pictures("-c:v libx264 -qp 5 -x264-params pic-struct=1 -f h264")),
             (std::vector{kFrame, 2 * kFrame, 3 * kFrame, 4 * kFrame}));
+}
+
+/// A prefix SEI of one picture timing message with `pic_struct`, source_scan_type 0 and no HRD delays.
+Bytes HevcPicTiming(int pic_struct) {
+  return {0, 0, 0, 1, 0x4E, 0x01, 1, 1, static_cast<uint8_t>(pic_struct << 4 | 1), 0x80};
+}
+
+TEST(RunningTime, OfHevcCountsEachPictureAtTheNextAccessUnit) {
+  // A picture counts once, when the next begins.
+  const std::vector<int64_t> frames = {0, kFrame, 2 * kFrame, 3 * kFrame};
+  EXPECT_EQ(RunningTimes<DStreamHEVCPes>(Pictures("-c:v libx265 -x265-params slices=3 -f hevc")), frames);
+  // Field pictures each last a tick, which x265 makes the field period.
+  EXPECT_EQ(RunningTimes<DStreamHEVCPes>(Pictures("-c:v libx265 -x265-params interlace=tff -f hevc")), frames);
+  // Frame doubling and tripling (ITU-T H.265, Table E.6), in an SPS that announces picture timing.
+  std::vector<Bytes> pictures = Pictures("-c:v libx265 -x265-params pic-struct=0 -f hevc");
+  pictures[1] = Join({HevcPicTiming(7), pictures[1]});
+  pictures[2] = Join({HevcPicTiming(8), pictures[2]});
+  EXPECT_EQ(RunningTimes<DStreamHEVCPes>(pictures), (std::vector<int64_t>{0, kFrame, 3 * kFrame, 6 * kFrame}));
 }
 
 }  // namespace

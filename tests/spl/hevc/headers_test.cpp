@@ -13,10 +13,13 @@ using namespace test;
 /// profile_tier_level of one layer.
 const Bytes kProfile = Hex("01 60 11 11 11 90 11 11 11 11 11 5D");
 
-Bytes Vps(uint32_t layer_sets = 1, const char* opening = "0C 01 FF FF") {
+/// With timing when `time_scale` is not 0.
+Bytes Vps(uint32_t layer_sets = 1, const char* opening = "0C 01 FF FF", uint32_t time_scale = 0) {
   BitPacker bits = BitPacker().Raw(Hex(opening)).Raw(kProfile).Flag(1).Ue(1).Ue(0).Ue(0).Bits(6, 0).Ue(layer_sets - 1);
   for (uint32_t i = 1; i < layer_sets; ++i) bits.Flag(1);
-  return NalUnit("40 01", bits.Flag(0).Flag(0));
+  bits.Flag(time_scale != 0);
+  if (time_scale != 0) bits.Bits(32, 1).Bits(32, time_scale).Flag(0).Ue(0);
+  return NalUnit("40 01", bits.Flag(0));
 }
 
 struct SpsFields {
@@ -152,6 +155,25 @@ TEST(HevcSlice, ReadsLaterAndDependentSegments) {
   EXPECT_EQ(std::tuple(slice.slice_segment_address, slice.slice_pic_order_cnt_lsb), std::tuple(509U, 200U));
   EXPECT_TRUE(slice.IsIntra() && !slice.pic_output_flag);
   EXPECT_FALSE(Parses(slice, Idr(1), sps, pps));
+}
+
+// A VUI without a clock leaves a picture's duration to the VPS's (ITU-T H.265, 7.4.3.1 and E.3.1).
+TEST(HevcSlice, LastsATickOfTheSpsElseOfTheVps) {
+  const struct {
+    uint32_t sps_scale;
+    uint32_t vps_scale;
+    uint32_t duration;
+  } cases[] = {{25, 50, 400'000}, {0, 50, 200'000}, {0, 0, 333'333}, {25, 0, 400'000}};
+  for (const auto [sps_scale, vps_scale, duration] : cases) {
+    SCOPED_TRACE(testing::Message() << sps_scale << " " << vps_scale);
+    HEVCParserConsumer consumer;
+    for (const Bytes& unit : {Vps(1, "0C 01 FF FF", vps_scale), Sps({.time_scale = sps_scale}), Pps()}) {
+      ASSERT_TRUE(Consume(consumer, unit));
+    }
+    auto* slice = static_cast<SPL::BaseEventParser<HEVCHdrSlice>*>(Consume(consumer, Idr()));
+    ASSERT_TRUE(slice);
+    EXPECT_EQ(slice->GetHeader()->frame_duration, duration);
+  }
 }
 
 TEST(HevcSei, ReadsOnlyItsFirstPayloadUnescaped) {
