@@ -207,8 +207,10 @@ bool DTSTransportStream::KeepsForItsFrames(TSStreamPIDBase& stream) {
     kept_for_frames_.push_back({pes, pes});
   }
   SortPackets(stream.GetPID(), true);
-  // A PMT repeated in the middle of a PES packet leaves it where it goes.
-  sorted_.try_emplace(stream.GetPID());
+  // The rest of the PES packet in flight when the PMT comes stays with the stream that it began on, if that is this
+  // one, as one that a PMT repeated in its middle stays where it goes.
+  Sorting& sorting = sorted_[stream.GetPID()];
+  if (pmt_read_ && !stream.IsSuperseded() && !sorting.taking && !sorting.without_stream) sorting.taking = &stream;
   return true;
 }
 
