@@ -802,7 +802,8 @@ Bytes WithPmtRepeated(const Bytes& transport, uint16_t pid, int every) {
 // type goes on in its output when its type comes back, and the other type's stream gets an output of its own. So too
 // where each PMT comes ahead of the frames that it lists, and the first frames of each type come under the PMT of
 // another: each output gets its own codec's frames, and all of them, whether the changes come in the start-up or
-// after it, and whether the PMT comes in the middle of a PES packet or between two.
+// after it, whether the PMT comes in the middle of a PES packet or between two, and between AC-3 and E-AC-3, which
+// share a sync word.
 TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
   const struct {
     const char* name;
@@ -816,7 +817,8 @@ TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
   } cases[] = {{"each PMT with its frames", 0.1, 0.2, 0, false},
                {"each PMT 0.3 s ahead of its frames", 0.3, 0.8, 0.3, false},
                {"each PMT 0.3 s ahead of its frames, in the start-up", 0.3, 0.8, 0.3, true},
-               {"each PMT 0.5 s ahead of its frames, and again every 3 packets of the audio", 1, 2, 0.5, false, 3}};
+               {"each PMT 0.5 s ahead of its frames, and again every 3 packets of the audio", 1, 2, 0.5, false, 3},
+               {"E-AC-3 and AC-3, each PMT 0.5 s ahead of its frames", 3, 6, 0.5, false, 0, "eac3", "ac3"}};
   // The stream_type of each codec, and the name that begins its output's.
   const std::map<std::string, std::pair<uint8_t, const char*>> kinds = {
       {"mp2", {0x03, "Audio (PID 257"}}, {"ac3", {0x81, "AC3 (PID 257"}}, {"eac3", {0x87, "EAC3 (PID 257"}}};
