@@ -44,38 +44,59 @@ DTSStreamPID* AsPesStream(TSStreamPIDBase& stream) {
   return dynamic_cast<DTSStreamPID*>(&stream);
 }
 
-/// The audio codec of the stream's output, whose frames multiplexers begin PES packets with, or `kNone`.
-ESType CodecOf(const DTSStreamPID& stream) {
-  if (stream.GetStreams().size() != 1) return ESType::kNone;
+/// An audio codec whose frames multiplexers begin PES packets with. AC-3 and E-AC-3 share a sync word and are told
+/// apart by bsid (ATSC A/52, Annex E); a stream_type that names neither may carry either.
+enum class Framed { kNone, kMpegAudio, kAc3, kEac3, kAc3OrEac3, kDts, kAacAdts };
+
+/// The codec of the stream's output, or `kNone`.
+Framed CodecOf(const DTSStreamPID& stream) {
+  if (stream.GetStreams().size() != 1) return Framed::kNone;
   const SPL::BaseStreamDescriptor* const descriptor = stream.GetStreams().begin()->second->GetDescriptor();
-  if (dynamic_cast<const SPL_AES::AESStreamDescriptor*>(descriptor)) return ESType::kMpegAudio;
-  if (dynamic_cast<const SPL_AC3::AC3StreamDescriptor*>(descriptor)) return ESType::kAc3;
-  if (dynamic_cast<const SPL_DTS::DTSStreamDescriptor*>(descriptor)) return ESType::kDts;
+  if (dynamic_cast<const SPL_AES::AESStreamDescriptor*>(descriptor)) return Framed::kMpegAudio;
+  if (const auto* const ac3 = dynamic_cast<const SPL_AC3::AC3StreamDescriptor*>(descriptor)) {
+    if (ac3->variant == SPL_AC3::Variant::kTrueHd) return Framed::kAc3OrEac3;
+    return ac3->header.is_eac3 ? Framed::kEac3 : Framed::kAc3;
+  }
+  if (dynamic_cast<const SPL_DTS::DTSStreamDescriptor*>(descriptor)) return Framed::kDts;
   const auto* const aac = dynamic_cast<const SPL_AAC::AACStreamDescriptor*>(descriptor);
-  return aac && !aac->is_latm ? ESType::kAacAdts : ESType::kNone;
+  return aac && !aac->is_latm ? Framed::kAacAdts : Framed::kNone;
 }
 
 /// The codec of the stream's output, or, until it has one, the codec that its PMT gives it.
-ESType ExpectedCodecOf(const DTSStreamPID& stream) {
+Framed ExpectedCodecOf(const DTSStreamPID& stream) {
   if (!stream.GetStreams().empty()) return CodecOf(stream);
-  const ESType requested = stream.GetRequestedType();
-  const bool framed = requested == ESType::kMpegAudio || requested == ESType::kAc3 || requested == ESType::kDts ||
-                      requested == ESType::kAacAdts;
-  return framed ? requested : ESType::kNone;
+  switch (stream.GetRequestedType()) {
+    case ESType::kMpegAudio:
+      return Framed::kMpegAudio;
+    case ESType::kAc3:
+      if (stream.GetStreamType() == StreamType::kAc3) return Framed::kAc3;
+      return stream.GetStreamType() == StreamType::kEac3 ? Framed::kEac3 : Framed::kAc3OrEac3;
+    case ESType::kDts:
+      return Framed::kDts;
+    case ESType::kAacAdts:
+      return Framed::kAacAdts;
+    default:
+      return Framed::kNone;
+  }
 }
 
 /// Whether a frame of `codec` begins the bytes.
-bool BeginsWithFrameOf(ESType codec, std::span<const uint8_t> bytes) {
+bool BeginsWithFrameOf(Framed codec, std::span<const uint8_t> bytes) {
   const uint8_t* const data = bytes.data();
   const auto size = static_cast<uint32_t>(bytes.size());
   switch (codec) {
-    case ESType::kMpegAudio:
+    case Framed::kMpegAudio:
       return SPL_AES::AESHdr().Parse(data, size);
-    case ESType::kAc3:
-      return SPL_AC3::AC3Hdr().Parse(data, size);
-    case ESType::kDts:
+    case Framed::kAc3:
+    case Framed::kEac3:
+    case Framed::kAc3OrEac3: {
+      SPL_AC3::AC3Hdr header;
+      if (!header.Parse(data, size)) return false;
+      return codec == Framed::kAc3OrEac3 || header.is_eac3 == (codec == Framed::kEac3);
+    }
+    case Framed::kDts:
       return SPL_DTS::DTSHdr().Parse(data, size);
-    case ESType::kAacAdts:
+    case Framed::kAacAdts:
       return SPL_AAC::AACHdr().Parse(data, size);
     default:
       return false;
@@ -202,13 +223,15 @@ void DTSTransportStream::DeliverSorted(const TSPacketDelivery& delivery) {
 bool DTSTransportStream::KeepsForItsFrames(TSStreamPIDBase& stream) {
   if (!started_up_ || replaying_) return false;
   DTSStreamPID* const pes = AsPesStream(stream);
-  if (!pes || CodecOf(*pes) == ESType::kNone) return false;
+  if (!pes || CodecOf(*pes) == Framed::kNone) return false;
   if (std::ranges::find(kept_for_frames_, pes, &Added::stream) == kept_for_frames_.end()) {
     kept_for_frames_.push_back({pes, pes});
   }
   SortPackets(stream.GetPID(), true);
-  // A PMT repeated in the middle of a PES packet leaves it where it goes.
-  sorted_.try_emplace(stream.GetPID());
+  // The rest of the PES packet in flight when the PMT comes stays with the stream that it began on, if that is this
+  // one, as one that a PMT repeated in its middle stays where it goes.
+  Sorting& sorting = sorted_[stream.GetPID()];
+  if (pmt_read_ && !stream.IsSuperseded() && !sorting.taking && !sorting.without_stream) sorting.taking = &stream;
   return true;
 }
 
@@ -243,8 +266,8 @@ void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> pa
     listed = AsPesStream(*stream);
     if (!listed) return;
   }
-  const ESType codec = listed ? ExpectedCodecOf(*listed) : ESType::kNone;
-  if (codec == ESType::kNone || BeginsWithFrameOf(codec, data)) return;
+  const Framed codec = listed ? ExpectedCodecOf(*listed) : Framed::kNone;
+  if (codec == Framed::kNone || BeginsWithFrameOf(codec, data)) return;
   // Once the start-up is over, only one kept for its frames: the others await a PMT that lists them again.
   const bool live = started_up_ && !replaying_;
   for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
@@ -261,8 +284,8 @@ void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> pa
   // for the stream that a later PMT lists, as those of a PID without a stream. Where the PID has a stream of another
   // codec, that one has been probed with them, and may have settled on their codec or on that of the PMT.
   if (!head || live || HasSupersededStream(pid)) return;
-  constexpr ESType kFramed[] = {ESType::kMpegAudio, ESType::kAc3, ESType::kDts, ESType::kAacAdts};
-  sorting.without_stream = std::ranges::any_of(kFramed, [&](ESType other) { return BeginsWithFrameOf(other, data); });
+  constexpr Framed kFramed[] = {Framed::kMpegAudio, Framed::kAc3OrEac3, Framed::kDts, Framed::kAacAdts};
+  sorting.without_stream = std::ranges::any_of(kFramed, [&](Framed other) { return BeginsWithFrameOf(other, data); });
   sorting.head = sorting.without_stream;
 }
 
@@ -298,7 +321,7 @@ void DTSTransportStream::CreateDetectedStreams() {
   TSTransportStream::CreateDetectedStreams();
   for (TSStreamPIDBase* stream : GetPIDStreams()) {
     const DTSStreamPID* const pes = AsPesStream(*stream);
-    if (!stream->IsSuperseded() && (!pes || CodecOf(*pes) == ESType::kNone)) continue;
+    if (!stream->IsSuperseded() && (!pes || CodecOf(*pes) == Framed::kNone)) continue;
     SortPackets(stream->GetPID(), true);
     sorted_.try_emplace(stream->GetPID());
   }

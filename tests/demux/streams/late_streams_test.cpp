@@ -777,11 +777,33 @@ Bytes WithPmtsAhead(const Bytes& transport, double lead,
   return ahead;
 }
 
+/// The transport with its latest PMT packet sent again after every `every` packets of `pid`, which falls in the middle
+/// of their PES packets. The PMT PID's continuity counter counts on through the copies.
+Bytes WithPmtRepeated(const Bytes& transport, uint16_t pid, int every) {
+  Bytes repeated;
+  Bytes pmt;
+  uint8_t continuity = 0;
+  const auto add = [&](Bytes packet) {
+    if (PidOf(packet) == kPmtPid) packet[3] = static_cast<uint8_t>((packet[3] & 0xF0) | (continuity++ & 0x0F));
+    Append(repeated, packet);
+  };
+  int count = 0;
+  for (size_t at = 0; at + SPL_TS::kPacketSize <= transport.size(); at += SPL_TS::kPacketSize) {
+    Bytes packet(transport.begin() + static_cast<ptrdiff_t>(at),
+                 transport.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
+    if (PidOf(packet) == kPmtPid) pmt = packet;
+    add(packet);
+    if (PidOf(packet) == pid && ++count % every == 0 && !pmt.empty()) add(pmt);
+  }
+  return repeated;
+}
+
 // A stream_type that the start-up sees change and change back, wherever the start-up ends: the stream of the first
 // type goes on in its output when its type comes back, and the other type's stream gets an output of its own. So too
 // where each PMT comes ahead of the frames that it lists, and the first frames of each type come under the PMT of
 // another: each output gets its own codec's frames, and all of them, whether the changes come in the start-up or
-// after it.
+// after it, whether the PMT comes in the middle of a PES packet or between two, and between AC-3 and E-AC-3, which
+// share a sync word.
 TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
   const struct {
     const char* name;
@@ -789,28 +811,39 @@ TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
     double back_from;
     double lead;  ///< Of each PMT, in seconds.
     bool silent;  ///< A PID listed without data keeps the start-up open over both changes, wherever the input was cut.
+    int repeat = 0;  ///< The PMT comes again after every so many packets of the audio.
+    const char* codec = "mp2";
+    const char* other = "ac3";
   } cases[] = {{"each PMT with its frames", 0.1, 0.2, 0, false},
                {"each PMT 0.3 s ahead of its frames", 0.3, 0.8, 0.3, false},
-               {"each PMT 0.3 s ahead of its frames, in the start-up", 0.3, 0.8, 0.3, true}};
-  for (const auto& [name, other_from, back_from, lead, silent] : cases) {
+               {"each PMT 0.3 s ahead of its frames, in the start-up", 0.3, 0.8, 0.3, true},
+               {"each PMT 0.5 s ahead of its frames, and again every 3 packets of the audio", 1, 2, 0.5, false, 3},
+               {"E-AC-3 and AC-3, each PMT 0.5 s ahead of its frames", 3, 6, 0.5, false, 0, "eac3", "ac3"}};
+  // The stream_type of each codec, and the name that begins its output's.
+  const std::map<std::string, std::pair<uint8_t, const char*>> kinds = {
+      {"mp2", {0x03, "Audio (PID 257"}}, {"ac3", {0x81, "AC3 (PID 257"}}, {"eac3", {0x87, "EAC3 (PID 257"}}};
+  for (const auto& [name, other_from, back_from, lead, silent, repeat, codec, other_codec] : cases) {
     const std::string first_length = std::to_string(other_from);
     const std::string other_length = std::to_string(back_from - other_from);
-    const std::string first = Make({.audio_pid = 0x101, .duration = first_length.c_str()}, 0);
+    const std::string first = Make({.audio_pid = 0x101, .duration = first_length.c_str(), .audio = codec}, 0);
     const std::string other =
-        Make({.audio_pid = 0x101, .start = other_from, .duration = other_length.c_str(), .audio = "ac3"}, 1);
-    const std::string back = Make({.audio_pid = 0x101, .start = back_from}, 2);
+        Make({.audio_pid = 0x101, .start = other_from, .duration = other_length.c_str(), .audio = other_codec}, 1);
+    const std::string back = Make({.audio_pid = 0x101, .start = back_from, .audio = codec}, 2);
     Bytes input = Splice({first, other, back});
+    if (repeat > 0) input = WithPmtRepeated(input, 0x101, repeat);
+    const auto [type, pin] = kinds.at(codec);
+    const auto [other_type, other_pin] = kinds.at(other_codec);
     if (lead > 0) {
       const auto listing = [silent](uint8_t audio) {
         std::vector<PmtElement> elements = {{0x1B, kVideoPid}, {audio, 0x101}};
         if (silent) elements.push_back({0x03, 0x103});
         return elements;
       };
-      input = WithPmtsAhead(input, lead, {{0, listing(0x03)}, {other_from, listing(0x81)}, {back_from, listing(0x03)}});
+      input = WithPmtsAhead(input, lead,
+                            {{0, listing(type)}, {other_from, listing(other_type)}, {back_from, listing(type)}});
     }
     const std::pair<const char*, Bytes> expected[] = {
-        {"Audio (PID 257", Join({StreamBytes(first, "a:0"), StreamBytes(back, "a:0")})},
-        {"AC3 (PID 257", StreamBytes(other, "a:0")}};
+        {pin, Join({StreamBytes(first, "a:0"), StreamBytes(back, "a:0")})}, {other_pin, StreamBytes(other, "a:0")}};
     for (const size_t block_size : {188, 1'316, 65'536}) {
       SCOPED_TRACE(testing::Message() << name << ", blocks of " << block_size);
       RecordingHost host;
