@@ -62,6 +62,12 @@ TEST(LateStream, GetsItsOutputAtOnceAndEveryFrameFromTheFirst) {
   } cases[] = {
       {"audio moves", {.audio_pid = 0x101}, {.audio_pid = 0x102, .start = 3}, "Audio (PID 258", "a:0"},
       {"audio is added", {}, {.audio_pid = 0x102, .start = 3}, "Audio (PID 258", "a:0"},
+      // Its probe counts more frames than MPEG audio's, over several arrivals.
+      {"DTS moves",
+       {.audio_pid = 0x101, .audio = "dca -strict -2"},
+       {.audio_pid = 0x102, .start = 3, .audio = "dca -strict -2"},
+       "DTS (PID 258",
+       "a:0"},
       {"H.264 moves",
        {.audio_pid = 0x101},
        {.audio_pid = 0x101, .video_pid = 0x110, .start = 3},
@@ -1207,20 +1213,29 @@ TEST(LateStream, IsProbedAtACostLinearInItsData) {
 // The start-up does not wait for it that long, so it is met as a stream that a PMT change brings. One that loses
 // packets, so that a gap breaks every few frames, still gets its output from the first frames that its probe takes.
 TEST(LateStream, ThatThePmtListsFromTheStartButStartsSixSecondsLateLosesNothing) {
-  const std::string path = Ffmpeg("late.ts",
-                                  "-f lavfi -i testsrc2=s=176x144:r=25:d=10 -itsoffset 6 -f lavfi -i sine=r=48000:d=4 "
-                                  "-map 0 -map 1 -c:v libx264 -preset ultrafast -g 25 -c:a mp2 -b:a 384k -f mpegts");
-  const Bytes clean = ReadFile(path);
-  for (const size_t period : {size_t{0}, size_t{20}}) {
-    const Bytes input = period ? WithoutContinuations(clean, 257, period) : clean;
-    const Bytes theirs = StreamBytes(Store("late.ts", input), "a:0");
-    for (const size_t block_size : {1'316, 65'536}) {
-      SCOPED_TRACE(testing::Message() << "one continuation in " << period << " lost, blocks of " << block_size);
-      RecordingHost host;
-      host.PushToEnd(input, block_size);
-      EXPECT_EQ(host.init_done_count, 1);
-      ASSERT_NO_THROW(host.Pin("Audio (PID 257"));
-      EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, theirs));
+  const struct {
+    const char* codec;
+    std::string output;
+    std::vector<size_t> periods;  ///< Of the packets lost, one in so many; 0 for none.
+  } cases[] = {{"mp2 -b:a 384k", "Audio (PID 257", {0, 20}}, {"dca -strict -2", "DTS (PID 257", {0}}};
+  for (const auto& [codec, output, periods] : cases) {
+    const std::string path =
+        Ffmpeg("late.ts", std::string("-f lavfi -i testsrc2=s=176x144:r=25:d=10 -itsoffset 6 -f lavfi -i "
+                                      "sine=r=48000:d=4 -map 0 -map 1 -c:v libx264 -preset ultrafast -g 25 -c:a ") +
+                              codec + " -f mpegts");
+    const Bytes clean = ReadFile(path);
+    for (const size_t period : periods) {
+      const Bytes input = period ? WithoutContinuations(clean, 257, period) : clean;
+      const Bytes theirs = StreamBytes(Store("late.ts", input), "a:0");
+      for (const size_t block_size : {1'316, 65'536}) {
+        SCOPED_TRACE(testing::Message() << codec << ", one continuation in " << period << " lost, blocks of "
+                                        << block_size);
+        RecordingHost host;
+        host.PushToEnd(input, block_size);
+        EXPECT_EQ(host.init_done_count, 1);
+        ASSERT_NO_THROW(host.Pin(output));
+        EXPECT_TRUE(SameBytes(host.Pin(output).bytes, theirs));
+      }
     }
   }
 }

@@ -36,18 +36,32 @@ Bytes Frames(int count, int sfreq = 13) {
       count);
 }
 
-TEST(Dts, TheCountCarriesOverUntilSomethingBreaksIt) {
+// Seven frames in a row confirm. Where the data end before, the probe end stays on the first frame of the run, so
+// that the run is counted whole once more data have come behind it, and the stream can begin with that frame.
+TEST(Dts, ARunThatTheDataEndInIsCountedAgainFromItsFirstFrame) {
   ExpectNeedsAllOf(DTSHdr(), First(Frames(1), 11));
+  constexpr size_t kFrame = 96;
+  const struct {
+    Bytes bytes;
+    bool detected;
+    size_t probe_end;
+  } kCases[] = {
+      {Frames(7), true, 0},
+      {Frames(6), false, 0},
+      {Frames(4), false, 0},
+      {Join({Frames(3, 12), Frames(4)}), false, 3 * kFrame},
+      {Join({Frames(3, 12), Frames(7)}), true, 3 * kFrame},
+      {Join({Frames(6), Bytes(1), Frames(1)}), false, 6 * kFrame + 1},
+  };
+  for (const auto& c : kCases) {
+    DTSStreamDescriptor descriptor;
+    EXPECT_EQ(Detect(descriptor, c.bytes, true), c.detected) << &c - kCases;
+    EXPECT_EQ(descriptor.GetProbeEnd(), c.bytes.data() + c.probe_end) << &c - kCases;
+  }
+  // Frames that were not in the data together make no run.
   DTSStreamDescriptor descriptor;
   EXPECT_FALSE(Detect(descriptor, Frames(4), true));
-  DTSStreamDescriptor copy = descriptor;
-  EXPECT_FALSE(Detect(copy, Frames(4), true));
-  EXPECT_TRUE(Detect(descriptor, Frames(4), true));
-
-  descriptor.Reset();
-  EXPECT_FALSE(Detect(descriptor, Join({Frames(6), Bytes(1), Frames(1)}), true));
-  EXPECT_FALSE(Detect(descriptor, Frames(6), true));
-  EXPECT_FALSE(Detect(descriptor, Frames(6, 12), true));
+  EXPECT_FALSE(Detect(descriptor, Frames(4), true));
 }
 
 // At the end of the input fewer frames do, if those from one of them on adjoin: a bit error or a lost packet before
