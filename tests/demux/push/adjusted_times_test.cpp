@@ -345,9 +345,8 @@ TEST(AdjustedTimes, ADtsThatABitErrorMovedBySecondsMovesNoPts) {
   const std::vector<int64_t> pts = PinOfPid(reference, 256).Times();
   // The first PES header of the video with both times, in a packet without an adaptation field.
   size_t at = 0;
-  while (at + 188 <= clean.size() &&
-         !(((clean[at + 1] & 0x1F) << 8 | clean[at + 2]) == 256 && (clean[at + 1] & 0x40) &&
-           (clean[at + 3] & 0x30) == 0x10 && (clean[at + 11] & 0xC0) == 0xC0)) {
+  while (at + 188 <= clean.size() && !(((clean[at + 1] & 0x1F) << 8 | clean[at + 2]) == 256 && (clean[at + 1] & 0x40) &&
+                                       (clean[at + 3] & 0x30) == 0x10 && (clean[at + 11] & 0xC0) == 0xC0)) {
     at += 188;
   }
   ASSERT_LT(at + 188, clean.size());
