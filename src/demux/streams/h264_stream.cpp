@@ -7,25 +7,20 @@ namespace DMX::STREAMS {
 using namespace SPL_H264;
 
 bool DStreamH264Helper::OnH264HdrSeqParSet(SPL::BaseEventParser<H264HdrSeqParSet>* event, SPL::SkipInfo*) {
-  notify->OnSeqParSet(*event->GetHeader());
-  return true;
+  return ReportHeader(notify, &DStreamH264::OnSeqParSet, event);
 }
-
 bool DStreamH264Helper::OnH264HdrSEI(SPL::BaseEventParser<H264HdrSEI>* event, SPL::SkipInfo*) {
-  notify->OnSEI(*event->GetHeader());
-  return true;
+  return ReportHeader(notify, &DStreamH264::OnSEI, event);
 }
-
 bool DStreamH264Helper::OnH264HdrSlice(SPL::BaseEventParser<H264HdrSlice>* event, SPL::SkipInfo*) {
-  notify->OnSlice(*event->GetHeader());
-  return true;
+  return ReportHeader(notify, &DStreamH264::OnSlice, event);
 }
 
 DStreamH264::DStreamH264(const StreamIdentifier& id, const H264StreamDescriptor* descriptor,
                          IDataDispatcherCallback& sink, uint32_t data_offset)
     : VideoStream(id, descriptor, sink, data_offset) {
   processor_.GetStream().notify = this;
-  if (descriptor && descriptor->IsValid()) processor_.GetConsumer().SetStreamDescriptor(*descriptor);
+  Prime(descriptor);
 }
 
 void DStreamH264::OnSEI(const H264HdrSEI& sei) {

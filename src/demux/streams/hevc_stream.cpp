@@ -25,20 +25,17 @@ bool DStreamHEVCHelper::StartAccessUnit() {
 }
 
 bool DStreamHEVCHelper::OnHEVCHdrSEI(SPL::BaseEventParser<HEVCHdrSEI>* event, SPL::SkipInfo*) {
-  notify->OnSEI(*event->GetHeader());
-  return true;
+  return ReportHeader(notify, &DStreamHEVCPes::OnSEI, event);
 }
-
 bool DStreamHEVCHelper::OnHEVCHdrSlice(SPL::BaseEventParser<HEVCHdrSlice>* event, SPL::SkipInfo*) {
-  notify->OnSlice(*event->GetHeader());
-  return true;
+  return ReportHeader(notify, &DStreamHEVCPes::OnSlice, event);
 }
 
 DStreamHEVCPes::DStreamHEVCPes(const StreamIdentifier& id, const HEVCDescriptor* descriptor,
                                IDataDispatcherCallback& sink, uint32_t data_offset)
     : VideoStream(id, descriptor, sink, data_offset) {
   processor_.GetStream().notify = this;
-  if (descriptor && descriptor->IsValid()) processor_.GetConsumer().SetStreamDescriptor(*descriptor);
+  Prime(descriptor);
 }
 
 void DStreamHEVCPes::OnSEI(const HEVCHdrSEI& sei) {

@@ -13,23 +13,16 @@ int64_t GetDisplayDuration(const VESPictureCodingExt& picture, bool progressive_
 }
 
 bool DStreamVESHelper::OnVESSeqHdr(SPL::BaseEventParser<VESSeqHdr>* event, SPL::SkipInfo*) {
-  notify->OnSeqHdr(*event->GetHeader());
-  return true;
+  return ReportHeader(notify, &DStreamVES::OnSeqHdr, event);
 }
-
 bool DStreamVESHelper::OnVESSeqExt(SPL::BaseEventParser<VESSeqExt>* event, SPL::SkipInfo*) {
-  notify->OnSeqExt(*event->GetHeader());
-  return true;
+  return ReportHeader(notify, &DStreamVES::OnSeqExt, event);
 }
-
 bool DStreamVESHelper::OnVESPictureHdr(SPL::BaseEventParser<VESPictureHdr>* event, SPL::SkipInfo*) {
-  notify->OnPictureHdr(*event->GetHeader());
-  return true;
+  return ReportHeader(notify, &DStreamVES::OnPictureHdr, event);
 }
-
 bool DStreamVESHelper::OnVESPictureCodingExt(SPL::BaseEventParser<VESPictureCodingExt>* event, SPL::SkipInfo*) {
-  notify->OnPictureCodingExt(*event->GetHeader());
-  return true;
+  return ReportHeader(notify, &DStreamVES::OnPictureCodingExt, event);
 }
 
 DStreamVES::DStreamVES(const StreamIdentifier& id, const VESStreamDetector* descriptor, IDataDispatcherCallback& sink,

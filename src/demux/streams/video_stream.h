@@ -5,6 +5,7 @@
 
 #include "demux/streams/pes_stream.h"
 #include "platform/start_code.h"
+#include "spl/frame/event.h"
 #include "spl/frame/processor.h"
 
 namespace DMX::STREAMS {
@@ -12,8 +13,15 @@ namespace DMX::STREAMS {
 /// Of a frame, in 100 ns, until the stream tells its rate.
 inline constexpr int64_t kAssumedFrameDuration = 333'333;
 
-/// `Helper` is the codec's stream; it reports the headers to its `notify`. Each payload is parsed where it lies, so
-/// a header that a packet's end cuts off may be missed.
+/// What a codec's stream does with each header that the video stream reads: `on` of the video stream it reports to.
+template <class Stream, class Header>
+bool ReportHeader(Stream* notify, void (Stream::*on)(const Header&), const SPL::BaseEventParser<Header>* event) {
+  (notify->*on)(*event->GetHeader());
+  return true;
+}
+
+/// `Helper` is the codec's stream; it reports the headers to its `notify`, the video stream that derives from this,
+/// which sets it. Each payload is parsed where it lies, so a header that a packet's end cuts off may be missed.
 template <class Parser, class Consumer, class Helper>
 class VideoStream : public DPSPESStream {
  public:
@@ -34,6 +42,11 @@ class VideoStream : public DPSPESStream {
  protected:
   /// Starts the timing afresh.
   virtual void ResetParsing() = 0;
+  /// Primes the consumer with the parameter sets that detection found, where it found them.
+  template <class Descriptor>
+  void Prime(const Descriptor* descriptor) {
+    if (descriptor && descriptor->IsValid()) processor_.GetConsumer().SetStreamDescriptor(*descriptor);
+  }
 
   void ProcessPayload(uint64_t position, const uint8_t* data, uint32_t size) final {
     // Most transport packets hold no start code, and are spared the processor.
