@@ -1,20 +1,20 @@
 #include "demux/streams/transport_stream.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <typeinfo>
+#include <utility>
 
 #include "demux/streams/earlier_packets.h"
 #include "demux/streams/pid_stream.h"
 #include "demux/streams/raw_pid_stream.h"
-#include "spl/aac/adts_header.h"
 #include "spl/aac/stream_descriptor.h"
 #include "spl/ac3/header.h"
 #include "spl/ac3/stream_descriptor.h"
-#include "spl/aes/header.h"
 #include "spl/aes/stream_descriptor.h"
-#include "spl/dts/header.h"
+#include "spl/detect/detect_streams.h"
 #include "spl/dts/stream_descriptor.h"
 #include "spl/ps/pes_packet.h"
 #include "spl/ts/pid_stream_sl.h"
@@ -84,23 +84,15 @@ Framed ExpectedCodecOf(const DTSStreamPID& stream) {
 bool BeginsWithFrameOf(Framed codec, std::span<const uint8_t> bytes) {
   const uint8_t* const data = bytes.data();
   const auto size = static_cast<uint32_t>(bytes.size());
-  switch (codec) {
-    case Framed::kMpegAudio:
-      return SPL_AES::AESHdr().Parse(data, size);
-    case Framed::kAc3:
-    case Framed::kEac3:
-    case Framed::kAc3OrEac3: {
-      SPL_AC3::AC3Hdr header;
-      if (!header.Parse(data, size)) return false;
-      return codec == Framed::kAc3OrEac3 || header.is_eac3 == (codec == Framed::kEac3);
-    }
-    case Framed::kDts:
-      return SPL_DTS::DTSHdr().Parse(data, size);
-    case Framed::kAacAdts:
-      return SPL_AAC::AACHdr().Parse(data, size);
-    default:
-      return false;
+  if (codec == Framed::kAc3 || codec == Framed::kEac3 || codec == Framed::kAc3OrEac3) {
+    SPL_AC3::AC3Hdr header;
+    if (!header.Parse(data, size)) return false;
+    return codec == Framed::kAc3OrEac3 || header.is_eac3 == (codec == Framed::kEac3);
   }
+  constexpr std::pair<Framed, ESType> kTypes[] = {
+      {Framed::kMpegAudio, ESType::kMpegAudio}, {Framed::kDts, ESType::kDts}, {Framed::kAacAdts, ESType::kAacAdts}};
+  const auto* const row = std::ranges::find(kTypes, codec, &std::pair<Framed, ESType>::first);
+  return row != std::end(kTypes) && SPL::BeginsWithFrameOf(row->second, data, size);
 }
 
 }  // namespace

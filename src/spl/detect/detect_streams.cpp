@@ -46,22 +46,6 @@ constexpr bool RulesOut(ESType carried, ESType signalled) {
   return carried == kMpegVideo && IsOneOf(signalled, {kH264, kHevc});
 }
 
-/// Whether a frame header of the codec begins the data.
-bool BeginsWithFrameOf(ESType codec, const uint8_t* data, uint32_t size) {
-  switch (codec) {
-    case kMpegAudio:
-      return SPL_AES::AESHdr().Parse(data, size);
-    case kAacAdts:
-      return SPL_AAC::AACHdr().Parse(data, size);
-    case kAc3:
-      return SPL_AC3::AC3Hdr().Parse(data, size);
-    case kDts:
-      return SPL_DTS::DTSHdr().Parse(data, size);
-    default:
-      return false;
-  }
-}
-
 /// Believed at the first chunk or the first pass, whichever comes first.
 constexpr bool IsSignalledData(ESType type) {
   return IsOneOf(type, {kDvbSubtitle, kTeletext, kSpliceInfo, kAit, kDsmcc});
@@ -82,6 +66,21 @@ bool HasDtsExtension(const BufferSequential& buffer) {
 }
 
 }  // namespace
+
+bool BeginsWithFrameOf(ESType codec, const uint8_t* data, uint32_t size) {
+  switch (codec) {
+    case kMpegAudio:
+      return SPL_AES::AESHdr().Parse(data, size);
+    case kAacAdts:
+      return SPL_AAC::AACHdr().Parse(data, size);
+    case kAc3:
+      return SPL_AC3::AC3Hdr().Parse(data, size);
+    case kDts:
+      return SPL_DTS::DTSHdr().Parse(data, size);
+    default:
+      return false;
+  }
+}
 
 void DetectStreams::AddData(const uint8_t* data, uint32_t size, bool unit_start, int64_t pts) {
   if (unit_start && signal_ == Signal::kUnseen) LookAtFirstPacket(data, size);
