@@ -1,5 +1,6 @@
 #include "demux/push/stream_manager.h"
 
+#include <algorithm>
 #include <new>
 
 #include "demux/log.h"
@@ -24,15 +25,22 @@ ElementaryStream* StreamManager::AddStream(DataDispatcher& dispatcher, const Str
 }
 
 void StreamManager::Vacate(uint32_t pid, uint32_t program_number,
+                           std::span<const IDataDispatcherCallback* const> still_fed,
                            const std::function<void(ElementaryStream&)>& vacated) {
   for (const auto& record : records_) {
     const StreamIdentifier& id = record->GetId();
-    if (record->IsReusable() && !record->IsVacant() && id.is_ts && id.pid == pid &&
-        id.program_number == program_number) {
-      record->SetVacant(true);
-      vacated(*record);
+    if (!record->IsReusable() || record->IsVacant() || !id.is_ts || id.pid != pid ||
+        id.program_number != program_number) {
+      continue;
     }
+    // A PID that its PMT gives another stream_type has a stream of each type for a while, each with its outputs.
+    if (std::ranges::find(still_fed, static_cast<const IDataDispatcherCallback*>(record.get())) != still_fed.end()) {
+      continue;
+    }
+    record->SetVacant(true);
+    vacated(*record);
   }
+  RetireVacantWithoutPin();
 }
 
 ElementaryStream* StreamManager::TakeVacant(const StreamIdentifier& id, OutputType type,
@@ -60,6 +68,11 @@ void StreamManager::DetachPin(const IDemuxerPinOutput* pin) {
   for (const auto& record : records_) {
     if (record->GetPin() == pin) record->DetachPin();
   }
+  RetireVacantWithoutPin();
+}
+
+void StreamManager::RetireVacantWithoutPin() {
+  std::erase_if(records_, [](const auto& record) { return record->IsVacant() && !record->GetPin(); });
 }
 
 void StreamManager::UpdateProgramNumbers(const SPL_TS::TSTablePMT& pmt) {

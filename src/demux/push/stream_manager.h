@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -63,24 +64,29 @@ class StreamManager {
   /// Null when memory runs out.
   ElementaryStream* AddStream(DataDispatcher& dispatcher, const StreamIdentifier& id, IDemuxerPinOutput* pin,
                               const DispatcherInfo& info);
-  /// The core's records of the PID's programme are fed no more; each that was not vacant already is passed to
-  /// `vacated`.
-  void Vacate(uint32_t pid, uint32_t program_number, const std::function<void(ElementaryStream&)>& vacated);
+  /// The core's records of the PID's programme are fed no more, but for those in `still_fed`; each that was not vacant
+  /// already is passed to `vacated`. Those whose pin has been taken back go.
+  void Vacate(uint32_t pid, uint32_t program_number, std::span<const IDataDispatcherCallback* const> still_fed,
+              const std::function<void(ElementaryStream&)>& vacated);
   /// A vacant record of the core's with this identifier and type, and a pin that describes a stream of `descriptor`
   /// as it does its own, marked so that its next unit is a discontinuity; null if there is none.
   ElementaryStream* TakeVacant(const StreamIdentifier& id, OutputType type,
                                const SPL::BaseStreamDescriptor* descriptor);
-  /// The pin's records stay, and drop their units from now on.
+  /// The pin's records that a stream still feeds stay, and drop their units from now on; the others go.
   void DetachPin(const IDemuxerPinOutput* pin);
   /// Gives the PMT's programme to those of its PIDs that were mapped without one.
   void UpdateProgramNumbers(const SPL_TS::TSTablePMT& pmt);
   void DeleteAll() { records_.clear(); }
+  size_t GetCount() const { return records_.size(); }
   /// Whether the next unit of each record is marked as a discontinuity.
   void MarkDiscontinuity(bool on) {
     for (const auto& record : records_) record->MarkDiscontinuity(on);
   }
 
  private:
+  /// A record that no stream feeds and whose pin is gone can serve no stream again: nothing points at it.
+  void RetireVacantWithoutPin();
+
   const uint32_t log_context_;
   std::vector<std::unique_ptr<ElementaryStream>> records_;
 };

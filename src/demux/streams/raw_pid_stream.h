@@ -23,6 +23,8 @@ class RawPIDStream : public SPL::BaseRelation, public SPL_TS::TSStreamPIDBase {
   bool OnPESData(uint64_t, const uint8_t*, uint32_t, bool) final { return true; }
   bool IsDetected(bool /*final*/) final { return true; }
   bool LetsDoubtedPacketsWait() const final { return false; }
+  /// Null until there is an output.
+  const IDataDispatcherCallback* GetSink() const { return sink_; }
 
  protected:
   using Bytes = std::span<const uint8_t>;

@@ -6,6 +6,7 @@
 #include <span>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "demux/streams/earlier_packets.h"
 #include "demux/streams/pid_stream.h"
@@ -42,6 +43,17 @@ constexpr OutputType SectionOutputFor(ESType requested) {
 DTSStreamPID* AsPesStream(TSStreamPIDBase& stream) {
   if (typeid(stream) == typeid(DTSStreamPID)) return static_cast<DTSStreamPID*>(&stream);
   return dynamic_cast<DTSStreamPID*>(&stream);
+}
+
+/// Adds the outputs that the stream feeds.
+void AddSinksOf(TSStreamPIDBase& stream, std::vector<const IDataDispatcherCallback*>& sinks) {
+  if (const DTSStreamPID* const pes = AsPesStream(stream)) {
+    for (const auto& [id, detected] : pes->GetStreams()) {
+      if (const auto* const unit = dynamic_cast<const DPSPESStream*>(detected)) sinks.push_back(&unit->GetSink());
+    }
+  } else if (const auto* const raw = dynamic_cast<const RawPIDStream*>(&stream); raw && raw->GetSink()) {
+    sinks.push_back(raw->GetSink());
+  }
 }
 
 /// An audio codec whose frames multiplexers begin PES packets with. AC-3 and E-AC-3 share a sync word and are told
@@ -360,7 +372,13 @@ bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
   }
   // Its last unit, or the late stream that its probe still holds, goes out first.
   if (auto* const pes = AsPesStream(stream)) pes->EndInput();
-  if (dispatcher_) dispatcher_->OnOutputsLeft(stream.GetPID(), stream.GetProgramNumber());
+  if (!dispatcher_) return true;
+  // A stream of another type that the PID has now, or still has, feeds outputs of its own.
+  std::vector<const IDataDispatcherCallback*> still_fed;
+  for (TSStreamPIDBase* const other : StreamsOf(stream.GetPID())) {
+    if (other != &stream) AddSinksOf(*other, still_fed);
+  }
+  dispatcher_->OnOutputsLeft(stream.GetPID(), stream.GetProgramNumber(), still_fed);
   return true;
 }
 

@@ -26,6 +26,9 @@ class UnitStream : public ES {
     return true;
   }
 
+  /// The output that it feeds.
+  const IDataDispatcherCallback& GetSink() const { return sink_; }
+
   void Reset() override {
     ES::Reset();
     unit_ = {};

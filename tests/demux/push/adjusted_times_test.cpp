@@ -81,6 +81,7 @@ class Dispatcher {
   void Finish() { dispatcher_.ProcessRemainingData(unconsumed_.data(), static_cast<uint32_t>(unconsumed_.size())); }
 
   DMX::PUSH::DataDispatcher& operator*() { return dispatcher_; }
+  DMX::PUSH::StreamManager& records() { return streams_; }
 
   RecordingHost host;  ///< Its pins and settings; its own core stays idle.
 
@@ -93,7 +94,8 @@ class Dispatcher {
 
 // A radio programme whose PMT moves its only stream to a new PID, again and again for months, also while the start-up
 // waits for the streams to settle: the time line goes on through every move, and what is looked at for each time
-// stamp stays as it was at the start.
+// stamp stays as it was at the start. A host that takes back each pin once its PID has moved leaves the core holding
+// the records of no more than the pins that it has.
 TEST(AdjustedTimes, GoOnAcrossEveryMoveOfAProgrammesOnlyStreamWithOnlyItsStreamHeld) {
   constexpr int kMoves = 500;
   constexpr uint16_t kPmtPid = 0x1000;
@@ -106,10 +108,15 @@ TEST(AdjustedTimes, GoOnAcrossEveryMoveOfAProgrammesOnlyStreamWithOnlyItsStreamH
   const struct {
     const char* name;
     size_t first_frames;  ///< Of the first PID.
-  } cases[] = {{"the start-up ends on the first PID", 80}, {"the start-up lasts for hundreds of moves", 1}};
-  for (const auto& [name, first_frames] : cases) {
+    bool taken_back;      ///< Each pin, by the host, once its PID has moved.
+  } cases[] = {{"the start-up ends on the first PID", 80, false},
+               {"the start-up lasts for hundreds of moves", 1, false},
+               {"the start-up ends on the first PID, each pin taken back", 80, true},
+               {"the start-up lasts for hundreds of moves, each pin taken back", 1, true}};
+  for (const auto& [name, first_frames, taken_back] : cases) {
     SCOPED_TRACE(name);
     Multiplex mux;
+    std::vector<size_t> move_ends;  // in the bytes
     uint64_t pts = 900'000;
     for (int move = 0; move <= kMoves; ++move) {
       const auto pid = static_cast<uint16_t>(kFirstPid + move);
@@ -120,10 +127,25 @@ TEST(AdjustedTimes, GoOnAcrossEveryMoveOfAProgrammesOnlyStreamWithOnlyItsStreamH
         mux.AddPes(pid, Pes(0xC0, frame, pts), pts * 300);
         pts += kFrameTicks;
       });
+      move_ends.push_back(mux.bytes().size());
     }
     Dispatcher dispatcher;
-    dispatcher.Push(mux.bytes());
+    const auto take_back = [&] {
+      for (size_t pin = 0; taken_back && pin + 1 < dispatcher.host.pins.size(); ++pin) {
+        dispatcher.records().DetachPin(&dispatcher.host.pins[pin]);
+      }
+    };
+    size_t pushed = 0;
+    for (const size_t end : taken_back ? move_ends : std::vector<size_t>{mux.bytes().size()}) {
+      dispatcher.Push(ByteSpan(mux.bytes()).subspan(pushed, end - pushed));
+      pushed = end;
+      take_back();
+    }
     dispatcher.Finish();
+    take_back();
+    if (taken_back) {
+      EXPECT_EQ(dispatcher.records().GetCount(), 1u);
+    }
 
     EXPECT_EQ((*dispatcher).GetTimeSupervisor().GetStreamCount(), 1u);
     EXPECT_EQ((*dispatcher).GetClock().GetStreamTimeDelta(), 0);  // from the earliest to the latest stream held

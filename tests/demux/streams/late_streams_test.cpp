@@ -718,6 +718,27 @@ TEST(LateStream, OfAnotherTypeOnAListedPidInTheStartUpGetsItsOwnOutput) {
   }
 }
 
+// A host that takes back the pins of a PID that the start-up saw retyped, while the stream of the new type still
+// feeds its own: what comes for them goes nowhere, and the other outputs go on as they would have.
+TEST(LateStream, OfAnotherTypeOnAListedPidInTheStartUpGoesOnWithoutThePinsThatTheHostTakesBack) {
+  const std::string first = Make({.audio_pid = 0x101, .duration = "0.1"}, 0);
+  const std::string second = Make({.audio_pid = 0x101, .start = 0.1, .audio = "aac"}, 2);
+  const Bytes input = Splice({first, second});
+  const size_t half = input.size() / 2 / SPL_TS::kPacketSize * SPL_TS::kPacketSize;
+  RecordingHost whole;
+  whole.PushToEnd(input);
+  RecordingHost host;
+  host.Push(ByteSpan(input).first(half));
+  RecordingPin& aac = host.Pin("AAC (PID 257");
+  const size_t taken = aac.bytes.size();
+  ASSERT_GT(taken, 0u);
+  for (RecordingPin* const pin : {&aac, &host.Pin("Audio (PID 257")}) host.core().DetachPin(pin);
+  host.Push(ByteSpan(input).subspan(half));
+  host.Finish();
+  EXPECT_EQ(aac.bytes.size(), taken);
+  EXPECT_TRUE(SameBytes(host.Pin("H264").bytes, whole.Pin("H264").bytes));
+}
+
 /// The segment with its PMT listing the audio of PID 0x101 as `stream_type`, in version `version`, from `from` seconds
 /// of its clock on, while the audio itself goes on as it was.
 Bytes Retyped(const std::string& path, double from, uint8_t stream_type, uint8_t version) {

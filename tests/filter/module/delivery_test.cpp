@@ -82,6 +82,38 @@ TEST_F(Delivery, AutomaticPinsGiveFfmpegsBytes) {
   }
 }
 
+// A live source whose audio PID goes between MPEG audio and AC-3 again and again, each time with a new version of its
+// PMT, as a service that changes codec with each programme: each codec goes on in the one pin that it got the first
+// time, which gets every frame of it.
+TEST_F(Delivery, AnAudioPidThatKeepsChangingItsCodecKeepsOnePinForEachCodec) {
+  std::vector<Bytes> segments;
+  Bytes mpeg_audio;
+  Bytes ac3;
+  for (int segment = 0; segment < 20; ++segment) {
+    const bool odd = segment % 2 != 0;
+    const std::string path =
+        Ffmpeg("segment" + std::to_string(segment) + ".ts",
+               "-f lavfi -i testsrc2=r=25:d=0.5:s=176x144 -f lavfi -i anoisesrc=d=0.5:a=0.3:seed=1 -ac 2 -map 0 -map 1 "
+               "-c:v mpeg2video -c:a " +
+                   std::string(odd ? "ac3" : "mp2") + " -streamid 1:257 -tables_version " + std::to_string(segment) +
+                   " -output_ts_offset " + std::to_string(segment * 0.5) + " -f mpegts");
+    segments.push_back(ReadFile(path));
+    Append(odd ? ac3 : mpeg_audio, StreamBytes(path, "a:0"));
+  }
+  const Bytes input = Join(segments);
+  FilterGraph host;
+  host.Play(input, 65536);
+  const auto pins = host.OutputPins();
+  ASSERT_EQ(pins.size(), 3u);
+  for (const auto& pin : pins) host.AddSink(*pin);
+  host.Play(input, 65536);
+  for (const auto& sink : host.sinks) {
+    const CMediaType& type = sink->pin.CurrentMediaType();
+    if (type.majortype != MEDIATYPE_Audio) continue;
+    EXPECT_TRUE(SameBytes(sink->pin.bytes, type.subtype == MEDIASUBTYPE_DOLBY_AC3 ? ac3 : mpeg_audio));
+  }
+}
+
 // A capture shorter than its audio probe wants: the input ends at the end of the stream, or when the graph stops with
 // the capture still in the ring. As examples/demux_graph.cpp does, the host then connects the pins and runs again.
 TEST_F(Delivery, AShortCaptureGivesEveryStreamThatFfprobeLists) {
