@@ -277,8 +277,9 @@ void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> pa
   for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
     if (!stream->IsSuperseded() || stream->GetProgramNumber() != listed->GetProgramNumber()) continue;
     if (live && std::ranges::find(kept_for_frames_, stream, &Added::stream) == kept_for_frames_.end()) continue;
+    // One whose probe has not settled, on a few frames in the start-up, goes by its stream_type.
     const DTSStreamPID* const other = AsPesStream(*stream);
-    if (other && BeginsWithFrameOf(CodecOf(*other), data)) {
+    if (other && BeginsWithFrameOf(ExpectedCodecOf(*other), data)) {
       sorting.taking = stream;
       sorting.head = head;
       return;

@@ -830,7 +830,8 @@ Bytes WithPmtRepeated(const Bytes& transport, uint16_t pid, int every) {
 // where each PMT comes ahead of the frames that it lists, and the first frames of each type come under the PMT of
 // another: each output gets its own codec's frames, and all of them, whether the changes come in the start-up or
 // after it, whether the PMT comes in the middle of a PES packet or between two, and between AC-3 and E-AC-3, which
-// share a sync word.
+// share a sync word. A codec that comes for too few frames for its probe to have settled by the start-up's end still
+// gets them all.
 TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
   const struct {
     const char* name;
@@ -845,10 +846,13 @@ TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
                {"each PMT 0.3 s ahead of its frames", 0.3, 0.8, 0.3, false},
                {"each PMT 0.3 s ahead of its frames, in the start-up", 0.3, 0.8, 0.3, true},
                {"each PMT 0.5 s ahead of its frames, and again every 3 packets of the audio", 1, 2, 0.5, false, 3},
-               {"E-AC-3 and AC-3, each PMT 0.5 s ahead of its frames", 3, 6, 0.5, false, 0, "eac3", "ac3"}};
+               {"E-AC-3 and AC-3, each PMT 0.5 s ahead of its frames", 3, 6, 0.5, false, 0, "eac3", "ac3"},
+               {"DTS for 0.15 s, in the start-up", 0.15, 0.3, 0, true, 0, "mp2", "dca -strict -2"}};
   // The stream_type of each codec, and the name that begins its output's.
-  const std::map<std::string, std::pair<uint8_t, const char*>> kinds = {
-      {"mp2", {0x03, "Audio (PID 257"}}, {"ac3", {0x81, "AC3 (PID 257"}}, {"eac3", {0x87, "EAC3 (PID 257"}}};
+  const std::map<std::string, std::pair<uint8_t, const char*>> kinds = {{"mp2", {0x03, "Audio (PID 257"}},
+                                                                        {"ac3", {0x81, "AC3 (PID 257"}},
+                                                                        {"eac3", {0x87, "EAC3 (PID 257"}},
+                                                                        {"dca -strict -2", {0x82, "DTS (PID 257"}}};
   for (const auto& [name, other_from, back_from, lead, silent, repeat, codec, other_codec] : cases) {
     const std::string first_length = std::to_string(other_from);
     const std::string other_length = std::to_string(back_from - other_from);
@@ -860,7 +864,7 @@ TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
     if (repeat > 0) input = WithPmtRepeated(input, 0x101, repeat);
     const auto [type, pin] = kinds.at(codec);
     const auto [other_type, other_pin] = kinds.at(other_codec);
-    if (lead > 0) {
+    if (lead > 0 || silent) {
       const auto listing = [silent](uint8_t audio) {
         std::vector<PmtElement> elements = {{0x1B, kVideoPid}, {audio, 0x101}};
         if (silent) elements.push_back({0x03, 0x103});
