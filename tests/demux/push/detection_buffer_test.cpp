@@ -193,11 +193,12 @@ std::map<std::string, Bytes> OutputsInBlocksOf(ByteSpan input, size_t block_size
 // packet reaches its output as it does from whole blocks. These streams settle one stream late, so that it is the
 // full detection buffer that ends detection, at a byte count that no packet boundary decides.
 TEST(DetectionBuffer, ThePacketThatDetectionEndsInsideReachesItsOutputHoweverSmallTheBlocks) {
-  // The audio comes 0.6 s after the video has begun, at 20 Mbit/s.
+  // The audio comes 0.6 s after the video has begun, at 20 Mbit/s. The encoder's thread count is fixed, so that the
+  // bytes do not depend on the machine's cores: on one thread its rate control refuses so much stuffing.
   const std::string late_audio = Ffmpeg("late-audio.ts",
                                         "-f lavfi -i testsrc2=s=176x144:r=25:d=1 -itsoffset 0.6 -f lavfi -i "
-                                        "sine=r=48000:d=0.4 -map 0 -map 1 -c:v mpeg2video -b:v 20M -minrate 20M "
-                                        "-maxrate 20M -bufsize 2M -c:a mp2 -f mpegts");
+                                        "sine=r=48000:d=0.4 -map 0 -map 1 -c:v mpeg2video -threads 4 -b:v 20M "
+                                        "-minrate 20M -maxrate 20M -bufsize 2M -c:a mp2 -f mpegts");
   const std::map<std::string, std::string> ffmpeg = {{"Video (PID 256 @ Prog# 1)", "v:0"},
                                                      {"Audio (PID 257 @ Prog# 1)", "a:0"}};
   const std::map<std::string, Bytes> ours = OutputsInBlocksOf(ReadFile(late_audio), RecordingHost::kBlockSize);

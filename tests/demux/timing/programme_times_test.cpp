@@ -347,10 +347,11 @@ TEST(ProgrammeTimes, AreLookedAheadForASecondAtMost) {
 // reads, however small the blocks. At 12 Mbit/s the video's first second takes more than the capacity, and the audio
 // starts behind it, so that the look-ahead waits for it.
 TEST(ProgrammeTimes, ALookAheadThatEndsInsideAPacketLosesNoneOfIt) {
+  // The encoder's thread count is fixed: on one thread its rate control refuses so much stuffing.
   const std::string path =
       Ffmpeg("look-ahead.ts",
              "-f lavfi -i testsrc2=s=320x240:r=25:d=2 -itsoffset 1.5 -f lavfi -i sine=r=48000:d=0.5 "
-             "-map 0 -map 1 -c:v mpeg2video -b:v 12M -minrate 12M -maxrate 12M -bufsize 2M -c:a "
+             "-map 0 -map 1 -c:v mpeg2video -threads 4 -b:v 12M -minrate 12M -maxrate 12M -bufsize 2M -c:a "
              "mp2 -streamid 0:0x100 -streamid 1:0x101 -f mpegts");
   const Bytes stream = ReadFile(path);
   const std::map<uint16_t, Bytes> theirs = {{kVideoPid, StreamBytes(path, "v:0")},
