@@ -58,10 +58,12 @@ class IDataDispatcher {
   virtual void OnNIT(const SPL_TS::TSTableNIT& nit) = 0;
   virtual void OnTOT(const SPL_TS::TSTable& tot) = 0;
   virtual void OnTDT(const SPL_TS::TSTable& tdt) = 0;
-  /// A stream object that fed outputs of the PID's programme is gone, as its PMT no longer lists it: the outputs of
-  /// the PID's programme are fed no more, but for those in `still_fed`, which other stream objects of the PID feed.
-  /// Should the PID come back, the stream made for it goes on in the output of the same identifier and type.
+  /// A stream object that fed outputs of the PID's programme is gone, as its PMT no longer lists it: those in `fed`,
+  /// which it fed, also under a number that its programme had before, and the other outputs of the PID's programme
+  /// are fed no more, but for those in `still_fed`, which other stream objects of the PID feed. Should the PID come
+  /// back, the stream made for it goes on in the output of the same identifier and type.
   virtual void OnOutputsLeft(uint32_t /*pid*/, uint32_t /*program_number*/,
+                             std::span<const IDataDispatcherCallback* const> /*fed*/,
                              std::span<const IDataDispatcherCallback* const> /*still_fed*/) {}
   /// Tells the host of mappings that the input cannot serve, which have been ended.
   virtual void OnMappingsUnserved() {}

@@ -49,7 +49,7 @@ class DataDispatcher final : public IDataDispatcher {
   void OnNIT(const SPL_TS::TSTableNIT& nit) override { service_information_.OnNIT(nit); }
   void OnTOT(const SPL_TS::TSTable& tot) override { service_information_.OnTOT(tot); }
   void OnTDT(const SPL_TS::TSTable& tdt) override { service_information_.OnTDT(tdt); }
-  void OnOutputsLeft(uint32_t pid, uint32_t program_number,
+  void OnOutputsLeft(uint32_t pid, uint32_t program_number, std::span<const IDataDispatcherCallback* const> fed,
                      std::span<const IDataDispatcherCallback* const> still_fed) override;
   void OnMappingsUnserved() override { callback_.OnEvent(DMX_MAPPINGS_UNSERVED, ""); }
 

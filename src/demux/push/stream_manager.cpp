@@ -24,19 +24,19 @@ ElementaryStream* StreamManager::AddStream(DataDispatcher& dispatcher, const Str
   return nullptr;
 }
 
-void StreamManager::Vacate(uint32_t pid, uint32_t program_number,
+void StreamManager::Vacate(uint32_t pid, uint32_t program_number, std::span<const IDataDispatcherCallback* const> fed,
                            std::span<const IDataDispatcherCallback* const> still_fed,
                            const std::function<void(ElementaryStream&)>& vacated) {
+  const auto in = [](std::span<const IDataDispatcherCallback* const> sinks, const ElementaryStream& record) {
+    return std::ranges::find(sinks, static_cast<const IDataDispatcherCallback*>(&record)) != sinks.end();
+  };
   for (const auto& record : records_) {
     const StreamIdentifier& id = record->GetId();
-    if (!record->IsReusable() || record->IsVacant() || !id.is_ts || id.pid != pid ||
-        id.program_number != program_number) {
-      continue;
-    }
+    if (!record->IsReusable() || record->IsVacant() || !id.is_ts || id.pid != pid) continue;
+    // A programme that a PMT numbered anew keeps the outputs made under its former number.
+    if (id.program_number != program_number && !in(fed, *record)) continue;
     // A PID that its PMT gives another stream_type has a stream of each type for a while, each with its outputs.
-    if (std::ranges::find(still_fed, static_cast<const IDataDispatcherCallback*>(record.get())) != still_fed.end()) {
-      continue;
-    }
+    if (in(still_fed, *record)) continue;
     record->SetVacant(true);
     vacated(*record);
   }

@@ -64,9 +64,10 @@ class StreamManager {
   /// Null when memory runs out.
   ElementaryStream* AddStream(DataDispatcher& dispatcher, const StreamIdentifier& id, IDemuxerPinOutput* pin,
                               const DispatcherInfo& info);
-  /// The core's records of the PID's programme are fed no more, but for those in `still_fed`; each that was not vacant
-  /// already is passed to `vacated`. Those whose pin has been taken back go.
-  void Vacate(uint32_t pid, uint32_t program_number, std::span<const IDataDispatcherCallback* const> still_fed,
+  /// The core's records of the PID's programme, and those of the PID in `fed`, are fed no more, but for those in
+  /// `still_fed`; each that was not vacant already is passed to `vacated`. Those whose pin has been taken back go.
+  void Vacate(uint32_t pid, uint32_t program_number, std::span<const IDataDispatcherCallback* const> fed,
+              std::span<const IDataDispatcherCallback* const> still_fed,
               const std::function<void(ElementaryStream&)>& vacated);
   /// A vacant record of the core's with this identifier and type, and a pin that describes a stream of `descriptor`
   /// as it does its own, marked so that its next unit is a discontinuity; null if there is none.

@@ -40,9 +40,10 @@ IDataDispatcherCallback* DataDispatcher::AddStream(const StreamIdentifier& id, I
 }
 
 void DataDispatcher::OnOutputsLeft(uint32_t pid, uint32_t program_number,
+                                   std::span<const IDataDispatcherCallback* const> fed,
                                    std::span<const IDataDispatcherCallback* const> still_fed) {
   // The time supervisors look at every stream that they hold for each time stamp, so those that left go.
-  streams_.Vacate(pid, program_number, still_fed, [this](ElementaryStream& record) {
+  streams_.Vacate(pid, program_number, fed, still_fed, [this](ElementaryStream& record) {
     time_.RemoveStream(record);
     clock_.RemoveStream(record.GetId());
   });

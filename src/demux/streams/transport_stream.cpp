@@ -375,11 +375,12 @@ bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
   if (auto* const pes = AsPesStream(stream)) pes->EndInput();
   if (!dispatcher_) return true;
   // A stream of another type that the PID has now, or still has, feeds outputs of its own.
+  std::vector<const IDataDispatcherCallback*> fed;
   std::vector<const IDataDispatcherCallback*> still_fed;
   for (TSStreamPIDBase* const other : StreamsOf(stream.GetPID())) {
-    if (other != &stream) AddSinksOf(*other, still_fed);
+    AddSinksOf(*other, other == &stream ? fed : still_fed);
   }
-  dispatcher_->OnOutputsLeft(stream.GetPID(), stream.GetProgramNumber(), still_fed);
+  dispatcher_->OnOutputsLeft(stream.GetPID(), stream.GetProgramNumber(), fed, still_fed);
   return true;
 }
 

@@ -167,6 +167,42 @@ TEST(AdjustedTimes, GoOnAcrossEveryMoveOfAProgrammesOnlyStreamWithOnlyItsStreamH
   }
 }
 
+// A programme that its PMT numbers otherwise than the PAT, and then numbers anew, whose audio PID the next PMT gives to
+// AC-3: the output of the former stream, made under the first number, is fed no more once that stream goes, so that
+// the time line no longer looks at it, and the core forgets it once the host takes its pin back.
+TEST(StreamRecords, OfAStreamThatARenumberedPmtRetypesGoWithIt) {
+  constexpr uint16_t kPmtPid = 0x1000;
+  constexpr uint16_t kAudioPid = 0x101;
+  const Bytes mpeg_audio = ReadFile(Ffmpeg("tone.mp2", "-f lavfi -i sine=r=48000:d=2 -ac 2 -c:a mp2 -b:a 384k -f mp2"));
+  const Bytes ac3 = ReadFile(Ffmpeg("tone.ac3", "-f lavfi -i sine=r=48000:d=2 -ac 2 -c:a ac3 -b:a 192k -f ac3"));
+  const struct {
+    uint16_t number;  ///< Of the programme, in its PMT; the PAT calls it 1.
+    uint8_t stream_type;
+    size_t frames;
+  } segments[] = {{5, 0x03, 80}, {6, 0x03, 20}, {6, 0x81, 40}};
+  Multiplex mux;
+  uint64_t pts = 900'000;
+  uint8_t version = 0;
+  for (const auto& [number, stream_type, frames] : segments) {
+    mux.AddSection(0, Pat({{1, kPmtPid}}))
+        .AddSection(kPmtPid, Pmt(number, kAudioPid, {{stream_type, kAudioPid}}, version++));
+    const bool is_ac3 = stream_type == 0x81;
+    const size_t frame_size = is_ac3 ? 768 : 1'152;
+    const ByteSpan payload = ByteSpan(is_ac3 ? ac3 : mpeg_audio).first(frames * frame_size);
+    ForEachChunk(payload, frame_size, [&](ByteSpan frame) {
+      mux.AddPes(kAudioPid, Pes(is_ac3 ? 0xBD : 0xC0, frame, pts), pts * 300);
+      pts += (is_ac3 ? 1'536 : 1'152) * 90'000 / 48'000;
+    });
+  }
+  Dispatcher dispatcher;
+  dispatcher.Push(mux.bytes());
+  dispatcher.Finish();
+  ASSERT_EQ(dispatcher.host.pins.size(), 2u);
+  EXPECT_EQ((*dispatcher).GetTimeSupervisor().GetStreamCount(), 1u);
+  dispatcher.records().DetachPin(&dispatcher.host.pins.front());
+  EXPECT_EQ(dispatcher.records().GetCount(), 1u);
+}
+
 Record ReadWithTshark(ByteSpan cue) {
   Multiplex multiplex;
   // It does not take a few packets for a transport stream.
