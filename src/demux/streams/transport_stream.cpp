@@ -254,12 +254,20 @@ void DTSTransportStream::ReleaseKeptForFrames(uint16_t pid) {
 
 void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> payload, Sorting& sorting) {
   const bool head = std::exchange(sorting.head, false);
-  sorting.taking = nullptr;
+  const bool live = started_up_ && !replaying_;
+  // Once the start-up is over, one that a bit error spoilt at its start, in its header or its first frame, stays
+  // with the stream kept for its frames that took the one before it: the keeping ends with the listed codec's frame.
+  TSStreamPIDBase* const before = std::exchange(sorting.taking, nullptr);
+  const auto keep_with_before = [&] {
+    if (live && before && std::ranges::find(kept_for_frames_, before, &Added::stream) != kept_for_frames_.end()) {
+      sorting.taking = before;
+    }
+  };
   sorting.without_stream = false;
   SPL_PS::PSPesPacket pes;
   if (!pes.Parse(payload.data(), static_cast<uint32_t>(payload.size()), /*strict=*/true) ||
       pes.GetHeaderSize() >= payload.size()) {
-    return;
+    return keep_with_before();
   }
   const std::span<const uint8_t> data = payload.subspan(pes.GetHeaderSize());
   // The stream listed now keeps every packet that its own codec's frame begins, or that it cannot tell.
@@ -273,7 +281,6 @@ void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> pa
   const Framed codec = listed ? ExpectedCodecOf(*listed) : Framed::kNone;
   if (codec == Framed::kNone || BeginsWithFrameOf(codec, data)) return;
   // Once the start-up is over, only one kept for its frames: the others await a PMT that lists them again.
-  const bool live = started_up_ && !replaying_;
   for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
     if (!stream->IsSuperseded() || stream->GetProgramNumber() != listed->GetProgramNumber()) continue;
     if (live && std::ranges::find(kept_for_frames_, stream, &Added::stream) == kept_for_frames_.end()) continue;
@@ -285,10 +292,11 @@ void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> pa
       return;
     }
   }
+  if (live) return keep_with_before();
   // The first PES packets of the buffer may be those of another codec, whose PMT it no longer holds: they are kept
   // for the stream that a later PMT lists, as those of a PID without a stream. Where the PID has a stream of another
   // codec, that one has been probed with them, and may have settled on their codec or on that of the PMT.
-  if (!head || live || HasSupersededStream(pid)) return;
+  if (!head || HasSupersededStream(pid)) return;
   constexpr Framed kFramed[] = {Framed::kMpegAudio, Framed::kAc3OrEac3, Framed::kDts, Framed::kAacAdts};
   sorting.without_stream = std::ranges::any_of(kFramed, [&](Framed other) { return BeginsWithFrameOf(other, data); });
   sorting.head = sorting.without_stream;

@@ -287,6 +287,18 @@ void ShiftPcrs(Bytes& transport, double from, uint64_t offset, bool all, bool ma
 }
 
 /// Gives the `nth` PES packet on `pid`, counted from 1 from `from` on, another stream_id, as a bit error may.
+/// Clears the first byte of the payload behind the header of the PID's first PES packet from `from` on.
+void SpoilFirstFrameSync(Bytes& transport, uint16_t pid, size_t from) {
+  for (size_t at = from; at + SPL_TS::kPacketSize <= transport.size(); at += SPL_TS::kPacketSize) {
+    uint8_t* const packet = &transport[at];
+    if (PidOf({packet, SPL_TS::kPacketSize}) != pid || !(packet[1] & 0x40)) continue;
+    uint8_t* const pes = packet + 4 + (packet[3] & 0x20 ? 1 + packet[4] : 0);
+    pes[9 + pes[8]] = 0;
+    return;
+  }
+  ADD_FAILURE() << "no PES packet on PID " << pid;
+}
+
 void SpoilStreamId(Bytes& transport, uint16_t pid, size_t from, int nth) {
   for (size_t at = from; at + SPL_TS::kPacketSize <= transport.size(); at += SPL_TS::kPacketSize) {
     uint8_t* const packet = &transport[at];
@@ -776,6 +788,42 @@ TEST(LateStream, OfAnotherTypeAnnouncedBeforeItsFramesGetsNoneOfTheFormerOnes) {
     host.PushToEnd(input, block_size);
     EXPECT_TRUE(SameBytes(host.Pin("AC3 (PID 257").bytes, StreamBytes(second, "a:0")));
     EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, before));
+  }
+}
+
+// The same, with a PES packet of the former frames that come after that PMT spoilt at its start by a bit error, in its
+// stream_id or in its first frame's sync word: it and the former frames after it stay with the former output.
+TEST(LateStream, OfAnotherTypeAnnouncedBeforeItsFramesKeepsTheFormerOnesPastASpoiltOne) {
+  const std::string first = Make({.audio_pid = 0x101}, 0);
+  const std::string second = Make({.audio_pid = 0x101, .start = 3, .audio = "ac3"}, 1);
+  const Bytes retyped = Retyped(first, 2.5, 0x81, 1);
+  size_t from = 0;  // the first packet at 2.7 s of the clock
+  std::optional<uint64_t> first_pcr;
+  for (; from + SPL_TS::kPacketSize <= retyped.size(); from += SPL_TS::kPacketSize) {
+    const Bytes packet(retyped.begin() + static_cast<ptrdiff_t>(from),
+                       retyped.begin() + static_cast<ptrdiff_t>(from + SPL_TS::kPacketSize));
+    if (SecondsOf(packet, first_pcr).value_or(0) >= 2.7) break;
+  }
+  const Bytes before = StreamBytes(first, "a:0");
+  for (const bool sync_word : {false, true}) {
+    Bytes spoilt = retyped;
+    if (sync_word) {
+      SpoilFirstFrameSync(spoilt, 0x101, from);
+    } else {
+      SpoilStreamId(spoilt, 0x101, from, 1);
+    }
+    const Bytes input = Join({spoilt, ReadFile(second)});
+    for (const size_t block_size : {188, 65'536}) {
+      SCOPED_TRACE(testing::Message() << (sync_word ? "sync word" : "stream_id") << ", blocks of " << block_size);
+      RecordingHost host;
+      host.PushToEnd(input, block_size);
+      EXPECT_TRUE(SameBytes(host.Pin("AC3 (PID 257").bytes, StreamBytes(second, "a:0")));
+      const Bytes& audio = host.Pin("Audio (PID 257").bytes;
+      ASSERT_EQ(audio.size(), before.size());
+      size_t differing = 0;  // the spoilt sync word's byte
+      for (size_t at = 0; at < audio.size(); ++at) differing += audio[at] != before[at];
+      EXPECT_EQ(differing, sync_word ? 1u : 0u);
+    }
   }
 }
 
