@@ -18,10 +18,7 @@ bool DStreamH264Helper::OnH264HdrSlice(SPL::BaseEventParser<H264HdrSlice>* event
 
 DStreamH264::DStreamH264(const StreamIdentifier& id, const H264StreamDescriptor* descriptor,
                          IDataDispatcherCallback& sink, uint32_t data_offset)
-    : VideoStream(id, descriptor, sink, data_offset) {
-  processor_.GetStream().notify = this;
-  Prime(descriptor);
-}
+    : VideoStream(*this, id, descriptor, sink, data_offset, /*primed=*/true) {}
 
 void DStreamH264::OnSEI(const H264HdrSEI& sei) {
   if (!sei.HasPayloadType(kSeiPicTiming) || sei.pic_timing.NumClockTS == 0) return;

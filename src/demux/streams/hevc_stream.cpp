@@ -33,10 +33,7 @@ bool DStreamHEVCHelper::OnHEVCHdrSlice(SPL::BaseEventParser<HEVCHdrSlice>* event
 
 DStreamHEVCPes::DStreamHEVCPes(const StreamIdentifier& id, const HEVCDescriptor* descriptor,
                                IDataDispatcherCallback& sink, uint32_t data_offset)
-    : VideoStream(id, descriptor, sink, data_offset) {
-  processor_.GetStream().notify = this;
-  Prime(descriptor);
-}
+    : VideoStream(*this, id, descriptor, sink, data_offset, /*primed=*/true) {}
 
 void DStreamHEVCPes::OnSEI(const HEVCHdrSEI& sei) {
   // A suffix SEI belongs to the picture before it.

@@ -27,9 +27,7 @@ bool DStreamVESHelper::OnVESPictureCodingExt(SPL::BaseEventParser<VESPictureCodi
 
 DStreamVES::DStreamVES(const StreamIdentifier& id, const VESStreamDetector* descriptor, IDataDispatcherCallback& sink,
                        uint32_t data_offset)
-    : VideoStream(id, descriptor, sink, data_offset) {
-  processor_.GetStream().notify = this;
-}
+    : VideoStream(*this, id, descriptor, sink, data_offset, /*primed=*/false) {}
 
 void DStreamVES::OnTimestamp() {
   accumulated_pts_ += std::exchange(timing_.pending_duration, 0);

@@ -20,12 +20,20 @@ bool ReportHeader(Stream* notify, void (Stream::*on)(const Header&), const SPL::
   return true;
 }
 
-/// `Helper` is the codec's stream; it reports the headers to its `notify`, the video stream that derives from this,
-/// which sets it. Each payload is parsed where it lies, so a header that a packet's end cuts off may be missed.
+/// `Helper` is the codec's stream; it reports the headers to its `notify`, the video stream that derives from this.
+/// Each payload is parsed where it lies, so a header that a packet's end cuts off may be missed.
 template <class Parser, class Consumer, class Helper>
 class VideoStream : public DPSPESStream {
  public:
-  using DPSPESStream::DPSPESStream;
+  /// `notify` is the video stream that derives from this, which the helper reports to. With `primed`, the consumer
+  /// starts with the parameter sets that detection found in `descriptor`, where it found them.
+  template <class Derived, class Descriptor>
+  VideoStream(Derived& notify, const StreamIdentifier& id, const Descriptor* descriptor, IDataDispatcherCallback& sink,
+              uint32_t data_offset, bool primed)
+      : DPSPESStream(id, descriptor, sink, data_offset) {
+    processor_.GetStream().notify = &notify;
+    if (primed && descriptor && descriptor->IsValid()) processor_.GetConsumer().SetStreamDescriptor(*descriptor);
+  }
 
   bool OnData(uint64_t position, const uint8_t* data, uint32_t size, SPL::SkipInfo* skip, bool discontinuity) final {
     return ContinuePacket(
@@ -42,12 +50,6 @@ class VideoStream : public DPSPESStream {
  protected:
   /// Starts the timing afresh.
   virtual void ResetParsing() = 0;
-  /// Primes the consumer with the parameter sets that detection found, where it found them.
-  template <class Descriptor>
-  void Prime(const Descriptor* descriptor) {
-    if (descriptor && descriptor->IsValid()) processor_.GetConsumer().SetStreamDescriptor(*descriptor);
-  }
-
   void ProcessPayload(uint64_t position, const uint8_t* data, uint32_t size) final {
     // Most transport packets hold no start code, and are spared the processor.
     const auto first = static_cast<uint32_t>(platform::FindStartCode(data, data + size) - data);
