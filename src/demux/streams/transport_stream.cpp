@@ -14,8 +14,10 @@
 #include "spl/aac/stream_descriptor.h"
 #include "spl/ac3/header.h"
 #include "spl/ac3/stream_descriptor.h"
+#include "spl/aes/header.h"
 #include "spl/aes/stream_descriptor.h"
 #include "spl/detect/detect_streams.h"
+#include "spl/dts/header.h"
 #include "spl/dts/stream_descriptor.h"
 #include "spl/ps/pes_packet.h"
 #include "spl/ts/pid_stream_sl.h"
@@ -55,10 +57,6 @@ void AddSinksOf(TSStreamPIDBase& stream, std::vector<const IDataDispatcherCallba
     sinks.push_back(raw->GetSink());
   }
 }
-
-/// An audio codec whose frames multiplexers begin PES packets with. AC-3 and E-AC-3 share a sync word and are told
-/// apart by bsid (ATSC A/52, Annex E); a stream_type that names neither may carry either.
-enum class Framed { kNone, kMpegAudio, kAc3, kEac3, kAc3OrEac3, kDts, kAacAdts };
 
 /// The codec of the stream's output, or `kNone`.
 Framed CodecOf(const DTSStreamPID& stream) {
@@ -107,16 +105,72 @@ bool BeginsWithFrameOf(Framed codec, std::span<const uint8_t> bytes) {
   return row != std::end(kTypes) && SPL::BeginsWithFrameOf(row->second, data, size);
 }
 
+/// Whether the bytes begin with the sync word of a frame of `codec`, and the few bits after it that tell it from the
+/// others in `Framed`: far cheaper than parsing its header, and as sure where the PID's PES packets have begun with
+/// them all along.
+bool BeginsWithSyncOf(Framed codec, std::span<const uint8_t> bytes) {
+  constexpr size_t kLongest = 6;  // up to AC-3's bsid
+  if (bytes.size() < kLongest) return false;
+  constexpr uint8_t kLayerMask = 0x06;  // of MPEG audio's second byte (ISO/IEC 11172-3, 2.4.2.3)
+  constexpr uint8_t kBsidShift = 3;
+  constexpr uint8_t kLastAc3Bsid = 10;  // ATSC A/52, Annex E: 11 to 16 are E-AC-3's
+  constexpr uint8_t kLastEac3Bsid = 16;
+  const uint8_t bsid = bytes[5] >> kBsidShift;
+  const bool ac3_sync = bytes[0] == 0x0B && bytes[1] == 0x77;  // big-endian, as broadcasts carry it
+  const bool mpeg_sync = SPL_AES::IsSyncWord(bytes.data());
+  constexpr uint8_t kAdtsSyncEnd = 0xF0;  // its sync word is 12 bits long
+  switch (codec) {
+    case Framed::kMpegAudio:
+      return mpeg_sync && (bytes[1] & kLayerMask) != 0;
+    case Framed::kAacAdts:
+      return mpeg_sync && bytes[1] >= kAdtsSyncEnd && (bytes[1] & kLayerMask) == 0;
+    case Framed::kAc3:
+      return ac3_sync && bsid <= kLastAc3Bsid;
+    case Framed::kEac3:
+      return ac3_sync && bsid > kLastAc3Bsid && bsid <= kLastEac3Bsid;
+    case Framed::kAc3OrEac3:
+      return ac3_sync && bsid <= kLastEac3Bsid;
+    case Framed::kDts:
+      return SPL_DTS::IsSyncWord(bytes.data());
+    case Framed::kNone:
+      return false;
+  }
+  return false;
+}
+
+constexpr Framed kFramed[] = {Framed::kMpegAudio, Framed::kAc3OrEac3, Framed::kDts, Framed::kAacAdts};
+
+/// Whether a frame of a codec in `Framed` begins the bytes.
+bool BeginsWithAFrame(std::span<const uint8_t> bytes) {
+  return std::ranges::any_of(kFramed, [&](Framed codec) { return BeginsWithFrameOf(codec, bytes); });
+}
+
+/// What follows the header of the PES packet that the payload begins, if it holds the whole header: its fields are
+/// those of ISO/IEC 13818-1, 2.4.3.6, of the streams that carry audio. Cheaper than parsing it whole.
+std::optional<std::span<const uint8_t>> PesDataOf(std::span<const uint8_t> payload) {
+  constexpr size_t kFixedHeader = 9;  // up to and with PES_header_data_length
+  constexpr uint8_t kMarkerMask = 0xC0;
+  constexpr uint8_t kMarker = 0x80;  // '10'
+  if (payload.size() < kFixedHeader || payload[0] != 0 || payload[1] != 0 || payload[2] != 1 ||
+      (payload[6] & kMarkerMask) != kMarker || kFixedHeader + payload[8] >= payload.size()) {
+    return std::nullopt;
+  }
+  return payload.subspan(kFixedHeader + payload[8]);
+}
+
 }  // namespace
 
 void DTSTransportStream::OnPCRPacket(const TSPacketEvent& packet) {
   const TSPacketHdr& header = *packet.GetHeader();
   const uint64_t clock = header.GetAdaptationField().PCR / kPcrTicksPerBaseTick;
   unlisted_.Pass(packet.GetPosition());
+  ahead_of_pmt_.Pass(packet.GetPosition());
   // A PCR on a PID that no PMT names for it, which a bit error may make, tells no time. The PID may be a stream of
   // another programme too, whose own clock is elsewhere.
   if (IsPCRPID(header.GetPID())) {
-    unlisted_.Clock(header.GetPID(), clock, header.GetAdaptationField().Has(TSAdaptationField::kDiscontinuity));
+    const bool discontinuity = header.GetAdaptationField().Has(TSAdaptationField::kDiscontinuity);
+    unlisted_.Clock(header.GetPID(), clock, discontinuity);
+    ahead_of_pmt_.Clock(header.GetPID(), clock, discontinuity);
   }
   if (forwarded_pids.contains(header.GetPID())) return;
   pcr_.Widen(packet.GetPosition(), clock);
@@ -156,8 +210,21 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
     // and the one after it takes its place.
     for (size_t at = 0; at < added_.size();) {
       DTSStreamPID* const stream = added_[at].stream;
-      if (!stream->HasSeenPayload() && !IsSectionPID(stream->GetPID())) unlisted_.GiveTo(*stream);
+      if (!stream->HasSeenPayload() && !IsSectionPID(stream->GetPID())) {
+        unlisted_.GiveTo(*stream);
+        // The packets held of a PID of audio, which are of another codec than its former stream's, go to it too.
+        AudioWatch* const watch = FindWatch(stream->GetPID());
+        if (watch && watch->holder.stream && watch->holder.stream->GetProgramNumber() == stream->GetProgramNumber()) {
+          EndHold(*watch, stream->GetPID(), *stream);
+        }
+      }
       if (at < added_.size() && added_[at].stream == stream) ++at;
+    }
+    // A PMT that gives the PID a stream that takes none of them leaves them to the former one.
+    for (size_t at = held_pids_.size(); at-- > 0;) {
+      const uint16_t pid = held_pids_[at];
+      AudioWatch& watch = watches_[pid];
+      if (watch.holder.stream->IsSuperseded()) EndHold(watch, pid, *watch.holder.stream);
     }
   } else if (earlier_packets_ && !added_.empty()) {
     // Those that are still there, and that the PID's PES packets are probed for.
@@ -200,6 +267,10 @@ void DTSTransportStream::DeliverSorted(const TSPacketDelivery& delivery) {
   const uint16_t pid = header.GetPID();
   const auto sorted = sorted_.find(pid);
   const bool live = started_up_ && !replaying_;
+  // A PID that has no stream kept for its frames may be watched.
+  if (live && sorted == sorted_.end()) {
+    if (AudioWatch* const watch = FindWatch(pid)) return DeliverWatched(*watch, delivery);
+  }
   if (sorted == sorted_.end() || StreamsOf(pid).empty()) {
     if (live) ReleaseKeptForFrames(pid);
     SortPackets(pid, false);
@@ -235,7 +306,12 @@ bool DTSTransportStream::KeepsForItsFrames(TSStreamPIDBase& stream) {
   // The rest of the PES packet in flight when the PMT comes stays with the stream that it began on, if that is this
   // one, as one that a PMT repeated in its middle stays where it goes.
   Sorting& sorting = sorted_[stream.GetPID()];
-  if (pmt_read_ && !stream.IsSuperseded() && !sorting.taking && !sorting.without_stream) sorting.taking = &stream;
+  // One that is held goes to the stream that the PMT makes.
+  const AudioWatch* const watch = FindWatch(stream.GetPID());
+  const bool held = watch && watch->holder.stream;
+  if (pmt_read_ && !stream.IsSuperseded() && !sorting.taking && !sorting.without_stream && !held) {
+    sorting.taking = &stream;
+  }
   return true;
 }
 
@@ -297,9 +373,87 @@ void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> pa
   // for the stream that a later PMT lists, as those of a PID without a stream. Where the PID has a stream of another
   // codec, that one has been probed with them, and may have settled on their codec or on that of the PMT.
   if (!head || HasSupersededStream(pid)) return;
-  constexpr Framed kFramed[] = {Framed::kMpegAudio, Framed::kAc3OrEac3, Framed::kDts, Framed::kAacAdts};
-  sorting.without_stream = std::ranges::any_of(kFramed, [&](Framed other) { return BeginsWithFrameOf(other, data); });
+  sorting.without_stream = BeginsWithAFrame(data);
   sorting.head = sorting.without_stream;
+}
+
+void DTSTransportStream::Watch(TSStreamPIDBase& stream) {
+  if (!creates_streams_ || stream.IsSuperseded()) return;
+  const DTSStreamPID* const pes = AsPesStream(stream);
+  if (!pes || ExpectedCodecOf(*pes) == Framed::kNone) return;
+  if (watch_of_pid_.empty()) watch_of_pid_.resize(SPL_TS::kPidCount);
+  watch_of_pid_[stream.GetPID()] = &watches_[stream.GetPID()];
+  SortUnitStarts(stream.GetPID(), true);
+}
+
+void DTSTransportStream::DeliverWatched(AudioWatch& watch, const TSPacketDelivery& delivery) {
+  const uint16_t pid = delivery.packet.GetHeader()->GetPID();
+  // Only while its packets are held does a PID's every packet come.
+  if (!delivery.packet.GetHeader()->IsUnitStart()) {
+    if (watch.holder.stream) return HoldOrGiveBack(watch, delivery);
+    return DeliverToStreams(pid, delivery);
+  }
+  // Of one programme, whose one stream is listed: known until a stream comes or goes, or that one is superseded.
+  DTSStreamPID* listed = watch.listed;
+  if (!listed || watch.members_changes != GetMembersChanges() || listed->IsSuperseded()) {
+    listed = nullptr;
+    for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
+      if (stream->IsSuperseded()) continue;
+      if (listed) {
+        listed = nullptr;
+        break;
+      }
+      listed = AsPesStream(*stream);
+      if (!listed) break;
+    }
+    watch.listed = listed;
+    watch.members_changes = GetMembersChanges();
+    watch.settled = !listed || listed->GetStreams().empty();  // so that the codec is asked below
+  }
+  if (listed && watch.settled != !listed->GetStreams().empty()) {
+    watch.settled = !listed->GetStreams().empty();
+    watch.codec = ExpectedCodecOf(*listed);
+  }
+  if (watch.holder.stream && watch.holder.stream != listed) EndHold(watch, pid, *watch.holder.stream);
+  const std::optional<std::span<const uint8_t>> data =
+      delivery.has_unit ? PesDataOf(delivery.unit) : std::optional<std::span<const uint8_t>>();
+  if (!listed || watch.codec == Framed::kNone) {
+    watch.aligned = false;
+  } else if (!data) {
+    // One whose header a bit error spoilt, or that the packet cuts short, goes where the one before it went.
+    if (watch.holder.stream) return HoldOrGiveBack(watch, delivery);
+  } else if (BeginsWithSyncOf(watch.codec, *data) ||
+             ((watch.aligned || watch.holder.stream) && BeginsWithFrameOf(watch.codec, *data))) {
+    // Its header is parsed only where its sync word does not tell, and only of a PID whose PES packets begin with
+    // frames.
+    if (watch.holder.stream) EndHold(watch, pid, *listed);
+    watch.aligned = true;
+  } else if (watch.holder.stream) {
+    return HoldOrGiveBack(watch, delivery);
+  } else if (std::exchange(watch.aligned, false) && held_pids_.size() < kMostHeldPids && BeginsWithAFrame(*data)) {
+    watch.holder = {listed, listed};
+    held_pids_.push_back(pid);
+    SortPackets(pid, true);
+    return HoldOrGiveBack(watch, delivery);
+  }
+  DeliverToStreams(pid, delivery);
+}
+
+void DTSTransportStream::HoldOrGiveBack(AudioWatch& watch, const TSPacketDelivery& delivery) {
+  if (ahead_of_pmt_.Hold(delivery)) return;
+  // The codec has changed with no PMT to tell: the listed stream takes what it carries, as a player's would.
+  DTSStreamPID* const stream = watch.holder.stream;
+  const uint16_t pid = delivery.packet.GetHeader()->GetPID();
+  EndHold(watch, pid, *stream);
+  watch.aligned = false;
+  DeliverToStreams(pid, delivery);
+}
+
+void DTSTransportStream::EndHold(AudioWatch& watch, uint16_t pid, TSStreamPIDBase& stream) {
+  watch.holder = {nullptr, nullptr};
+  std::erase(held_pids_, pid);
+  if (!sorted_.contains(pid)) SortPackets(pid, false);
+  ahead_of_pmt_.GiveTo(stream, /*however_old=*/true);
 }
 
 void DTSTransportStream::ReleaseStreamsStillUnlisted(uint16_t program) {
@@ -339,6 +493,7 @@ void DTSTransportStream::CreateDetectedStreams() {
     sorted_.try_emplace(stream->GetPID());
   }
   started_up_ = true;
+  for (TSStreamPIDBase* stream : GetPIDStreams()) Watch(*stream);
   AskLetGoAgain();
   earlier_index_.Clear();
   OfferPacketsWithoutStream(creates_streams_);
@@ -349,19 +504,40 @@ void DTSTransportStream::Reset() {
   // The buffer is parsed again from its start, or the input starts again.
   earlier_index_.Clear();
   for (auto& [pid, sorting] : sorted_) sorting = {};
+  for (const uint16_t pid : std::exchange(held_pids_, {})) {
+    watches_[pid].holder = {nullptr, nullptr};
+    if (!sorted_.contains(pid)) SortPackets(pid, false);
+  }
+  for (auto& [pid, watch] : watches_) watch.aligned = false;
   unlisted_.Clear();
+  ahead_of_pmt_.Clear();
   input_ended_ = false;
 }
 
 void DTSTransportStream::RemoveChild(SPL::BaseRelation* child) {
   std::erase_if(added_, [child](const Added& added) { return added.node == child; });
   std::erase_if(kept_for_frames_, [child](const Added& kept) { return kept.node == child; });
+  for (size_t at = held_pids_.size(); at-- > 0;) {
+    const uint16_t pid = held_pids_[at];
+    AudioWatch& watch = watches_[pid];
+    if (watch.holder.node != child) continue;
+    // What it did not give out goes with it.
+    watch.holder = {nullptr, nullptr};
+    held_pids_.erase(held_pids_.begin() + static_cast<ptrdiff_t>(at));
+    ahead_of_pmt_.Forget(pid);
+    if (!sorted_.contains(pid)) SortPackets(pid, false);
+  }
   TSTransportStream::RemoveChild(child);
 }
 
 void DTSTransportStream::EndInput() {
   TSTransportStream::EndInput();
   input_ended_ = true;
+  while (!held_pids_.empty()) {
+    const uint16_t pid = held_pids_.back();
+    AudioWatch& watch = watches_[pid];
+    EndHold(watch, pid, *watch.holder.stream);
+  }
   for (TSStreamPIDBase* stream : GetPIDStreams()) {
     if (auto* const pes = AsPesStream(*stream)) pes->EndInput();
   }
@@ -379,7 +555,10 @@ bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
     }
     return false;
   }
-  // Its last unit, or the late stream that its probe still holds, goes out first.
+  // What is held of its PID, its last unit, or the late stream that its probe still holds, goes out first.
+  if (AudioWatch* const watch = FindWatch(stream.GetPID()); watch && watch->holder.stream == &stream) {
+    EndHold(*watch, stream.GetPID(), stream);
+  }
   if (auto* const pes = AsPesStream(stream)) pes->EndInput();
   if (!dispatcher_) return true;
   // A stream of another type that the PID has now, or still has, feeds outputs of its own.
@@ -428,6 +607,7 @@ void DTSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
   if (!started_up_ || !stream) return;
   // What was kept of the PID goes to a stream that its PMT makes now, and to no other.
   if (added_.empty() || added_.back().stream != stream) unlisted_.Forget(stream->GetPID());
+  Watch(*stream);
   // Both are final: their type is told by one compare each, where a cast that fails searches the whole hierarchy, a
   // cost that a flood of PMTs retyping their streams would pay for every entry.
   if (const std::type_info& kind = typeid(*stream);

@@ -24,6 +24,10 @@ namespace DMX::STREAMS {
 class DTSStreamPID;
 class EarlierPackets;
 
+/// An audio codec whose frames multiplexers begin PES packets with. AC-3 and E-AC-3 share a sync word and are told
+/// apart by bsid (ATSC A/52, Annex E); a stream_type that names neither may carry either.
+enum class Framed : uint8_t { kNone, kMpegAudio, kAc3, kEac3, kAc3OrEac3, kDts, kAacAdts };
+
 class DTSTransportStream final : public SPL_TS::TSTransportStream {
  public:
   /// Without `auto_create`, a PMT's entries get no PID stream. Without a dispatcher, tables are parsed only.
@@ -110,6 +114,20 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   bool KeepsForItsFrames(SPL_TS::TSStreamPIDBase& stream) override;
   /// Those of the PID that `KeepsForItsFrames` kept.
   void ReleaseKeptForFrames(uint16_t pid);
+
+  struct AudioWatch;
+  /// After the start-up, the unit starts of each PID whose one listed stream is of a codec in `Framed` are watched.
+  void Watch(SPL_TS::TSStreamPIDBase& stream);
+  /// A multiplexer may send the frames of a PID's new codec a little ahead of the PMT that gives the PID its new
+  /// stream_type. Where a PES packet that follows one begun with the listed codec's frame begins with another codec's
+  /// instead, the packets from it on are held, for the stream that the PMT makes. The listed stream is given them
+  /// back, in order, with the first PES packet that begins with its codec's frame again, where they would pass the
+  /// bounds of what is held, or where a PMT gives the PID a stream of no codec in `Framed`.
+  void DeliverWatched(AudioWatch& watch, const SPL_TS::TSPacketDelivery& delivery);
+  /// Holds the packet, or, where there is no room, gives those held back, and it after them.
+  void HoldOrGiveBack(AudioWatch& watch, const SPL_TS::TSPacketDelivery& delivery);
+  /// Gives the PID's held packets to `stream`, and holds no more.
+  void EndHold(AudioWatch& watch, uint16_t pid, SPL_TS::TSStreamPIDBase& stream);
   /// Before the start-up ends, only a stream that has had no payload: the outputs are then made from all that the
   /// detection buffer holds. The others go once their outputs have read it.
   bool LetGo(SPL_TS::TSStreamPIDBase& stream) override;
@@ -161,10 +179,27 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
     DTSStreamPID* stream;
     SPL::BaseRelation* node;  // the same object, known also while it is being destroyed
   };
+  /// Of a PID of audio after the start-up, whose PES packets begin with frames of its listed stream's codec.
+  struct AudioWatch {
+    DTSStreamPID* listed = nullptr;  // the stream whose codec `codec` is, or null if none or several are listed
+    uint64_t members_changes = 0;    // when that was known
+    bool settled = false;            // whether it had its output then
+    Framed codec = Framed::kNone;
+    bool aligned = false;               // the PID's last PES packet began with a frame of that codec
+    Added holder = {nullptr, nullptr};  // the listed stream, while the PID's packets are held from it
+  };
   std::vector<Added> added_;            // of PES packets, by the PMT being read, while packets are lent or kept
   std::vector<Added> kept_for_frames_;  // by KeepsForItsFrames
   uint64_t earlier_bytes_fed_ = 0;      // to all of them
   UnlistedPackets unlisted_;            // kept from the end of the start-up on
+  std::map<uint16_t, AudioWatch> watches_;
+  std::vector<AudioWatch*> watch_of_pid_;  // by PID, from the first watch on
+  AudioWatch* FindWatch(uint16_t pid) const { return watch_of_pid_.empty() ? nullptr : watch_of_pid_[pid]; }
+  /// A change of codec comes on a few PIDs at once, of the programmes that it begins.
+  static constexpr size_t kMostHeldPids = 16;
+  std::vector<uint16_t> held_pids_;  // of `watches_`, those whose packets are held
+  // A codec's frames may come ahead of their PMT by up to a second, up to as many packets as all may be kept of one.
+  UnlistedPackets ahead_of_pmt_{UnlistedPackets::kMostPackets};
   // Shared with the PID streams, which a release of the relation graph may end after this.
   std::shared_ptr<LateStreamBudget> late_streams_ = std::make_shared<LateStreamBudget>();
   std::shared_ptr<SPL::ProbeBudget> start_up_probes_ = std::make_shared<SPL::ProbeBudget>(kStartUpProbeBytes);

@@ -68,18 +68,38 @@ void UnlistedPackets::Keep(const TSPacketDelivery& delivery) {
   }
   PidPackets& of_pid = pids_[pid];
   if (IsRepeat(of_pid, header, delivery.unit)) return;
-  if (of_pid.count == kMostPacketsOfPid) {
+  if (of_pid.count == most_of_pid_) {
     Drop(of_pid.oldest);
   } else if (free_ == kNone) {
     Drop(oldest_);
   }
+  Append(delivery, pid);
+}
+
+bool UnlistedPackets::Hold(const TSPacketDelivery& delivery) {
+  const SPL_TS::TSPacketEvent& packet = delivery.packet;
+  Pass(packet.GetPosition());
+  if (!delivery.has_payload || packet.GetSize() < SPL_TS::kPacketSize) return true;
+  if (pids_.empty()) Allocate();
+  const uint16_t pid = packet.GetHeader()->GetPID();
+  const PidPackets& of_pid = pids_[pid];
+  if (of_pid.count == most_of_pid_ || free_ == kNone || (of_pid.oldest != kNone && IsTooOld(of_pid.oldest))) {
+    return false;
+  }
+  Append(delivery, pid);
+  return true;
+}
+
+void UnlistedPackets::Append(const TSPacketDelivery& delivery, uint16_t pid) {
+  const SPL_TS::TSPacketEvent& packet = delivery.packet;
+  PidPackets& of_pid = pids_[pid];
   const Index at = free_;
   Slot& slot = slots_[at];
   free_ = slot.newer;
   std::copy_n(packet.GetData(), SPL_TS::kPacketSize, slot.bytes.begin());
   slot.position = packet.GetPosition();
   slot.pid = pid;
-  slot.payload_offset = header.GetHeaderLength();
+  slot.payload_offset = packet.GetHeader()->GetHeaderLength();
   slot.gap = delivery.gap;
   slot.payload_gap = delivery.payload_gap;
   slot.clock = elapsed_;
@@ -103,16 +123,14 @@ bool UnlistedPackets::IsRepeat(const PidPackets& pid, const TSPacketHdr& header,
          std::ranges::equal(payload, std::span(last.bytes).subspan(last.payload_offset));
 }
 
-void UnlistedPackets::GiveTo(SPL_TS::TSStreamPIDBase& stream) {
+void UnlistedPackets::GiveTo(SPL_TS::TSStreamPIDBase& stream, bool however_old) {
   const uint16_t pid = stream.GetPID();
   if (pids_.empty()) return;
   SPL::HeaderSlot<TSPacketHdr> header;
   // Both measures of age grow towards the oldest: those too far behind are the first, and what is given runs on
   // unbroken.
   Index at = pids_[pid].oldest;
-  while (at != kNone &&
-         (slots_[at].position + kMostBytesBehind < now_ || elapsed_ - slots_[at].clock > kMostClockBehind))
-    at = slots_[at].next_of_pid;
+  while (at != kNone && !however_old && IsTooOld(at)) at = slots_[at].next_of_pid;
   for (; at != kNone; at = slots_[at].next_of_pid) {
     const Slot& slot = slots_[at];
     const SPL_TS::TSPacketEvent* const packet = header.Parse(slot.position, slot.bytes.data(), SPL_TS::kPacketSize);

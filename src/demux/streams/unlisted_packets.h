@@ -17,7 +17,8 @@ namespace DMX::STREAMS {
 /// stream that this PMT makes is given them ahead of those that follow, as a stream that a PMT lists late in the
 /// start-up is given the earlier packets of the detection buffer. What is kept has a fixed bound, in all and for each
 /// PID, and the oldest packet goes first. The memory is taken once, with the first packet kept, and a packet costs
-/// the same however many PIDs carry such packets.
+/// the same however many PIDs carry such packets. Packets that are held instead, for a stream that a PMT may make, are
+/// held as they come, within the same bounds, and none goes unasked.
 class UnlistedPackets {
  public:
   static constexpr size_t kMostPackets = 1'024;
@@ -34,7 +35,8 @@ class UnlistedPackets {
   /// Nor one further behind in bytes, which is what tells it before the multiplex has carried a PCR.
   static constexpr uint64_t kMostBytesBehind = 8 * 1024 * 1024;
 
-  UnlistedPackets() = default;
+  /// `most_of_pid` packets of a PID at most, up to `kMostPackets`.
+  explicit UnlistedPackets(size_t most_of_pid = kMostPacketsOfPid) : most_of_pid_(most_of_pid) {}
   UnlistedPackets(const UnlistedPackets&) = delete;
   UnlistedPackets& operator=(const UnlistedPackets&) = delete;
 
@@ -45,14 +47,18 @@ class UnlistedPackets {
   /// packet that the PID's continuity counter says follows a loss: what is given runs on unbroken into the live
   /// packets, since the loss may hide where the stream that the PMT lists began.
   void Keep(const SPL_TS::TSPacketDelivery& delivery);
+  /// Holds the packet if it has a payload, and true; or false, holding nothing, where the PID has as many packets as
+  /// it may, there is no room, or its oldest lies further behind than a packet that is given.
+  bool Hold(const SPL_TS::TSPacketDelivery& delivery);
   /// The multiplex has reached stream position `position`.
   void Pass(uint64_t position) { now_ = std::max(now_, position); }
   /// A PCR of `pid`, which a PMT names as its PCR_PID, has come, as its 90 kHz base. The clock that tells a packet's
   /// age runs on by the steps of each such PID's PCRs, so that it goes on when a programme's PCR_PID goes quiet or
   /// moves; the PIDs of two programmes that both run carry it on as one.
   void Clock(uint16_t pid, uint64_t clock, bool discontinuity);
-  /// Gives `stream` the packets of its PID that are kept, oldest first and as they came, and forgets them.
-  void GiveTo(SPL_TS::TSStreamPIDBase& stream);
+  /// Gives `stream` the packets of its PID that are kept, oldest first and as they came, and forgets them. Unless
+  /// `however_old`, those too far behind are not given.
+  void GiveTo(SPL_TS::TSStreamPIDBase& stream, bool however_old = false);
   void Forget(uint16_t pid);
   /// Forgets all, for input that does not follow; the memory stays.
   void Clear();
@@ -102,10 +108,16 @@ class UnlistedPackets {
   static constexpr uint64_t kNoClock = UINT64_MAX;  // beyond the 33 bits of a PCR base
 
   void Allocate();
+  bool IsTooOld(Index at) const {
+    return slots_[at].position + kMostBytesBehind < now_ || elapsed_ - slots_[at].clock > kMostClockBehind;
+  }
+  /// Keeps the packet, as the newest of its PID and of all, where there is room.
+  void Append(const SPL_TS::TSPacketDelivery& delivery, uint16_t pid);
   bool IsRepeat(const PidPackets& pid, const SPL_TS::TSPacketHdr& header, std::span<const uint8_t> payload) const;
   /// Frees the slot, which is the oldest of its PID.
   void Drop(Index at);
 
+  size_t most_of_pid_;
   std::vector<Slot> slots_;       // empty until the first packet is kept
   std::vector<PidPackets> pids_;  // by PID, likewise
   Index oldest_ = kNone;

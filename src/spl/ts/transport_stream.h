@@ -138,6 +138,8 @@ class TSTransportStream : public SPL::BaseStream,
   bool HasSupersededStream(uint16_t pid) const;
   /// By PID, and within a PID in the order in which they were added.
   std::span<TSStreamPIDBase* const> StreamsOf(uint16_t pid) const;
+  /// Grows as streams are added and removed.
+  uint64_t GetMembersChanges() const { return members_changes_; }
   /// Releases the streams of the programmes that the current PAT no longer lists, if `LetGo` lets them go, as it
   /// releases those that a PMT no longer lists. A programme that its PMT numbered otherwise goes with the entry that
   /// named its PMT PID.
@@ -161,6 +163,10 @@ class TSTransportStream : public SPL::BaseStream,
   /// From now on the PID's packets go to `DeliverSorted`, or no longer.
   void SortPackets(uint16_t pid, bool sorted) {
     if (pid < kPidCount) StateOf(pid).sorted = sorted;
+  }
+  /// From now on the PID's unit starts go to `DeliverSorted`, or no longer, whether or not its other packets do.
+  void SortUnitStarts(uint16_t pid, bool sorted) {
+    if (pid < kPidCount) StateOf(pid).unit_starts_sorted = sorted;
   }
   /// Of a PID whose packets are sorted: hands the packet to those of the PID's streams that take it.
   virtual void DeliverSorted(const TSPacketDelivery& delivery) {
@@ -188,6 +194,7 @@ class TSTransportStream : public SPL::BaseStream,
     std::unique_ptr<CutStart> cut_start;              // made once a PES header of the PID is cut off
     bool clock = false;                               // a PCR has been taken from it
     bool sorted = false;                              // its packets go to DeliverSorted
+    bool unit_starts_sorted = false;                  // its unit starts do
   };
 
   /// A packet held in doubt (`ContinuityTracker::Doubt`) as it came, with its bytes, since the packet that decides
@@ -356,7 +363,8 @@ VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, PIDSta
     TakePayload(packet, state, is_section_pid, delivery);
     if (is_section_pid && !state.streams.empty()) [[unlikely]] {
       DeliverSections(state, delivery);
-    } else if (state.sorted) [[unlikely]] {
+    } else if ((state.sorted || state.unit_starts_sorted) && (state.sorted || packet.GetHeader()->IsUnitStart()))
+        [[unlikely]] {
       DeliverSorted(delivery);
     } else {
       DeliverToStreams(state, delivery);

@@ -852,6 +852,85 @@ Bytes WithPmtsAhead(const Bytes& transport, double lead,
   return ahead;
 }
 
+// The frames of a PID's new codec may come a little ahead of the PMT that gives the PID its new stream_type: the
+// output of the new type gets them all, from its first frame, as ffmpeg reads its codec's frames, and the former output
+// none. Where that PMT comes later than the second for which they are held, or never, the former output takes them
+// instead, and the new output begins where the former ends: nothing is lost. A bit error that makes a PES packet's
+// first frame read as another codec's only holds that packet back until the next.
+TEST(LateStream, OfAnotherCodecSentAheadOfItsPmtGetsItsFramesFromTheFirst) {
+  const std::map<std::string, std::pair<uint8_t, const char*>> kinds = {{"mp2", {0x03, "Audio (PID 257"}},
+                                                                        {"ac3", {0x81, "AC3 (PID 257"}},
+                                                                        {"eac3", {0x87, "EAC3 (PID 257"}},
+                                                                        {"aac", {0x0F, "AAC (PID 257"}},
+                                                                        {"dca -strict -2", {0x82, "DTS (PID 257"}}};
+  constexpr double kNever = -1;
+  const struct {
+    const char* codec;
+    const char* other;
+    double behind;        ///< Seconds of the PMT behind the other codec's first frames.
+    bool whole;           ///< Each output gets exactly its codec's frames.
+    bool spoilt = false;  ///< A bit error turns the first codec's frame of a PES packet into an ADTS header.
+  } cases[] = {{"mp2", "ac3", 0.15, true},    {"mp2", "ac3", 0.5, true},
+               {"ac3", "mp2", 0.5, true},     {"mp2", "dca -strict -2", 0.3, true},
+               {"ac3", "eac3", 0.3, true},    {"mp2", "aac", 0.3, true},
+               {"mp2", "ac3", 1.5, false},    {"mp2", "dca -strict -2", 0.9, false},
+               {"mp2", "ac3", kNever, false}, {"mp2", "ac3", 0.15, true, true}};
+  for (const auto& [codec, other, behind, whole, spoilt] : cases) {
+    const std::string first = Make({.audio_pid = 0x101, .audio = codec}, 0);
+    const std::string second = Make({.audio_pid = 0x101, .start = 3, .audio = other}, 1);
+    Bytes input = Splice({first, second});
+    const auto [type, pin] = kinds.at(codec);
+    const auto [other_type, other_pin] = kinds.at(other);
+    const auto listing = [](uint8_t audio) { return std::vector<PmtElement>{{0x1B, kVideoPid}, {audio, 0x101}}; };
+    std::vector<std::pair<double, std::vector<PmtElement>>> versions = {{0, listing(type)}};
+    if (behind != kNever) versions.push_back({3, listing(other_type)});
+    input = WithPmtsAhead(input, -std::max(behind, 0.0), versions);
+    Bytes expected = StreamBytes(first, "a:0");
+    if (spoilt) {
+      // The first frame of the PES packet that follows 2 s of the clock.
+      std::optional<uint64_t> first_pcr;
+      size_t at = 0;
+      for (; at + SPL_TS::kPacketSize <= input.size(); at += SPL_TS::kPacketSize) {
+        const Bytes packet(input.begin() + static_cast<ptrdiff_t>(at),
+                           input.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
+        if (SecondsOf(packet, first_pcr).value_or(0) >= 2) break;
+      }
+      for (; at + SPL_TS::kPacketSize <= input.size(); at += SPL_TS::kPacketSize) {
+        uint8_t* const packet = &input[at];
+        if (PidOf({packet, SPL_TS::kPacketSize}) != 0x101 || !(packet[1] & 0x40)) continue;
+        uint8_t* const frame = packet + 4 + (packet[3] & 0x20 ? 1 + packet[4] : 0);
+        uint8_t& header = frame[9 + frame[8] + 1];
+        // The rest of the packet tells where the frame lies in the stream.
+        const auto in_es = std::ranges::search(expected, ByteSpan(&frame[9 + frame[8]], packet + SPL_TS::kPacketSize));
+        ASSERT_FALSE(in_es.empty());
+        expected[static_cast<size_t>(in_es.begin() - expected.begin()) + 1] ^= 0x04;  // layer II to ADTS's 0
+        header ^= 0x04;
+        break;
+      }
+    }
+    const Bytes theirs = StreamBytes(second, "a:0");
+    for (const size_t block_size : {188, 1'316, 65'536}) {
+      SCOPED_TRACE(testing::Message() << codec << " to " << other << ", the PMT " << std::lround(behind * 1000)
+                                      << " ms behind" << (spoilt ? ", a frame spoilt" : "") << ", blocks of "
+                                      << block_size);
+      RecordingHost host;
+      host.PushToEnd(input, block_size);
+      const Bytes& former = host.Pin(pin).bytes;
+      if (whole) {
+        EXPECT_TRUE(SameBytes(former, expected));
+        EXPECT_TRUE(SameBytes(host.Pin(other_pin).bytes, theirs));
+        continue;
+      }
+      // The former output has all of its codec, and then the other's up to where the new output begins.
+      ASSERT_GE(former.size(), expected.size());
+      EXPECT_TRUE(SameBytes(ByteSpan(former).first(expected.size()), expected));
+      Bytes rest(former.begin() + static_cast<ptrdiff_t>(expected.size()), former.end());
+      if (behind != kNever) Append(rest, host.Pin(other_pin).bytes);
+      EXPECT_TRUE(SameBytes(rest, theirs));
+    }
+  }
+}
+
 /// The transport with its latest PMT packet sent again after every `every` packets of `pid`, which falls in the middle
 /// of their PES packets. The PMT PID's continuity counter counts on through the copies.
 Bytes WithPmtRepeated(const Bytes& transport, uint16_t pid, int every) {
