@@ -280,12 +280,13 @@ void DTSTransportStream::DeliverSorted(const TSPacketDelivery& delivery) {
   Sorting& sorting = sorted->second;
   if (header.IsUnitStart()) {
     SortPesPacket(pid, delivery.has_unit ? delivery.unit : std::span<const uint8_t>(), sorting);
-    // The stream listed now has begun: one kept for frames of its own gets none from here on.
-    if (!sorting.taking && live) {
-      ReleaseKeptForFrames(pid);
-      return DeliverToStreams(pid, delivery);
+    // Where the stream listed now has begun, one kept for frames of its own gets none from here on.
+    if (live) {
+      ReleaseKeptForFrames(pid, sorting.in_place);
+      if (!sorted_.contains(pid)) return DeliverToStreams(pid, delivery);
     }
   }
+  if (live) return DeliverInPlace(pid, sorting, delivery);
   // One that has gone meanwhile takes nothing.
   if (sorting.taking && std::ranges::find(StreamsOf(pid), sorting.taking) == StreamsOf(pid).end()) {
     sorting.taking = nullptr;
@@ -309,42 +310,52 @@ bool DTSTransportStream::KeepsForItsFrames(TSStreamPIDBase& stream) {
   // One that is held goes to the stream that the PMT makes.
   const AudioWatch* const watch = FindWatch(stream.GetPID());
   const bool held = watch && watch->holder.stream;
-  if (pmt_read_ && !stream.IsSuperseded() && !sorting.taking && !sorting.without_stream && !held) {
-    sorting.taking = &stream;
-  }
+  const uint32_t program = stream.GetProgramNumber();
+  const bool taken = std::ranges::any_of(sorting.in_place, [this, program](const TSStreamPIDBase* other) {
+    return IsKeptForFrames(other) && other->GetProgramNumber() == program;
+  });
+  if (pmt_read_ && !stream.IsSuperseded() && !taken && !held) sorting.in_place.push_back(&stream);
   return true;
 }
 
-void DTSTransportStream::ReleaseKeptForFrames(uint16_t pid) {
-  sorted_.erase(pid);
-  SortPackets(pid, false);
+bool DTSTransportStream::IsKeptForFrames(const TSStreamPIDBase* stream) const {
+  return std::ranges::find(kept_for_frames_, stream, [](const Added& kept) -> const TSStreamPIDBase* {
+           return kept.stream;
+         }) != kept_for_frames_.end();
+}
+
+void DTSTransportStream::ReleaseKeptForFrames(uint16_t pid, std::span<TSStreamPIDBase* const> staying) {
+  bool kept_any = false;
   // A release takes its stream out of the list.
   for (size_t i = kept_for_frames_.size(); i-- > 0;) {
     if (i >= kept_for_frames_.size() || kept_for_frames_[i].stream->GetPID() != pid) continue;
     const Added kept = kept_for_frames_[i];
+    const uint32_t program = kept.stream->GetProgramNumber();
+    if (std::ranges::any_of(staying,
+                            [program](const TSStreamPIDBase* other) { return other->GetProgramNumber() == program; })) {
+      kept_any = true;
+      continue;
+    }
     kept_for_frames_.erase(kept_for_frames_.begin() + static_cast<ptrdiff_t>(i));
     // One that a PMT has listed again meanwhile takes the PID's packets once more.
     if (kept.stream->IsSuperseded() && LetGo(*kept.stream)) kept.node->Release();
   }
+  if (kept_any) return;
+  sorted_.erase(pid);
+  SortPackets(pid, false);
 }
 
 void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> payload, Sorting& sorting) {
   const bool head = std::exchange(sorting.head, false);
-  const bool live = started_up_ && !replaying_;
-  // Once the start-up is over, one that a bit error spoilt at its start, in its header or its first frame, stays
-  // with the stream kept for its frames that took the one before it: the keeping ends with the listed codec's frame.
-  TSStreamPIDBase* const before = std::exchange(sorting.taking, nullptr);
-  const auto keep_with_before = [&] {
-    if (live && before && std::ranges::find(kept_for_frames_, before, &Added::stream) != kept_for_frames_.end()) {
-      sorting.taking = before;
-    }
-  };
+  sorting.taking = nullptr;
   sorting.without_stream = false;
   SPL_PS::PSPesPacket pes;
-  if (!pes.Parse(payload.data(), static_cast<uint32_t>(payload.size()), /*strict=*/true) ||
-      pes.GetHeaderSize() >= payload.size()) {
-    return keep_with_before();
+  const bool parsed = pes.Parse(payload.data(), static_cast<uint32_t>(payload.size()), /*strict=*/true) &&
+                      pes.GetHeaderSize() < payload.size();
+  if (started_up_ && !replaying_) {
+    return SortInPlace(pid, parsed ? std::optional(payload.subspan(pes.GetHeaderSize())) : std::nullopt, sorting);
   }
+  if (!parsed) return;
   const std::span<const uint8_t> data = payload.subspan(pes.GetHeaderSize());
   // The stream listed now keeps every packet that its own codec's frame begins, or that it cannot tell.
   const DTSStreamPID* listed = nullptr;
@@ -356,10 +367,8 @@ void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> pa
   }
   const Framed codec = listed ? ExpectedCodecOf(*listed) : Framed::kNone;
   if (codec == Framed::kNone || BeginsWithFrameOf(codec, data)) return;
-  // Once the start-up is over, only one kept for its frames: the others await a PMT that lists them again.
   for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
     if (!stream->IsSuperseded() || stream->GetProgramNumber() != listed->GetProgramNumber()) continue;
-    if (live && std::ranges::find(kept_for_frames_, stream, &Added::stream) == kept_for_frames_.end()) continue;
     // One whose probe has not settled, on a few frames in the start-up, goes by its stream_type.
     const DTSStreamPID* const other = AsPesStream(*stream);
     if (other && BeginsWithFrameOf(ExpectedCodecOf(*other), data)) {
@@ -368,13 +377,63 @@ void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> pa
       return;
     }
   }
-  if (live) return keep_with_before();
   // The first PES packets of the buffer may be those of another codec, whose PMT it no longer holds: they are kept
   // for the stream that a later PMT lists, as those of a PID without a stream. Where the PID has a stream of another
   // codec, that one has been probed with them, and may have settled on their codec or on that of the PMT.
   if (!head || HasSupersededStream(pid)) return;
   sorting.without_stream = BeginsWithAFrame(data);
   sorting.head = sorting.without_stream;
+}
+
+void DTSTransportStream::SortInPlace(uint16_t pid, std::optional<std::span<const uint8_t>> data, Sorting& sorting) {
+  std::swap(sorting.in_place, sorting.in_place_before);
+  sorting.in_place.clear();
+  // Each programme's listed stream keeps every packet that its own codec's frame begins, or that it cannot tell.
+  // Only one kept for its frames takes the others: those superseded otherwise await a PMT that lists them again.
+  for (TSStreamPIDBase* const listed : StreamsOf(pid)) {
+    if (listed->IsSuperseded()) continue;
+    const uint32_t program = listed->GetProgramNumber();
+    TSStreamPIDBase* instead = nullptr;
+    if (data) {
+      const DTSStreamPID* const pes = AsPesStream(*listed);
+      const Framed codec = pes ? ExpectedCodecOf(*pes) : Framed::kNone;
+      if (codec == Framed::kNone || BeginsWithFrameOf(codec, *data)) continue;
+      for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
+        if (!stream->IsSuperseded() || stream->GetProgramNumber() != program || !IsKeptForFrames(stream)) continue;
+        const DTSStreamPID* const other = AsPesStream(*stream);
+        if (other && BeginsWithFrameOf(ExpectedCodecOf(*other), *data)) {
+          instead = stream;
+          break;
+        }
+      }
+    }
+    // One that a bit error spoilt at its start, in its header or its first frame, stays with the stream kept for its
+    // frames that took the one before it: the keeping ends with the listed codec's frame.
+    for (TSStreamPIDBase* const before : sorting.in_place_before) {
+      if (!instead && IsKeptForFrames(before) && before->GetProgramNumber() == program) instead = before;
+    }
+    if (instead && std::ranges::find(sorting.in_place, instead) == sorting.in_place.end()) {
+      sorting.in_place.push_back(instead);
+    }
+  }
+}
+
+void DTSTransportStream::DeliverInPlace(uint16_t pid, const Sorting& sorting, const TSPacketDelivery& delivery) {
+  if (sorting.in_place.empty()) return DeliverToStreams(pid, delivery);
+  // One that has gone meanwhile takes nothing, and its programme's listed stream takes the packet.
+  const auto takes_in_place = [&](const TSStreamPIDBase* stream) {
+    return std::ranges::find(sorting.in_place, stream) != sorting.in_place.end() && IsKeptForFrames(stream);
+  };
+  const auto replaced = [&](const TSStreamPIDBase* listed) {
+    return std::ranges::any_of(sorting.in_place, [&](const TSStreamPIDBase* stream) {
+      return IsKeptForFrames(stream) && stream->GetProgramNumber() == listed->GetProgramNumber();
+    });
+  };
+  // By index, since a stream may add or remove others while it is called.
+  for (size_t at = 0; at < StreamsOf(pid).size(); ++at) {
+    TSStreamPIDBase* const stream = StreamsOf(pid)[at];
+    if (stream->IsSuperseded() ? takes_in_place(stream) : !replaced(stream)) stream->OnDelivery(delivery);
+  }
 }
 
 void DTSTransportStream::Watch(TSStreamPIDBase& stream) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <utility>
@@ -102,18 +103,30 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void DeliverSorted(const SPL_TS::TSPacketDelivery& delivery) override;
   /// Of a PID whose packets are sorted: where the packets of its current PES packet go.
   struct Sorting {
-    SPL_TS::TSStreamPIDBase* taking = nullptr;  // null where the PMT decides
+    SPL_TS::TSStreamPIDBase* taking = nullptr;  // in the start-up; null where the PMT decides
     bool without_stream = false;                // offered as packets of no stream
     bool head = true;                           // no PES packet of the PID has gone by the PMT yet in this pass
+    // After the start-up, each programme's stream kept for its frames that takes the packets in place of the one
+    // that its PMT lists, and those of the PES packet before.
+    std::vector<SPL_TS::TSStreamPIDBase*> in_place;
+    std::vector<SPL_TS::TSStreamPIDBase*> in_place_before;
   };
   /// Sorts the PES packet which begins with `payload`.
   void SortPesPacket(uint16_t pid, std::span<const uint8_t> payload, Sorting& sorting);
+  /// After the start-up, of each programme of the PID apart: sorts the PES packet whose data follow its header, or
+  /// whose header does not parse.
+  void SortInPlace(uint16_t pid, std::optional<std::span<const uint8_t>> data, Sorting& sorting);
+  /// Hands the packet to the PID's listed streams but those whose programme's kept stream takes it in their place,
+  /// and to those.
+  void DeliverInPlace(uint16_t pid, const Sorting& sorting, const SPL_TS::TSPacketDelivery& delivery);
   /// Once the start-up is over, a stream of audio whose PID a PMT gives another stream_type takes the PES packets
   /// that still begin with its codec's frame and not with that of the type listed, as a multiplexer that announces
   /// the change ahead of it sends them. It goes at the first that does not.
   bool KeepsForItsFrames(SPL_TS::TSStreamPIDBase& stream) override;
-  /// Those of the PID that `KeepsForItsFrames` kept.
-  void ReleaseKeptForFrames(uint16_t pid);
+  bool IsKeptForFrames(const SPL_TS::TSStreamPIDBase* stream) const;
+  /// Those of the PID that `KeepsForItsFrames` kept, but those of the programmes of `staying`. The PID's packets
+  /// are sorted no more once none is kept.
+  void ReleaseKeptForFrames(uint16_t pid, std::span<SPL_TS::TSStreamPIDBase* const> staying = {});
 
   struct AudioWatch;
   /// After the start-up, the unit starts of each PID whose one listed stream is of a codec in `Framed` are watched.

@@ -829,9 +829,10 @@ TEST(LateStream, OfAnotherTypeAnnouncedBeforeItsFramesKeepsTheFormerOnesPastASpo
 
 /// The segments' transport with each PMT replaced by the version that lists the streams playing `lead` seconds later,
 /// as a multiplexer that announces each change ahead of it: version n lists `versions[n].second` from
-/// `versions[n].first` seconds of the clock on.
+/// `versions[n].first` seconds of the clock on. With more than one programme, the PAT lists as many, numbered from 1,
+/// each with its PMT on the PID after the one before's, and each PMT lists the same streams.
 Bytes WithPmtsAhead(const Bytes& transport, double lead,
-                    const std::vector<std::pair<double, std::vector<PmtElement>>>& versions) {
+                    const std::vector<std::pair<double, std::vector<PmtElement>>>& versions, uint16_t programmes = 1) {
   Bytes ahead;
   std::optional<uint64_t> first_pcr;
   double time = 0;
@@ -839,13 +840,26 @@ Bytes WithPmtsAhead(const Bytes& transport, double lead,
     Bytes packet(transport.begin() + static_cast<ptrdiff_t>(at),
                  transport.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
     time = SecondsOf(packet, first_pcr).value_or(time);
+    if (PidOf(packet) == 0 && programmes > 1) {
+      std::map<uint16_t, uint16_t> pat;
+      for (uint16_t k = 0; k < programmes; ++k) pat[static_cast<uint16_t>(1 + k)] = static_cast<uint16_t>(kPmtPid + k);
+      Bytes section{0};  // pointer_field
+      Append(section, Pat(pat));
+      packet = Packet({.pid = 0, .continuity = static_cast<uint8_t>(packet[3] & 0x0F), .unit_start = true}, section);
+    }
     if (PidOf(packet) == kPmtPid) {
       size_t version = 0;
       while (version + 1 < versions.size() && versions[version + 1].first <= time + lead) ++version;
-      Bytes section{0};  // pointer_field
-      Append(section, Pmt(1, kVideoPid, versions[version].second, static_cast<uint8_t>(version)));
-      packet =
-          Packet({.pid = kPmtPid, .continuity = static_cast<uint8_t>(packet[3] & 0x0F), .unit_start = true}, section);
+      for (uint16_t k = 0; k < programmes; ++k) {
+        Bytes section{0};  // pointer_field
+        Append(section,
+               Pmt(static_cast<uint16_t>(1 + k), kVideoPid, versions[version].second, static_cast<uint8_t>(version)));
+        Append(ahead, Packet({.pid = static_cast<uint16_t>(kPmtPid + k),
+                              .continuity = static_cast<uint8_t>(packet[3] & 0x0F),
+                              .unit_start = true},
+                             section));
+      }
+      continue;
     }
     Append(ahead, packet);
   }
@@ -1009,6 +1023,41 @@ TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
       EXPECT_EQ(std::ranges::count(host.pins, 0x101, [](const RecordingPin& pin) { return pin.id.pid; }), 2)
           << testing::PrintToString(host.PinNames());
       for (const auto& [pin, bytes] : expected) EXPECT_TRUE(SameBytes(host.Pin(pin).bytes, bytes)) << pin;
+    }
+  }
+}
+
+// Two programmes that share their audio PID, whose PMTs both give it each codec's stream_type 0.3 s ahead of its
+// frames: each programme's output of each codec gets exactly its frames, as ffmpeg reads them.
+TEST(LateStream, SharedByTwoProgrammesWhoseCodecChangesAheadOfItsFramesGoesOnInEachProgrammesOutputs) {
+  const struct {
+    const char* codec;
+    uint8_t stream_type;
+    const char* pin;
+  } kChain[] = {
+      {"mp2", 0x03, "Audio (PID 257"}, {"eac3", 0x87, "EAC3 (PID 257"}, {"dca -strict -2", 0x82, "DTS (PID 257"},
+      {"mp2", 0x03, "Audio (PID 257"}, {"ac3", 0x81, "AC3 (PID 257"},   {"mp2", 0x03, "Audio (PID 257"}};
+  std::vector<std::string> segments;
+  std::vector<std::pair<double, std::vector<PmtElement>>> versions;
+  std::map<std::string, Bytes> expected;
+  double start = 0;
+  for (const auto& [codec, stream_type, pin] : kChain) {
+    const std::string length = start == 0 ? "3" : "0.6";
+    segments.push_back(Make({.audio_pid = 0x101, .start = start, .duration = length.c_str(), .audio = codec},
+                            static_cast<int>(segments.size())));
+    Append(expected[pin], StreamBytes(segments.back(), "a:0"));
+    versions.push_back({start, {{0x1B, kVideoPid}, {stream_type, 0x101}}});
+    start += std::stod(length);
+  }
+  const Bytes input = WithPmtsAhead(Splice(segments), 0.3, versions, 2);
+  for (const size_t block_size : {188, 65'536}) {
+    RecordingHost host;
+    host.PushToEnd(input, block_size);
+    for (const char* programme : {" @ Prog# 1", " @ Prog# 2"}) {
+      for (const auto& [pin, bytes] : expected) {
+        SCOPED_TRACE(testing::Message() << pin << programme << ", blocks of " << block_size);
+        EXPECT_TRUE(SameBytes(host.Pin(pin + programme).bytes, bytes));
+      }
     }
   }
 }
