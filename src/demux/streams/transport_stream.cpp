@@ -299,7 +299,7 @@ void DTSTransportStream::DeliverSorted(const TSPacketDelivery& delivery) {
 bool DTSTransportStream::KeepsForItsFrames(TSStreamPIDBase& stream) {
   if (!started_up_ || replaying_) return false;
   DTSStreamPID* const pes = AsPesStream(stream);
-  if (!pes || CodecOf(*pes) == Framed::kNone) return false;
+  if (!pes || ExpectedCodecOf(*pes) == Framed::kNone) return false;
   if (std::ranges::find(kept_for_frames_, pes, &Added::stream) == kept_for_frames_.end()) {
     kept_for_frames_.push_back({pes, pes});
   }

@@ -121,7 +121,8 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void DeliverInPlace(uint16_t pid, const Sorting& sorting, const SPL_TS::TSPacketDelivery& delivery);
   /// Once the start-up is over, a stream of audio whose PID a PMT gives another stream_type takes the PES packets
   /// that still begin with its codec's frame and not with that of the type listed, as a multiplexer that announces
-  /// the change ahead of it sends them. It goes at the first that does not.
+  /// the change ahead of it sends them. It goes at the first that does not. Until its output has a codec, the one
+  /// that its stream_type names is its own: its frames may not have come yet.
   bool KeepsForItsFrames(SPL_TS::TSStreamPIDBase& stream) override;
   bool IsKeptForFrames(const SPL_TS::TSStreamPIDBase* stream) const;
   /// Those of the PID that `KeepsForItsFrames` kept, but those of the programmes of `staying`. The PID's packets

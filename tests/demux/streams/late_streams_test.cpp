@@ -1027,9 +1027,10 @@ TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
   }
 }
 
-// Two programmes that share their audio PID, whose PMTs both give it each codec's stream_type 0.3 s ahead of its
-// frames: each programme's output of each codec gets exactly its frames, as ffmpeg reads them.
-TEST(LateStream, SharedByTwoProgrammesWhoseCodecChangesAheadOfItsFramesGoesOnInEachProgrammesOutputs) {
+// A PID whose PMTs give it each codec's stream_type 0.3 s ahead of its frames: each programme's output of each codec
+// gets exactly its frames, as ffmpeg reads them, where two programmes share the PID, and where a codec plays for no
+// longer than that lead, so that the next PMT supersedes its stream before any of its frames have come.
+TEST(LateStream, WhoseCodecChangesAheadOfItsFramesGoesOnInEachProgrammesOutputs) {
   const struct {
     const char* codec;
     uint8_t stream_type;
@@ -1037,26 +1038,34 @@ TEST(LateStream, SharedByTwoProgrammesWhoseCodecChangesAheadOfItsFramesGoesOnInE
   } kChain[] = {
       {"mp2", 0x03, "Audio (PID 257"}, {"eac3", 0x87, "EAC3 (PID 257"}, {"dca -strict -2", 0x82, "DTS (PID 257"},
       {"mp2", 0x03, "Audio (PID 257"}, {"ac3", 0x81, "AC3 (PID 257"},   {"mp2", 0x03, "Audio (PID 257"}};
-  std::vector<std::string> segments;
-  std::vector<std::pair<double, std::vector<PmtElement>>> versions;
-  std::map<std::string, Bytes> expected;
-  double start = 0;
-  for (const auto& [codec, stream_type, pin] : kChain) {
-    const std::string length = start == 0 ? "3" : "0.6";
-    segments.push_back(Make({.audio_pid = 0x101, .start = start, .duration = length.c_str(), .audio = codec},
-                            static_cast<int>(segments.size())));
-    Append(expected[pin], StreamBytes(segments.back(), "a:0"));
-    versions.push_back({start, {{0x1B, kVideoPid}, {stream_type, 0x101}}});
-    start += std::stod(length);
-  }
-  const Bytes input = WithPmtsAhead(Splice(segments), 0.3, versions, 2);
-  for (const size_t block_size : {188, 65'536}) {
-    RecordingHost host;
-    host.PushToEnd(input, block_size);
-    for (const char* programme : {" @ Prog# 1", " @ Prog# 2"}) {
-      for (const auto& [pin, bytes] : expected) {
-        SCOPED_TRACE(testing::Message() << pin << programme << ", blocks of " << block_size);
-        EXPECT_TRUE(SameBytes(host.Pin(pin + programme).bytes, bytes));
+  const struct {
+    uint16_t programmes;
+    const char* length;  ///< Of each codec's segment after the first, in seconds.
+  } cases[] = {{2, "0.6"}, {1, "0.3"}, {2, "0.3"}};
+  for (const auto& [programmes, length] : cases) {
+    std::vector<std::string> segments;
+    std::vector<std::pair<double, std::vector<PmtElement>>> versions;
+    std::map<std::string, Bytes> expected;
+    double start = 0;
+    for (const auto& [codec, stream_type, pin] : kChain) {
+      const char* const duration = start == 0 ? "3" : length;
+      segments.push_back(Make({.audio_pid = 0x101, .start = start, .duration = duration, .audio = codec},
+                              static_cast<int>(segments.size())));
+      Append(expected[pin], StreamBytes(segments.back(), "a:0"));
+      versions.push_back({start, {{0x1B, kVideoPid}, {stream_type, 0x101}}});
+      start += std::stod(duration);
+    }
+    const Bytes input = WithPmtsAhead(Splice(segments), 0.3, versions, programmes);
+    for (const size_t block_size : {188, 65'536}) {
+      RecordingHost host;
+      host.PushToEnd(input, block_size);
+      for (uint16_t programme = 1; programme <= programmes; ++programme) {
+        for (const auto& [pin, bytes] : expected) {
+          const std::string name = pin + " @ Prog# " + std::to_string(programme);
+          SCOPED_TRACE(testing::Message() << name << ", of " << programmes << " programmes, " << length
+                                          << " s segments, blocks of " << block_size);
+          EXPECT_TRUE(SameBytes(host.Pin(name).bytes, bytes));
+        }
       }
     }
   }
