@@ -1,6 +1,7 @@
 #include "demux/streams/transport_stream.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -140,9 +141,18 @@ bool BeginsWithSyncOf(Framed codec, std::span<const uint8_t> bytes) {
 
 constexpr Framed kFramed[] = {Framed::kMpegAudio, Framed::kAc3OrEac3, Framed::kDts, Framed::kAacAdts};
 
-/// Whether a frame of a codec in `Framed` begins the bytes.
-bool BeginsWithAFrame(std::span<const uint8_t> bytes) {
-  return std::ranges::any_of(kFramed, [&](Framed codec) { return BeginsWithFrameOf(codec, bytes); });
+/// The codec in `Framed` whose frame begins the bytes, AC-3 told from E-AC-3, or `kNone`.
+Framed FrameCodecOf(std::span<const uint8_t> bytes) {
+  const auto* const codec =
+      std::ranges::find_if(kFramed, [&](Framed framed) { return BeginsWithFrameOf(framed, bytes); });
+  if (codec == std::end(kFramed)) return Framed::kNone;
+  if (*codec != Framed::kAc3OrEac3) return *codec;
+  return BeginsWithFrameOf(Framed::kEac3, bytes) ? Framed::kEac3 : Framed::kAc3;
+}
+
+/// Whether a stream whose codec is `expected` by its stream_type, or its output's, takes frames of `codec`.
+bool Takes(Framed expected, Framed codec) {
+  return expected == codec || (expected == Framed::kAc3OrEac3 && (codec == Framed::kAc3 || codec == Framed::kEac3));
 }
 
 /// What follows the header of the PES packet that the payload begins, if it holds the whole header: its fields are
@@ -171,6 +181,8 @@ void DTSTransportStream::OnPCRPacket(const TSPacketEvent& packet) {
     const bool discontinuity = header.GetAdaptationField().Has(TSAdaptationField::kDiscontinuity);
     unlisted_.Clock(header.GetPID(), clock, discontinuity);
     ahead_of_pmt_.Clock(header.GetPID(), clock, discontinuity);
+    // Those of a PID that has gone quiet do not wait for its next packet.
+    if (!held_pids_.empty()) GiveBackHeld([this](uint16_t pid) { return ahead_of_pmt_.IsOverdue(pid); });
   }
   if (forwarded_pids.contains(header.GetPID())) return;
   pcr_.Widen(packet.GetPosition(), clock);
@@ -212,19 +224,33 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
       DTSStreamPID* const stream = added_[at].stream;
       if (!stream->HasSeenPayload() && !IsSectionPID(stream->GetPID())) {
         unlisted_.GiveTo(*stream);
-        // The packets held of a PID of audio, which are of another codec than its former stream's, go to it too.
+        // The packets held of a PID of audio, which are of another codec than its former stream's, go to it too if
+        // they are of its codec.
         AudioWatch* const watch = FindWatch(stream->GetPID());
-        if (watch && watch->holder.stream && watch->holder.stream->GetProgramNumber() == stream->GetProgramNumber()) {
+        if (watch && watch->holder.stream && watch->holder.stream->GetProgramNumber() == stream->GetProgramNumber() &&
+            Takes(ExpectedCodecOf(*stream), watch->held)) {
           EndHold(*watch, stream->GetPID(), *stream);
+          watch->backoff = kFirstQuiet;
         }
       }
       if (at < added_.size() && added_[at].stream == stream) ++at;
     }
-    // A PMT that gives the PID a stream that takes none of them leaves them to the former one.
+    // A PMT that gives the PID a stream that does not take them leaves them to the former one.
     for (size_t at = held_pids_.size(); at-- > 0;) {
       const uint16_t pid = held_pids_[at];
       AudioWatch& watch = watches_[pid];
-      if (watch.holder.stream->IsSuperseded()) EndHold(watch, pid, *watch.holder.stream);
+      DTSStreamPID* const holder = watch.holder.stream;
+      if (!holder->IsSuperseded()) continue;
+      EndHold(watch, pid, *holder);
+      // As had they not been held, the rest of the PES packet under way stays with it.
+      const auto sorted = sorted_.find(pid);
+      if (sorted == sorted_.end() || !IsKeptForFrames(holder)) continue;
+      std::vector<TSStreamPIDBase*>& in_place = sorted->second.in_place;
+      if (std::ranges::none_of(in_place, [this, holder](const TSStreamPIDBase* other) {
+            return IsKeptForFrames(other) && other->GetProgramNumber() == holder->GetProgramNumber();
+          })) {
+        in_place.push_back(holder);
+      }
     }
   } else if (earlier_packets_ && !added_.empty()) {
     // Those that are still there, and that the PID's PES packets are probed for.
@@ -381,7 +407,7 @@ void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> pa
   // for the stream that a later PMT lists, as those of a PID without a stream. Where the PID has a stream of another
   // codec, that one has been probed with them, and may have settled on their codec or on that of the PMT.
   if (!head || HasSupersededStream(pid)) return;
-  sorting.without_stream = BeginsWithAFrame(data);
+  sorting.without_stream = FrameCodecOf(data) != Framed::kNone;
   sorting.head = sorting.without_stream;
 }
 
@@ -429,10 +455,11 @@ void DTSTransportStream::DeliverInPlace(uint16_t pid, const Sorting& sorting, co
       return IsKeptForFrames(stream) && stream->GetProgramNumber() == listed->GetProgramNumber();
     });
   };
-  // By index, since a stream may add or remove others while it is called.
+  // By index, since a stream may add or remove others while it is called. One kept for its frames that a PMT has
+  // listed again takes them as either.
   for (size_t at = 0; at < StreamsOf(pid).size(); ++at) {
     TSStreamPIDBase* const stream = StreamsOf(pid)[at];
-    if (stream->IsSuperseded() ? takes_in_place(stream) : !replaced(stream)) stream->OnDelivery(delivery);
+    if (takes_in_place(stream) || (!stream->IsSuperseded() && !replaced(stream))) stream->OnDelivery(delivery);
   }
 }
 
@@ -476,6 +503,10 @@ void DTSTransportStream::DeliverWatched(AudioWatch& watch, const TSPacketDeliver
   if (watch.holder.stream && watch.holder.stream != listed) EndHold(watch, pid, *watch.holder.stream);
   const std::optional<std::span<const uint8_t>> data =
       delivery.has_unit ? PesDataOf(delivery.unit) : std::optional<std::span<const uint8_t>>();
+  if (data) {
+    watch.since += watch.since <= kMostQuiet;
+    watch.quiet -= watch.quiet > 0;
+  }
   if (!listed || watch.codec == Framed::kNone) {
     watch.aligned = false;
   } else if (!data) {
@@ -485,15 +516,26 @@ void DTSTransportStream::DeliverWatched(AudioWatch& watch, const TSPacketDeliver
              ((watch.aligned || watch.holder.stream) && BeginsWithFrameOf(watch.codec, *data))) {
     // Its header is parsed only where its sync word does not tell, and only of a PID whose PES packets begin with
     // frames.
-    if (watch.holder.stream) EndHold(watch, pid, *listed);
+    if (watch.holder.stream) {
+      EndHold(watch, pid, *listed);
+      // A bit error, or a PID that carries two codecs' PES packets by turns: the next holds wait the longer, the more
+      // often it happens.
+      if (watch.since > kMostQuiet) watch.backoff = kFirstQuiet;
+      watch.quiet = watch.backoff;
+      watch.backoff = std::min(watch.backoff * 2, kMostQuiet);
+      watch.since = 0;
+    }
     watch.aligned = true;
   } else if (watch.holder.stream) {
     return HoldOrGiveBack(watch, delivery);
-  } else if (std::exchange(watch.aligned, false) && held_pids_.size() < kMostHeldPids && BeginsWithAFrame(*data)) {
-    watch.holder = {listed, listed};
-    held_pids_.push_back(pid);
-    SortPackets(pid, true);
-    return HoldOrGiveBack(watch, delivery);
+  } else if (std::exchange(watch.aligned, false) && watch.quiet == 0 && held_pids_.size() < kMostHeldPids) {
+    watch.held = FrameCodecOf(*data);
+    if (watch.held != Framed::kNone) {
+      watch.holder = {listed, listed};
+      held_pids_.push_back(pid);
+      SortPackets(pid, true);
+      return HoldOrGiveBack(watch, delivery);
+    }
   }
   DeliverToStreams(pid, delivery);
 }
@@ -506,6 +548,16 @@ void DTSTransportStream::HoldOrGiveBack(AudioWatch& watch, const TSPacketDeliver
   EndHold(watch, pid, *stream);
   watch.aligned = false;
   DeliverToStreams(pid, delivery);
+}
+
+void DTSTransportStream::GiveBackHeld(const std::function<bool(uint16_t)>& of) {
+  for (size_t at = held_pids_.size(); at-- > 0;) {
+    if (at >= held_pids_.size() || !of(held_pids_[at])) continue;
+    const uint16_t pid = held_pids_[at];
+    AudioWatch& watch = watches_[pid];
+    EndHold(watch, pid, *watch.holder.stream);
+    watch.aligned = false;
+  }
 }
 
 void DTSTransportStream::EndHold(AudioWatch& watch, uint16_t pid, TSStreamPIDBase& stream) {
@@ -559,14 +611,12 @@ void DTSTransportStream::CreateDetectedStreams() {
 }
 
 void DTSTransportStream::Reset() {
+  // What is held came before: its streams have it first, as they had had it without the hold.
+  GiveBackHeld([](uint16_t) { return true; });
   TSTransportStream::Reset();
   // The buffer is parsed again from its start, or the input starts again.
   earlier_index_.Clear();
   for (auto& [pid, sorting] : sorted_) sorting = {};
-  for (const uint16_t pid : std::exchange(held_pids_, {})) {
-    watches_[pid].holder = {nullptr, nullptr};
-    if (!sorted_.contains(pid)) SortPackets(pid, false);
-  }
   for (auto& [pid, watch] : watches_) watch.aligned = false;
   unlisted_.Clear();
   ahead_of_pmt_.Clear();
@@ -592,11 +642,7 @@ void DTSTransportStream::RemoveChild(SPL::BaseRelation* child) {
 void DTSTransportStream::EndInput() {
   TSTransportStream::EndInput();
   input_ended_ = true;
-  while (!held_pids_.empty()) {
-    const uint16_t pid = held_pids_.back();
-    AudioWatch& watch = watches_[pid];
-    EndHold(watch, pid, *watch.holder.stream);
-  }
+  GiveBackHeld([](uint16_t) { return true; });
   for (TSStreamPIDBase* stream : GetPIDStreams()) {
     if (auto* const pes = AsPesStream(*stream)) pes->EndInput();
   }

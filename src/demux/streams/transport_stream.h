@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -130,6 +131,11 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void ReleaseKeptForFrames(uint16_t pid, std::span<SPL_TS::TSStreamPIDBase* const> staying = {});
 
   struct AudioWatch;
+  /// After a hold that the listed codec's own frames end, the PID's next PES packets hold nothing: at first so many,
+  /// twice as many after each such hold, up to the most, and again so few once as many as the most have gone by
+  /// without one.
+  static constexpr uint32_t kFirstQuiet = 16;
+  static constexpr uint32_t kMostQuiet = 65'536;
   /// After the start-up, the unit starts of each PID whose one listed stream is of a codec in `Framed` are watched.
   void Watch(SPL_TS::TSStreamPIDBase& stream);
   /// A multiplexer may send the frames of a PID's new codec a little ahead of the PMT that gives the PID its new
@@ -140,6 +146,8 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void DeliverWatched(AudioWatch& watch, const SPL_TS::TSPacketDelivery& delivery);
   /// Holds the packet, or, where there is no room, gives those held back, and it after them.
   void HoldOrGiveBack(AudioWatch& watch, const SPL_TS::TSPacketDelivery& delivery);
+  /// Gives each held PID that `of` picks its packets back to the stream that they are held from.
+  void GiveBackHeld(const std::function<bool(uint16_t)>& of);
   /// Gives the PID's held packets to `stream`, and holds no more.
   void EndHold(AudioWatch& watch, uint16_t pid, SPL_TS::TSStreamPIDBase& stream);
   /// Before the start-up ends, only a stream that has had no payload: the outputs are then made from all that the
@@ -201,6 +209,10 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
     Framed codec = Framed::kNone;
     bool aligned = false;               // the PID's last PES packet began with a frame of that codec
     Added holder = {nullptr, nullptr};  // the listed stream, while the PID's packets are held from it
+    Framed held = Framed::kNone;        // the codec whose frame began them
+    uint32_t quiet = 0;                 // PES packets to come before the next hold
+    uint32_t backoff = kFirstQuiet;     // those after the next hold that its codec's own frames end
+    uint32_t since = 0;                 // PES packets since the last such hold, up to beyond `kMostQuiet`
   };
   std::vector<Added> added_;            // of PES packets, by the PMT being read, while packets are lent or kept
   std::vector<Added> kept_for_frames_;  // by KeepsForItsFrames

@@ -60,6 +60,10 @@ class UnlistedPackets {
   /// `however_old`, those too far behind are not given.
   void GiveTo(SPL_TS::TSStreamPIDBase& stream, bool however_old = false);
   void Forget(uint16_t pid);
+  /// Whether the PID's oldest packet lies further behind than a packet that is given.
+  bool IsOverdue(uint16_t pid) const {
+    return !pids_.empty() && pids_[pid].oldest != kNone && IsTooOld(pids_[pid].oldest);
+  }
   /// Forgets all, for input that does not follow; the memory stays.
   void Clear();
 

@@ -536,6 +536,18 @@ Bytes EndedAt(const Bytes& transport, uint16_t pid, double from) {
   return kept;
 }
 
+/// The offset of the first packet of the transport at or after `seconds` of its clock, or its size.
+size_t OffsetAt(const Bytes& transport, double seconds) {
+  std::optional<uint64_t> first_pcr;
+  size_t at = 0;
+  for (; at + SPL_TS::kPacketSize <= transport.size(); at += SPL_TS::kPacketSize) {
+    const Bytes packet(transport.begin() + static_cast<ptrdiff_t>(at),
+                       transport.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
+    if (SecondsOf(packet, first_pcr).value_or(0) >= seconds) break;
+  }
+  return at;
+}
+
 // A PID that goes on for a little after the PMT stops listing it, and that a PMT lists again seconds later: the stream
 // made then starts with the PID's data of then, not with what it carried before. The clock that tells goes on when the
 // PCR moves to another PID, or when the programme's PCR_PID goes quiet while another programme's clock comes on a PID
@@ -868,9 +880,10 @@ Bytes WithPmtsAhead(const Bytes& transport, double lead,
 
 // The frames of a PID's new codec may come a little ahead of the PMT that gives the PID its new stream_type: the
 // output of the new type gets them all, from its first frame, as ffmpeg reads its codec's frames, and the former output
-// none. Where that PMT comes later than the second for which they are held, or never, the former output takes them
-// instead, and the new output begins where the former ends: nothing is lost. A bit error that makes a PES packet's
-// first frame read as another codec's only holds that packet back until the next.
+// none. Where that PMT comes later than the second for which they are held, or never, or gives the PID the stream_type
+// of another codec than theirs, the former output takes them instead, and the new output begins where the former
+// ends: nothing is lost. A bit error that makes a PES packet's first frame read as another codec's only holds that
+// packet back until the next.
 TEST(LateStream, OfAnotherCodecSentAheadOfItsPmtGetsItsFramesFromTheFirst) {
   const std::map<std::string, std::pair<uint8_t, const char*>> kinds = {{"mp2", {0x03, "Audio (PID 257"}},
                                                                         {"ac3", {0x81, "AC3 (PID 257"}},
@@ -884,12 +897,19 @@ TEST(LateStream, OfAnotherCodecSentAheadOfItsPmtGetsItsFramesFromTheFirst) {
     double behind;        ///< Seconds of the PMT behind the other codec's first frames.
     bool whole;           ///< Each output gets exactly its codec's frames.
     bool spoilt = false;  ///< A bit error turns the first codec's frame of a PES packet into an ADTS header.
-  } cases[] = {{"mp2", "ac3", 0.15, true},    {"mp2", "ac3", 0.5, true},
-               {"ac3", "mp2", 0.5, true},     {"mp2", "dca -strict -2", 0.3, true},
-               {"ac3", "eac3", 0.3, true},    {"mp2", "aac", 0.3, true},
-               {"mp2", "ac3", 1.5, false},    {"mp2", "dca -strict -2", 0.9, false},
-               {"mp2", "ac3", kNever, false}, {"mp2", "ac3", 0.15, true, true}};
-  for (const auto& [codec, other, behind, whole, spoilt] : cases) {
+    uint8_t relabel = 0;  ///< The stream_type that the PMT gives instead of the other codec's, which it mislabels.
+  } cases[] = {{"mp2", "ac3", 0.15, true},
+               {"mp2", "ac3", 0.5, true},
+               {"ac3", "mp2", 0.5, true},
+               {"mp2", "dca -strict -2", 0.3, true},
+               {"ac3", "eac3", 0.3, true},
+               {"mp2", "aac", 0.3, true},
+               {"mp2", "ac3", 1.5, false},
+               {"mp2", "dca -strict -2", 0.9, false},
+               {"mp2", "ac3", kNever, false},
+               {"mp2", "ac3", 0.15, true, true},
+               {"mp2", "ac3", 0.3, false, false, 0x04}};
+  for (const auto& [codec, other, behind, whole, spoilt, relabel] : cases) {
     const std::string first = Make({.audio_pid = 0x101, .audio = codec}, 0);
     const std::string second = Make({.audio_pid = 0x101, .start = 3, .audio = other}, 1);
     Bytes input = Splice({first, second});
@@ -897,19 +917,12 @@ TEST(LateStream, OfAnotherCodecSentAheadOfItsPmtGetsItsFramesFromTheFirst) {
     const auto [other_type, other_pin] = kinds.at(other);
     const auto listing = [](uint8_t audio) { return std::vector<PmtElement>{{0x1B, kVideoPid}, {audio, 0x101}}; };
     std::vector<std::pair<double, std::vector<PmtElement>>> versions = {{0, listing(type)}};
-    if (behind != kNever) versions.push_back({3, listing(other_type)});
+    if (behind != kNever) versions.push_back({3, listing(relabel ? relabel : other_type)});
     input = WithPmtsAhead(input, -std::max(behind, 0.0), versions);
     Bytes expected = StreamBytes(first, "a:0");
     if (spoilt) {
       // The first frame of the PES packet that follows 2 s of the clock.
-      std::optional<uint64_t> first_pcr;
-      size_t at = 0;
-      for (; at + SPL_TS::kPacketSize <= input.size(); at += SPL_TS::kPacketSize) {
-        const Bytes packet(input.begin() + static_cast<ptrdiff_t>(at),
-                           input.begin() + static_cast<ptrdiff_t>(at + SPL_TS::kPacketSize));
-        if (SecondsOf(packet, first_pcr).value_or(0) >= 2) break;
-      }
-      for (; at + SPL_TS::kPacketSize <= input.size(); at += SPL_TS::kPacketSize) {
+      for (size_t at = OffsetAt(input, 2); at + SPL_TS::kPacketSize <= input.size(); at += SPL_TS::kPacketSize) {
         uint8_t* const packet = &input[at];
         if (PidOf({packet, SPL_TS::kPacketSize}) != 0x101 || !(packet[1] & 0x40)) continue;
         uint8_t* const frame = packet + 4 + (packet[3] & 0x20 ? 1 + packet[4] : 0);
@@ -939,9 +952,29 @@ TEST(LateStream, OfAnotherCodecSentAheadOfItsPmtGetsItsFramesFromTheFirst) {
       ASSERT_GE(former.size(), expected.size());
       EXPECT_TRUE(SameBytes(ByteSpan(former).first(expected.size()), expected));
       Bytes rest(former.begin() + static_cast<ptrdiff_t>(expected.size()), former.end());
-      if (behind != kNever) Append(rest, host.Pin(other_pin).bytes);
+      if (behind != kNever && !relabel) Append(rest, host.Pin(other_pin).bytes);
       EXPECT_TRUE(SameBytes(rest, theirs));
     }
+  }
+}
+
+// The other codec's frames held for a PMT that does not come, on a PID that then goes quiet: the former output has
+// them a second or so later, by the clock that the other PIDs carry on, and not only once the PID's next packet or
+// the end of the input comes.
+TEST(LateStream, OfAnotherCodecHeldForAPmtThatDoesNotComeReachesTheFormerOutputInTime) {
+  const std::string first = Make({.audio_pid = 0x101}, 0);
+  const std::string second = Make({.audio_pid = 0x101, .start = 3, .audio = "ac3"}, 1);
+  const Bytes input =
+      EndedAt(WithPmtsAhead(Splice({first, second}), 0, {{0, {{0x1B, kVideoPid}, {0x03, 0x101}}}}), 0x101, 3.3);
+  const size_t later = OffsetAt(input, 4.6);
+  for (const size_t block_size : {188, 65'536}) {
+    SCOPED_TRACE(block_size);
+    RecordingHost host;
+    host.Push(ByteSpan(input).first(later), block_size);
+    const Bytes by_then = host.Pin("Audio (PID 257").bytes;
+    host.PushToEnd(ByteSpan(input).subspan(later), block_size);
+    EXPECT_GT(by_then.size(), StreamBytes(first, "a:0").size());
+    EXPECT_TRUE(SameBytes(by_then, host.Pin("Audio (PID 257").bytes));
   }
 }
 
