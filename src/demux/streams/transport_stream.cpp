@@ -264,6 +264,15 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
   }
   if (!set_aside_.empty()) GiveSetAsidePackets(pmt);
   added_.clear();
+  // Those that a later one of their PID has taken the place of, still without frames of their own, go.
+  while (!stale_.empty()) {
+    const Added stale = stale_.back();
+    stale_.pop_back();
+    const auto kept = std::ranges::find(kept_for_frames_, stale.node, &Added::node);
+    if (kept == kept_for_frames_.end() || stale.stream->HasSeenPayload()) continue;
+    kept_for_frames_.erase(kept);
+    if (stale.stream->IsSuperseded() && LetGo(*stale.stream)) stale.node->Release();
+  }
   Pass(&IDataDispatcher::OnPMT, pmt);
 }
 
@@ -326,6 +335,18 @@ bool DTSTransportStream::KeepsForItsFrames(TSStreamPIDBase& stream) {
   if (!started_up_ || replaying_) return false;
   DTSStreamPID* const pes = AsPesStream(stream);
   if (!pes || ExpectedCodecOf(*pes) == Framed::kNone) return false;
+  const uint32_t program = stream.GetProgramNumber();
+  if (!pes->HasSeenPayload()) {
+    // One whose frames have not come yet, as when it was listed for no longer than the PMT's lead, only on a PID that
+    // carries data, and only the latest such of its programme: PMTs that go on retyping a PID keep no more.
+    if (std::ranges::none_of(StreamsOf(stream.GetPID()), &TSStreamPIDBase::HasSeenPayload)) return false;
+    for (const Added& kept : kept_for_frames_) {
+      if (kept.stream != pes && kept.stream->GetPID() == stream.GetPID() &&
+          kept.stream->GetProgramNumber() == program && !kept.stream->HasSeenPayload()) {
+        stale_.push_back(kept);
+      }
+    }
+  }
   if (std::ranges::find(kept_for_frames_, pes, &Added::stream) == kept_for_frames_.end()) {
     kept_for_frames_.push_back({pes, pes});
   }
@@ -336,7 +357,6 @@ bool DTSTransportStream::KeepsForItsFrames(TSStreamPIDBase& stream) {
   // One that is held goes to the stream that the PMT makes.
   const AudioWatch* const watch = FindWatch(stream.GetPID());
   const bool held = watch && watch->holder.stream;
-  const uint32_t program = stream.GetProgramNumber();
   const bool taken = std::ranges::any_of(sorting.in_place, [this, program](const TSStreamPIDBase* other) {
     return IsKeptForFrames(other) && other->GetProgramNumber() == program;
   });
@@ -626,6 +646,7 @@ void DTSTransportStream::Reset() {
 void DTSTransportStream::RemoveChild(SPL::BaseRelation* child) {
   std::erase_if(added_, [child](const Added& added) { return added.node == child; });
   std::erase_if(kept_for_frames_, [child](const Added& kept) { return kept.node == child; });
+  std::erase_if(stale_, [child](const Added& stale) { return stale.node == child; });
   for (size_t at = held_pids_.size(); at-- > 0;) {
     const uint16_t pid = held_pids_[at];
     AudioWatch& watch = watches_[pid];

@@ -216,6 +216,7 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   };
   std::vector<Added> added_;            // of PES packets, by the PMT being read, while packets are lent or kept
   std::vector<Added> kept_for_frames_;  // by KeepsForItsFrames
+  std::vector<Added> stale_;            // of those, ones without payload that go once the PMT has been read
   uint64_t earlier_bytes_fed_ = 0;      // to all of them
   UnlistedPackets unlisted_;            // kept from the end of the start-up on
   std::map<uint16_t, AudioWatch> watches_;

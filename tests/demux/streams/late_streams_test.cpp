@@ -1758,6 +1758,44 @@ TEST(LateStream, EachOfManyMovesGetsItsOutputAndOnlyTheListedStreamsAreHeld) {
   EXPECT_EQ(late.Stream().GetRefusedStreamCount(), 0u);
 }
 
+// A programme whose PMTs give each of many quiet PIDs another audio stream_type at every version, beside a PID of MP2:
+// each quiet PID holds its listed stream only, none kept for frames that never come, so that a new PID that then
+// carries MP2 still gets its stream.
+TEST(LateStream, OfQuietPidsThatEachPmtRetypesLeaveRoomForANewOne) {
+  constexpr int kQuietPids = 150, kVersions = 60;
+  constexpr size_t kFrameSize = 1'152;
+  constexpr uint64_t kFrameTicks = 90'000 * 1'152 / 48'000;
+  const Bytes frames = ReadFile(Ffmpeg("tone.mp2", "-f lavfi -i sine=r=48000:d=0.2 -ac 2 -c:a mp2 -b:a 384k -f mp2"));
+  ASSERT_GE(frames.size(), 6 * kFrameSize);
+  constexpr uint8_t kTypes[] = {0x03, 0x81, 0x87, 0x0F, 0x82};
+  UnitsOfPid units(0x101);
+  LateInput late(units);
+  size_t most_held = 0;
+  uint64_t pts = 900'000;
+  for (int version = 0; version < kVersions + 5; ++version) {
+    const bool added = version >= kVersions;
+    std::vector<PmtElement> elements = {{0x03, 0x101}};
+    if (added) elements.push_back({0x03, 0x500});
+    for (int k = 0; k < kQuietPids; ++k) {
+      elements.push_back({kTypes[(version + k) % std::size(kTypes)], static_cast<uint16_t>(0x300 + k)});
+    }
+    Multiplex mux;
+    mux.AddSection(0, Pat({{1, kPmtPid}}))
+        .AddSection(kPmtPid, Pmt(1, 0x101, elements, static_cast<uint8_t>((version + 2) % 32)));
+    ForEachChunk(ByteSpan(frames).first(6 * kFrameSize), kFrameSize, [&](ByteSpan frame) {
+      mux.AddPes(0x101, Pes(0xC0, frame, pts), pts * 300);
+      if (added) mux.AddPes(0x500, Pes(0xC0, frame, pts));
+      pts += kFrameTicks;
+    });
+    late.Push(mux.bytes(), [] {});
+    most_held = std::max(most_held, late.Stream().GetPIDStreams().size());
+  }
+  late.Finish();
+  EXPECT_LE(most_held, kQuietPids + 2u);
+  EXPECT_TRUE(units.pids_with_units.contains(0x500));
+  EXPECT_EQ(late.Stream().GetRefusedStreamCount(), 0u);
+}
+
 // A bit error that sets payload_unit_start_indicator on a packet inside a PES packet of a late stream is no start to
 // begin the stream at: the probe lets go of the junk in front of the first PES packet's frames, and the stream still
 // begins with that PES packet, wherever in it the stray start lies, and gets what ffmpeg reads without the error.
