@@ -631,9 +631,13 @@ void DTSTransportStream::CreateDetectedStreams() {
 }
 
 void DTSTransportStream::Reset() {
-  // What is held came before: its streams have it first, as they had had it without the hold.
-  GiveBackHeld([](uint16_t) { return true; });
   TSTransportStream::Reset();
+  // What is held goes with the rest of what was under way: a host flushes after it has begun a new segment, which
+  // packets of the old one must not reach.
+  for (const uint16_t pid : std::exchange(held_pids_, {})) {
+    watches_[pid].holder = {nullptr, nullptr};
+    if (!sorted_.contains(pid)) SortPackets(pid, false);
+  }
   // The buffer is parsed again from its start, or the input starts again.
   earlier_index_.Clear();
   for (auto& [pid, sorting] : sorted_) sorting = {};
