@@ -362,7 +362,8 @@ bool DetectStreams::Probe(ESType type, const uint8_t* data, uint32_t size, bool 
       return ac3_.Detect(data, size, /*strict=*/every_frame || requested_ == kPrivateStream1, at_end);
     case kDts:
     case kDtsHd:
-      return dts_.Detect(data, size, /*strict=*/every_frame || type == kDts, at_end);
+      // A signalled stream's frames need not adjoin: a lost packet breaks a run of them, not the stream.
+      return dts_.Detect(data, size, /*strict=*/every_frame || requested_ == kPrivateStream1, at_end);
     case kAacAdts:
       return aac_.Detect(data, size, true, at_end);
     case kTrueHd:

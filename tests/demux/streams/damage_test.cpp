@@ -418,6 +418,29 @@ TEST(DamagedStreams, MpegAudioThatLosesPacketsGetsItsOutputAsSoonAsWithoutTheLos
   }
 }
 
+// DTS's probe wants seven frames of one format, more than lie between two gaps of a PID that loses one continuation
+// in a few dozen: it takes them across the gaps, and the output gets what ffmpeg reads in the damaged capture, for a
+// stream there from the start and for one that begins six seconds in, after the start-up.
+TEST(DamagedStreams, DtsThatLosesPacketsGetsItsOutputBehindEachGap) {
+  constexpr uint16_t kAudioPid = 257;
+  for (const char* offset : {"0", "6"}) {
+    const std::string path =
+        Ffmpeg("lossy.ts", std::string("-f lavfi -i testsrc2=s=176x144:r=25:d=10 -itsoffset ") + offset +
+                               " -f lavfi -i sine=r=48000:d=4 -map 0 -map 1 -c:v libx264 -preset ultrafast -g 25 "
+                               "-c:a dca -strict -2 -f mpegts");
+    const Bytes clean = ReadFile(path);
+    for (const size_t period : {10, 20, 40}) {
+      const Bytes damaged = WithoutContinuations(clean, kAudioPid, period);
+      const Bytes theirs = StreamBytes(Store("lossy.ts", damaged), "a:0");
+      for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+        SCOPED_TRACE(testing::Message() << "audio from " << offset << " s, one continuation in " << period
+                                        << " lost, blocks of " << block_size);
+        EXPECT_TRUE(SameBytes(PushOnce(damaged, block_size).data[kAudioPid], theirs));
+      }
+    }
+  }
+}
+
 /// The offset of the first packet of `pid`.
 size_t FirstPacketOf(ByteSpan stream, uint16_t pid) {
   size_t offset = 0;

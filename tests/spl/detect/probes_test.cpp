@@ -221,6 +221,24 @@ TEST(Detection, SettlesEveryCodecBehindJunkWhetherSignalledOrNot) {
   }
 }
 
+// A PID that loses packets has a gap in every few frames: the probe of the signalled codec counts the frames across
+// the gaps, however few of them adjoin.
+TEST(Detection, SettlesASignalledAudioCodecOnFramesThatLostPacketsPartAcross) {
+  constexpr size_t kPayload = 184;
+  for (const test::Sample& sample : test::CodecSamples()) {
+    if (sample.type != kMpegAudio && sample.type != kAacAdts && sample.type != kAc3 && sample.type != kDts) continue;
+    for (const size_t period : {10, 20}) {
+      SCOPED_TRACE(sample.name + ", one payload in " + std::to_string(period) + " lost");
+      Bytes lossy;
+      size_t count = 0;
+      test::ForEachChunk(sample.bytes, kPayload, [&](test::ByteSpan payload) {
+        if (++count % period != 0) test::Append(lossy, payload);
+      });
+      EXPECT_EQ(DetectInChunks(kPid, sample.type, lossy, kPayload), sample.type);
+    }
+  }
+}
+
 TEST(Detection, TellsDtsHdFromThePlainDtsThatItIsSignalledAs) {
   SKIP_WITHOUT_CORPUS();
   for (const char* name : {"streams/dts-hd.ts", "streams/mpeg2-dts.ts"}) {
