@@ -307,9 +307,10 @@ void DTSTransportStream::DeliverSorted(const TSPacketDelivery& delivery) {
     if (AudioWatch* const watch = FindWatch(pid)) return DeliverWatched(*watch, delivery);
   }
   if (sorted == sorted_.end() || StreamsOf(pid).empty()) {
+    // A release erases the PID's entry itself.
     if (live) ReleaseKeptForFrames(pid);
     SortPackets(pid, false);
-    if (sorted != sorted_.end()) sorted_.erase(sorted);
+    sorted_.erase(pid);
     return DeliverToStreams(pid, delivery);
   }
   Sorting& sorting = sorted->second;

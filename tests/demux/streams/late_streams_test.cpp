@@ -839,6 +839,27 @@ TEST(LateStream, OfAnotherTypeAnnouncedBeforeItsFramesKeepsTheFormerOnesPastASpo
   }
 }
 
+// A PID whose audio a PMT retypes while its former codec's frames still come, and which a new PAT then names for
+// another programme's PMT while the first programme's next PMT drops it: its tables are read from there on, and the
+// stream kept for the former frames goes without harm.
+TEST(LateStream, KeptForItsFramesOnAPidThatThenCarriesAPmtGoesWithoutHarm) {
+  const std::string first = Make({.audio_pid = 0x101}, 0);
+  Bytes input = Retyped(first, 2.5, 0x81, 1);
+  Multiplex mux;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    mux.AddSection(0, Pat({{1, kPmtPid}, {2, 0x101}}, 1))
+        .AddSection(kPmtPid, Pmt(1, kVideoPid, {{0x1B, kVideoPid}}, 2))
+        .AddSection(0x101, Pmt(2, kVideoPid, {{0x1B, kVideoPid}}));
+  }
+  Append(input, mux.bytes());
+  for (const size_t block_size : {188, 65'536}) {
+    SCOPED_TRACE(block_size);
+    RecordingHost host;
+    host.PushToEnd(input, block_size);
+    EXPECT_TRUE(SameBytes(host.Pin("Audio (PID 257").bytes, StreamBytes(first, "a:0")));
+  }
+}
+
 /// The segments' transport with each PMT replaced by the version that lists the streams playing `lead` seconds later,
 /// as a multiplexer that announces each change ahead of it: version n lists `versions[n].second` from
 /// `versions[n].first` seconds of the clock on. With more than one programme, the PAT lists as many, numbered from 1,
