@@ -244,13 +244,7 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
       EndHold(watch, pid, *holder);
       // As had they not been held, the rest of the PES packet under way stays with it.
       const auto sorted = sorted_.find(pid);
-      if (sorted == sorted_.end() || !IsKeptForFrames(holder)) continue;
-      std::vector<TSStreamPIDBase*>& in_place = sorted->second.in_place;
-      if (std::ranges::none_of(in_place, [this, holder](const TSStreamPIDBase* other) {
-            return IsKeptForFrames(other) && other->GetProgramNumber() == holder->GetProgramNumber();
-          })) {
-        in_place.push_back(holder);
-      }
+      if (sorted != sorted_.end() && IsKeptForFrames(holder)) TakeInPlace(sorted->second, *holder);
     }
   } else if (earlier_packets_ && !added_.empty()) {
     // Those that are still there, and that the PID's PES packets are probed for.
@@ -271,7 +265,7 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
     const auto kept = std::ranges::find(kept_for_frames_, stale.node, &Added::node);
     if (kept == kept_for_frames_.end() || stale.stream->HasSeenPayload()) continue;
     kept_for_frames_.erase(kept);
-    if (stale.stream->IsSuperseded() && LetGo(*stale.stream)) stale.node->Release();
+    ReleaseKept(stale);
   }
   Pass(&IDataDispatcher::OnPMT, pmt);
 }
@@ -358,11 +352,23 @@ bool DTSTransportStream::KeepsForItsFrames(TSStreamPIDBase& stream) {
   // One that is held goes to the stream that the PMT makes.
   const AudioWatch* const watch = FindWatch(stream.GetPID());
   const bool held = watch && watch->holder.stream;
-  const bool taken = std::ranges::any_of(sorting.in_place, [this, program](const TSStreamPIDBase* other) {
-    return IsKeptForFrames(other) && other->GetProgramNumber() == program;
-  });
-  if (pmt_read_ && !stream.IsSuperseded() && !taken && !held) sorting.in_place.push_back(&stream);
+  if (pmt_read_ && !stream.IsSuperseded() && !held) TakeInPlace(sorting, stream);
   return true;
+}
+
+bool DTSTransportStream::IsTakenInPlace(const Sorting& sorting, uint32_t program) const {
+  return std::ranges::any_of(sorting.in_place, [this, program](const TSStreamPIDBase* stream) {
+    return IsKeptForFrames(stream) && stream->GetProgramNumber() == program;
+  });
+}
+
+void DTSTransportStream::TakeInPlace(Sorting& sorting, TSStreamPIDBase& stream) {
+  if (!IsTakenInPlace(sorting, stream.GetProgramNumber())) sorting.in_place.push_back(&stream);
+}
+
+void DTSTransportStream::ReleaseKept(const Added& kept) {
+  // One that a PMT has listed again meanwhile takes the PID's packets once more.
+  if (kept.stream->IsSuperseded() && LetGo(*kept.stream)) kept.node->Release();
 }
 
 bool DTSTransportStream::IsKeptForFrames(const TSStreamPIDBase* stream) const {
@@ -384,8 +390,7 @@ void DTSTransportStream::ReleaseKeptForFrames(uint16_t pid, std::span<TSStreamPI
       continue;
     }
     kept_for_frames_.erase(kept_for_frames_.begin() + static_cast<ptrdiff_t>(i));
-    // One that a PMT has listed again meanwhile takes the PID's packets once more.
-    if (kept.stream->IsSuperseded() && LetGo(*kept.stream)) kept.node->Release();
+    ReleaseKept(kept);
   }
   if (kept_any) return;
   sorted_.erase(pid);
@@ -471,16 +476,13 @@ void DTSTransportStream::DeliverInPlace(uint16_t pid, const Sorting& sorting, co
   const auto takes_in_place = [&](const TSStreamPIDBase* stream) {
     return std::ranges::find(sorting.in_place, stream) != sorting.in_place.end() && IsKeptForFrames(stream);
   };
-  const auto replaced = [&](const TSStreamPIDBase* listed) {
-    return std::ranges::any_of(sorting.in_place, [&](const TSStreamPIDBase* stream) {
-      return IsKeptForFrames(stream) && stream->GetProgramNumber() == listed->GetProgramNumber();
-    });
-  };
   // By index, since a stream may add or remove others while it is called. One kept for its frames that a PMT has
   // listed again takes them as either.
   for (size_t at = 0; at < StreamsOf(pid).size(); ++at) {
     TSStreamPIDBase* const stream = StreamsOf(pid)[at];
-    if (takes_in_place(stream) || (!stream->IsSuperseded() && !replaced(stream))) stream->OnDelivery(delivery);
+    if (takes_in_place(stream) || (!stream->IsSuperseded() && !IsTakenInPlace(sorting, stream->GetProgramNumber()))) {
+      stream->OnDelivery(delivery);
+    }
   }
 }
 
@@ -582,10 +584,14 @@ void DTSTransportStream::GiveBackHeld(const std::function<bool(uint16_t)>& of) {
 }
 
 void DTSTransportStream::EndHold(AudioWatch& watch, uint16_t pid, TSStreamPIDBase& stream) {
+  StopHolding(watch, pid);
+  ahead_of_pmt_.GiveTo(stream, /*however_old=*/true);
+}
+
+void DTSTransportStream::StopHolding(AudioWatch& watch, uint16_t pid) {
   watch.holder = {nullptr, nullptr};
   std::erase(held_pids_, pid);
   if (!sorted_.contains(pid)) SortPackets(pid, false);
-  ahead_of_pmt_.GiveTo(stream, /*however_old=*/true);
 }
 
 void DTSTransportStream::ReleaseStreamsStillUnlisted(uint16_t program) {
@@ -635,10 +641,7 @@ void DTSTransportStream::Reset() {
   TSTransportStream::Reset();
   // What is held goes with the rest of what was under way: a host flushes after it has begun a new segment, which
   // packets of the old one must not reach.
-  for (const uint16_t pid : std::exchange(held_pids_, {})) {
-    watches_[pid].holder = {nullptr, nullptr};
-    if (!sorted_.contains(pid)) SortPackets(pid, false);
-  }
+  while (!held_pids_.empty()) StopHolding(watches_[held_pids_.back()], held_pids_.back());
   // The buffer is parsed again from its start, or the input starts again.
   earlier_index_.Clear();
   for (auto& [pid, sorting] : sorted_) sorting = {};
@@ -657,10 +660,8 @@ void DTSTransportStream::RemoveChild(SPL::BaseRelation* child) {
     AudioWatch& watch = watches_[pid];
     if (watch.holder.node != child) continue;
     // What it did not give out goes with it.
-    watch.holder = {nullptr, nullptr};
-    held_pids_.erase(held_pids_.begin() + static_cast<ptrdiff_t>(at));
+    StopHolding(watch, pid);
     ahead_of_pmt_.Forget(pid);
-    if (!sorted_.contains(pid)) SortPackets(pid, false);
   }
   TSTransportStream::RemoveChild(child);
 }

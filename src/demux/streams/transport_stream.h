@@ -126,9 +126,16 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   /// that its stream_type names is its own: its frames may not have come yet.
   bool KeepsForItsFrames(SPL_TS::TSStreamPIDBase& stream) override;
   bool IsKeptForFrames(const SPL_TS::TSStreamPIDBase* stream) const;
+  /// Whether a stream of the programme kept for its frames takes the PID's packets in place of the listed one.
+  bool IsTakenInPlace(const Sorting& sorting, uint32_t program) const;
+  /// `stream` takes them so, unless one of its programme does already.
+  void TakeInPlace(Sorting& sorting, SPL_TS::TSStreamPIDBase& stream);
   /// Those of the PID that `KeepsForItsFrames` kept, but those of the programmes of `staying`. The PID's packets
   /// are sorted no more once none is kept.
   void ReleaseKeptForFrames(uint16_t pid, std::span<SPL_TS::TSStreamPIDBase* const> staying = {});
+  struct Added;
+  /// Releases a stream that was kept for its frames and is no more, unless a PMT has listed it again.
+  void ReleaseKept(const Added& kept);
 
   struct AudioWatch;
   /// After a hold that the listed codec's own frames end, the PID's next PES packets hold nothing: at first so many,
@@ -150,6 +157,8 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void GiveBackHeld(const std::function<bool(uint16_t)>& of);
   /// Gives the PID's held packets to `stream`, and holds no more.
   void EndHold(AudioWatch& watch, uint16_t pid, SPL_TS::TSStreamPIDBase& stream);
+  /// Holds no more, whatever becomes of what is held.
+  void StopHolding(AudioWatch& watch, uint16_t pid);
   /// Before the start-up ends, only a stream that has had no payload: the outputs are then made from all that the
   /// detection buffer holds. The others go once their outputs have read it.
   bool LetGo(SPL_TS::TSStreamPIDBase& stream) override;

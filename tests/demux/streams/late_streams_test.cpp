@@ -899,6 +899,14 @@ Bytes WithPmtsAhead(const Bytes& transport, double lead,
   return ahead;
 }
 
+/// Of each audio codec that the segments are made with: the stream_type that a PMT gives it, and the name that begins
+/// its output's on PID 257.
+const std::map<std::string, std::pair<uint8_t, const char*>> kAudioKinds = {{"mp2", {0x03, "Audio (PID 257"}},
+                                                                            {"ac3", {0x81, "AC3 (PID 257"}},
+                                                                            {"eac3", {0x87, "EAC3 (PID 257"}},
+                                                                            {"aac", {0x0F, "AAC (PID 257"}},
+                                                                            {"dca -strict -2", {0x82, "DTS (PID 257"}}};
+
 // The frames of a PID's new codec may come a little ahead of the PMT that gives the PID its new stream_type: the
 // output of the new type gets them all, from its first frame, as ffmpeg reads its codec's frames, and the former output
 // none. Where that PMT comes later than the second for which they are held, or never, or gives the PID the stream_type
@@ -906,11 +914,6 @@ Bytes WithPmtsAhead(const Bytes& transport, double lead,
 // ends: nothing is lost. A bit error that makes a PES packet's first frame read as another codec's only holds that
 // packet back until the next.
 TEST(LateStream, OfAnotherCodecSentAheadOfItsPmtGetsItsFramesFromTheFirst) {
-  const std::map<std::string, std::pair<uint8_t, const char*>> kinds = {{"mp2", {0x03, "Audio (PID 257"}},
-                                                                        {"ac3", {0x81, "AC3 (PID 257"}},
-                                                                        {"eac3", {0x87, "EAC3 (PID 257"}},
-                                                                        {"aac", {0x0F, "AAC (PID 257"}},
-                                                                        {"dca -strict -2", {0x82, "DTS (PID 257"}}};
   constexpr double kNever = -1;
   const struct {
     const char* codec;
@@ -934,8 +937,8 @@ TEST(LateStream, OfAnotherCodecSentAheadOfItsPmtGetsItsFramesFromTheFirst) {
     const std::string first = Make({.audio_pid = 0x101, .audio = codec}, 0);
     const std::string second = Make({.audio_pid = 0x101, .start = 3, .audio = other}, 1);
     Bytes input = Splice({first, second});
-    const auto [type, pin] = kinds.at(codec);
-    const auto [other_type, other_pin] = kinds.at(other);
+    const auto [type, pin] = kAudioKinds.at(codec);
+    const auto [other_type, other_pin] = kAudioKinds.at(other);
     const auto listing = [](uint8_t audio) { return std::vector<PmtElement>{{0x1B, kVideoPid}, {audio, 0x101}}; };
     std::vector<std::pair<double, std::vector<PmtElement>>> versions = {{0, listing(type)}};
     if (behind != kNever) versions.push_back({3, listing(relabel ? relabel : other_type)});
@@ -1043,11 +1046,6 @@ TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
                {"each PMT 0.5 s ahead of its frames, and again every 3 packets of the audio", 1, 2, 0.5, false, 3},
                {"E-AC-3 and AC-3, each PMT 0.5 s ahead of its frames", 3, 6, 0.5, false, 0, "eac3", "ac3"},
                {"DTS for 0.15 s, in the start-up", 0.15, 0.3, 0, true, 0, "mp2", "dca -strict -2"}};
-  // The stream_type of each codec, and the name that begins its output's.
-  const std::map<std::string, std::pair<uint8_t, const char*>> kinds = {{"mp2", {0x03, "Audio (PID 257"}},
-                                                                        {"ac3", {0x81, "AC3 (PID 257"}},
-                                                                        {"eac3", {0x87, "EAC3 (PID 257"}},
-                                                                        {"dca -strict -2", {0x82, "DTS (PID 257"}}};
   for (const auto& [name, other_from, back_from, lead, silent, repeat, codec, other_codec] : cases) {
     const std::string first_length = std::to_string(other_from);
     const std::string other_length = std::to_string(back_from - other_from);
@@ -1057,8 +1055,8 @@ TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
     const std::string back = Make({.audio_pid = 0x101, .start = back_from, .audio = codec}, 2);
     Bytes input = Splice({first, other, back});
     if (repeat > 0) input = WithPmtRepeated(input, 0x101, repeat);
-    const auto [type, pin] = kinds.at(codec);
-    const auto [other_type, other_pin] = kinds.at(other_codec);
+    const auto [type, pin] = kAudioKinds.at(codec);
+    const auto [other_type, other_pin] = kAudioKinds.at(other_codec);
     if (lead > 0 || silent) {
       const auto listing = [silent](uint8_t audio) {
         std::vector<PmtElement> elements = {{0x1B, kVideoPid}, {audio, 0x101}};
@@ -1085,13 +1083,7 @@ TEST(LateStream, WhoseTypeChangesAndChangesBackInTheStartUpGoesOnInItsOutput) {
 // gets exactly its frames, as ffmpeg reads them, where two programmes share the PID, and where a codec plays for no
 // longer than that lead, so that the next PMT supersedes its stream before any of its frames have come.
 TEST(LateStream, WhoseCodecChangesAheadOfItsFramesGoesOnInEachProgrammesOutputs) {
-  const struct {
-    const char* codec;
-    uint8_t stream_type;
-    const char* pin;
-  } kChain[] = {
-      {"mp2", 0x03, "Audio (PID 257"}, {"eac3", 0x87, "EAC3 (PID 257"}, {"dca -strict -2", 0x82, "DTS (PID 257"},
-      {"mp2", 0x03, "Audio (PID 257"}, {"ac3", 0x81, "AC3 (PID 257"},   {"mp2", 0x03, "Audio (PID 257"}};
+  constexpr const char* kChain[] = {"mp2", "eac3", "dca -strict -2", "mp2", "ac3", "mp2"};
   const struct {
     uint16_t programmes;
     const char* length;  ///< Of each codec's segment after the first, in seconds.
@@ -1101,7 +1093,8 @@ TEST(LateStream, WhoseCodecChangesAheadOfItsFramesGoesOnInEachProgrammesOutputs)
     std::vector<std::pair<double, std::vector<PmtElement>>> versions;
     std::map<std::string, Bytes> expected;
     double start = 0;
-    for (const auto& [codec, stream_type, pin] : kChain) {
+    for (const char* const codec : kChain) {
+      const auto [stream_type, pin] = kAudioKinds.at(codec);
       const char* const duration = start == 0 ? "3" : length;
       segments.push_back(Make({.audio_pid = 0x101, .start = start, .duration = duration, .audio = codec},
                               static_cast<int>(segments.size())));
