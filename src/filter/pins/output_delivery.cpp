@@ -103,8 +103,11 @@ void DemuxerPinOutput::Describe(IMediaSample& sample, const UnitInfo& unit) {
 }
 
 void DemuxerPinOutput::SendAnyway() {
+  if (collected_.empty()) return;
+  // What a sink called here drops in its `Receive` is at hand again for the next block.
+  const CSubAllocator::Delivery delivery(static_cast<CSubAllocator&>(*allocator()));
   try {
-    if (!collected_.empty() && discontinuity_pending_.exchange(false)) BeginSegment(*collected_.front());
+    if (discontinuity_pending_.exchange(false)) BeginSegment(*collected_.front());
     if (IsDirect()) {
       // By index, since the sink may end the connection from within its `Receive`. As the queue does, the pin
       // stops at a failure until the next flush.

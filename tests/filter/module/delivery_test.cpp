@@ -495,7 +495,8 @@ TEST_F(Delivery, SamplesCarryFfprobesTimesAndPositions) {
 TEST_F(Delivery, EachStartAndFlushOpensASegmentWithOneDiscontinuity) {
   const Bytes stream = ReadFile(TransportClip());
   const size_t size = StreamBytes(TransportClip(), "a:0").size();
-  for (const auto& [flush_decoders, never_blocks] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+  for (const auto& [flush_decoders, never_blocks] :
+       {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
     SCOPED_TRACE(testing::Message() << "flush " << flush_decoders << ", never blocks " << never_blocks);
     FilterGraph host;
     host.Configure(param::kFlushOnDiscontinuity, VT_BOOL, flush_decoders);

@@ -141,8 +141,7 @@ ComPtr<IPin> FilterGraph::CreatePin(std::wstring name, CMediaType type) {
   return pin;
 }
 
-RendererPin& FilterGraph::MapPid(ULONG pid, MEDIA_SAMPLE_CONTENT content, const CMediaType& type,
-                                 bool never_blocks) {
+RendererPin& FilterGraph::MapPid(ULONG pid, MEDIA_SAMPLE_CONTENT content, const CMediaType& type, bool never_blocks) {
   const auto pin = CreatePin(L"PID " + std::to_wstring(pid), type);
   EXPECT_EQ(pin.As<IMPEG2PIDMap>()->MapPID(1, &pid, content), S_OK);
   return AddSink(*pin, never_blocks);
