@@ -1,4 +1,6 @@
 // DSM-CC sections, descriptors, messages and objects, against bytes packed by hand and by other tools.
+#include <rapidjson/document.h>
+
 #include "bitstream/dsmcc/biop_objects.h"
 #include "bitstream/dsmcc/carousel_info.h"
 #include "bitstream/dsmcc/download_messages.h"
@@ -172,6 +174,25 @@ TEST(Dsmcc, Objects) {
   directory.bindings[0].descriptors.push_back(std::make_shared<ContentTypeDescriptor>(Hex("4142")));
   directory.bindings[0].DSMFileContentSize = 2;
   EXPECT_EQ(test::Written(directory), test::DirectoryObject("dir", 1, {test::Binding("a", "fil", 1, 7, sized)}));
+}
+
+TEST(Dsmcc, JsonGivesTheObjectKindByTheUnsignedIntegersOfItsArray) {
+  const struct {
+    const char* kind;
+    bool file;
+  } kCases[] = {{"[102, 105, 108, 0]", true},
+                {R"([102, 105, "l", 108, -1, 0, 2.5])", true},
+                {R"([102, "i", 108, 0])", false},
+                {R"("fil")", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    rapidjson::Document document;
+    document.Parse((std::string(R"({"objectKind_data": )") + c.kind + "}").c_str());
+    BitstreamContext context{
+        .mode = VisitMode::kJsonRead, .json_value = &document, .json_allocator = &document.GetAllocator()};
+    const std::shared_ptr<BiopMessage> message = ReadBiopMessage(context);
+    EXPECT_EQ(dynamic_cast<const HbbtvBiopFileMessage*>(message.get()) != nullptr, c.file);
+  }
 }
 
 TEST(Dsmcc, TextIndentsAStreamsInfoBelowItsMessage) {
