@@ -143,9 +143,10 @@ TEST(ST302Parser, ReportsChannelStatusAndTakesTheFirstChannelsRate) {
   EXPECT_EQ(client.events, (Events{kFound, kStatus, kStatus, kStatus, kStatus, kFormat, kData}));
   EXPECT_EQ(put({at_96k, at_44k, at_44k, at_96k}), Reports{});
   EXPECT_EQ(client.events, (Events{kData}));
-  // A block that gives no rate, and one that cannot be decoded, leave 48 kHz; neither stops the audio.
-  EXPECT_EQ(put({no_rate, at_44k, at_44k, at_96k}), (Reports{{0, 0, 0}, {48000, 0, 0}}));
-  EXPECT_EQ(put({at_96k, at_44k, at_44k, at_96k}), (Reports{{0, 0, 96000}, {96000, 0, 0}}));
+  // A block that gives no rate keeps the one before, and one that cannot be decoded leaves 48 kHz; neither stops
+  // the audio.
+  EXPECT_EQ(put({no_rate, at_44k, at_44k, at_96k}), (Reports{{0, 0, 96000}}));
+  EXPECT_EQ(put({at_96k, at_44k, at_44k, at_96k}), (Reports{{0, 0, 96000}}));
   const LogCapture quiet;
   EXPECT_EQ(put({Block{}, at_44k, at_44k, at_96k}), (Reports{{48000, 0, 0}}));
   EXPECT_EQ(client.events, (Events{kFormat, kData}));
