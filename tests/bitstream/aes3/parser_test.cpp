@@ -153,6 +153,18 @@ TEST(ST302Parser, ReportsChannelStatusAndTakesTheFirstChannelsRate) {
   EXPECT_EQ(client.units.size(), 5u);
 }
 
+// A unit may hold fewer frames than a block, which then spans several.
+TEST(ST302Parser, ReadsTheChannelStatusOfUnitsShorterThanABlock) {
+  const SideBits carry = CarryBlocks({Professional({{0, 0x82}}), Professional({{0, 0x82}})});
+  ParserClient client;
+  for (const size_t first_frame : {0, 100, 200, 300}) {
+    EXPECT_EQ(client.Put(AccessUnit(16, Noise(2, 100, 16), carry, first_frame), first_frame + 1), kOk);
+  }
+  EXPECT_EQ(std::ranges::count(client.events, kStatus), 2);
+  EXPECT_EQ(client.I32(SR_PARAM_AUDIO_SAMPLE_RATE), 44100u);
+  EXPECT_EQ(client.units.size(), 4u);
+}
+
 TEST(ST302Parser, DropsWhatNoUnitStartBegins) {
   const LogCapture quiet;
   const Channels samples = Noise(2, 20, 16);
