@@ -65,6 +65,14 @@ TEST(Dsmcc, Sections) {
   ExpectRefused<UnSection>(MessageSection(0x3B, Hex("1103")), "(bool)message(false) == true");
   ExpectRefused<DatagramSection>(LongSection({.table_id = 0x3E}, Hex("040302")), "section_length(12) >= N(13)");
   ExpectRefused<DsmccSectionContainingMpeData>("3A 700A 0001 C1 00 00 AA 00000000", "", kNotImplemented);
+  ExpectRefused<DsmccSectionContainingMpeData>("3A B008 0001 C1 00 00 000000", "section_length(8) >= N(9)");
+  ExpectRefused<DsmccSectionContainingStreamDescriptors>(
+      "3D B008 0001 C1 00 00 000000", "bitstream_remaining_bytes(bs)(3) >= descriptors_len(18446744073709551615)");
+  DsmccSectionContainingMpeData built(1, 1, 0, 0, 0, 1, Hex("AABB"));
+  EXPECT_EQ(test::Written(built), LongSection({.table_id = 0x3A}, Hex("AABB")));
+  DatagramSection datagram(1, 1, 0, 0, 0, {1, 2, 3, 4, 5, 6}, 0, 0, 1, Hex("AABB"));
+  EXPECT_EQ(test::Written(datagram),
+            LongSection({.table_id = 0x3E, .extension = 0x0605, .version = 1}, Hex("04030201 AABB")));
   UnSection empty;
   EXPECT_EQ(test::MeasureResult(empty), kBadData);
 }
