@@ -446,5 +446,37 @@ TEST_F(Values, CountersAreCountsAndBufferUseIsThePlayTimeHeldWhateverTheInput) {
   host.Stop();
 }
 
+TEST_F(Values, AChangedSettingLeavesTheFilterDirtyUntilItIsSavedOrLoaded) {
+  FilterGraph host;
+  const auto persist = host.filter.As<IPersistStream>();
+  const auto save = [&](BOOL clear_dirty) {
+    ComPtr<IStream> stream;
+    CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
+    EXPECT_EQ(persist->Save(stream.get(), clear_dirty), S_OK);
+    stream->Seek({}, STREAM_SEEK_SET, nullptr);
+    return stream;
+  };
+  EXPECT_EQ(persist->IsDirty(), S_FALSE);
+  const ComPtr<IStream> saved = save(FALSE);
+  // Statistics, and settings given the values that they have, change nothing that is saved.
+  host.Play(ReadFile(TransportClip()));
+  host.Configure(param::kLatency, VT_UI4, host.Value(param::kLatency));
+  EXPECT_EQ(persist->IsDirty(), S_FALSE);
+
+  host.Configure(param::kLatency, VT_UI4, 75);
+  EXPECT_EQ(persist->IsDirty(), S_OK);
+  save(FALSE);
+  EXPECT_EQ(persist->IsDirty(), S_OK);
+  save(TRUE);
+  EXPECT_EQ(persist->IsDirty(), S_FALSE);
+
+  EXPECT_EQ(ParamOf(*host.config, param::kForwardedPid)->SetVisible(FALSE), S_OK);
+  EXPECT_EQ(host.config->ApplyChanges(nullptr), S_OK);
+  EXPECT_EQ(persist->IsDirty(), S_OK);
+  EXPECT_EQ(persist->Load(saved.get()), S_OK);
+  EXPECT_EQ(persist->IsDirty(), S_FALSE);
+  EXPECT_EQ(host.Value(param::kLatency), 50);
+}
+
 }  // namespace
 }  // namespace test
