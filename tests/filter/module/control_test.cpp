@@ -254,6 +254,10 @@ TEST_F(Control, HostCreatesRetypesAndDeletesPinsByName) {
   EXPECT_EQ(demultiplexer.DeleteOutputPin(nullptr), E_POINTER);
 
   pin = host.CreatePin(name, lpcm);
+  ComPtr<IPin> twin;
+  EXPECT_EQ(demultiplexer.CreateOutputPin(&ac3, name, twin.Put()), VFW_E_DUPLICATE_NAME);
+  EXPECT_EQ(twin, nullptr);
+  EXPECT_EQ(host.OutputPins().size(), 1u);
   EXPECT_EQ(InfoOf(*pin), (std::vector<UINT32>{0x7FFFFFFF, 0, 0, 0, 7}));
   EXPECT_EQ(TypesOf(*pin).at(0).lSampleSize, 0u);
   EXPECT_EQ(pin.As<IModuleConfig>()->ResetToDefaults(), E_NOTIMPL);
@@ -267,11 +271,12 @@ TEST_F(Control, HostCreatesRetypesAndDeletesPinsByName) {
   EXPECT_EQ(pin->QueryAccept(&lpcm), S_FALSE);
 
   const RendererPin& sink = host.AddSink(*pin);
-  EXPECT_EQ(demultiplexer.DeleteOutputPin(other_case), S_OK);
+  EXPECT_EQ(demultiplexer.DeleteOutputPin(other_case), VFW_E_NOT_FOUND);
   EXPECT_TRUE(sink.IsConnected());
   EXPECT_EQ(demultiplexer.DeleteOutputPin(name), S_OK);
   EXPECT_FALSE(sink.IsConnected());
   EXPECT_EQ(host.OutputPins().size(), 0u);
+  EXPECT_EQ(demultiplexer.DeleteOutputPin(name), VFW_E_NOT_FOUND);
 }
 
 /// Counts the ends and segments that reach it.
