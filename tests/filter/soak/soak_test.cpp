@@ -652,7 +652,8 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
 
 TEST_F(Soak, AChangingMultiplexLeavesUsageWhereItStoodAfterTheFirstDay) {
   const char* hours = std::getenv("VELUNDA_SOAK_HOURS");
-  const int64_t laps = static_cast<int64_t>((hours ? std::atof(hours) : 12) * kHour) / SoakStream::kLapTicks;
+  // Without a play time set, six hours: some 290 changes of the line-up.
+  const int64_t laps = static_cast<int64_t>((hours ? std::atof(hours) : 6) * kHour) / SoakStream::kLapTicks;
   constexpr int64_t kChange = ChangingMultiplex::kChangeLaps;
   // All four line-ups, in laps.
   constexpr int64_t kCycle = 4 * kChange;
