@@ -270,11 +270,12 @@ TEST(TransportStartUp, FindsAStreamOfARecordingWithoutTablesByTheHeaderOfItsFirs
 }
 
 // private_stream_1 carries teletext and subtitles as well, which begin with a data_identifier (ETSI EN 300 472,
-// EN 300 743) and not with an audio frame: without a PMT to name them, they get no output, nor are they believed
-// audio.
-TEST(TransportStartUp, GivesNoAudioOutputToTeletextOrSubtitlesWithoutTables) {
+// EN 300 743) and not with an audio frame: without a PMT to name them, they are known by it, and are not believed
+// audio. Private data of another data_identifier get no output.
+TEST(TransportStartUp, KnowsTeletextAndSubtitlesWithoutTablesByTheirDataIdentifier) {
   const Bytes teletext = Join({Hex("10 022C"), Bytes(44, 0xA7), Hex("022C"), Bytes(44, 0x15)});
   const Bytes subtitles = Hex("20 00 0F10 0001 0002 0000 FF");
+  const Bytes other = Join({Hex("80 00 0F"), Bytes(40, 0x15)});
   Multiplex mux;
   uint64_t pts = 0;
   ForEachChunk(MpegAudio(), 1152, [&](ByteSpan frame) {
@@ -282,14 +283,19 @@ TEST(TransportStartUp, GivesNoAudioOutputToTeletextOrSubtitlesWithoutTables) {
     mux.AddPes(256, Pes(0xC0, frame, pts), pts * 300);
     mux.AddPes(300, Pes(0xBD, teletext, pts));
     mux.AddPes(301, Pes(0xBD, subtitles, pts));
+    mux.AddPes(302, Pes(0xBD, other, pts));
   });
+  const size_t pes_packets = MpegAudio().size() / 1152 + (MpegAudio().size() % 1152 != 0);
   for (const bool simple : {false, true}) {
     for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
       SCOPED_TRACE(testing::Message() << (simple ? "simple" : "probed") << ", blocks of " << block_size);
       RecordingHost host;
       host.settings.m_bSimpleTSDetect = simple;
       host.Play(mux.bytes(), block_size);
-      EXPECT_EQ(host.PinNames(), Names{"Audio (PID 256 @ Prog# 0)"});
+      EXPECT_EQ(host.PinNames(),
+                (Names{"Audio (PID 256 @ Prog# 0)", "~Subtitle (PID 301 @ Prog# 0)", "~Teletext (PID 300 @ Prog# 0)"}));
+      EXPECT_EQ(host.Pin("~Teletext").bytes.size(), pes_packets * teletext.size());
+      EXPECT_EQ(host.Pin("~Subtitle").bytes.size(), pes_packets * subtitles.size());
     }
   }
 }
