@@ -622,6 +622,44 @@ TEST(DamagedStreams, TeletextAndSubtitlesWhoseEveryPmtIsSpoiltGetTheirOutputs) {
   }
 }
 
+// A capture may begin between a PAT and its PMT, whose later copies a bit error may spoil: the PMT that came first
+// still gives the programme its streams, however the input is cut, also where it spans packets.
+TEST(DamagedStreams, APmtBeforeTheFirstPatCountsWhereverTheInputIsCut) {
+  constexpr uint16_t kPmt = 0x20, kAudio = 256, kTeletext = 300;
+  const Bytes teletext = Join({Hex("10 032C"), Bytes(44, 0xA7), Hex("022C"), Bytes(44, 0x15)});
+  const Bytes tone = ReadFile(Ffmpeg("tone-5s.mp2", "-f lavfi -i sine=r=48000:d=5 -c:a mp2"));
+  for (const size_t padding : {size_t{0}, size_t{200}}) {
+    const std::vector<PmtElement> elements = {
+        {0x03, kAudio, Descriptor(0x0A, Hex("656E67 00"))},
+        {0x06, kTeletext, Join({Descriptor(0x56, Hex("656E67 09 88")), Descriptor(0x80, Bytes(padding, 0x5A))})}};
+    const Bytes pmt = Pmt(1, kAudio, elements);
+    Multiplex mux;
+    mux.AddSection(kPmt, pmt);
+    uint64_t pts = 0;
+    size_t frames = 0;
+    ForEachChunk(tone, 1152, [&](ByteSpan frame) {
+      if (frames++ % 4 == 0) {
+        Bytes spoilt = pmt;
+        spoilt.back() ^= 1;
+        mux.AddSection(0, Pat({{1, kPmt}})).AddSection(kPmt, spoilt);
+        mux.AddPes(kTeletext, Pes(0xBD, teletext, pts));
+      }
+      mux.AddPes(kAudio, Pes(0xC0, frame, pts), pts * 300);
+      pts += 2160;
+    });
+    std::optional<Outcome> first;
+    for (const size_t block_size : {size_t{188}, size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(testing::Message() << "a PMT of " << pmt.size() << " bytes, blocks of " << block_size);
+      RecordingHost host;
+      const Outcome outcome = PushOnce(mux.bytes(), block_size, host);
+      EXPECT_EQ(host.PinNames(),
+                (std::vector<std::string>{"Audio (PID 256 @ Prog# 1) lang:eng", "~Teletext (PID 300 @ Prog# 1)"}));
+      if (!first) first = outcome;
+      EXPECT_EQ(outcome.data, first->data);
+    }
+  }
+}
+
 /// `count` programmes, programme k + 1 with the video of `source` on PID 0x100 + k and its PMT on 0x1000 + k. The PAT
 /// and the PMTs come every twentieth of the video's packets, from the first on or, `first_pmts_lost`, from the second.
 Bytes VideoProgrammes(ByteSpan source, uint16_t count, bool first_pmts_lost) {
