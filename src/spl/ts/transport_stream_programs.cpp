@@ -510,6 +510,8 @@ bool TSTransportStream::IsGivenUp(const Member& member, std::optional<int64_t> c
   auto span = stream.GetPCRSpan();
   if (!span) span = clock;
   if (stream.HasSeenPayload() && stream.IsScrambled() && span.value_or(0) >= kScrambledPatience) return true;
+  // Its probe may still settle it while others are awaited, and later on, but it holds no one up.
+  if (IsUnconfirmable(stream.GetStreamType(), stream.GetDescriptors())) return true;
 
   const int64_t repeats_waited = repeats_waited_ - member.repeats_before;
   if (repeats_waited < kPMTRepeatsToWait) return false;
