@@ -5,14 +5,14 @@
 
 namespace test {
 
-SplicedClip::SplicedClip(uint64_t first_pts, uint64_t pts_adjustment) {
+SplicedClip::SplicedClip(uint64_t first_pts, uint64_t pts_adjustment, ByteSpan descriptors) {
   constexpr uint16_t kPmtPid = 0x1000;
   const auto pts_of = [&](int frame) { return (first_pts + frame * kFrameTicks) % (uint64_t{1} << 33); };
 
-  BitPacker section;
-  section.Raw(Hex("FC 3016 00")).Bits(7, 0).Bits(33, pts_adjustment).Raw(Hex("00 FFF005 06"));
-  section.Ones(7).Bits(33, pts_of(kSpliceFrame) - pts_adjustment).Bits(16, 0);
-  cue = WithCrc(section.bytes());
+  BitPacker body;
+  body.Raw(Hex("00")).Bits(7, 0).Bits(33, pts_adjustment).Raw(Hex("00 FFF005 06"));
+  body.Ones(7).Bits(33, pts_of(kSpliceFrame) - pts_adjustment).Sized(16, descriptors);
+  cue = WithCrc(BitPacker().Raw(Hex("FC")).Bits(4, 3).Bits(12, body.bytes().size() + 4).Raw(body.bytes()).bytes());
 
   const Bytes picture = ReadFile(Ffmpeg("picture.m2v", "-f lavfi -i testsrc2=s=352x288:r=25 -frames:v 1 -q:v 4"));
   const Bytes pmt = Pmt(1, kVideoPid, {{0x02, kVideoPid}, {0x86, kCuePid}}, 0, Descriptor(0x05, Ascii("CUEI")));

@@ -12,8 +12,9 @@ struct SplicedClip {
   static constexpr int kFrames = 50;
   static constexpr int kSpliceFrame = 40;  ///< The cue comes 20 frames earlier.
 
-  /// The cue's pts_time is short of the frame's PTS by `pts_adjustment`. Times count 90 kHz and wrap.
-  explicit SplicedClip(uint64_t first_pts, uint64_t pts_adjustment = 0);
+  /// The cue's pts_time is short of the frame's PTS by `pts_adjustment`. Times count 90 kHz and wrap. `descriptors`
+  /// is the cue's descriptor loop.
+  explicit SplicedClip(uint64_t first_pts, uint64_t pts_adjustment = 0, ByteSpan descriptors = {});
 
   Bytes cue;
   Bytes stream;

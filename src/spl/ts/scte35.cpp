@@ -60,14 +60,19 @@ bool TSTableSCTE35::ParseClearBody(SPL::FieldReader& reader) {
   OnCommand(*command);
 
   reader.Bits(16, descriptor_loop_length);
-  const auto loop = reader.Take(descriptor_loop_length);
-  return !reader.Failed() && ForEachDescriptor(loop, [this](uint8_t tag, std::span<const uint8_t> body) {
-    auto descriptor = SCTE35::ReadSpliceDescriptor(tag, body);
+  auto loop = reader.Take(descriptor_loop_length);
+  if (reader.Failed()) return false;
+  while (!loop.empty()) {
+    // One whose descriptor_length points past the loop's end is the last: it is dropped alone, its bytes stay as
+    // they came, and the command and the descriptors before it are read, as the library's reader reads them.
+    if (loop.size() < kDescriptorHeaderSize || loop.size() - kDescriptorHeaderSize < loop[1]) return true;
+    auto descriptor = SCTE35::ReadSpliceDescriptor(loop[0], loop.subspan(kDescriptorHeaderSize, loop[1]));
     if (!descriptor) return false;
     OnDescriptor(*descriptor);
     descriptors.push_back(std::move(descriptor));
-    return true;
-  });
+    loop = loop.subspan(kDescriptorHeaderSize + loop[1]);
+  }
+  return true;
 }
 
 bool TSTableSCTE35::ParseEncryptedBody(std::span<const uint8_t> body) {

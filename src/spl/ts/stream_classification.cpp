@@ -135,6 +135,11 @@ ESType RequestedTypeOf(uint8_t stream_type, const TSTablePMTDescriptors& descrip
   return descriptors.HasDescriptor(kLanguage) && !HasUsualCodec(stream_type) ? ESType::kAc3 : ESType::kNone;
 }
 
+bool IsUnconfirmable(uint8_t stream_type, const TSTablePMTDescriptors& descriptors) {
+  if (stream_type == StreamType::kHdmvSecondaryDtsHd && descriptors.HasDescriptor(kRegistrationHDMV)) return true;
+  return RequestedTypeOf(stream_type, descriptors) == ESType::kDtsHd && descriptors.HasDescriptor(kDTSUHD);
+}
+
 uint8_t StreamIdOfKind(uint8_t stream_type, ESType requested) {
   using enum ESType;
   switch (requested) {

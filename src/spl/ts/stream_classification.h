@@ -14,6 +14,10 @@ bool IsKnownStream(uint8_t stream_type, const TSTablePMTDescriptors& descriptors
 /// `kNone` leaves it to the stream_type's usual codec, or to the PES stream_id.
 SPL::ESType RequestedTypeOf(uint8_t stream_type, const TSTablePMTDescriptors& descriptors);
 
+/// Whether the signalling names a codec that no probe can confirm: DTS without a core, as Blu-ray's secondary audio
+/// (stream_type 0xA2 under "HDMV", DTS Express) and DTS-UHD carry it. The probe of DTS looks for core frames.
+bool IsUnconfirmable(uint8_t stream_type, const TSTablePMTDescriptors& descriptors);
+
 /// The stream_id of the kind that PES packets of such a stream carry: the first of video's or of audio's,
 /// private_stream_1, or extended_stream_id for Blu-ray's audio that has it; 0 where the stream does not tell, as for
 /// a sync layer stream, whose requested type is `kNone`.

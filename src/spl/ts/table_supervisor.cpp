@@ -78,6 +78,12 @@ bool TSTableSupervisor::ProcessSection(const TSPacketEvent& packet, std::span<co
   return reported;
 }
 
+void TSTableSupervisor::KeepEarlyPMT(const TSPacketEvent& packet) {
+  const TSPacketHdr& header = *packet.GetHeader();
+  if (pat_seen_ || !header.HasPayload() || header.IsScrambled()) return;
+  early_pmts_.Push(header.GetPID(), GetPayload(packet), header.IsUnitStart());
+}
+
 bool TSTableSupervisor::AdmitSI(uint16_t pid, uint8_t table_id) {
   not_dvb_ = !BelongsOn(pid, table_id);
   for (const uint16_t si_pid : {kNitPid, kSdtPid, kEitPid, kTimePid}) Reclassify(si_pid);
@@ -108,7 +114,15 @@ bool TSTableSupervisor::Report(std::span<const uint8_t> section, Table& last, Ta
 }
 
 bool TSTableSupervisor::OnSection(uint16_t pid, std::span<const uint8_t> section) {
-  if (pid == kPatPid) return NoteIfSpoilt(Report(section, pat_, next_pat_, &TSTableSupervisor::OnPAT), section);
+  if (pid == kPatPid) {
+    const bool taken = NoteIfSpoilt(Report(section, pat_, next_pat_, &TSTableSupervisor::OnPAT), section);
+    if (taken && !early_pmts_.IsEmpty()) {
+      early_pmts_.Take([this](uint16_t pmt_pid, std::span<const uint8_t> pmt) {
+        if (IsSectionPID(pmt_pid)) OnSection(pmt_pid, pmt);
+      });
+    }
+    return taken;
+  }
   // What follows a packet's first section may be wrong stuffing or damage, so it is no reason to give up on SI.
   if (IsSIPID(pid)) return BelongsOn(pid, section[0]) && OnSISection(section);
   const auto listed = section_pids_.find(pid);

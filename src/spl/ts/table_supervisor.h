@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "spl/ts/early_pmts.h"
 #include "spl/ts/packet.h"
 #include "spl/ts/psi_tables.h"
 #include "spl/ts/section_14496.h"
@@ -66,6 +67,10 @@ class TSTableSupervisor {
     return true;
   }
 
+  /// Whether a PAT has come. Before it, the packets of PIDs whose sections are not read go to `KeepEarlyPMT`.
+  bool HasSeenPAT() const { return pat_seen_; }
+  /// A PMT that comes before the first PAT is read once that PAT names its PID (see `EarlyPMTs`).
+  void KeepEarlyPMT(const TSPacketEvent& packet);
   /// Calls the hook of each valid section that ends in the packet; true when there was one. `section` becomes what
   /// the packet holds of the first section that starts in it, else its payload.
   bool ProcessSection(const TSPacketEvent& packet, std::span<const uint8_t>& section);
@@ -290,6 +295,7 @@ class TSTableSupervisor {
   // byte each, since the test is made for every packet.
   std::array<Reading, kPidCount> reads_ = ReadFromStart();
   SectionAssemblers assemblers_;
+  EarlyPMTs early_pmts_;  // until the first PAT
   bool not_dvb_ = false;
   bool pat_seen_ = false;
   bool spoilt_table_seen_ = false;

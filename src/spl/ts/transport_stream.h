@@ -369,8 +369,11 @@ VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, PIDSta
     } else {
       DeliverToStreams(state, delivery);
     }
-  } else if (offers_packets_without_stream_) {
-    OfferPacketWithoutStream(packet, state, gap);
+  } else {
+    if (offers_packets_without_stream_) OfferPacketWithoutStream(packet, state, gap);
+    if (!HasSeenPAT()) [[unlikely]] {
+      KeepEarlyPMT(packet);
+    }
   }
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
     AutoCreate(packet, state, gap);

@@ -31,15 +31,31 @@ constexpr int64_t kMostPMTRepeatsToWait = 400;
 constexpr size_t kMinAutoCreatePayload = 21;
 
 /// The audio codec whose frame begins a private_stream_1 payload, as DVB carries AC-3, E-AC-3 and DTS there, or
-/// `kNone`. Teletext and subtitles, which come under that stream_id too, begin with a data_identifier instead (ETSI
-/// EN 300 472, EN 300 743), which is no frame's sync word: they get no audio stream.
+/// `kNone`.
 ESType AudioCodecAt(std::span<const uint8_t> payload) {
   const auto size = static_cast<uint32_t>(payload.size());
   if (SPL_AC3::AC3Hdr().Parse(payload.data(), size)) return ESType::kAc3;
   return SPL_DTS::DTSHdr().Parse(payload.data(), size) ? ESType::kDts : ESType::kNone;
 }
 
-/// The stream that a payload beginning with a video or audio PES header asks for, or `kNone`.
+/// Teletext and subtitles, which come under private_stream_1 too, begin with a data_identifier instead, which is no
+/// frame's sync word: EBU data (ETSI EN 300 472, 4.3) with a data_unit_id that it defines, or DVB subtitles
+/// (EN 300 743, 7.1) with subtitle_stream_id 0 and a segment's sync_byte or the end marker. `kNone` for others.
+ESType DataOfIdentifier(std::span<const uint8_t> payload) {
+  constexpr uint8_t kFirstEbuData = 0x10, kLastEbuData = 0x1F;
+  constexpr uint8_t kEbuUnits[] = {0x02, 0x03, 0xFF};  // teletext, teletext subtitles, stuffing
+  constexpr uint8_t kSubtitleData = 0x20, kSubtitleStream = 0x00, kSegmentSync = 0x0F, kEndOfData = 0xFF;
+  if (payload.size() < 3) return ESType::kNone;
+  if (payload[0] >= kFirstEbuData && payload[0] <= kLastEbuData) {
+    return std::ranges::count(kEbuUnits, payload[1]) != 0 ? ESType::kTeletext : ESType::kNone;
+  }
+  const bool subtitles = payload[0] == kSubtitleData && payload[1] == kSubtitleStream &&
+                         (payload[2] == kSegmentSync || payload[2] == kEndOfData);
+  return subtitles ? ESType::kDvbSubtitle : ESType::kNone;
+}
+
+/// The stream that a payload beginning with a video or audio PES header asks for, or one of private_stream_1 with an
+/// audio frame, teletext or subtitles behind it; else `kNone`.
 ESType ESTypeOfPesStart(std::span<const uint8_t> payload) {
   if (payload.size() < kMinAutoCreatePayload) return ESType::kNone;
   SPL_PS::PSPesPacket pes;
@@ -48,7 +64,9 @@ ESType ESTypeOfPesStart(std::span<const uint8_t> payload) {
   if (IsAudioStreamId(pes.stream_id)) return ESType::kAnyAudio;
   // Multiplexers begin each audio PES packet with a frame: one that begins otherwise leaves it to the next.
   if (IsPrivateStream1Id(pes.stream_id) && pes.GetHeaderSize() < payload.size()) {
-    return AudioCodecAt(payload.subspan(pes.GetHeaderSize()));
+    const std::span<const uint8_t> data = payload.subspan(pes.GetHeaderSize());
+    const ESType codec = AudioCodecAt(data);
+    return codec != ESType::kNone ? codec : DataOfIdentifier(data);
   }
   return ESType::kNone;
 }
@@ -492,6 +510,8 @@ bool TSTransportStream::IsGivenUp(const Member& member, std::optional<int64_t> c
   auto span = stream.GetPCRSpan();
   if (!span) span = clock;
   if (stream.HasSeenPayload() && stream.IsScrambled() && span.value_or(0) >= kScrambledPatience) return true;
+  // Its probe may still settle it while others are awaited, and later on, but it holds no one up.
+  if (IsUnconfirmable(stream.GetStreamType(), stream.GetDescriptors())) return true;
 
   const int64_t repeats_waited = repeats_waited_ - member.repeats_before;
   if (repeats_waited < kPMTRepeatsToWait) return false;

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <set>
 
+#include "bitstream/mpeg2s/scte35/splice_commands.h"
+#include "bitstream/mpeg2s/scte35/splice_info_section.h"
 #include "demux/push/data_dispatcher.h"
 #include "demux/support/media.h"
 #include "support/spliced_clip.h"
@@ -240,6 +242,40 @@ TEST(SpliceTimes, StillNameTheSameFrame) {
       ASSERT_EQ(host.splice_times.size(), 1u);
       EXPECT_NEAR(host.splice_times[0].times.at(0), frame, 1);
     }
+  }
+}
+
+// A cue whose last splice descriptor overruns the descriptor loop is read as the library's reader reads it, the
+// command and the descriptors before that one: it is adjusted and delivered, and its times name the frame.
+TEST(SpliceTimes, OfACueWhoseLastDescriptorOverrunsItsLoopStillNameTheSameFrame) {
+  using Mode = QConfigExt::SCTE35PtsAdjustmentMode;
+  constexpr int64_t kAdjustment = 5000;
+  const Bytes descriptors = Hex("0008 43554549 00000007  0012 43554549 00000008");
+  for (const Mode mode : {Mode::kPtsAdjustmentOnly, Mode::kRewriteAll}) {
+    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode));
+    const SplicedClip clip(900'000, kAdjustment, descriptors);
+    RecordingHost host;
+    host.settings.m_scte35_pts_adjustment_mode = mode;
+    host.Play(clip.stream);
+    const Bytes& payload = PinOfPid(host, SplicedClip::kCuePid).bytes;
+    ASSERT_EQ(payload.size(), 184u);
+    const Bytes cue(payload.begin() + 1, payload.begin() + 1 + clip.cue.size());
+    EXPECT_EQ(cue, WithCrc(ByteSpan(cue).first(cue.size() - 4)));
+    EXPECT_EQ(ToHex(ByteSpan(cue).last(14).first(10)), ToHex(ByteSpan(clip.cue).last(14).first(10)));
+
+    bitstream::SpliceInfoSection read;
+    bitstream::BitstreamContext context = bitstream::ReadContext(cue);
+    ASSERT_EQ(read.Read(context), bitstream::kOk);
+    ASSERT_EQ(read.splice_descriptors.size(), 1u);
+    const auto* signal = dynamic_cast<const bitstream::TimeSignal*>(read.splice_command.get());
+    ASSERT_TRUE(signal);
+    const int64_t frame = PinOfPid(host, SplicedClip::kVideoPid).Times().at(SplicedClip::kSpliceFrame) * 9 / 1000;
+    const auto named = static_cast<int64_t>((signal->splice_time.pts_time + read.pts_adjustment) % kWrap);
+    EXPECT_NEAR(named, frame, 1);
+    // tshark reads the header, and gives up at the descriptor before it shows the command's time.
+    EXPECT_EQ(ReadWithTshark(cue).Number("scte35.pts_adjustment"), static_cast<int64_t>(read.pts_adjustment));
+    ASSERT_EQ(host.splice_times.size(), 1u);
+    EXPECT_NEAR(host.splice_times[0].times.at(0), frame, 1);
   }
 }
 

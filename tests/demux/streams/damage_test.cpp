@@ -555,6 +555,111 @@ TEST(DamagedStreams, KeepTheirStartWhileTheTablesThatABitErrorSpoiltAreAwaited) 
   }
 }
 
+/// The stream with a bit of the CRC_32 flipped in every PMT section on `pmt_pid` but the first behind the first PAT,
+/// or in each of them.
+Bytes WithPmtsSpoilt(ByteSpan clean, uint16_t pmt_pid, bool first_kept) {
+  Bytes spoilt(clean.begin(), clean.end());
+  SpoilCrcs(spoilt, pmt_pid);
+  if (first_kept) {
+    const size_t kept =
+        FirstPacketOf(ByteSpan(clean).subspan(FirstPacketOf(clean, 0)), pmt_pid) + FirstPacketOf(clean, 0);
+    std::copy_n(clean.begin() + static_cast<ptrdiff_t>(kept), kPacketSize,
+                spoilt.begin() + static_cast<ptrdiff_t>(kept));
+  }
+  return spoilt;
+}
+
+// Where a bit error has spoilt every copy of a PMT, the streams are known by their PES packets once its wait is over:
+// teletext and DVB subtitles by the data_identifier that begins their payload (ETSI EN 300 472, EN 300 743), as audio
+// and video by their PES headers. They get what one sound copy of the PMT gives them.
+TEST(DamagedStreams, TeletextAndSubtitlesWhoseEveryPmtIsSpoiltGetTheirOutputs) {
+  constexpr uint16_t kPmt = 0x20, kAudio = 256, kTeletext = 300, kSubtitles = 301;
+  const Bytes teletext = Join({Hex("10 032C"), Bytes(44, 0xA7), Hex("022C"), Bytes(44, 0x15)});
+  const Bytes subtitles = Hex("20 00  0F10 0001 0002 0A04  0F80 0001 0000  FF");  // a page, the end of its display set
+  const std::vector<PmtElement> elements = {{0x03, kAudio},
+                                            {0x06, kTeletext, Descriptor(0x56, Hex("656E67 09 88"))},
+                                            {0x06, kSubtitles, Descriptor(0x59, Hex("656E67 10 0001 0001"))}};
+  Multiplex mux;
+  uint64_t pts = 0;
+  size_t frames = 0;
+  ForEachChunk(ReadFile(Ffmpeg("tone-5s.mp2", "-f lavfi -i sine=r=48000:d=5 -c:a mp2")), 1152, [&](ByteSpan frame) {
+    if (frames++ % 4 == 0) {
+      mux.AddSection(0, Pat({{1, kPmt}})).AddSection(kPmt, Pmt(1, kAudio, elements));
+      mux.AddPes(kTeletext, Pes(0xBD, teletext, pts)).AddPes(kSubtitles, Pes(0xBD, subtitles, pts));
+    }
+    mux.AddPes(kAudio, Pes(0xC0, frame, pts), pts * 300);
+    pts += 2160;
+  });
+  struct Case {
+    std::string name;
+    Bytes clean;
+    uint16_t pmt_pid;
+    std::set<uint16_t> pids;
+  };
+  std::vector<Case> cases = {{"hand-packed", mux.bytes(), kPmt, {kAudio, kTeletext, kSubtitles}}};
+  if (!CorpusPath("").empty()) {
+    cases.push_back({"a capture whose teletext PID alone carries data",
+                     ReadFile(CorpusPath("streams/h264-teletext.ts")),
+                     0xA0,
+                     {0x42C}});
+  }
+  for (const auto& [name, clean, pmt_pid, pids] : cases) {
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(testing::Message() << name << ", blocks of " << block_size);
+      const Outcome repaired = PushOnce(WithPmtsSpoilt(clean, pmt_pid, true), block_size);
+      const Outcome spoilt = PushOnce(WithPmtsSpoilt(clean, pmt_pid, false), block_size);
+      for (const uint16_t pid : pids) {
+        ASSERT_TRUE(repaired.data.contains(pid)) << "PID " << pid;
+        EXPECT_TRUE(spoilt.data.contains(pid)) << "PID " << pid;
+      }
+      EXPECT_EQ(spoilt.formats, repaired.formats);
+      for (const auto& [pid, bytes] : repaired.data) {
+        if (spoilt.data.contains(pid)) {
+          EXPECT_TRUE(SameBytes(spoilt.data.at(pid), bytes)) << "PID " << pid;
+        }
+      }
+    }
+  }
+}
+
+// A capture may begin between a PAT and its PMT, whose later copies a bit error may spoil: the PMT that came first
+// still gives the programme its streams, however the input is cut, also where it spans packets.
+TEST(DamagedStreams, APmtBeforeTheFirstPatCountsWhereverTheInputIsCut) {
+  constexpr uint16_t kPmt = 0x20, kAudio = 256, kTeletext = 300;
+  const Bytes teletext = Join({Hex("10 032C"), Bytes(44, 0xA7), Hex("022C"), Bytes(44, 0x15)});
+  const Bytes tone = ReadFile(Ffmpeg("tone-5s.mp2", "-f lavfi -i sine=r=48000:d=5 -c:a mp2"));
+  for (const size_t padding : {size_t{0}, size_t{200}}) {
+    const std::vector<PmtElement> elements = {
+        {0x03, kAudio, Descriptor(0x0A, Hex("656E67 00"))},
+        {0x06, kTeletext, Join({Descriptor(0x56, Hex("656E67 09 88")), Descriptor(0x80, Bytes(padding, 0x5A))})}};
+    const Bytes pmt = Pmt(1, kAudio, elements);
+    Multiplex mux;
+    mux.AddSection(kPmt, pmt);
+    uint64_t pts = 0;
+    size_t frames = 0;
+    ForEachChunk(tone, 1152, [&](ByteSpan frame) {
+      if (frames++ % 4 == 0) {
+        Bytes spoilt = pmt;
+        spoilt.back() ^= 1;
+        mux.AddSection(0, Pat({{1, kPmt}})).AddSection(kPmt, spoilt);
+        mux.AddPes(kTeletext, Pes(0xBD, teletext, pts));
+      }
+      mux.AddPes(kAudio, Pes(0xC0, frame, pts), pts * 300);
+      pts += 2160;
+    });
+    std::optional<Outcome> first;
+    for (const size_t block_size : {size_t{188}, size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(testing::Message() << "a PMT of " << pmt.size() << " bytes, blocks of " << block_size);
+      RecordingHost host;
+      const Outcome outcome = PushOnce(mux.bytes(), block_size, host);
+      EXPECT_EQ(host.PinNames(),
+                (std::vector<std::string>{"Audio (PID 256 @ Prog# 1) lang:eng", "~Teletext (PID 300 @ Prog# 1)"}));
+      if (!first) first = outcome;
+      EXPECT_EQ(outcome.data, first->data);
+    }
+  }
+}
+
 /// `count` programmes, programme k + 1 with the video of `source` on PID 0x100 + k and its PMT on 0x1000 + k. The PAT
 /// and the PMTs come every twentieth of the video's packets, from the first on or, `first_pmts_lost`, from the second.
 Bytes VideoProgrammes(ByteSpan source, uint16_t count, bool first_pmts_lost) {

@@ -88,6 +88,54 @@ TEST(TransportStartUp, GivesUpOnAPidThatStaysSilentOrUnrecognisable) {
   }
 }
 
+// DTS without a core, as Blu-ray's secondary audio (stream_type 0xA2, DTS Express) and DTS-UHD carry it, is DTS-HD
+// by its signalling, but the probe of DTS looks for core frames and never confirms it. Such a stream keeps no one
+// waiting: the start-up ends in the same packet as without it, not a dozen PMTs and ten seconds of PCR later.
+TEST(TransportStartUp, DoesNotWaitForAStreamThatNoProbeCanConfirm) {
+  const Bytes express = Join({Hex("64582025"), RandomBytes(160)});  // an extension substream (ETSI TS 102 114, 7.4)
+  const struct {
+    const char* name;
+    PmtElement element;
+  } cases[] = {
+      {"DTS Express", {0xA2, 300, Descriptor(0x05, Ascii("HDMV"))}},
+      {"DTS-UHD", {0x06, 300, Descriptor(0x7F, Hex("21 00"))}},
+  };
+  const Bytes tone = ReadFile(Ffmpeg("tone-5s.mp2", "-f lavfi -i sine=r=48000:d=5 -c:a mp2"));
+  const auto multiplex = [&](const std::optional<PmtElement>& other) {
+    std::vector<PmtElement> elements = {{0x03, 256}};
+    if (other) elements.push_back(*other);
+    Multiplex mux;
+    uint64_t pts = 0;
+    size_t frames = 0;
+    ForEachChunk(tone, 1152, [&](ByteSpan frame) {
+      if (frames++ % 4 == 0) mux.AddSection(0, Pat({{1, 0x20}})).AddSection(0x20, Pmt(1, 256, elements));
+      mux.AddPes(256, Pes(0xC0, frame, pts), pts * 300);
+      mux.AddPes(300, Pes(0xBD, express, pts));  // listed or not
+      pts += 2160;
+    });
+    return mux.bytes();
+  };
+  const auto settled_at = [](ByteSpan input, size_t block_size) {
+    RecordingHost host;
+    for (size_t offset = 0; offset < input.size(); offset += block_size) {
+      host.Push(input.subspan(offset, std::min(block_size, input.size() - offset)), block_size);
+      if (host.init_done_count > 0) return std::min(offset + block_size, input.size());
+    }
+    return input.size() + 1;
+  };
+  for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+    const size_t without = settled_at(multiplex({}), block_size);
+    for (const auto& [name, element] : cases) {
+      SCOPED_TRACE(testing::Message() << name << ", blocks of " << block_size);
+      const Bytes input = multiplex(element);
+      EXPECT_EQ(settled_at(input, block_size), without);
+      RecordingHost host;
+      host.PushToEnd(input, block_size);
+      EXPECT_EQ(host.PinNames(), Names{kAudioName});
+    }
+  }
+}
+
 TEST(TransportStartUp, WaitsForTheNextKeyFrameOfALongGop) {
   const Bytes input = ReadFile(Ffmpeg("long_gop.ts",
                                       "-f lavfi -i testsrc2=s=176x144:r=25:d=10 -f lavfi -i sine=r=48000:d=10 -c:v "
@@ -270,11 +318,12 @@ TEST(TransportStartUp, FindsAStreamOfARecordingWithoutTablesByTheHeaderOfItsFirs
 }
 
 // private_stream_1 carries teletext and subtitles as well, which begin with a data_identifier (ETSI EN 300 472,
-// EN 300 743) and not with an audio frame: without a PMT to name them, they get no output, nor are they believed
-// audio.
-TEST(TransportStartUp, GivesNoAudioOutputToTeletextOrSubtitlesWithoutTables) {
+// EN 300 743) and not with an audio frame: without a PMT to name them, they are known by it, and are not believed
+// audio. Private data of another data_identifier get no output.
+TEST(TransportStartUp, KnowsTeletextAndSubtitlesWithoutTablesByTheirDataIdentifier) {
   const Bytes teletext = Join({Hex("10 022C"), Bytes(44, 0xA7), Hex("022C"), Bytes(44, 0x15)});
   const Bytes subtitles = Hex("20 00 0F10 0001 0002 0000 FF");
+  const Bytes other = Join({Hex("80 00 0F"), Bytes(40, 0x15)});
   Multiplex mux;
   uint64_t pts = 0;
   ForEachChunk(MpegAudio(), 1152, [&](ByteSpan frame) {
@@ -282,14 +331,19 @@ TEST(TransportStartUp, GivesNoAudioOutputToTeletextOrSubtitlesWithoutTables) {
     mux.AddPes(256, Pes(0xC0, frame, pts), pts * 300);
     mux.AddPes(300, Pes(0xBD, teletext, pts));
     mux.AddPes(301, Pes(0xBD, subtitles, pts));
+    mux.AddPes(302, Pes(0xBD, other, pts));
   });
+  const size_t pes_packets = MpegAudio().size() / 1152 + (MpegAudio().size() % 1152 != 0);
   for (const bool simple : {false, true}) {
     for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
       SCOPED_TRACE(testing::Message() << (simple ? "simple" : "probed") << ", blocks of " << block_size);
       RecordingHost host;
       host.settings.m_bSimpleTSDetect = simple;
       host.Play(mux.bytes(), block_size);
-      EXPECT_EQ(host.PinNames(), Names{"Audio (PID 256 @ Prog# 0)"});
+      EXPECT_EQ(host.PinNames(),
+                (Names{"Audio (PID 256 @ Prog# 0)", "~Subtitle (PID 301 @ Prog# 0)", "~Teletext (PID 300 @ Prog# 0)"}));
+      EXPECT_EQ(host.Pin("~Teletext").bytes.size(), pes_packets * teletext.size());
+      EXPECT_EQ(host.Pin("~Subtitle").bytes.size(), pes_packets * subtitles.size());
     }
   }
 }

@@ -130,6 +130,39 @@ TEST(SpliceTable, MovesTimesAndNothingElse) {
   }
 }
 
+// A descriptor whose descriptor_length points past the loop's end costs itself alone: the command and the descriptors
+// before it are read and moved, and its bytes are written back as they came.
+TEST(SpliceTable, DropsAloneADescriptorThatOverrunsItsLoop) {
+  const struct {
+    std::string command;
+    std::string descriptors;  // the last overruns the loop
+    size_t overrun;           // its bytes
+    size_t read;              // the descriptors before it
+  } cases[] = {
+      {"06 FE0000000A", "0012 43554549 00000007", 10, 0},
+      {"06 FE0000000A", "0008 43554549 00000007  00FF 43554549", 6, 1},
+      {"05 00000001 7F CF FE0000000A 0000 01 02",
+       "0216 43554549 00000001 7F 3F 01 0A FE00000010 00 00 30 01 01  0203 4355", 4, 1},
+      {"06 FE0000000A", "0008 43554549 00000007  00", 1, 1},
+  };
+  for (const auto& [command, descriptors, overrun, read] : cases) {
+    SCOPED_TRACE(descriptors);
+    const Bytes section = Splice{command, descriptors}.bytes();
+    TSTableSCTE35 table;
+    ASSERT_TRUE(table.Parse(section));
+    EXPECT_EQ(TimesOf(table), Times{10});
+    EXPECT_EQ(table.descriptors.size(), read);
+    ExpectRewrittenAsItWas(section);
+
+    const Bytes moved = Moved(section, 2, true);
+    ASSERT_TRUE(table.Parse(moved));
+    EXPECT_EQ(TimesOf(table), Times{8});
+    const size_t loop_end = section.size() - 4;
+    EXPECT_EQ(ToHex(ByteSpan(moved).subspan(loop_end - overrun, overrun)),
+              ToHex(ByteSpan(section).subspan(loop_end - overrun, overrun)));
+  }
+}
+
 TEST(SpliceTable, RefusesWhatDoesNotFit) {
   Bytes bad_crc = kSample;
   bad_crc.back() ^= 1;

@@ -332,6 +332,40 @@ TEST(TableSupervisor, HoldsForANumberThePmtOfThePidThatThePatNamesForIt) {
   }
 }
 
+// A capture may begin between a PAT and its PMT. A PMT that comes before the first PAT is read once that PAT names
+// its PID, as had it come behind it: the latest of each PID and number, also one that spans packets. One whose PID
+// the PAT does not name, or whose CRC_32 fails, is not.
+TEST(TableSupervisor, ReadsAPmtThatCameBeforeThePatOnceThePatNamesItsPid) {
+  const Bytes one = Pmt(1, 0x100, {{0x03, 0x100}});
+  const Bytes long_one = Pmt(1, 0x100, {{0x03, 0x100, Filler(250)}});
+  const Bytes other = Pmt(2, 0x200, {{0x03, 0x200}});
+  Bytes spoilt = one;
+  spoilt.back() ^= 1;
+  const Bytes pat = Pat({{1, 0x20}, {2, 0x21}});
+  const struct {
+    const char* name;
+    std::vector<std::pair<uint16_t, Bytes>> early;  // PID and section, before the PAT
+    std::vector<Bytes> read;                        // after the PAT
+  } cases[] = {
+      {"one", {{0x20, one}}, {one}},
+      {"one that spans packets", {{0x20, long_one}}, {long_one}},
+      {"a repeat, then a new version", {{0x20, one}, {0x20, long_one}}, {long_one}},
+      {"of two programmes", {{0x21, other}, {0x20, one}}, {other, one}},
+      {"on a PID that the PAT does not name", {{0x22, one}}, {}},
+      {"with a bad CRC", {{0x20, spoilt}}, {}},
+  };
+  for (const auto& [name, early, read] : cases) {
+    SCOPED_TRACE(name);
+    Multiplex mux;
+    for (const auto& [pid, section] : early) mux.AddSection(pid, section);
+    TransportRig rig;
+    EXPECT_TRUE(rig.Push(mux.bytes()).sections.empty());
+    std::vector<Bytes> expected = {pat};
+    expected.insert(expected.end(), read.begin(), read.end());
+    EXPECT_EQ(rig.Push(Multiplex().AddSection(0, pat).bytes()).sections, expected);
+  }
+}
+
 // A PID may be one programme's stream and another's PCR_PID, or carry the PCRs of a programme that lists it nowhere
 // else: whether a PCR is a programme's clock is whether any PMT held names its PID for it, as new versions come and
 // programmes share a clock.
