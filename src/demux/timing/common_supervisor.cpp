@@ -224,14 +224,30 @@ void TimeSupervisorCommon::HandleSystemTime(int64_t now) {
 
 void TimeSupervisorCommon::ProcessTimeForStreamWithGaps(TimeSupervisorStream& stream, int64_t original_pts) {
   const uint32_t program_number = IdOf(stream).program_number;
-  const auto found = std::ranges::find_if(streams_, [&](const TimeSupervisorStream& other) {
-    return IdOf(other).program_number == program_number && other.base.timebase_offset != kNoTime &&
-           CategoryOf(other) != StreamCategory::kOther;
-  });
-  const TimeSupervisorStream::TimeBase* reference = found == streams_.end() ? nullptr : &found->base;
+  // A time stamp is placed only near the programme's audio or video: a teletext or subtitle PTS may lie hours from
+  // them, and their line would put it that long before the programme began.
+  const auto near = [&](const TimeSupervisorStream::TimeBase& base) {
+    if (base.prev_PTS == kNoTime) return false;
+    const int64_t wrap = WrapCorrection(original_pts, base.prev_PTS, kPtsRange);
+    return Distance(SaturatedAdd(original_pts, wrap), base.prev_PTS) <= jump_threshold_;
+  };
+  bool lined = false;  // whether the programme's audio or video have a line
+  const TimeSupervisorStream::TimeBase* reference = nullptr;
+  const auto consider = [&](const TimeSupervisorStream::TimeBase& base) {
+    lined = true;
+    if (!reference && near(base)) reference = &base;
+  };
+  for (const TimeSupervisorStream& other : streams_) {
+    if (IdOf(other).program_number == program_number && other.base.timebase_offset != kNoTime &&
+        CategoryOf(other) != StreamCategory::kOther) {
+      consider(other.base);
+    }
+  }
   // Between a move of all of the programme's audio and video and the first time stamp behind it.
+  const bool streams_lined = lined;
   for (const StreamCategory category : {StreamCategory::kVideo, StreamCategory::kAudio}) {
-    if (!reference && !left_lines_.empty()) reference = FindLeftLine(program_number, category);
+    if (streams_lined || reference || left_lines_.empty()) break;
+    if (const TimeSupervisorStream::TimeBase* left = FindLeftLine(program_number, category)) consider(*left);
   }
   int64_t offset = kNoTime;
   const char* source = "held";
@@ -239,7 +255,7 @@ void TimeSupervisorCommon::ProcessTimeForStreamWithGaps(TimeSupervisorStream& st
     const int64_t wrap = WrapCorrection(original_pts, reference->prev_PTS, kPtsRange);
     offset = reference->timebase_offset - wrap;
     source = wrap ? "unwrapped" : "sync_stream";
-  } else {
+  } else if (!lined) {
     // Ahead of the programme's first audio or video unit, its line starts where the units held before any went out
     // put it: at the earliest of their time stamps.
     offset = HeldOrigin(program_number, original_pts);

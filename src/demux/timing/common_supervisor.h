@@ -35,11 +35,11 @@ class TimeSupervisorCommon {
   size_t GetStreamCount() const;
   /// The time lines that departed streams left and no stream has taken up yet; at most `kMostLeftLines`.
   size_t GetLeftLineCount() const;
-  /// The adjusted time; missing for a stream with gaps whose programme has neither a time base yet nor held times
-  /// near the time stamp. A programme's time line starts at the earliest of the time stamps that the first unit out
-  /// and the units held before it showed; a stream that starts later joins it at its own time stamp. Streams are
-  /// compared by their decode times, which a multiplex keeps together (`decode_delay` is the unit's PTS minus its
-  /// DTS).
+  /// The adjusted time; missing for a stream with gaps whose programme has no audio or video time stamp within the
+  /// jump threshold of its time stamp, nor, before the programme's first unit, such a held time. A programme's time
+  /// line starts at the earliest of the time stamps that the first unit out and the units held before it showed; a
+  /// stream that starts later joins it at its own time stamp. Streams are compared by their decode times, which a
+  /// multiplex keeps together (`decode_delay` is the unit's PTS minus its DTS).
   int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts, IStreamInfo& info, int64_t now,
                       int64_t decode_delay = 0);
   /// A unit that is held back before any goes out, so that the first can be placed by the streams that come with it.

@@ -137,8 +137,8 @@ Bytes WithSubtitlesListed(ByteSpan packet) {
 /// An ffmpeg-made clip with a teletext and a subtitle PES packet at the decode time of every video PES packet: the
 /// first `ahead` pairs in front of the programme's first audio or video packet, each other pair just before the video
 /// packet that starts its PES packet, or just behind it when `behind`. The pairs ahead come `late` ticks of 90 kHz
-/// after their pictures.
-Bytes WithSubtitles(ByteSpan clip, size_t ahead, bool behind, uint64_t late) {
+/// after their pictures, and every second pair `far` ticks after its picture, modulo 2^33.
+Bytes WithSubtitles(ByteSpan clip, size_t ahead, bool behind, uint64_t late, uint64_t far = 0) {
   const Bytes teletext = Join({Hex("10 022C"), Bytes(44, 0xA7), Hex("022C"), Bytes(44, 0x15)});
   const Bytes subtitles = Hex("20 00  0F10 0001 0002 0A04  0F80 0001 0000  FF");  // a page, the end of its display set
   Multiplex added;
@@ -151,6 +151,7 @@ Bytes WithSubtitles(ByteSpan clip, size_t ahead, bool behind, uint64_t late) {
     const auto byte = [&](size_t index) -> uint64_t { return time[index]; };
     uint64_t ticks = (byte(0) >> 1 & 7) << 30 | byte(1) << 22 | (byte(2) >> 1) << 15 | byte(3) << 7 | byte(4) >> 1;
     if (pairs.size() < ahead) ticks += late;
+    if (pairs.size() % 2) ticks = (ticks + far) % (uint64_t{1} << 33);
     const size_t start = added.bytes().size();
     added.AddPes(kTeletextPid, Pes(0xBD, teletext, ticks)).AddPes(kSubtitlePid, Pes(0xBD, subtitles, ticks));
     pairs.emplace_back(added.bytes().begin() + static_cast<ptrdiff_t>(start), added.bytes().end());
@@ -192,7 +193,8 @@ std::vector<int64_t> PesTimes(const std::string& path, uint16_t pid) {
 
 // Teletext and subtitles whose PES packets come before the programme's first audio or video unit go out with the
 // times that their PTS has on the programme's line, where ffprobe puts that line's origin; they have no DTS. One
-// that has no place on the line goes out without times.
+// that has no place on the line, ahead of the programme's first unit or hours from its audio and video, goes out
+// without times.
 TEST(ProgrammeTimes, PlaceTeletextAndSubtitlesThatComeBeforeTheFirstAudioOrVideo) {
   constexpr int64_t kTick = 112;  // of 90 kHz, in 100 ns and rounded up
   const struct {
@@ -208,15 +210,18 @@ TEST(ProgrammeTimes, PlaceTeletextAndSubtitlesThatComeBeforeTheFirstAudioOrVideo
     size_t ahead;
     bool behind;
     uint64_t late = 0;  ///< Beyond a jump: the units have no place on the line.
+    uint64_t far = 0;   ///< Hours away, as a real capture's teletext has them: no place on the line either.
   } kPlaces[] = {{"before each picture", 0, false},
                  {"five ahead of all", 5, false},
                  {"behind each picture", 0, true},
-                 {"one ahead of all, 10 s late", 1, false, 900'000}};
+                 {"one ahead of all, 10 s late", 1, false, 900'000},
+                 {"every second one 2 h early", 0, false, 0, (uint64_t{1} << 33) - 2 * 3'600 * 90'000},
+                 {"every second one 5 h late", 0, true, 0, 5 * 3'600 * 90'000}};
   for (const auto& [clip_name, clip] : kClips) {
     const ProgrammeStart source(clip);
     const int64_t origin = source.Earliest();
-    for (const auto& [place, ahead, behind, late] : kPlaces) {
-      const Bytes stream = WithSubtitles(ReadFile(clip), ahead, behind, late);
+    for (const auto& [place, ahead, behind, late, far] : kPlaces) {
+      const Bytes stream = WithSubtitles(ReadFile(clip), ahead, behind, late, far);
       const std::string path = Store("subtitled.ts", stream);
       const std::map<uint16_t, std::vector<int64_t>> probed = {{kTeletextPid, PesTimes(path, kTeletextPid)},
                                                                {kSubtitlePid, PesTimes(path, kSubtitlePid)}};
@@ -235,7 +240,7 @@ TEST(ProgrammeTimes, PlaceTeletextAndSubtitlesThatComeBeforeTheFirstAudioOrVideo
           const std::vector<int64_t>& pts = probed.at(pid);
           ASSERT_EQ(pin->units.size(), pts.size());
           for (size_t unit = 0; unit < pts.size(); ++unit) {
-            if (late && unit < ahead) {
+            if ((late && unit < ahead) || (far && unit % 2)) {
               EXPECT_EQ(pin->units[unit].pts, SPL::kNoTime) << unit;
             } else {
               EXPECT_NEAR(pin->units[unit].pts, pts[unit] - origin, kTick) << unit;

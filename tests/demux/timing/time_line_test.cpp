@@ -240,11 +240,14 @@ TEST_F(TimeLine, LogsTheChoiceOfSynchroStreamUnderItsOwnName) {
 
 TEST_F(TimeLine, PlacesTeletextByAMediaStream) {
   EXPECT_EQ(Adjust(teletext_, kSecond), kNoTime);
-  Adjust(video_, kPtsRange - 100 * kSecond);
-  EXPECT_EQ(Adjust(teletext_, kPtsRange - 40 * kSecond), 60 * kSecond);  // Early, which is no wrap.
-  EXPECT_EQ(Adjust(teletext_, 40 * kSecond), 140 * kSecond);
+  Adjust(video_, kPtsRange - 2 * kSecond);
+  EXPECT_EQ(Adjust(teletext_, kPtsRange - 3 * kSecond), -kSecond);  // Early, which is no wrap.
+  EXPECT_EQ(Adjust(teletext_, kSecond), 3 * kSecond);
+  // Beyond the jump threshold of the programme's audio and video, as a capture's teletext may lie hours from them.
+  EXPECT_EQ(Adjust(teletext_, kPtsRange - 6 * kSecond), kNoTime);
+  EXPECT_EQ(Adjust(teletext_, 5 * 3'600 * kSecond), kNoTime);
   time_.SetOverwriteTeletextPts(true);
-  EXPECT_EQ(Adjust(teletext_, 40 * kSecond), 0);
+  EXPECT_EQ(Adjust(teletext_, kSecond), 0);
 }
 
 // Teletext that comes before the programme's first audio or video unit lies on the line that the units held before
