@@ -35,7 +35,10 @@ IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name,
 IDataDispatcherCallback* DataDispatcher::AddStream(const StreamIdentifier& id, IDemuxerPinOutput* pin,
                                                    const DispatcherInfo& info) {
   ElementaryStream* record = streams_.AddStream(*this, id, pin, info);
-  if (record) time_.AddStream(*record);
+  if (!record) return nullptr;
+  time_.AddStream(*record);
+  // A map made while the input runs: the pin's next unit follows others of another stream, or none for a while.
+  record->MarkDiscontinuity(parsed_since_start_);
   return record;
 }
 

@@ -52,6 +52,9 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   /// Marks the next sample, unless the settings forbid discontinuities for lost data. Nothing here calls it: no part of
   /// the filter tells a pin that data was lost.
   void RequestDiscontinuity();
+  /// Marks the next sample and begins a new segment with it, as for the first after `Active`: a map has changed, and
+  /// what follows is of another stream, or of the same after a pause.
+  void BeginSegmentAnew() { discontinuity_pending_ = true; }
   /// Takes a changed language from a PMT into the name of a pin that has a language, and into its subtitle formats.
   /// One caller at a time.
   void UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry);  // Offered to hosts; nothing here calls it.

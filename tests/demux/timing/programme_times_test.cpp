@@ -382,6 +382,51 @@ TEST(ProgrammeTimes, ALookAheadThatEndsInsideAPacketLosesNoneOfIt) {
   }
 }
 
+// A host that switches its audio pin from one PID to another while it runs, as for another language, or maps the
+// same PID again, gets the pin's first unit after the change on the programme's line, marked as a discontinuity, as
+// after the pin's first map. The host's pins carry no programme number in their names.
+TEST(ProgrammeTimes, GoOnForAPinWhoseMapChangesWhileRunning) {
+  constexpr uint16_t kSecondAudioPid = 0x102;
+  const std::string path = Ffmpeg("two_languages.ts",
+                                  "-f lavfi -i testsrc2=s=176x144:r=25:d=6 -f lavfi -i anoisesrc=r=48000:seed=1:d=6 "
+                                  "-f lavfi -i sine=r=48000:d=6 -map 0 -map 1 -map 2 -c:v mpeg2video -c:a mp2");
+  const ProgrammeStart source(path);
+  const Bytes stream = ReadFile(path);
+  const size_t switched = stream.size() / 2 / 188 * 188;
+  for (const uint16_t next : {kSecondAudioPid, kAudioPid}) {
+    SCOPED_TRACE(testing::Message() << "to PID " << next);
+    RecordingHost host;
+    RecordingPin video, audio;
+    host.core().ResetParser();
+    DMX::MappingHandle handle = 0;
+    constexpr uint32_t kNoProgramme = StreamIdentifier::kUndefinedProgram;
+    ASSERT_EQ(host.core().MapPID(&video, kVideoPid, kNoProgramme, DMX::PidContent::kElementaryStream,
+                                 DMX::StreamCategory::kVideo, DMX::OutputType::kMpegVideo, &handle, 0),
+              S_OK);
+    ASSERT_EQ(host.core().MapPID(&audio, kAudioPid, kNoProgramme, DMX::PidContent::kElementaryStream,
+                                 DMX::StreamCategory::kAudio, DMX::OutputType::kMpegAudio, &handle, 0),
+              S_OK);
+    host.Push(ByteSpan(stream).first(switched), 1316);
+    const size_t before = audio.units.size();
+    ASSERT_GT(before, 0u);
+    ASSERT_EQ(host.core().UnmapPID(&audio, handle, kAudioPid), S_OK);
+    ASSERT_EQ(host.core().MapPID(&audio, next, kNoProgramme, DMX::PidContent::kElementaryStream,
+                                 DMX::StreamCategory::kAudio, DMX::OutputType::kMpegAudio, &handle, 0),
+              S_OK);
+    host.Push(ByteSpan(stream).subspan(switched), 1316);
+    host.Finish();
+    ExpectTimes(video, kVideoPid, source, source.Earliest());
+    ASSERT_GT(audio.units.size(), before);
+    const RecordingPin::Unit& first = audio.units[before];
+    EXPECT_TRUE(first.discontinuity);
+    for (size_t unit = before; unit < audio.units.size(); ++unit) {
+      if (audio.units[unit].pts == SPL::kNoTime) continue;
+      ASSERT_NEAR(audio.units[unit].pts, audio.units[unit].raw_pts * 1000 / 9 - source.Earliest(), kMillisecond)
+          << "unit " << unit - before << " after the change";
+    }
+  }
+}
+
 // After a flush each pin's next unit is marked, whether or not its times are processed; the time line goes on.
 TEST(ProgrammeTimes, GoOnAcrossAFlushAndStartAgainWithStreaming) {
   const std::string path = StaggeredProgramme(0.04);

@@ -70,5 +70,54 @@ TEST_F(ProgrammeTimes, FollowTheSourceFromEachPinsFirstSample) {
   }
 }
 
+// A host that switches its audio pin to another PID while the graph runs, as for another language, or maps the same
+// PID again, gets the pin's first sample after the change on the programme's line and marked as a discontinuity, as
+// its first sample of all.
+TEST_F(ProgrammeTimes, GoOnForAPinWhoseMapChangesWhileRunning) {
+  constexpr ULONG kSecondAudioPid = 0x102;
+  const std::string path = Ffmpeg("two_languages.ts",
+                                  "-f lavfi -i testsrc2=s=176x144:r=25:d=6 -f lavfi -i anoisesrc=r=48000:seed=1:d=6 "
+                                  "-f lavfi -i sine=r=48000:d=6 -map 0 -map 1 -map 2 -c:v mpeg2video -c:a mp2");
+  const ProgrammeStart source(path);
+  const Bytes stream = ReadFile(path);
+  const size_t switched = stream.size() / 2 / 188 * 188;
+  for (ULONG next : {kSecondAudioPid, kAudioPid}) {
+    SCOPED_TRACE(testing::Message() << "to PID " << next);
+    FilterGraph host;
+    host.Configure(param::kMediaTimeMode, VT_I4, 1);
+    std::vector<Timed> video, audio;
+    std::atomic<int> marked = 0;
+    Record(host.MapPid(kVideoPid, MEDIA_ELEMENTARY_STREAM, kVideoType), video);
+    const auto audio_pin = host.CreatePin(L"Audio", kAudioType);
+    const auto map = audio_pin.As<IMPEG2PIDMap>();
+    ULONG first = kAudioPid;
+    ASSERT_EQ(map->MapPID(1, &first, MEDIA_ELEMENTARY_STREAM), S_OK);
+    RendererPin& audio_sink = host.AddSink(*audio_pin);
+    Record(audio_sink, audio);
+    const auto record = audio_sink.on_sample;
+    audio_sink.on_sample = [&](IMediaSample& sample) {
+      if (sample.IsDiscontinuity() == S_OK) ++marked;
+      return record(sample);
+    };
+    host.Run();
+    ASSERT_EQ(host.Push(ByteSpan(stream).first(switched), 1316), S_OK);
+    ASSERT_EQ(map->UnmapPID(1, &first), S_OK);
+    ASSERT_EQ(map->MapPID(1, &next, MEDIA_ELEMENTARY_STREAM), S_OK);
+    ASSERT_EQ(host.Push(ByteSpan(stream).subspan(switched), 1316), S_OK);
+    EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
+    for (const auto& sink : host.sinks) EXPECT_TRUE(sink->pin.AwaitEnd());
+    host.Stop();
+
+    EXPECT_EQ(marked, 2);
+    const int64_t base = source.Earliest();
+    for (const std::vector<Timed>* timed : {&video, &audio}) {
+      ASSERT_FALSE(timed->empty());
+      for (size_t i = 0; i < timed->size(); ++i) {
+        ASSERT_NEAR((*timed)[i].start, (*timed)[i].pts - base, kMillisecond) << "sample " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace test
