@@ -54,6 +54,10 @@ void DataDispatcher::OnOutputsLeft(uint32_t pid, uint32_t program_number,
 
 void DataDispatcher::OnPMT(const SPL_TS::TSTablePMT& pmt) {
   streams_.UpdateProgramNumbers(pmt);
+  // From its next unit on, the stream is on the programme's time line: one that the PMT makes joins it there.
+  streams_.JoinProgram(pmt, [&pmt](ElementaryStream& record) {
+    if (IDemuxerPinOutput* const pin = record.GetPin()) pin->JoinProgram(pmt.program_number);
+  });
   programs_.OnPMT(pmt);
 }
 

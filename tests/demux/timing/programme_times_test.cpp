@@ -427,6 +427,30 @@ TEST(ProgrammeTimes, GoOnForAPinWhoseMapChangesWhileRunning) {
   }
 }
 
+// A programme whose PAT and PMT come only after detection has found its video by its PES headers: the PMT takes it
+// into the programme, where the audio that starts later joins it on one time line, as ffprobe reads their times.
+TEST(ProgrammeTimes, TakeStreamsFoundBeforeTheirPmtIntoItsProgramme) {
+  for (const auto& [tables, audio_start] : {std::pair{2.0, 2.5}, {1.0, 0.5}}) {
+    const std::string path = StaggeredProgramme(audio_start);
+    const ProgrammeStart source(path);
+    const Bytes stream = WithoutPacketsAtFirst(ReadFile(path), tables);
+    for (const size_t block : {1'316, 65'536}) {
+      SCOPED_TRACE(testing::Message() << "tables from " << tables << " s, audio from " << audio_start
+                                      << " s, blocks of " << block);
+      RecordingHost host;
+      host.Push(stream, block);
+      host.Finish();
+      ASSERT_EQ(host.pins.size(), 2u);
+      for (const RecordingPin& pin : host.pins) {
+        SCOPED_TRACE(pin.name);
+        EXPECT_NE(pin.name.find("Prog# 1)"), std::string::npos);
+        EXPECT_EQ(pin.id.program_number, 1u);
+        ExpectTimes(pin, KeyOf(pin), source, source.Earliest());
+      }
+    }
+  }
+}
+
 // After a flush each pin's next unit is marked, whether or not its times are processed; the time line goes on.
 TEST(ProgrammeTimes, GoOnAcrossAFlushAndStartAgainWithStreaming) {
   const std::string path = StaggeredProgramme(0.04);

@@ -1,6 +1,7 @@
 // The times of a programme whose audio and video start apart, as the built module stamps its samples in a graph.
 #include "filter/module/module_graph.h"
 #include "support/staggered_programme.h"
+#include "support/transport.h"
 
 namespace test {
 namespace {
@@ -13,6 +14,7 @@ const CMediaType kAudioType(MEDIATYPE_Audio, MEDIASUBTYPE_MPEG2_AUDIO);
 struct Timed {
   REFERENCE_TIME start;
   int64_t pts;  ///< The stream's own, in 100 ns, as the media time gives it.
+  bool marked;  ///< As a discontinuity.
 };
 
 void Record(RendererPin& sink, std::vector<Timed>& samples) {
@@ -20,7 +22,7 @@ void Record(RendererPin& sink, std::vector<Timed>& samples) {
     REFERENCE_TIME start = 0, stop = 0;
     LONGLONG pts = 0, pts_stop = 0;
     if (sample.GetTime(&start, &stop) == S_OK && sample.GetMediaTime(&pts, &pts_stop) == S_OK) {
-      samples.push_back({start, pts * 1000 / 9});
+      samples.push_back({start, pts * 1000 / 9, sample.IsDiscontinuity() == S_OK});
     }
     return S_OK;
   };
@@ -70,6 +72,36 @@ TEST_F(ProgrammeTimes, FollowTheSourceFromEachPinsFirstSample) {
   }
 }
 
+// A programme whose PAT and PMT come only after detection has found its video by its PES headers: the pins carry the
+// programme's number in their names, and the audio, which starts after the PMT, lies where ffprobe puts it behind the
+// video.
+TEST_F(ProgrammeTimes, TakeStreamsFoundBeforeTheirPmtIntoItsProgramme) {
+  const std::string path = StaggeredProgramme(2.5);
+  const ProgrammeStart source(path);
+  const Bytes stream = WithoutPacketsAtFirst(ReadFile(path), 2.0);
+  FilterGraph host;
+  host.Configure(param::kMediaTimeMode, VT_I4, 1);
+  host.Play(stream);
+  const auto pins = host.OutputPins();
+  ASSERT_EQ(pins.size(), 2u);
+  std::map<ULONG, std::vector<Timed>> samples;
+  for (const auto& pin : pins) {
+    EXPECT_NE(NameOf(*pin).find(L"Prog# 1)"), std::wstring::npos);
+    UINT32 pid = 0;
+    ASSERT_EQ(dshow::Query<IDemuxStreamInfo>(pin.get())->GetPid(&pid), S_OK);
+    Record(host.AddSink(*pin), samples[pid]);
+  }
+  host.Play(stream);
+  for (const auto& [pid, timed] : samples) {
+    SCOPED_TRACE(testing::Message() << "PID " << pid);
+    ASSERT_FALSE(timed.empty());
+    EXPECT_NEAR(timed.front().pts, source.first_pts.at(static_cast<uint16_t>(pid)), kMillisecond);
+    for (size_t i = 0; i < timed.size(); ++i) {
+      ASSERT_NEAR(timed[i].start, timed[i].pts - source.Earliest(), kMillisecond) << "sample " << i;
+    }
+  }
+}
+
 // A host that switches its audio pin to another PID while the graph runs, as for another language, or maps the same
 // PID again, gets the pin's first sample after the change on the programme's line and marked as a discontinuity, as
 // its first sample of all.
@@ -86,19 +118,12 @@ TEST_F(ProgrammeTimes, GoOnForAPinWhoseMapChangesWhileRunning) {
     FilterGraph host;
     host.Configure(param::kMediaTimeMode, VT_I4, 1);
     std::vector<Timed> video, audio;
-    std::atomic<int> marked = 0;
     Record(host.MapPid(kVideoPid, MEDIA_ELEMENTARY_STREAM, kVideoType), video);
     const auto audio_pin = host.CreatePin(L"Audio", kAudioType);
     const auto map = audio_pin.As<IMPEG2PIDMap>();
     ULONG first = kAudioPid;
     ASSERT_EQ(map->MapPID(1, &first, MEDIA_ELEMENTARY_STREAM), S_OK);
-    RendererPin& audio_sink = host.AddSink(*audio_pin);
-    Record(audio_sink, audio);
-    const auto record = audio_sink.on_sample;
-    audio_sink.on_sample = [&](IMediaSample& sample) {
-      if (sample.IsDiscontinuity() == S_OK) ++marked;
-      return record(sample);
-    };
+    Record(host.AddSink(*audio_pin), audio);
     host.Run();
     ASSERT_EQ(host.Push(ByteSpan(stream).first(switched), 1316), S_OK);
     ASSERT_EQ(map->UnmapPID(1, &first), S_OK);
@@ -108,7 +133,7 @@ TEST_F(ProgrammeTimes, GoOnForAPinWhoseMapChangesWhileRunning) {
     for (const auto& sink : host.sinks) EXPECT_TRUE(sink->pin.AwaitEnd());
     host.Stop();
 
-    EXPECT_EQ(marked, 2);
+    EXPECT_EQ(std::ranges::count(audio, true, &Timed::marked), 2);
     const int64_t base = source.Earliest();
     for (const std::vector<Timed>* timed : {&video, &audio}) {
       ASSERT_FALSE(timed->empty());
