@@ -74,6 +74,9 @@ class IDemuxerPinOutput {
   /// The stream, which its PES headers showed before any PMT listed it, belongs to the programme of a PMT that lists
   /// it now: its name takes the programme's number (`OutputNameInProgram`).
   virtual void JoinProgram(uint32_t /*program_number*/) {}
+  /// The stream goes on after it has been away, as a programme that comes back to the PAT: the next unit is of a new
+  /// stretch of it, whatever the settings say of discontinuities for lost data.
+  virtual void Resume() {}
 
   // For the host's own use.
   virtual HRESULT EndOfStream() { return S_OK; }

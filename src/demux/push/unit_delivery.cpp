@@ -21,6 +21,7 @@ IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name,
                                                             const DispatcherInfo& info) {
   if (ElementaryStream* const record = streams_.TakeVacant(id, info.stream_type, descriptor)) {
     time_.AddStream(*record);
+    record->GetPin()->Resume();
     return record;
   }
   IDemuxerPinOutput* pin = callback_.CreateOutputPin(name, info.language, id, descriptor, info.data_offset);

@@ -102,10 +102,21 @@ class TimeSupervisorCommon {
   mutable std::mutex mutex_;
   std::vector<TimeSupervisorStream> streams_;
   std::vector<TimeSupervisorStream*> candidates_;  ///< Those of the programme being aligned; keeps its memory.
+  /// Another programme's present time as a stream left: how far that one has gone on when a stream of the programme
+  /// that left comes back is how long it has been away.
+  struct Witness {
+    uint32_t program_number = 0;
+    int64_t present = kNoTime;
+  };
   struct LeftLine {
     TimeSupervisorStream::TimeBase base;
     uint64_t order = 0;  ///< of leaving: the line left first goes first
+    Witness witness;
   };
+  /// The offset with which a stream whose time stamps lie beyond a jump from the line that its programme left starts
+  /// one, as the programme comes back: the line goes on by as long as another programme has gone on meanwhile, exactly
+  /// where the stream's own time stamps have gone on by about as long. Missing without such a programme.
+  int64_t ReturnOffset(const LeftLine& left, int64_t original_pts, int64_t decode_delay) const;
   /// By programme and kind, the time line of the last stream that left, until a stream of that programme and kind
   /// starts one; no time stamp of a stream that goes on looks here. At most one for each kind of each programme, and
   /// at most `kMostLeftLines`.

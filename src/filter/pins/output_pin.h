@@ -53,8 +53,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   /// Marks the next sample, unless the settings forbid discontinuities for lost data. Nothing here calls it: no part of
   /// the filter tells a pin that data was lost.
   void RequestDiscontinuity();
-  /// Marks the next sample and begins a new segment with it, as for the first after `Active`: a map has changed, and
-  /// what follows is of another stream, or of the same after a pause.
+  /// Marks the next sample and begins a new segment with it, as for the first after `Active`: a map has changed, or
+  /// the stream comes back, and what follows is of another stream, or of the same after a pause.
   void BeginSegmentAnew() { discontinuity_pending_ = true; }
   /// Takes the programme of a PMT that lists the pin's stream, which its PES headers showed before, into the pin's name
   /// and identifier. On the streaming thread.
@@ -86,6 +86,7 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
     HRESULT EndOfStream() override { return pin.IsConnected() ? pin.DeliverEndOfStream() : S_FALSE; }
     bool IsPesOutput() override { return pin.pes_output_; }
     void JoinProgram(uint32_t program_number) override { pin.JoinProgram(program_number); }
+    void Resume() override { pin.BeginSegmentAnew(); }
     DemuxerPinOutput& pin;
   };
 

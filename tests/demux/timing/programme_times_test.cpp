@@ -10,6 +10,7 @@
 
 #include "demux/support/media.h"
 #include "demux/support/recording_host.h"
+#include "support/returning_programme.h"
 #include "support/staggered_programme.h"
 #include "support/tools.h"
 #include "support/transport.h"
@@ -448,6 +449,40 @@ TEST(ProgrammeTimes, TakeStreamsFoundBeforeTheirPmtIntoItsProgramme) {
         ExpectTimes(pin, KeyOf(pin), source, source.Earliest());
       }
     }
+  }
+}
+
+// A programme that leaves the PAT and comes back goes on with the time line that its clock and the other programme
+// give: its first units after each return lie as far from the other programme's as before, and are marked.
+TEST(ProgrammeTimes, GoOnForAProgrammeThatLeavesThePatAndComesBack) {
+  const Bytes stream = ReturningProgramme({{5, 13}, {17, 25}}).stream;
+  for (const size_t block : {1'316, 65'536}) {
+    SCOPED_TRACE(testing::Message() << "blocks of " << block);
+    RecordingHost host;
+    host.Push(stream, block);
+    host.Finish();
+    ASSERT_EQ(host.pins.size(), 4u);
+    std::map<uint16_t, int64_t> offsets;  // of each PID's line from its own time stamps
+    for (const RecordingPin& pin : host.pins) {
+      SCOPED_TRACE(pin.name);
+      int returns = 0;
+      int64_t previous = SPL::kNoTime;
+      for (const RecordingPin::Unit& unit : pin.units) {
+        if (unit.pts == SPL::kNoTime) continue;
+        const int64_t own = unit.raw_pts * 1000 / 9;
+        if (previous != SPL::kNoTime && own - previous > 3 * kSecond) {
+          ++returns;
+          EXPECT_TRUE(unit.discontinuity) << "return " << returns;
+        }
+        previous = own;
+        const int64_t offset = offsets.try_emplace(pin.id.pid, own - unit.pts).first->second;
+        ASSERT_NEAR(own - unit.pts, offset, kMillisecond)
+            << "after " << returns << " returns, at byte " << unit.position;
+      }
+      EXPECT_EQ(returns, pin.id.pid >= ReturningProgramme::kSecondVideoPid ? 2 : 0);
+    }
+    // ffmpeg's programmes start together on one clock: their lines have one origin, which the absences leave.
+    EXPECT_NEAR(offsets.at(ReturningProgramme::kSecondVideoPid) - offsets.at(kVideoPid), 0, 100 * kMillisecond);
   }
 }
 

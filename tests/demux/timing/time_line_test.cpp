@@ -191,6 +191,26 @@ TEST_F(TimeLine, KeepsTheLinesOfTheProgrammesThatLostTheirStreamsLast) {
   }
 }
 
+// A programme that leaves and comes back goes on by as long as another programme went on meanwhile: exactly on its
+// line where its own clock went on so too, else from where it left.
+TEST_F(TimeLine, GoesOnForAProgrammeThatComesBackByTheTimeThatAnotherHasGoneOn) {
+  Stream other{2, 0x200, StreamCategory::kVideo};
+  int64_t other_time = 0;
+  const auto other_goes_on = [&](int64_t duration) {
+    for (const int64_t end = other_time + duration; other_time < end; other_time += kFrame) {
+      Adjust(other, 50 * kSecond + other_time);
+    }
+  };
+  for (int64_t t = 0; t < 2 * kSecond; t += kFrame) Adjust(video_, 10 * kSecond + t);
+  other_goes_on(2 * kSecond);
+  time_.RemoveStream(video_);
+  other_goes_on(20 * kSecond);
+  EXPECT_EQ(Adjust(video_, 32 * kSecond), 22 * kSecond);  // its clock went on too
+  time_.RemoveStream(video_);
+  other_goes_on(20 * kSecond);
+  EXPECT_EQ(Adjust(video_, 1'000 * kSecond), 42 * kSecond);  // its clock started anew
+}
+
 // A stream that has stopped, as one that has left the PMT does, keeps its last time stamp. A damaged time stamp that
 // happens to lie near it lies seconds off the programme's line, and must move no stream's time base but its own.
 TEST_F(TimeLine, KeepsAProgrammesLineWhenADamagedStampLiesNearAStoppedStream) {

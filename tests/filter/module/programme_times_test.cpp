@@ -1,5 +1,6 @@
 // The times of a programme whose audio and video start apart, as the built module stamps its samples in a graph.
 #include "filter/module/module_graph.h"
+#include "support/returning_programme.h"
 #include "support/staggered_programme.h"
 #include "support/transport.h"
 
@@ -7,6 +8,7 @@ namespace test {
 namespace {
 
 constexpr int64_t kMillisecond = 10'000;
+constexpr int64_t kSecond = 1000 * kMillisecond;
 const CMediaType kVideoType(MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO);
 const CMediaType kAudioType(MEDIATYPE_Audio, MEDIASUBTYPE_MPEG2_AUDIO);
 
@@ -141,6 +143,38 @@ TEST_F(ProgrammeTimes, GoOnForAPinWhoseMapChangesWhileRunning) {
         ASSERT_NEAR((*timed)[i].start, (*timed)[i].pts - base, kMillisecond) << "sample " << i;
       }
     }
+  }
+}
+
+// A programme that leaves the PAT and comes back goes on with the time line that its clock and the other programme
+// give, and the first sample of each of its pins after each return is marked.
+TEST_F(ProgrammeTimes, GoOnForAProgrammeThatLeavesThePatAndComesBack) {
+  const Bytes stream = ReturningProgramme({{5, 13}, {17, 25}}).stream;
+  FilterGraph host;
+  host.Configure(param::kMediaTimeMode, VT_I4, 1);
+  host.Play(stream);
+  std::map<UINT32, std::vector<Timed>> samples;
+  for (const auto& pin : host.OutputPins()) {
+    UINT32 pid = 0;
+    ASSERT_EQ(dshow::Query<IDemuxStreamInfo>(pin.get())->GetPid(&pid), S_OK);
+    Record(host.AddSink(*pin), samples[pid]);
+  }
+  ASSERT_EQ(samples.size(), 4u);
+  host.Play(stream);
+  for (const auto& [pid, timed] : samples) {
+    SCOPED_TRACE(testing::Message() << "PID " << pid);
+    ASSERT_FALSE(timed.empty());
+    const int64_t base = timed.front().pts - timed.front().start;
+    int returns = 0;
+    for (size_t i = 0; i < timed.size(); ++i) {
+      if (i > 0 && timed[i].pts - timed[i - 1].pts > 3 * kSecond) {
+        ++returns;
+        EXPECT_TRUE(timed[i].marked) << "sample " << i;
+      }
+      ASSERT_NEAR(timed[i].start, timed[i].pts - base, kMillisecond) << "sample " << i << ", after " << returns;
+    }
+    EXPECT_EQ(returns, pid >= ReturningProgramme::kSecondVideoPid ? 2 : 0);
+    EXPECT_EQ(std::ranges::count(timed, true, &Timed::marked), 1 + returns);
   }
 }
 
