@@ -49,8 +49,8 @@ ReturningProgramme::ReturningProgramme(const std::vector<std::pair<double, doubl
       if (!is_away) programmes[2] = kSecondPmtPid;
       Bytes payload = Join({Hex("00"), Pat(programmes, version)});
       payload.resize(kPacketSize - 4, 0xFF);
-      Append(stream, Packet({.pid = 0, .continuity = static_cast<uint8_t>(packet[3] & 0x0F), .unit_start = true},
-                            payload));
+      Append(stream,
+             Packet({.pid = 0, .continuity = static_cast<uint8_t>(packet[3] & 0x0F), .unit_start = true}, payload));
       continue;
     }
     Append(stream, packet);
