@@ -84,4 +84,18 @@ void StreamManager::UpdateProgramNumbers(const SPL_TS::TSTablePMT& pmt) {
   }
 }
 
+void StreamManager::JoinProgram(const SPL_TS::TSTablePMT& pmt, const std::function<void(ElementaryStream&)>& joined) {
+  for (const auto& record : records_) {
+    StreamIdentifier id = record->GetId();
+    // Forwarded PIDs are of no programme, whatever lists them.
+    if (!record->IsReusable() || !id.is_ts || id.program_number != 0 ||
+        record->GetStreamType() == OutputType::kTransportStream || !pmt.FindEntry(static_cast<uint16_t>(id.pid))) {
+      continue;
+    }
+    id.program_number = pmt.program_number;
+    record->SetId(id);
+    joined(*record);
+  }
+}
+
 }  // namespace DMX::PUSH

@@ -77,6 +77,9 @@ class StreamManager {
   void DetachPin(const IDemuxerPinOutput* pin);
   /// Gives the PMT's programme to those of its PIDs that were mapped without one.
   void UpdateProgramNumbers(const SPL_TS::TSTablePMT& pmt);
+  /// Gives the PMT's programme to the core's records of its PIDs that were found by their PES headers before any PMT
+  /// listed them, as the transport stream gives it to their streams; each is passed to `joined`.
+  void JoinProgram(const SPL_TS::TSTablePMT& pmt, const std::function<void(ElementaryStream&)>& joined);
   void DeleteAll() { records_.clear(); }
   size_t GetCount() const { return records_.size(); }
   /// Whether the next unit of each record is marked as a discontinuity.

@@ -58,12 +58,22 @@ HRESULT CommonDataParser::MapPID(IDemuxerPinOutput* pin, uint32_t pid, uint32_t 
   settling_ |= !processor_;
   if (!Require<TransportProcessor>(E_STREAM_TYPE::kTransport)) return E_FAIL;
 
+  DTSTransportStream& transport = ConnectTransportStream(false);
+  // A host's pin names no programme. One that the PMTs already give joins its programme's time line with its first
+  // unit, as a map made while the input runs has no PMT to wait for.
+  if (program_number == StreamIdentifier::kUndefinedProgram && content == PidContent::kElementaryStream) {
+    for (const auto& [number, pmt] : transport.GetPMTs()) {
+      if (!pmt.FindEntry(static_cast<uint16_t>(pid))) continue;
+      program_number = number;
+      break;
+    }
+  }
   const StreamIdentifier id(program_number, 0, 0, pid, true);
   // Whole packets are no splice sections to rewrite, whatever the pin's type says.
   const OutputType type = content == PidContent::kPackets ? OutputType::kTransportStream : info.stream_type;
   IDataDispatcherCallback* const sink = dispatcher_.AddStream(id, pin, {0, info.category, type});
   if (!sink) return E_OUTOFMEMORY;
-  SPL::BaseRelation* const stream = AddPIDStream(ConnectTransportStream(false), id, content, info, *sink);
+  SPL::BaseRelation* const stream = AddPIDStream(transport, id, content, info, *sink);
   return Register(mapping, [stream] { stream->Release(); });
 } catch (const std::bad_alloc&) {
   return E_OUTOFMEMORY;

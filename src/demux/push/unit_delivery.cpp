@@ -21,6 +21,7 @@ IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name,
                                                             const DispatcherInfo& info) {
   if (ElementaryStream* const record = streams_.TakeVacant(id, info.stream_type, descriptor)) {
     time_.AddStream(*record);
+    record->GetPin()->Resume();
     return record;
   }
   IDemuxerPinOutput* pin = callback_.CreateOutputPin(name, info.language, id, descriptor, info.data_offset);
@@ -35,7 +36,10 @@ IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name,
 IDataDispatcherCallback* DataDispatcher::AddStream(const StreamIdentifier& id, IDemuxerPinOutput* pin,
                                                    const DispatcherInfo& info) {
   ElementaryStream* record = streams_.AddStream(*this, id, pin, info);
-  if (record) time_.AddStream(*record);
+  if (!record) return nullptr;
+  time_.AddStream(*record);
+  // A map made while the input runs: the pin's next unit follows others of another stream, or none for a while.
+  record->MarkDiscontinuity(parsed_since_start_);
   return record;
 }
 
@@ -51,6 +55,10 @@ void DataDispatcher::OnOutputsLeft(uint32_t pid, uint32_t program_number,
 
 void DataDispatcher::OnPMT(const SPL_TS::TSTablePMT& pmt) {
   streams_.UpdateProgramNumbers(pmt);
+  // From its next unit on, the stream is on the programme's time line: one that the PMT makes joins it there.
+  streams_.JoinProgram(pmt, [&pmt](ElementaryStream& record) {
+    if (IDemuxerPinOutput* const pin = record.GetPin()) pin->JoinProgram(pmt.program_number);
+  });
   programs_.OnPMT(pmt);
 }
 

@@ -429,7 +429,7 @@ TEST(TransportStartUp, ProbesTheStreamsOfARecordingWithoutTablesInEitherMode) {
 }
 
 // Tables that come only after a while, later than a multiplex should leave between two, adopt the streams that
-// were found without them.
+// were found without them, whose names then take the programme's number.
 TEST(TransportStartUp, GivesTheStreamsFoundWithoutTablesToTheProgrammeThatListsThem) {
   const std::string path = Ffmpeg("late_tables.ts",
                                   "-f lavfi -i testsrc2=s=176x144:r=25:d=4 -f lavfi -i sine=r=48000:d=4 -c:v libx264 "
@@ -440,7 +440,7 @@ TEST(TransportStartUp, GivesTheStreamsFoundWithoutTablesToTheProgrammeThatListsT
       Join({PacketsOf(ByteSpan(full).first(untabled), {256, 257}), Bytes(full.begin() + untabled, full.end())});
   RecordingHost host;
   host.Play(input, 1'316);
-  ASSERT_EQ(host.PinNames(), (Names{"Audio (PID 257 @ Prog# 0)", "H264 (PID 256 @ Prog# 0)"}));
+  ASSERT_EQ(host.PinNames(), (Names{"Audio (PID 257 @ Prog# 1)", "H264 (PID 256 @ Prog# 1)"}));
   EXPECT_TRUE(SameBytes(host.Pin("H264").bytes, StreamBytes(path, "v:0")));
   EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, StreamBytes(path, "a:0")));
 }

@@ -54,6 +54,11 @@ std::string FormatOf(const SPL::BaseStreamDescriptor* descriptor) {
   return typeid(*descriptor).name();
 }
 
+void RecordingPin::JoinProgram(uint32_t program_number) {
+  name = platform::ToUtf8(DMX::OutputNameInProgram(platform::ToWide(name), program_number));
+  id.program_number = program_number;
+}
+
 HRESULT RecordingPin::OnData(const uint8_t* data, uint32_t size, const DMX::UnitInfo& unit) {
   units.push_back({unit, bytes.size(), size});
   bytes.insert(bytes.end(), data, data + size);

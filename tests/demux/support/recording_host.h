@@ -26,6 +26,7 @@ class RecordingPin final : public DMX::IDemuxerPinOutput {
   HRESULT OnData(const uint8_t* data, uint32_t size, const DMX::UnitInfo& unit) override;
   bool IsConnected() override { return connected; }
   bool Describes(const SPL::BaseStreamDescriptor* other) override { return taken_back && FormatOf(other) == format; }
+  void JoinProgram(uint32_t program_number) override;
 
   ByteSpan BytesOf(const Unit& unit) const { return ByteSpan(bytes).subspan(unit.offset, unit.size); }
   /// One time of each unit that has a PTS.
