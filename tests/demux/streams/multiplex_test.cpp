@@ -1,7 +1,6 @@
 // Multiplexes through the whole core, against what ffmpeg and ffprobe read in them.
 #include <algorithm>
 #include <set>
-#include <utility>
 
 #include "demux/support/media.h"
 #include "spl/detect/detection_hooks.h"
@@ -9,6 +8,7 @@
 #include "spl/support/containers.h"
 #include "spl/support/sync_layer.h"
 #include "spl/support/vc1.h"
+#include "support/hd_multiplex.h"
 #include "support/transport.h"
 
 namespace test {
@@ -314,30 +314,13 @@ TEST(Programmes, ThatShareOneVideoStreamEachGiveIt) {
   EXPECT_EQ(programmes.size(), size_t{kProgrammes});
 }
 
-/// `programmes` copies of one HD programme, each a programme of its own: 720p H.264 at 14 Mbit/s with a picture group a
-/// second, and AAC. Cellular automata cost little to encode and leave x264 little to predict, so that each first
-/// picture is some 900 kB, as a busy channel's are. Returns the paths of the programme and of the multiplex.
-std::pair<std::string, std::string> HdProgrammes(int programmes, int seconds) {
-  const std::string source = Ffmpeg("hd.ts", "-f lavfi -i cellauto=s=1280x720:r=25 -f lavfi -i sine=r=48000 -ac 2 -t " +
-                                                 std::to_string(seconds) +
-                                                 " -c:v libx264 -preset ultrafast -g 25 -b:v 14M -c:a aac -f mpegts");
-  std::string arguments = "-i " + Quote(source);
-  for (int program = 0; program < programmes; ++program) arguments += " -map 0:v -map 0:a";
-  arguments += " -c copy";
-  for (int program = 0; program < programmes; ++program) {
-    arguments += " -program program_num=" + std::to_string(program + 1) + ":st=" + std::to_string(2 * program) +
-                 ":st=" + std::to_string(2 * program + 1);
-  }
-  return {source, Ffmpeg("hd-multiplex.ts", arguments + " -f mpegts")};
-}
-
 // The programmes of a busy multiplex fill the detection buffer long before each has sent its first picture, so most
 // of them are found after the start-up, all at once: each still gets all of its video, from the first picture on.
 TEST(Programmes, OfABusyHdMultiplexEachGiveAllTheirVideo) {
-  for (const auto& [programmes, seconds] : {std::pair{8, 3}, {12, 3}, {20, 1}}) {
-    const auto [source, path] = HdProgrammes(programmes, seconds);
-    const Bytes input = ReadFile(path);
-    const Bytes video = StreamBytes(source, "v:0");  // what ffmpeg copied into each programme
+  for (const int programmes : {8, 12, 20}) {
+    const HdMultiplex multiplex = MakeHdMultiplex(programmes);
+    const Bytes input = ReadFile(multiplex.path);
+    const Bytes video = StreamBytes(multiplex.programme, "v:0");  // what ffmpeg copied into each programme
     for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
       SCOPED_TRACE(std::to_string(programmes) + " programmes, blocks of " + std::to_string(block_size));
       RecordingHost host(WithoutTimeProcessing());
