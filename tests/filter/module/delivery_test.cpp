@@ -87,7 +87,8 @@ TEST_F(Delivery, AutomaticPinsGiveFfmpegsBytes) {
 
 // A live source whose audio PID goes between MPEG audio and AC-3 again and again, each time with a new version of its
 // PMT, as a service that changes codec with each programme: each codec goes on in the one pin that it got the first
-// time, which gets every frame of it.
+// time, which gets every frame of it. The host connects the pins after a first run, and so keeps the pins that their
+// streams leave.
 TEST_F(Delivery, AnAudioPidThatKeepsChangingItsCodecKeepsOnePinForEachCodec) {
   std::vector<Bytes> segments;
   Bytes mpeg_audio;
@@ -105,6 +106,7 @@ TEST_F(Delivery, AnAudioPidThatKeepsChangingItsCodecKeepsOnePinForEachCodec) {
   }
   const Bytes input = Join(segments);
   FilterGraph host;
+  host.Configure(param::kDisableDestroyPins, VT_BOOL, true);
   host.Play(input, 65536);
   const auto pins = host.OutputPins();
   ASSERT_EQ(pins.size(), 3u);
