@@ -5,6 +5,7 @@
 
 #include "dshow/apartment.h"
 #include "dshow/guard.h"
+#include "dshow/sample_returns.h"
 
 namespace dshow {
 namespace {
@@ -97,6 +98,8 @@ void COutputQueue::ThreadMain() {
   t_queue_thread = true;
   const ComApartment apartment;
   for (; TakeWaiting(); KeepRoomWithinBound(batch_)) {
+    // The samples that the peer has dropped go back together.
+    const SampleReturns returns;
     for (Item& item : batch_) Send(std::move(item));
     batch_.clear();
   }
