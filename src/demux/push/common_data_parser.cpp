@@ -107,6 +107,13 @@ HRESULT CommonDataParser::DetectAudioElementary(const uint8_t* data, uint32_t si
   return S_FALSE;
 }
 
+E_STREAM_TYPE CommonDataParser::ProbeBareAudio(const uint8_t* data, uint32_t size) {
+  if (SPL_AC3::AC3StreamDescriptor ac3; DetectAnyRun(ac3, data, size, true)) return kAc3;
+  if (SPL_AAC::AACStreamDescriptor aac; DetectAnyRun(aac, data, size, true)) return kAac;
+  SPL_AES::AESStreamDescriptor aes;
+  return DetectAnyRun(aes, data, size, true) ? kMpegAudio : kUnknown;
+}
+
 HRESULT CommonDataParser::DetectVideoElementary(const uint8_t* data, uint32_t size, bool final) {
   if (SPL_VES::VESStreamDetector mpeg; mpeg.Detect(data, size, true)) {
     return StartBare<MpegVideoProcessor>(mpeg.sequence_extension.IsValid() ? kMpegVideo : kMpeg1Video, L"VES", mpeg,
