@@ -22,8 +22,9 @@ struct Receiver final : HbbtvCarouselDecoder::Callback {
 
   template <class Message>
   void Send(Message message) {
-    decoder.ProcessSection(std::make_shared<DsmccSectionContainingUnMessage>(
-        DsmccSectionHeader(), std::make_shared<Message>(std::move(message))));
+    const auto section = std::make_shared<DsmccSectionContainingUnMessage>();
+    section->message = std::make_shared<Message>(std::move(message));
+    decoder.ProcessSection(section);
   }
 
   HbbtvCarouselDecoder decoder{this};

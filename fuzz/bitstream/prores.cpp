@@ -17,11 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context = ReadContext({data, size});
   SkipBits(context, 8 * (ProResFrame::kPrefixSize + frame.frame_header.frame_header_size +
                          picture.picture_header.picture_header_size));
-  picture.slice_table.Read(context, picture);
+  SetParent(context, kProResFrameHeaderSlot, &frame.frame_header);
+  SetParent<ProResPicture>(context, kProResPictureSlot, &picture);
+  picture.slice_table.Read(context);
   for (int32_t row = -1; row < 8; ++row) {
     for (int32_t number = -1; number < 8; ++number) {
       BitstreamContext at_slice = context;
-      picture.slice.Read(at_slice, {frame.frame_header, picture, row, number});
+      SetParent(at_slice, kProResSliceRowSlot, &row);
+      SetParent(at_slice, kProResSliceNumberSlot, &number);
+      picture.slice.Read(at_slice);
     }
   }
   fuzz::Exercise(frame);

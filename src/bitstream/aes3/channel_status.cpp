@@ -55,6 +55,12 @@ AES3ImplementationLevel LevelOf(const AES3ChannelStatus::Block& block) {
   return nonzero(3) ? kAes3Enhanced : kAes3Standard;
 }
 
+/// JSON has the four in one array; text names each of them `entry_name`.
+void Characters(Pass& s, const char* name, std::array<uint8_t, 4>& characters, const char* entry_name) {
+  const NodeGuard array = s.Node(name, NodeKind::kFlatArray);
+  for (uint8_t& character : characters) s.Bits(8, entry_name, character);
+}
+
 }  // namespace
 
 uint8_t crc8_aes3(std::span<const uint8_t, 24> block) {
@@ -69,7 +75,7 @@ const char* AES3ImplementationLevelName(uint32_t level) {
 }
 
 Result AES3ChannelStatus::Read(BitstreamContext& context) {
-  ForgetDerived();
+  decoded = false;
   return SyntaxObject::Read(context);
 }
 
@@ -77,11 +83,6 @@ void AES3ChannelStatus::Syntax(Pass& s) {
   s.LogAs(log_sources::kAes3Headers);
   s.Bits(1, FIELD(use_of_channel_status_block));
   s.Bits(1, FIELD(linear_PCM_identification));
-}
-
-void AES3ChannelStatus::ForgetDerived() {
-  decoded = false;
-  derived_channels = derived_sample_rate = derived_word_length = 0;
 }
 
 Result AES3Professional::Read(BitstreamContext& context) {
@@ -119,16 +120,17 @@ void AES3Professional::Syntax(Pass& s) {
   s.Bits(4, FIELD(sampling_frequency_enhanced));
   s.Bits(1, FIELD(sampling_frequency_scaling_flag));
   s.Reserved(8, 0);
-  s.Values(8, FIELD(alphanumeric_channel_origin_data));
-  s.Values(8, FIELD(alphanumeric_channel_destination_data));
+  Characters(s, FIELD(alphanumeric_channel_origin_data), "alphanumeric_channel_origin_data[n]");
+  Characters(s, FIELD(alphanumeric_channel_destination_data), "alphanumeric_channel_destination_data[n]");
   s.Bits(32, FIELD(local_sample_address_code));
   s.Bits(32, FIELD(time_of_day_sample_address_code));
   s.Bits(8, FIELD(reliability_flags));
   s.Bits(8, FIELD(CRCC));
 }
 
+// A value that the block does not give keeps the one that an earlier block gave.
 Result AES3Professional::Decode() {
-  ForgetDerived();
+  decoded = false;
   implementation_level = LevelOf(block);
   if (implementation_level == kAes3Minimum) {
     // A minimum implementation sends nothing but the first bit: two channels at 48 kHz are meant.
@@ -139,16 +141,20 @@ Result AES3Professional::Decode() {
   }
 
   if (!(reliability_flags & kBytes0To5Unreliable)) {
-    derived_sample_rate = Lookup(kSamplingFrequencies, sampling_frequency).value_or(0);
+    const std::optional<uint32_t> rate = Lookup(kSamplingFrequencies, sampling_frequency);
+    if (rate) derived_sample_rate = *rate;
     if (const std::optional<uint32_t> channels = Lookup(kChannelModes, channel_mode)) {
       derived_channels = *channels;
-      if (channel_mode >= kFirstDoubleRateMode) derived_sample_rate *= 2;
+      // Only a rate of this block: one kept from before may have been doubled already.
+      if (rate && channel_mode >= kFirstDoubleRateMode) derived_sample_rate *= 2;
     }
+    std::optional<uint32_t> word_length;
     if (use_of_auxiliary_sample_bits == kAuxiliaryBitsForAudio) {
-      derived_word_length = Lookup(kWordLengths24, audio_sample_word_length).value_or(0);
+      word_length = Lookup(kWordLengths24, audio_sample_word_length);
     } else if (use_of_auxiliary_sample_bits == 0 || use_of_auxiliary_sample_bits == kAuxiliaryBitsForCoordination) {
-      derived_word_length = Lookup(kWordLengths20, audio_sample_word_length).value_or(0);
+      word_length = Lookup(kWordLengths20, audio_sample_word_length);
     }
+    if (word_length) derived_word_length = *word_length;
     if (implementation_level == kAes3Enhanced) {
       if (const std::optional<uint32_t> rate = Lookup(kEnhancedSamplingFrequencies, sampling_frequency_enhanced)) {
         derived_sample_rate = *rate;

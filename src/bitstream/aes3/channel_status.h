@@ -43,7 +43,7 @@ struct AES3ChannelStatus : SyntaxObject {
   uint8_t use_of_channel_status_block{};  ///< 1 professional, 0 consumer.
   uint8_t linear_PCM_identification{};    ///< 0 for linear PCM.
 
-  // What Read derives. They are 0 where the block does not say.
+  // What Read derives. Where a block does not say, they keep what an earlier one said, and are 0 before any.
   bool decoded{};  ///< The block read last passed its checks.
   uint32_t derived_channels{};
   uint32_t derived_sample_rate{};  ///< In Hz.
@@ -58,10 +58,6 @@ struct AES3ChannelStatus : SyntaxObject {
   Result Read(BitstreamContext& context) override;
   void Syntax(Pass& s) override;
   bool operator==(const AES3ChannelStatus&) const = default;
-
- protected:
-  /// Clears the derived values.
-  void ForgetDerived();
 };
 
 /// The professional form. Read keeps the bytes that it read in `block`, and then decodes them.

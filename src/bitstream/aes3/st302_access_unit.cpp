@@ -52,10 +52,16 @@ bool ST302AccessUnit::IsComplete() const {
 void ST302AccessUnit::Reset() {
   buffer_.clear();
   has_header_ = false;
-  for (ChannelPair& pair : pairs_) {
-    pair.collecting = false;
-    pair.bit_index = 0;
+  for (ChannelPair& pair : pairs_) pair.assembly = pair.at_start = {};
+}
+
+void ST302AccessUnit::NextUnit() {
+  if (!buffer_.empty()) {
+    const bool whole = IsComplete();
+    for (ChannelPair& pair : pairs_) pair.at_start = whole ? pair.assembly : Assembly{};
   }
+  buffer_.clear();
+  has_header_ = false;
 }
 
 Result ST302AccessUnit::Decode() {
@@ -72,10 +78,7 @@ Result ST302AccessUnit::Decode() {
   const size_t frames = (buffer_.size() - ST302DataHeader::kSize) / header_.frame_bytes;
   samples_.resize(header_.channel_count);
   for (std::vector<uint32_t>& channel : samples_) channel.resize(frames);
-  for (ChannelPair& pair : pairs_) {
-    pair.collecting = false;
-    pair.bit_index = 0;
-  }
+  for (ChannelPair& pair : pairs_) pair.assembly = pair.at_start;
 
   // Each byte is sent least significant bit first. Reversed, a pair's bytes hold one little-endian run of bits:
   // the first sample, its V, U, C and F bits, the second sample and its four bits.
@@ -102,13 +105,11 @@ Result ST302AccessUnit::Decode() {
 
 bool ST302AccessUnit::CollectChannelStatus(size_t index, uint8_t first_bits, uint8_t second_bits) {
   ChannelPair& pair = pairs_[index];
-  if (first_bits & kBlockStartBit) {  // That of the second channel is not looked at.
-    pair.collecting = true;
-    pair.bit_index = 0;
-  }
-  const uint32_t bit = pair.bit_index;
-  pair.bit_index = (bit + 1) % AES3ChannelStatus::kBlockBits;
-  if (!pair.collecting) return true;
+  Assembly& assembly = pair.assembly;
+  if (first_bits & kBlockStartBit) assembly = {.collecting = true};  // The second channel's F bit is not looked at.
+  const uint32_t bit = assembly.bit_index;
+  assembly.bit_index = (bit + 1) % AES3ChannelStatus::kBlockBits;
+  if (!assembly.collecting) return true;
 
   const uint8_t mask = static_cast<uint8_t>(0x80 >> bit % 8);
   const uint8_t groups[] = {first_bits, second_bits};

@@ -36,9 +36,10 @@ struct ST302DataHeader : SyntaxObject {
 };
 
 /// Collects the bytes of one access unit, and decodes them once they are complete. Channel-status blocks are
-/// assembled only from frames of one unit, from the first frame whose first channel has its F bit set; one that
-/// a unit cuts short is lost. Those that change are read and, if they pass, reported to the handler. One that
-/// fails its checks is logged once, and the audio goes on.
+/// assembled from the first frame whose first channel has its F bit set, across the units that follow one another
+/// whole, since a unit may hold fewer than the 192 frames of a block; a unit that loses bytes, or a reset, loses
+/// the block under way. Those that change are read and, if they pass, reported to the handler. One that fails its
+/// checks is logged once, and the audio goes on.
 class ST302AccessUnit {
  public:
   /// More bytes than this give `kBadData`.
@@ -63,6 +64,9 @@ class ST302AccessUnit {
   bool IsComplete() const;
   /// Drops the bytes and stops the assembly of blocks; the channel status that was read stays.
   void Reset();
+  /// Drops the bytes, to take those of the next access unit. The blocks under way go on in it if the bytes held
+  /// were a whole unit, or none, and stop otherwise.
+  void NextUnit();
 
   size_t size() const { return buffer_.size(); }
   /// Valid once bytes have been decoded.
@@ -72,10 +76,16 @@ class ST302AccessUnit {
   const AES3Professional& channel_status(size_t pair, size_t channel) const { return pairs_[pair].status[channel]; }
 
  private:
-  struct ChannelPair {
-    std::array<AES3Professional, 2> status;
+  /// How far the block under way has come.
+  struct Assembly {
     bool collecting = false;
     uint32_t bit_index = 0;  ///< Of the next C bit in the block.
+  };
+
+  struct ChannelPair {
+    std::array<AES3Professional, 2> status;
+    Assembly assembly;  ///< After the frames decoded last.
+    Assembly at_start;  ///< Before the first frame of the unit held, where each `Decode` starts.
   };
 
   /// Takes the C bits of one frame of a pair. Returns false if the handler has reset the unit.

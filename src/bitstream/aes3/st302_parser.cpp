@@ -33,7 +33,7 @@ Result ST302Parser::Take(const ParserUnit& unit) {
   if (StartsUnit(unit)) {
     time_ = unit.time;
     LatchPosition();
-    unit_.Reset();
+    unit_.NextUnit();
     if (!std::exchange(started_, true)) {
       Raise(SR_EVENT_SYNC_FOUND);
       if (!started_) return kOk;  // The handler has reset the parser.
@@ -58,7 +58,7 @@ Result ST302Parser::DeliverUnit() {
   const size_t frames = samples.empty() ? 0 : samples[0].size();
   if (frames == 0) {
     time_ = time_base().no_time;
-    unit_.Reset();
+    unit_.NextUnit();
     return kOk;
   }
 
@@ -86,7 +86,7 @@ Result ST302Parser::DeliverUnit() {
   const ParserUnit output{.time = time_, .format = format_.sample_format, .data = pcm_.data(), .size = pcm_.size()};
   if (const int32_t answer = Deliver(output, nullptr)) return static_cast<Result>(answer);
   time_ = time_base().no_time;
-  unit_.Reset();
+  unit_.NextUnit();
   return kOk;
 }
 

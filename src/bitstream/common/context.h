@@ -3,10 +3,12 @@
 
 #include <rapidjson/fwd.h>
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <typeinfo>
 
 #include "bitstream/common/result.h"
 
@@ -31,6 +33,13 @@ enum class ReportCategory : uint32_t {
 };
 
 struct BitstreamContext;
+
+/// An object that an enclosing one lends to its parts for a pass, with its type, so that a part takes it only as
+/// what it is.
+struct ParentSlot {
+  const void* object = nullptr;
+  const std::type_info* type = nullptr;
+};
 
 /// Told, on the reading thread, what was read and with which result.
 using ReportCallback = void (*)(void* user, const BitstreamContext& context, ReportCategory category, uint32_t id,
@@ -61,7 +70,22 @@ struct BitstreamContext {
   rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>* json_allocator = nullptr;
   uint32_t array_index = 0;    ///< The next element, while `array_indexed`.
   bool array_indexed = false;  ///< The current node is an array, so fields go by position and not by name.
+
+  /// Set by an object for the parts that read fields of it, and kept after the pass.
+  std::array<ParentSlot, 4> parents{};
 };
+
+template <class T>
+void SetParent(BitstreamContext& context, size_t slot, const T* object) {
+  context.parents.at(slot) = {object, &typeid(T)};
+}
+
+/// Null unless the slot holds a `T`.
+template <class T>
+const T* GetParent(const BitstreamContext& context, size_t slot) {
+  const ParentSlot& parent = context.parents.at(slot);
+  return parent.object && *parent.type == typeid(T) ? static_cast<const T*>(parent.object) : nullptr;
+}
 
 inline BitstreamContext ReadContext(std::span<const uint8_t> data) {
   return {.begin = data.data(), .cursor = data.data(), .end = data.data() + data.size(), .size = data.size()};

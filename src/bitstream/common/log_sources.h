@@ -10,6 +10,7 @@ namespace bitstream::log_sources {
 inline constexpr char kRender[] = "bitstream_impl";
 inline constexpr char kMpeg2sHeaders[] = "mpeg2s_headers";
 inline constexpr char kMpeg2sSections[] = "mpeg2s_sections";
+inline constexpr char kDsmccSections[] = "src\\mpeg2s\\mpeg2s_sections";  ///< The sections of table_id 0x3A to 0x3E.
 inline constexpr char kMpeg2sDescriptors[] = "mpeg2s_descriptors";
 inline constexpr char kMpeg2sTsPacket[] = "mpeg2s_ts_packet";
 inline constexpr char kMpeg2sPesPacket[] = "mpeg2s_pes_packet";

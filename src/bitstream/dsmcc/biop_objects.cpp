@@ -1,5 +1,7 @@
 #include "bitstream/dsmcc/biop_objects.h"
 
+#include "bitstream/common/json_member.h"
+
 namespace bitstream {
 namespace {
 
@@ -22,9 +24,15 @@ BiopKind KindInBytes(std::span<const uint8_t> bytes) {
   return bytes.size() < offset + kKindSize ? BiopKind::kUnknown : GetBiopKind(bytes.subspan(offset, kKindSize));
 }
 
-BiopKind KindInJson(BitstreamContext& context) {
+/// The low bytes of the unsigned integers of the array "objectKind_data"; its other elements are left out.
+BiopKind KindInJson(const BitstreamContext& context) {
   std::vector<uint8_t> objectKind_data;
-  Pass(Pass::kVisit, context).Rest(FIELD(objectKind_data));
+  if (const rapidjson::Value* array = FindJsonMember(context.json_value, "objectKind_data");
+      array && array->IsArray()) {
+    for (const rapidjson::Value& element : array->GetArray()) {
+      if (element.IsUint64()) objectKind_data.push_back(static_cast<uint8_t>(element.GetUint64()));
+    }
+  }
   return GetBiopKind(objectKind_data);
 }
 

@@ -1,13 +1,17 @@
 #include "bitstream/dsmcc/sections.h"
 
+#include <algorithm>
 #include <tuple>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/dsmcc/download_messages.h"
 
 namespace bitstream {
 namespace {
 
 constexpr unsigned kChecksumSize = 4;
+/// table_id_extension to last_section_number.
+constexpr unsigned kLongHeaderBytes = 5;
 
 bool IsDownloadData(const DsmccMessage& message) {
   return message.message_id == MESSAGE_ID_download_data_block || message.message_id == MESSAGE_ID_download_data_request;
@@ -25,10 +29,9 @@ bool Message(Pass& s, Shared<DsmccMessage>& message) {
 
 }  // namespace
 
-DsmccSection::DsmccSection(uint8_t id, const DsmccSectionHeader& header)
-    : Section(id, header.section_syntax_indicator, header.section_length, 0, header.current_next_indicator,
-              header.section_number, header.last_section_number, header.CRC_32),
-      private_indicator(header.private_indicator) {}
+DsmccSection::DsmccSection(uint8_t id, uint16_t length, uint8_t syntax_indicator, uint8_t current, uint8_t number,
+                           uint8_t last_number, uint8_t private_flag, uint32_t crc)
+    : Section(id, syntax_indicator, length, 0, current, number, last_number, crc), private_indicator(private_flag) {}
 
 bool DsmccSection::operator==(const DsmccSection& other) const {
   const auto fields = [](const DsmccSection& s) {
@@ -39,22 +42,25 @@ bool DsmccSection::operator==(const DsmccSection& other) const {
 }
 
 void DsmccSection::Start(Pass& s, const char* id_name, uint8_t id, unsigned minimum) {
+  s.LogAs(log_sources::kDsmccSections);
   s.RequireEq(FIELD(table_id), id_name, id);
   s.Bits(1, FIELD(private_indicator));
   s.RequireNe(FIELD(section_syntax_indicator), FIELD(private_indicator));
   s.Reserved(2);
   s.Bits(12, FIELD(section_length));
-  s.RequireGe(FIELD(section_length), "N", minimum);
+  RequireLength(s, minimum);
   // Like a CRC, the checksum is no part of the payload.
   if (s.reading() && s.ok() && !HasCrc()) s.context().end -= kChecksumSize;
 }
+
+void DsmccSection::RequireLength(Pass& s, unsigned minimum) { s.RequireGe(FIELD(section_length), "N", minimum); }
 
 void DsmccSection::Finish(Pass& s) const {
   if (!HasCrc()) s.Fail(kNotImplemented);
 }
 
 void NumberedDsmccSection::LongHeader(Pass& s, const char* id_name, uint8_t id) {
-  Start(s, id_name, id, 5 + kChecksumSize);
+  Start(s, id_name, id, kLongHeaderBytes + kChecksumSize);
   s.Bits(16, FIELD(table_id_extension));
   s.Reserved(2);
   Numbering(s);
@@ -91,16 +97,31 @@ void DsmccSectionContainingDownloadDataMessage::Syntax(Pass& s) {
   Finish(s);
 }
 
+void DsmccSectionContainingStreamDescriptors::RequireLength(Pass& s, unsigned minimum) {
+  // The loop fills what the fixed part and the CRC leave; below them its length wraps. The bytes that remain are
+  // those after the five bytes of the long header.
+  const uint64_t descriptors_len = uint64_t{section_length} - minimum;
+  const uint64_t remaining = section_length - std::min<uint64_t>(section_length, kLongHeaderBytes);
+  s.RequireGe("bitstream_remaining_bytes(bs)", remaining, "descriptors_len", descriptors_len);
+}
+
 void DsmccSectionContainingStreamDescriptors::Syntax(Pass& s) {
   LongHeader(s, "TABLE_ID_ISO_IEC_13818_6_DSM_CC_section_containing_stream_descriptors", kTag);
   DescriptorLoop(s, FIELD(descriptors), kTag);
   Finish(s);
 }
 
-DatagramSection::DatagramSection(const DsmccSectionHeader& header, const std::array<uint8_t, 6>& mac,
+DatagramSection::DatagramSection(uint8_t syntax_indicator, uint8_t current, uint8_t number, uint8_t last_number,
+                                 uint8_t private_flag, const std::array<uint8_t, 6>& mac, uint8_t payload_scrambling,
+                                 uint8_t address_scrambling, uint8_t llc_snap, std::vector<uint8_t> data)
+    : DatagramSection(0, syntax_indicator, current, number, last_number, private_flag, mac, payload_scrambling,
+                      address_scrambling, llc_snap, std::move(data), 0) {}
+
+DatagramSection::DatagramSection(uint16_t length, uint8_t syntax_indicator, uint8_t current, uint8_t number,
+                                 uint8_t last_number, uint8_t private_flag, const std::array<uint8_t, 6>& mac,
                                  uint8_t payload_scrambling, uint8_t address_scrambling, uint8_t llc_snap,
-                                 std::vector<uint8_t> data)
-    : Concrete(kTag, header),
+                                 std::vector<uint8_t> data, uint32_t crc)
+    : Concrete(kTag, length, syntax_indicator, current, number, last_number, private_flag, crc),
       MAC_address_6(mac[5]),
       MAC_address_5(mac[4]),
       payload_scrambling_control(payload_scrambling),

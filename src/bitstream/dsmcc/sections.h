@@ -7,17 +7,9 @@
 
 namespace bitstream {
 
-/// What the value constructors take before the payload.
-struct DsmccSectionHeader {
-  uint8_t section_syntax_indicator = 1;
-  uint8_t current_next_indicator{};
-  uint8_t section_number{};
-  uint8_t last_section_number{};
-  uint8_t private_indicator{};
-  uint16_t table_id_extension{};  ///< Not of a datagram.
-  uint16_t section_length{};
-  uint32_t CRC_32{};
-};
+// Beside the default constructor, which makes a section to be read, each class has two that take its fields in the
+// order of the wire: the short one leaves section_length and CRC_32 0, for Measure and Write to set; the long one
+// takes them first and last.
 
 struct DsmccSection : Section {
   uint8_t private_indicator{};
@@ -25,10 +17,15 @@ struct DsmccSection : Section {
   bool operator==(const DsmccSection& other) const;
 
  protected:
-  DsmccSection(uint8_t id, const DsmccSectionHeader& header);
+  DsmccSection(uint8_t id, uint16_t length, uint8_t syntax_indicator, uint8_t current, uint8_t number,
+               uint8_t last_number, uint8_t private_flag, uint32_t crc);
   /// private_indicator and section_length, which must be at least `minimum`.
   void Start(Pass& s, const char* id_name, uint8_t id, unsigned minimum);
   void Finish(Pass& s) const;
+
+ private:
+  /// Read: section_length, just read, must leave room for the `minimum` bytes of the fixed part and the CRC.
+  virtual void RequireLength(Pass& s, unsigned minimum);
 };
 
 /// All but the datagram.
@@ -38,19 +35,31 @@ struct NumberedDsmccSection : DsmccSection {
   bool operator==(const NumberedDsmccSection&) const = default;
 
  protected:
-  NumberedDsmccSection(uint8_t id, const DsmccSectionHeader& header)
-      : DsmccSection(id, header), table_id_extension(header.table_id_extension) {}
+  NumberedDsmccSection(uint8_t id, uint16_t length, uint8_t syntax_indicator, uint8_t current, uint8_t number,
+                       uint8_t last_number, uint8_t private_flag, uint16_t extension, uint32_t crc)
+      : DsmccSection(id, length, syntax_indicator, current, number, last_number, private_flag, crc),
+        table_id_extension(extension) {}
   void LongHeader(Pass& s, const char* id_name, uint8_t id);
   void RequireSingle(Pass& s) const;
 };
+
+/// The constructors of a numbered DSM-CC section whose payload is a `Payload` named `name`.
+#define VELUNDA_DSMCC_SECTION_CONSTRUCTORS(Class, Payload, name)                                                    \
+  Class() : Class(0, 1, 0, 0, 0, 0, 0, {}, 0) {}                                                                    \
+  Class(uint8_t syntax_indicator, uint8_t current, uint8_t number, uint8_t last_number, uint8_t private_flag,       \
+        uint16_t extension, Payload payload)                                                                        \
+      : Class(0, syntax_indicator, current, number, last_number, private_flag, extension, std::move(payload), 0) {} \
+  Class(uint16_t length, uint8_t syntax_indicator, uint8_t current, uint8_t number, uint8_t last_number,            \
+        uint8_t private_flag, uint16_t extension, Payload payload, uint32_t crc)                                    \
+      : Concrete(kTag, length, syntax_indicator, current, number, last_number, private_flag, extension, crc),       \
+        name(std::move(payload)) {}
 
 struct DsmccSectionContainingMpeData : Concrete<DsmccSectionContainingMpeData, NumberedDsmccSection> {
   static constexpr uint8_t kTag = TABLE_ID_DSMCC_MPE_data_section;
 
   std::vector<uint8_t> llcsnap;
 
-  explicit DsmccSectionContainingMpeData(const DsmccSectionHeader& header = {}, std::vector<uint8_t> payload = {})
-      : Concrete(kTag, header), llcsnap(std::move(payload)) {}
+  VELUNDA_DSMCC_SECTION_CONSTRUCTORS(DsmccSectionContainingMpeData, std::vector<uint8_t>, llcsnap)
   void Syntax(Pass& s) override;
   bool operator==(const DsmccSectionContainingMpeData&) const = default;
 };
@@ -60,8 +69,7 @@ struct DsmccSectionContainingUnMessage : Concrete<DsmccSectionContainingUnMessag
 
   Shared<DsmccMessage> message;
 
-  explicit DsmccSectionContainingUnMessage(const DsmccSectionHeader& header = {}, Shared<DsmccMessage> payload = {})
-      : Concrete(kTag, header), message(std::move(payload)) {}
+  VELUNDA_DSMCC_SECTION_CONSTRUCTORS(DsmccSectionContainingUnMessage, Shared<DsmccMessage>, message)
   void Syntax(Pass& s) override;
   bool operator==(const DsmccSectionContainingUnMessage&) const = default;
 };
@@ -72,9 +80,7 @@ struct DsmccSectionContainingDownloadDataMessage
 
   Shared<DsmccMessage> message;
 
-  explicit DsmccSectionContainingDownloadDataMessage(const DsmccSectionHeader& header = {},
-                                                     Shared<DsmccMessage> payload = {})
-      : Concrete(kTag, header), message(std::move(payload)) {}
+  VELUNDA_DSMCC_SECTION_CONSTRUCTORS(DsmccSectionContainingDownloadDataMessage, Shared<DsmccMessage>, message)
   void Syntax(Pass& s) override;
   bool operator==(const DsmccSectionContainingDownloadDataMessage&) const = default;
 };
@@ -85,10 +91,13 @@ struct DsmccSectionContainingStreamDescriptors
 
   DescriptorList descriptors;
 
-  explicit DsmccSectionContainingStreamDescriptors(const DsmccSectionHeader& header = {}, DescriptorList payload = {})
-      : Concrete(kTag, header), descriptors(std::move(payload)) {}
+  VELUNDA_DSMCC_SECTION_CONSTRUCTORS(DsmccSectionContainingStreamDescriptors, DescriptorList, descriptors)
   void Syntax(Pass& s) override;
   bool operator==(const DsmccSectionContainingStreamDescriptors&) const = default;
+
+ private:
+  /// In the words of the descriptor loop that a shorter section would give a negative length.
+  void RequireLength(Pass& s, unsigned minimum) override;
 };
 
 /// Multiprotocol encapsulation, EN 301 192.
@@ -106,13 +115,19 @@ struct DatagramSection : Concrete<DatagramSection, DsmccSection> {
   uint8_t MAC_address_1{};
   std::vector<uint8_t> datagram_data;
 
-  DatagramSection() : Concrete(kTag, DsmccSectionHeader()) {}
+  DatagramSection() : DatagramSection(0, 1, 0, 0, 0, 0, {}, 0, 0, 0, {}, 0) {}
   /// `mac` starts with MAC_address_1.
-  DatagramSection(const DsmccSectionHeader& header, const std::array<uint8_t, 6>& mac, uint8_t payload_scrambling,
-                  uint8_t address_scrambling, uint8_t llc_snap, std::vector<uint8_t> data);
+  DatagramSection(uint8_t syntax_indicator, uint8_t current, uint8_t number, uint8_t last_number, uint8_t private_flag,
+                  const std::array<uint8_t, 6>& mac, uint8_t payload_scrambling, uint8_t address_scrambling,
+                  uint8_t llc_snap, std::vector<uint8_t> data);
+  DatagramSection(uint16_t length, uint8_t syntax_indicator, uint8_t current, uint8_t number, uint8_t last_number,
+                  uint8_t private_flag, const std::array<uint8_t, 6>& mac, uint8_t payload_scrambling,
+                  uint8_t address_scrambling, uint8_t llc_snap, std::vector<uint8_t> data, uint32_t crc);
   void Syntax(Pass& s) override;
   /// Compares CRC_32 in the short form too.
   bool operator==(const DatagramSection& other) const;
 };
+
+#undef VELUNDA_DSMCC_SECTION_CONSTRUCTORS
 
 }  // namespace bitstream

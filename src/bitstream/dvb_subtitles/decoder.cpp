@@ -204,6 +204,9 @@ void SubBlock(CodecPass& s, dvb_sub_decoder& d) {
     case DataType::kEndOfObjectLine:
       return;
     default:
+      // A line under way ends with its code (EN 300 743, 7.2.5.1), though other sub-blocks may come before it.
+      SYNTAX_REQUIRE_THAT(s, d.line_pixels == 0, kBadData, "end_of_object_line_code(%u) == 0xF0(%u)",
+                          unsigned{data_type}, unsigned{DataType::kEndOfObjectLine});
       s.Fail(kBadData);
       return;
   }
@@ -754,38 +757,41 @@ DvbSubColour dvb_sub_output_colour(const dvb_sub_decoder& decoder, DvbSubColour 
 }
 
 const DvbSubDefaultCluts& dvb_sub_default_cluts() {
-  // EN 300 743, 10.1 to 10.3, on a scale where 256 stands for 100 %; built once, on first use.
-  static const DvbSubDefaultCluts tables = [] {
-    DvbSubDefaultCluts t{};
-    const auto bit = [](unsigned entry, unsigned n) { return double((entry >> n) & 1); };
-    t.entries_2_bit = {dvb_sub_rgb_to_ycbcr(0, 0, 0, 256), dvb_sub_rgb_to_ycbcr(256, 256, 256, 0),
-                       dvb_sub_rgb_to_ycbcr(0, 0, 0, 0), dvb_sub_rgb_to_ycbcr(128, 128, 128, 0)};
-    t.entries_4_bit[0] = dvb_sub_rgb_to_ycbcr(0, 0, 0, 256);
-    for (unsigned i = 1; i < 16; ++i) {
-      const double s = i < 8 ? 256 : 128;
-      t.entries_4_bit[i] = dvb_sub_rgb_to_ycbcr(bit(i, 0) * s, bit(i, 1) * s, bit(i, 2) * s, 0);
-    }
-    t.entries_8_bit[0] = dvb_sub_rgb_to_ycbcr(0, 0, 0, 256);
-    for (unsigned i = 1; i < 8; ++i) {
-      t.entries_8_bit[i] = dvb_sub_rgb_to_ycbcr(bit(i, 0) * 256, bit(i, 1) * 256, bit(i, 2) * 256, 192);
-    }
-    for (unsigned i = 8; i < 256; ++i) {
-      const auto mix = [&](double base, double low, double high, unsigned n) {
-        return base + bit(i, n) * low + bit(i, n + 4) * high;
-      };
-      const bool b7 = i & 0x80, b3 = i & 0x08;
-      if (!b7) {
-        t.entries_8_bit[i] = dvb_sub_rgb_to_ycbcr(mix(0, 85.248, 170.752, 0), mix(0, 85.248, 170.752, 1),
-                                                  mix(0, 85.248, 170.752, 2), b3 ? 128 : 0);
-      } else {
-        const double base = b3 ? 0 : 128;
-        t.entries_8_bit[i] = dvb_sub_rgb_to_ycbcr(mix(base, 42.752, 85.248, 0), mix(base, 42.752, 85.248, 1),
-                                                  mix(base, 42.752, 85.248, 2), 0);
-      }
-    }
-    return t;
-  }();
+  // Built once, on first use.
+  static const DvbSubDefaultCluts tables = dvb_sub_default_cluts_init();
   return tables;
+}
+
+DvbSubDefaultCluts dvb_sub_default_cluts_init() {
+  // EN 300 743, 10.1 to 10.3, on a scale where 256 stands for 100 %.
+  DvbSubDefaultCluts t{};
+  const auto bit = [](unsigned entry, unsigned n) { return double((entry >> n) & 1); };
+  t.entries_2_bit = {dvb_sub_rgb_to_ycbcr(0, 0, 0, 256), dvb_sub_rgb_to_ycbcr(256, 256, 256, 0),
+                     dvb_sub_rgb_to_ycbcr(0, 0, 0, 0), dvb_sub_rgb_to_ycbcr(128, 128, 128, 0)};
+  t.entries_4_bit[0] = dvb_sub_rgb_to_ycbcr(0, 0, 0, 256);
+  for (unsigned i = 1; i < 16; ++i) {
+    const double s = i < 8 ? 256 : 128;
+    t.entries_4_bit[i] = dvb_sub_rgb_to_ycbcr(bit(i, 0) * s, bit(i, 1) * s, bit(i, 2) * s, 0);
+  }
+  t.entries_8_bit[0] = dvb_sub_rgb_to_ycbcr(0, 0, 0, 256);
+  for (unsigned i = 1; i < 8; ++i) {
+    t.entries_8_bit[i] = dvb_sub_rgb_to_ycbcr(bit(i, 0) * 256, bit(i, 1) * 256, bit(i, 2) * 256, 192);
+  }
+  for (unsigned i = 8; i < 256; ++i) {
+    const auto mix = [&](double base, double low, double high, unsigned n) {
+      return base + bit(i, n) * low + bit(i, n + 4) * high;
+    };
+    const bool b7 = i & 0x80, b3 = i & 0x08;
+    if (!b7) {
+      t.entries_8_bit[i] = dvb_sub_rgb_to_ycbcr(mix(0, 85.248, 170.752, 0), mix(0, 85.248, 170.752, 1),
+                                                mix(0, 85.248, 170.752, 2), b3 ? 128 : 0);
+    } else {
+      const double base = b3 ? 0 : 128;
+      t.entries_8_bit[i] = dvb_sub_rgb_to_ycbcr(mix(base, 42.752, 85.248, 0), mix(base, 42.752, 85.248, 1),
+                                                mix(base, 42.752, 85.248, 2), 0);
+    }
+  }
+  return t;
 }
 
 }  // namespace bitstream

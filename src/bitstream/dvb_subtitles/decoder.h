@@ -95,6 +95,8 @@ struct DvbSubDefaultCluts {
   std::array<DvbSubColour, 256> entries_8_bit;
 };
 const DvbSubDefaultCluts& dvb_sub_default_cluts();
+/// Computes them; `dvb_sub_default_cluts` keeps what its first call gave.
+DvbSubDefaultCluts dvb_sub_default_cluts_init();
 
 /// An 8-bit BT.601 colour with components of 0 to 255, as limited-range Y, Cb, Cr.
 DvbSubColour dvb_sub_rgb_to_ycbcr(double r, double g, double b, double t);

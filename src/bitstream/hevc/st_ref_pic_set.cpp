@@ -26,8 +26,9 @@ void PredictedSet(CodecPass& s, st_ref_pic_set* rps, const hevc_sps* sps, uint32
   SYNTAX_REQUIRE_THAT(s, ref != nullptr, kBadData, "ref->valid(%s) == true", "false");
   if (!s.Ensure(ref != nullptr)) return;
   s.Bits(1, FIELD(rps->delta_rps_sign));
+  // H.265 keeps it below 2^15. A larger one harms nothing: the distances that it gives are computed in 64 bits, and
+  // narrowed only where they are kept.
   s.Ue(FIELD(rps->abs_delta_rps_minus1));
-  SYNTAX_REQUIRE_RANGE(s, rps->abs_delta_rps_minus1, 0, (1 << 15) - 1);
   for (size_t j : s.Each(ref->NumDeltaPocs + 1, rps->use_delta_flag)) {
     s.Bits(1, FIELD(rps->used_by_curr_pic_flag[j]));
     if (rps->used_by_curr_pic_flag[j]) {

@@ -24,12 +24,13 @@ void ProResFrame::Syntax(Pass& s) {
   s.Bits(32, FIELD(frame_identifier));
   s.RequireEq(FIELD(frame_identifier), "0x69637066", kIdentifier);
   s.Nested(frame_header);
+  SetParent(s.context(), kProResFrameHeaderSlot, &frame_header);
 
   uint64_t used = uint64_t{kPrefixSize} + frame_header.frame_header_size;
   const NodeGuard array = s.Node("pictures", NodeKind::kFlatArray);
   for (ProResPicture& picture : std::span(pictures).first(frame_header.HasTwoPictures() ? 2 : 1)) {
     const NodeGuard element = s.Node("");
-    picture.Syntax(s, frame_header);
+    s.Nested(picture);
     used += picture.picture_header.picture_size;
     if (s.reading() && used > frame_size) s.Fail(kBadData);
   }

@@ -24,35 +24,45 @@ void ProResPictureHeader::Syntax(Pass& s) {
   SkipToProResEnd(s, start, picture_header_size);
 }
 
-void ProResSliceTable::Syntax(Pass& s, const ProResPicture& picture) {
-  s.Values(16, FIELD(coded_size_of_slice), uint64_t{picture.number_of_slices_per_row} * picture.height_in_mb);
+void ProResSliceTable::Syntax(Pass& s) {
+  const ProResPicture* picture = GetParent<ProResPicture>(s.context(), kProResPictureSlot);
+  if (!picture) return s.Fail(kBadData);
+  s.Values(16, FIELD(coded_size_of_slice), uint64_t{picture->number_of_slices_per_row} * picture->height_in_mb);
 }
 
-void ProResSliceHeader::Syntax(Pass& s, const ProResFrameHeader& frame_header) {
+void ProResSliceHeader::Syntax(Pass& s) {
+  const ProResFrameHeader* frame_header = GetParent<ProResFrameHeader>(s.context(), kProResFrameHeaderSlot);
+  if (!frame_header) return s.Fail(kBadData);
   const uint64_t start = s.BitPosition();
   s.Bits(5, FIELD(slice_header_size));
   s.Reserved(3, 0);
   s.Bits(8, FIELD(quantization_index));
   s.Bits(16, FIELD(coded_size_of_y_data));
   s.Bits(16, FIELD(coded_size_of_cb_data));
-  if (frame_header.alpha_channel_type) s.Bits(16, FIELD(coded_size_of_cr_data));
+  if (frame_header->alpha_channel_type) s.Bits(16, FIELD(coded_size_of_cr_data));
   SkipToProResEnd(s, start, slice_header_size);
 }
 
-void ProResSlice::Syntax(Pass& s, const ProResSlicePlace& place) {
-  slice_header.Syntax(s, place.frame_header);
+void ProResSlice::Syntax(Pass& s) {
+  const BitstreamContext& context = s.context();
+  const auto* frame_header = GetParent<ProResFrameHeader>(context, kProResFrameHeaderSlot);
+  const auto* place_picture = GetParent<ProResPicture>(context, kProResPictureSlot);
+  const auto* place_row = GetParent<int32_t>(context, kProResSliceRowSlot);
+  const auto* place_number = GetParent<int32_t>(context, kProResSliceNumberSlot);
+  if (!frame_header || !place_picture || !place_row || !place_number) return s.Fail(kBadData);
+  s.Nested(slice_header);
   if (!s.ok()) return;
 
-  const ProResPicture& picture = place.picture;
+  const ProResPicture& picture = *place_picture;
   const std::vector<uint16_t>& sizes = picture.slice_table.coded_size_of_slice;
-  const auto row = static_cast<uint32_t>(place.row);
-  const auto number = static_cast<uint32_t>(place.number);
+  const auto row = static_cast<uint32_t>(*place_row);
+  const auto number = static_cast<uint32_t>(*place_number);
   const uint64_t index = uint64_t{picture.number_of_slices_per_row} * row + number;
   if (row >= picture.height_in_mb || number >= picture.slice_size_in_mb.size() || index >= sizes.size()) {
     return s.Fail(kBadData);
   }
 
-  const bool has_alpha = place.frame_header.alpha_channel_type != 0;
+  const bool has_alpha = frame_header->alpha_channel_type != 0;
   const int32_t behind_cb = sizes[index] - slice_header.slice_header_size - slice_header.coded_size_of_y_data -
                             slice_header.coded_size_of_cb_data;
   if (behind_cb < (has_alpha ? slice_header.coded_size_of_cr_data : 0)) return s.Fail(kBadData);
@@ -61,7 +71,7 @@ void ProResSlice::Syntax(Pass& s, const ProResSlicePlace& place) {
 
   const uint32_t macroblocks = picture.slice_size_in_mb[number];
   number_of_luma_blocks = 4 * macroblocks;
-  number_of_chroma_blocks = (place.frame_header.chroma_format == ProResFrameHeader::k444 ? 4 : 2) * macroblocks;
+  number_of_chroma_blocks = (frame_header->chroma_format == ProResFrameHeader::k444 ? 4 : 2) * macroblocks;
   y_data_size = slice_header.coded_size_of_y_data;
   cb_data_size = slice_header.coded_size_of_cb_data;
   cr_data_size = has_alpha ? slice_header.coded_size_of_cr_data : behind_cb;
@@ -70,10 +80,13 @@ void ProResSlice::Syntax(Pass& s, const ProResSlicePlace& place) {
   number_of_alpha_values = alpha_lines * macroblocks * kMbSize;
 }
 
-void ProResPicture::Syntax(Pass& s, const ProResFrameHeader& frame_header) {
+void ProResPicture::Syntax(Pass& s) {
+  SetParent(s.context(), kProResPictureSlot, this);
+  const ProResFrameHeader* frame_header = GetParent<ProResFrameHeader>(s.context(), kProResFrameHeaderSlot);
+  if (!frame_header) return s.Fail(kBadData);
   const auto derives = [&] { return s.ok() && !IsPrinting(s); };
   const uint64_t start = s.BitPosition();
-  if (derives()) DeriveGeometry(frame_header);
+  if (derives()) DeriveGeometry(*frame_header);
   s.Nested(picture_header);
   if (derives()) DeriveSliceLayout();
   SkipToProResEnd(s, start, picture_header.picture_size);

@@ -9,7 +9,14 @@
 
 namespace bitstream {
 
-struct ProResPicture;
+/// The parent slots of the context (`SetParent`) that the parts of a frame take their parents from. A frame sets the
+/// first after its header and a picture the second; whoever walks the slices of a picture sets the other two.
+enum ProResParentSlot : size_t {
+  kProResFrameHeaderSlot,  ///< `ProResFrameHeader`.
+  kProResPictureSlot,      ///< `ProResPicture`.
+  kProResSliceRowSlot,     ///< `int32_t`, in macroblock rows from 0.
+  kProResSliceNumberSlot,  ///< `int32_t`, within its row from 0.
+};
 
 struct ProResPictureHeader : SyntaxObject {
   uint8_t picture_header_size{};
@@ -21,36 +28,30 @@ struct ProResPictureHeader : SyntaxObject {
   bool operator==(const ProResPictureHeader&) const = default;
 };
 
-/// Follows the picture header.
-struct ProResSliceTable : DependentObject<ProResPicture> {
+/// Follows the picture header; its size comes from the picture in its slot.
+struct ProResSliceTable : SyntaxObject {
   std::vector<uint16_t> coded_size_of_slice;  ///< Row by row.
 
-  void Syntax(Pass& s, const ProResPicture& picture) override;
+  void Syntax(Pass& s) override;
   bool operator==(const ProResSliceTable&) const = default;
 };
 
-struct ProResSliceHeader : DependentObject<ProResFrameHeader> {
+/// Its last field depends on the frame header in its slot.
+struct ProResSliceHeader : SyntaxObject {
   uint8_t slice_header_size{};
   uint8_t quantization_index{};
   uint16_t coded_size_of_y_data{};
   uint16_t coded_size_of_cb_data{};
   uint16_t coded_size_of_cr_data{};  ///< Only with an alpha channel.
 
-  void Syntax(Pass& s, const ProResFrameHeader& frame_header) override;
+  void Syntax(Pass& s) override;
   bool operator==(const ProResSliceHeader&) const = default;
 };
 
-/// Where a slice stands. The picture's slice table must have been read.
-struct ProResSlicePlace {
-  const ProResFrameHeader& frame_header;
-  const ProResPicture& picture;
-  int32_t row;     ///< In macroblock rows.
-  int32_t number;  ///< Within the row.
-};
-
-/// The coded data are not covered, so the best result of any pass is `kNotImplemented`. A place outside the picture
-/// or its table, or components that exceed the slice, give `kBadData`.
-struct ProResSlice : DependentObject<ProResSlicePlace> {
+/// Takes all four slots; the picture's slice table must have been read. The coded data are not covered, so the best
+/// result of any pass is `kNotImplemented`. A slot that is not set, a place outside the picture or its table, or
+/// components that exceed the slice, give `kBadData`.
+struct ProResSlice : SyntaxObject {
   ProResSliceHeader slice_header;
 
   // Derived.
@@ -62,12 +63,13 @@ struct ProResSlice : DependentObject<ProResSlicePlace> {
   uint32_t alpha_lines{};  ///< This and the next: only with an alpha channel.
   uint32_t number_of_alpha_values{};
 
-  void Syntax(Pass& s, const ProResSlicePlace& place) override;
+  void Syntax(Pass& s) override;
   bool operator==(const ProResSlice&) const = default;
 };
 
-/// Its passes cover the header alone; Read then skips the rest, as far as the data go.
-struct ProResPicture : DependentObject<ProResFrameHeader> {
+/// Its passes cover the header alone; Read then skips the rest, as far as the data go. Each pass puts the picture in
+/// its slot and takes the frame header from the one before.
+struct ProResPicture : SyntaxObject {
   uint32_t picture_number;  ///< 0 or 1, in the order of the stream.
   ProResPictureHeader picture_header;
   ProResSliceTable slice_table;
@@ -83,7 +85,7 @@ struct ProResPicture : DependentObject<ProResFrameHeader> {
   std::vector<uint32_t> slice_size_in_mb;  ///< Of each slice of a row.
 
   explicit ProResPicture(uint32_t number = 0) : picture_number(number) {}
-  void Syntax(Pass& s, const ProResFrameHeader& frame_header) override;
+  void Syntax(Pass& s) override;
   bool operator==(const ProResPicture&) const = default;
 
  private:

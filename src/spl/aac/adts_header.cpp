@@ -52,8 +52,9 @@ void AACHdr::Write(SPL::BitstreamWriter& bits) const {
   bits.PutBits(profile, 2);
   bits.PutBits(sampling_frequency_index, 4);
   bits.PutBits(private_bit, 1);
-  // Three bits hold the codes up to 7; the others leave the channels to a program_config_element.
-  bits.PutBits(channel_configuration < 8 ? channel_configuration : 0, 3);
+  // Three bits hold the codes up to 7. A member of 8 counts eight channels, which is 7 on the wire; the others leave
+  // the channels to a program_config_element.
+  bits.PutBits(channel_configuration < 8 ? channel_configuration : channel_configuration == 8 ? 7 : 0, 3);
   bits.PutBits(original_copy, 1);
   bits.PutBits(home, 1);
   bits.PutBits(copyright_identification_bit, 1);

@@ -17,7 +17,7 @@ struct AACHdr : SPL::BaseHeaderSimple {
   static constexpr uint32_t kSize = 7;
 
   bool Parse(const uint8_t* data, uint32_t size);
-  /// Writes `kSize` bytes.
+  /// Writes `kSize` bytes. A channel_configuration of 8, eight channels, is written as 7, and one above 8 as 0.
   void Write(SPL::BitstreamWriter& bits) const;
 
   /// Bytes before the first raw data block.

@@ -10,7 +10,20 @@
 
 namespace SPL_AC3 {
 
-using AC3Parser = SPL::SyncWordParser<IsSyncWord, 4, 10>;
+/// Finds syncframes in either byte order. Its own header notes the order of the sync word that it found last.
+class AC3Parser : public SPL::SyncWordParser<IsSyncWord, 4, 10> {
+ public:
+  const uint8_t* FindNextHeader() override {
+    const uint8_t* const header = SyncWordParser::FindNextHeader();
+    if (header) header_.CheckSyncWord(header);
+    return header;
+  }
+
+  const AC3Hdr& GetHeader() const { return header_; }
+
+ private:
+  AC3Hdr header_;
+};
 using AC3ParserConsumer = SPL::SingleHeaderConsumer<AC3Hdr>;
 
 enum class E_AC3StreamState : uint32_t { kFrameHeader };

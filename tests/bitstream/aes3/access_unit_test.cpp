@@ -148,6 +148,31 @@ TEST(ST302AccessUnit, AssemblesABlockFromTheFirstChannelsStartWithinOneUnit) {
   }
 }
 
+TEST(ST302AccessUnit, AssemblesABlockAcrossWholeUnitsAndDropsItWhereAUnitLosesBytes) {
+  const SideBits carry = CarryBlocks({Professional({{0, 0x81}}), Professional({{0, 0x82}})});
+  Recorder recorder;
+  const auto put = [&](ST302AccessUnit& unit, size_t first_frame, size_t bytes = SIZE_MAX) {
+    unit.NextUnit();
+    const Bytes wire = AccessUnit(16, Noise(2, 100, 16), carry, first_frame);
+    EXPECT_EQ(Put(unit, ByteSpan(wire).first(std::min(bytes, wire.size()))), kOk);
+    return std::exchange(recorder.reports, {});
+  };
+  // Units of 100 frames: the block of frames 0 to 191 ends in the second; the next, the same, is not reported.
+  ST302AccessUnit whole(&recorder);
+  for (const size_t first_frame : {0, 100, 200, 300}) {
+    EXPECT_EQ(put(whole, first_frame), first_frame == 100 ? (Reports{{0, 0}, {0, 1}}) : Reports{}) << first_frame;
+  }
+
+  // The block that starts at frame 768 loses its frames 850 to 899; the next starts at 960 and ends at 1151.
+  ST302AccessUnit cut(&recorder);
+  const LogCapture log;
+  EXPECT_EQ(put(cut, 700), Reports{});
+  EXPECT_EQ(put(cut, 800, 4 + 50 * 5), Reports{});
+  for (const size_t first_frame : {900, 1000}) EXPECT_EQ(put(cut, first_frame), Reports{}) << first_frame;
+  EXPECT_EQ(put(cut, 1100), (Reports{{0, 0}, {0, 1}}));
+  EXPECT_EQ(log.messages(), std::vector<std::string>{});
+}
+
 TEST(ST302AccessUnit, BlocksRunOnWithoutAnotherStart) {
   const Block at_48k = Professional({{0, 0x81}}), at_44k = Professional({{0, 0x82}});
   const SideBits first = CarryBlocks({at_48k, at_48k}), second = CarryBlocks({at_44k, at_44k});

@@ -45,7 +45,7 @@ TEST(Aes3ChannelStatus, CrccIsThatOfTheWorkedExample) {
   EXPECT_EQ(log.messages(), (std::vector<std::string>{"CRCC(217) == crc8_aes3(data)(149)"}));
 }
 
-TEST(Aes3ChannelStatus, DerivesRateChannelsAndWordLengthAfresh) {
+TEST(Aes3ChannelStatus, DerivesRateChannelsAndWordLength) {
   const struct {
     Block block;
     AES3ImplementationLevel level;
@@ -78,9 +78,9 @@ TEST(Aes3ChannelStatus, DerivesRateChannelsAndWordLengthAfresh) {
       {Professional({{0, 0x81}, {1, 0x20}, {4, 4 << 1}, {22, 0x08}}), kAes3Enhanced, 0, 0, 0},
       {Professional({{0, 0x81}, {22, 0x04}}), kAes3Enhanced, 48000, 2, 0},
   };
-  AES3Professional status;  // One object for all, which must keep nothing of the block before.
   for (const auto& c : cases) {
     SCOPED_TRACE(ToHex(c.block));
+    AES3Professional status;
     ASSERT_EQ(ReadBlock(status, c.block), kOk);
     EXPECT_TRUE(status.decoded);
     EXPECT_EQ(status.implementation_level, c.level);
@@ -88,6 +88,25 @@ TEST(Aes3ChannelStatus, DerivesRateChannelsAndWordLengthAfresh) {
     EXPECT_EQ(status.derived_channels, c.channels);
     EXPECT_EQ(status.derived_word_length, c.word_length);
   }
+}
+
+TEST(Aes3ChannelStatus, KeepsWhatAnEarlierBlockGaveWhereABlockDoesNotSay) {
+  AES3Professional status;
+  ASSERT_EQ(ReadBlock(status, Professional({{0, 0x83}, {1, 0x40}, {2, 1 << 5 | 5 << 2}})), kOk);
+  const auto derived = [&] {
+    return std::tuple(status.derived_sample_rate, status.derived_channels, status.derived_word_length);
+  };
+  ASSERT_EQ(derived(), std::tuple(32000, 2, 24));
+  // No rate, a reserved channel mode and a reserved use of the auxiliary bits.
+  ASSERT_EQ(ReadBlock(status, Professional({{1, 0xF0}, {2, 3 << 5 | 1 << 2}})), kOk);
+  EXPECT_EQ(derived(), std::tuple(32000, 2, 24));
+  // One channel at twice a rate that this block does not give: the rate kept is not doubled again.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(ReadBlock(status, Professional({{1, 0x70}, {2, 4 << 2}})), kOk);
+    EXPECT_EQ(derived(), std::tuple(32000, 1, 16));
+  }
+  ASSERT_EQ(ReadBlock(status, Professional({{0, 0x82}, {1, 0x20}, {22, 0x08}})), kOk);
+  EXPECT_EQ(derived(), std::tuple(32000, 1, 16));
 }
 
 TEST(Aes3ChannelStatus, WritesAndPrintsWhatItReads) {
@@ -124,7 +143,8 @@ TEST(Aes3ChannelStatus, WritesAndPrintsWhatItReads) {
   EXPECT_EQ(ToHex(written), ToHex(block));
 
   const std::string text = to_string(&status, VisitMode::kText);
-  EXPECT_NE(text.find("alphanumeric_channel_origin_data = 0x53 (83)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("alphanumeric_channel_origin_data[n] = 0x53 (83)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("alphanumeric_channel_destination_data[n] = 0x32 (50)\n"), std::string::npos) << text;
   EXPECT_NE(text.find("CRCC = 0x"), std::string::npos) << text;
   AES3Professional copy;
   ASSERT_EQ(from_string(copy, to_string(&status, VisitMode::kJsonWrite).c_str()), kOk);

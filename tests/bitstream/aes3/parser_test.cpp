@@ -143,13 +143,26 @@ TEST(ST302Parser, ReportsChannelStatusAndTakesTheFirstChannelsRate) {
   EXPECT_EQ(client.events, (Events{kFound, kStatus, kStatus, kStatus, kStatus, kFormat, kData}));
   EXPECT_EQ(put({at_96k, at_44k, at_44k, at_96k}), Reports{});
   EXPECT_EQ(client.events, (Events{kData}));
-  // A block that gives no rate, and one that cannot be decoded, leave 48 kHz; neither stops the audio.
-  EXPECT_EQ(put({no_rate, at_44k, at_44k, at_96k}), (Reports{{0, 0, 0}, {48000, 0, 0}}));
-  EXPECT_EQ(put({at_96k, at_44k, at_44k, at_96k}), (Reports{{0, 0, 96000}, {96000, 0, 0}}));
+  // A block that gives no rate keeps the one before, and one that cannot be decoded leaves 48 kHz; neither stops
+  // the audio.
+  EXPECT_EQ(put({no_rate, at_44k, at_44k, at_96k}), (Reports{{0, 0, 96000}}));
+  EXPECT_EQ(put({at_96k, at_44k, at_44k, at_96k}), (Reports{{0, 0, 96000}}));
   const LogCapture quiet;
   EXPECT_EQ(put({Block{}, at_44k, at_44k, at_96k}), (Reports{{48000, 0, 0}}));
   EXPECT_EQ(client.events, (Events{kFormat, kData}));
   EXPECT_EQ(client.units.size(), 5u);
+}
+
+// A unit may hold fewer frames than a block, which then spans several.
+TEST(ST302Parser, ReadsTheChannelStatusOfUnitsShorterThanABlock) {
+  const SideBits carry = CarryBlocks({Professional({{0, 0x82}}), Professional({{0, 0x82}})});
+  ParserClient client;
+  for (const size_t first_frame : {0, 100, 200, 300}) {
+    EXPECT_EQ(client.Put(AccessUnit(16, Noise(2, 100, 16), carry, first_frame), first_frame + 1), kOk);
+  }
+  EXPECT_EQ(std::ranges::count(client.events, kStatus), 2);
+  EXPECT_EQ(client.I32(SR_PARAM_AUDIO_SAMPLE_RATE), 44100u);
+  EXPECT_EQ(client.units.size(), 4u);
 }
 
 TEST(ST302Parser, DropsWhatNoUnitStartBegins) {

@@ -1,4 +1,6 @@
 // DSM-CC sections, descriptors, messages and objects, against bytes packed by hand and by other tools.
+#include <rapidjson/document.h>
+
 #include "bitstream/dsmcc/biop_objects.h"
 #include "bitstream/dsmcc/carousel_info.h"
 #include "bitstream/dsmcc/download_messages.h"
@@ -63,6 +65,14 @@ TEST(Dsmcc, Sections) {
   ExpectRefused<UnSection>(MessageSection(0x3B, Hex("1103")), "(bool)message(false) == true");
   ExpectRefused<DatagramSection>(LongSection({.table_id = 0x3E}, Hex("040302")), "section_length(12) >= N(13)");
   ExpectRefused<DsmccSectionContainingMpeData>("3A 700A 0001 C1 00 00 AA 00000000", "", kNotImplemented);
+  ExpectRefused<DsmccSectionContainingMpeData>("3A B008 0001 C1 00 00 000000", "section_length(8) >= N(9)");
+  ExpectRefused<DsmccSectionContainingStreamDescriptors>(
+      "3D B008 0001 C1 00 00 000000", "bitstream_remaining_bytes(bs)(3) >= descriptors_len(18446744073709551615)");
+  DsmccSectionContainingMpeData built(1, 1, 0, 0, 0, 1, Hex("AABB"));
+  EXPECT_EQ(test::Written(built), LongSection({.table_id = 0x3A}, Hex("AABB")));
+  DatagramSection datagram(1, 1, 0, 0, 0, {1, 2, 3, 4, 5, 6}, 0, 0, 1, Hex("AABB"));
+  EXPECT_EQ(test::Written(datagram),
+            LongSection({.table_id = 0x3E, .extension = 0x0605, .version = 1}, Hex("04030201 AABB")));
   UnSection empty;
   EXPECT_EQ(test::MeasureResult(empty), kBadData);
 }
@@ -172,6 +182,25 @@ TEST(Dsmcc, Objects) {
   directory.bindings[0].descriptors.push_back(std::make_shared<ContentTypeDescriptor>(Hex("4142")));
   directory.bindings[0].DSMFileContentSize = 2;
   EXPECT_EQ(test::Written(directory), test::DirectoryObject("dir", 1, {test::Binding("a", "fil", 1, 7, sized)}));
+}
+
+TEST(Dsmcc, JsonGivesTheObjectKindByTheUnsignedIntegersOfItsArray) {
+  const struct {
+    const char* kind;
+    bool file;
+  } kCases[] = {{"[102, 105, 108, 0]", true},
+                {R"([102, 105, "l", 108, -1, 0, 2.5])", true},
+                {R"([102, "i", 108, 0])", false},
+                {R"("fil")", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    rapidjson::Document document;
+    document.Parse((std::string(R"({"objectKind_data": )") + c.kind + "}").c_str());
+    BitstreamContext context{
+        .mode = VisitMode::kJsonRead, .json_value = &document, .json_allocator = &document.GetAllocator()};
+    const std::shared_ptr<BiopMessage> message = ReadBiopMessage(context);
+    EXPECT_EQ(dynamic_cast<const HbbtvBiopFileMessage*>(message.get()) != nullptr, c.file);
+  }
 }
 
 TEST(Dsmcc, TextIndentsAStreamsInfoBelowItsMessage) {

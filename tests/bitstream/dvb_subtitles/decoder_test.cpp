@@ -57,8 +57,19 @@ TEST(DvbSubPixels, RefusesBadCodes) {
     DecodeLine(c.block, kBadData);
     if (c.logged) {
       EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
+    } else {
+      EXPECT_EQ(log.messages(), std::vector<std::string>{});
     }
   }
+  // A line under way may take more code strings and map tables before its end code, but nothing else.
+  dvb_sub_decoder line;
+  line.line.resize(10);
+  const Bytes blocks = Hex("10 40  11 10 00  20 0123  13");
+  BitstreamContext at = ReadContext(blocks);
+  const LogCapture log;
+  for (const Result result : {kOk, kOk, kOk, kBadData}) EXPECT_EQ(decode_pixel_data_sub_block(at, &line), result);
+  EXPECT_EQ(line.line_pixels, 2U);
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"end_of_object_line_code(19) == 0xF0(240)"});
   // Pixels beyond the line are dropped.
   dvb_sub_decoder decoder;
   decoder.line.resize(5);

@@ -17,14 +17,19 @@ std::string Encode(const std::string& options) {
 /// Each slice header must account for its slice, and the slices for the picture.
 void WalkSlices(const ProResFrameHeader& header, ProResPicture& picture, ByteSpan bytes) {
   BitstreamContext context = ReadContext(bytes.subspan(picture.picture_header.picture_header_size));
-  ASSERT_EQ(picture.slice_table.Read(context, picture), kOk);
+  SetParent(context, kProResFrameHeaderSlot, &header);
+  SetParent<ProResPicture>(context, kProResPictureSlot, &picture);
+  ASSERT_EQ(picture.slice_table.Read(context), kOk);
   const std::vector<uint16_t>& sizes = picture.slice_table.coded_size_of_slice;
   EXPECT_EQ(sizes.size(), picture.picture_header.deprecated_number_of_slices);
   const auto per_row = static_cast<int32_t>(picture.number_of_slices_per_row);
   uint32_t alpha_values = 0;
   for (int32_t i = 0; i < std::ssize(sizes); ++i) {
     BitstreamContext at_slice = context;
-    ASSERT_EQ(picture.slice.Read(at_slice, {header, picture, i / per_row, i % per_row}), kNotImplemented);
+    const int32_t row = i / per_row, number = i % per_row;
+    SetParent(at_slice, kProResSliceRowSlot, &row);
+    SetParent(at_slice, kProResSliceNumberSlot, &number);
+    ASSERT_EQ(picture.slice.Read(at_slice), kNotImplemented);
     alpha_values += picture.slice.number_of_alpha_values;
     SkipBits(context, 8 * sizes[i]);
   }
@@ -143,7 +148,11 @@ TEST(ProRes, SliceMustLieInsideItsPictureAndItsSize) {
   const auto read = [&](int32_t row, int32_t number, const char* digits = "30 04 0010 0008") {
     const Bytes wire = Hex(digits);
     BitstreamContext context = ReadContext(wire);
-    return picture.slice.Read(context, {frame.frame_header, picture, row, number});
+    SetParent(context, kProResFrameHeaderSlot, &frame.frame_header);
+    SetParent<ProResPicture>(context, kProResPictureSlot, &picture);
+    SetParent(context, kProResSliceRowSlot, &row);
+    SetParent(context, kProResSliceNumberSlot, &number);
+    return picture.slice.Read(context);
   };
   EXPECT_EQ(read(0, 0), kBadData) << "no slice table yet";
   picture.slice_table.coded_size_of_slice.assign(7 * 16, 35);
@@ -152,6 +161,33 @@ TEST(ProRes, SliceMustLieInsideItsPictureAndItsSize) {
   for (const Result result : {read(16, 0), read(0, 7), read(-1, 0), read(1, -1), read(0, 0, "30 04 0010 000E")}) {
     EXPECT_EQ(result, kBadData);
   }
+}
+
+// A frame lends its header and each picture to the parts that need them, through the slots of the context.
+TEST(ProRes, PartsTakeTheirParentsFromTheContext) {
+  const Bytes wire = PlainFrame();
+  BitstreamContext context = ReadContext(wire);
+  ProResFrame frame;
+  ASSERT_EQ(frame.Read(context), kOk);
+  EXPECT_EQ(GetParent<ProResFrameHeader>(context, kProResFrameHeaderSlot), &frame.frame_header);
+  EXPECT_EQ(GetParent<ProResPicture>(context, kProResPictureSlot), &frame.pictures[1]);
+  EXPECT_EQ(GetParent<int32_t>(context, kProResPictureSlot), nullptr);
+
+  // Without them, or with another kind of object in a slot, nothing is read.
+  const Bytes slice_header = Hex("30 04 0010 0008");
+  for (const bool wrong : {false, true}) {
+    BitstreamContext alone = ReadContext(slice_header);
+    if (wrong) SetParent(alone, kProResFrameHeaderSlot, &frame.pictures[0]);
+    EXPECT_EQ(ProResSliceHeader().Read(alone), kBadData);
+    EXPECT_EQ(ProResSliceTable().Read(alone), kBadData);
+    EXPECT_EQ(ProResPicture().Read(alone), kBadData);
+    EXPECT_EQ(ProResSlice().Read(alone), kBadData);
+  }
+  BitstreamContext lent = ReadContext(slice_header);
+  SetParent(lent, kProResFrameHeaderSlot, &frame.frame_header);
+  ProResSliceHeader header;
+  ASSERT_EQ(header.Read(lent), kOk);
+  EXPECT_EQ(std::pair(header.slice_header_size, header.coded_size_of_cb_data), std::pair(uint8_t{6}, uint16_t{8}));
 }
 
 }  // namespace

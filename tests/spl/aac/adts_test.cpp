@@ -58,6 +58,19 @@ TEST(Adts, SevenChannelsAreConfigurationElevenAndWrittenAsZero) {
   EXPECT_EQ(written, First(bytes, AACHdr::kSize));
 }
 
+// A header whose channel_configuration holds its channel count, as one made from a count may, writes ffmpeg's code.
+TEST(Adts, EightChannelsHeldAsTheirCountAreWrittenAsSeven) {
+  const Bytes bytes = ReadFile(EncodeAudio("a.aac", "-ac 8 -aac_coder fast"));
+  AACHdr header;
+  ASSERT_TRUE(Parse(header, bytes));
+  ASSERT_EQ(std::tuple(header.channel_configuration, header.channel_count), std::tuple(7, 8));
+  header.channel_configuration = header.channel_count;
+  Bytes written(AACHdr::kSize);
+  SPL::BitstreamWriter bits(written.data(), written.size());
+  header.Write(bits);
+  EXPECT_EQ(written, First(bytes, AACHdr::kSize));
+}
+
 // ffmpeg describes a layout without a channel_configuration of its own in the first frame only.
 TEST(Adts, DetectionKeepsTheFrameThatDescribesTheChannels) {
   const std::string path = EncodeAudio("pce.aac", "-af aformat=cl=6.1 -aac_coder fast");

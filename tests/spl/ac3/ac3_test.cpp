@@ -52,6 +52,18 @@ TEST(Ac3, RefusesReservedValuesAndReadsReducedRates) {
   EXPECT_EQ(std::tuple(header.sample_rate, header.frame_size, header.frame_duration), std::tuple(22050, 130, 696'598));
 }
 
+TEST(Ac3, TheParsersHeaderFollowsTheByteOrderOfTheLastSyncWordFound) {
+  const Bytes frame = Padded(Hex("0B77 0000 0040"), 128);
+  const Bytes bytes = Join({frame, Swapped(frame), frame});
+  AC3Parser parser;
+  parser.SetBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  for (const bool big_endian : {true, false, true}) {
+    ASSERT_NE(parser.FindNextHeader(), nullptr);
+    EXPECT_EQ(parser.GetHeader().big_endian, big_endian);
+    parser.Skip(128);
+  }
+}
+
 TEST(Ac3, OnlyLenientDetectionFollowsGapsAndRateChanges) {
   const Bytes at_48 = Padded(Hex("0B77 0000 0040"), 128);
   const Bytes at_32 = Padded(Hex("0B77 0000 8040"), 192);

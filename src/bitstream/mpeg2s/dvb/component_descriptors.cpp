@@ -38,8 +38,10 @@ void VideoDepthRangeDescriptor::Range::Syntax(Pass& s) {
   constexpr uint8_t kDisparityHints = 0, kMultiRegion = 1;
   s.Bits(8, FIELD(range_type));
   const Pass::Region body = s.Length(8, FIELD(range_length));
-  if (s.measuring() && range_type != kDisparityHints) production_disparity_hint_info_loop.clear();
-  if (s.measuring() && range_type <= kMultiRegion) range_selector_byte.clear();
+  // Measure and Write keep only the list that the range_type uses.
+  const bool shaping = s.measuring() || s.writing();
+  if (shaping && range_type != kDisparityHints) production_disparity_hint_info_loop.clear();
+  if (shaping && range_type <= kMultiRegion) range_selector_byte.clear();
   if (range_type > kMultiRegion) {
     s.Rest(FIELD(range_selector_byte));
     if (s.reading_json()) range_length = static_cast<uint8_t>(range_selector_byte.size());
@@ -66,7 +68,7 @@ void VvcSubpicturesDescriptor::Syntax(Pass& s) {
   s.Bits(3, FIELD(processing_mode));
   if (service_description_present == 1) {
     s.CountedText(8, FIELD(service_description_length), FIELD(service_description));
-  } else if (s.filling() || s.measuring()) {
+  } else if (s.filling() || s.measuring() || s.writing()) {
     service_description_length = 0;
     service_description.clear();
   }

@@ -23,6 +23,7 @@ void ExtendedEventDescriptor::Syntax(Pass& s) {
   s.CountedText(8, FIELD(text_length), FIELD(text));
 }
 
+// EN 300 468 lets the lists of this descriptor and the next be empty, though not shorter than one entry.
 void ContentDescriptor::Syntax(Pass& s) {
   if (descriptor_length != 0) RequireLength(s, "content_nibble_size", ContentNibble::kSize);
   s.List(FIELD(content_nibbles), Fitting(ContentNibble::kSize), [&](ContentNibble& nibble) {

@@ -8,7 +8,7 @@ void DefaultAuthorityDescriptor::Syntax(Pass& s) {
 }
 
 void TvaIdDescriptor::Syntax(Pass& s) {
-  s.List(FIELD(tva_loop), Fitting(TvaEntry::kSize), [&](TvaEntry& entry) {
+  s.List(FIELD(tva_loop), Fitting(Entry::kSize), [&](Entry& entry) {
     s.Bits(16, FIELD(entry.tva_id));
     s.Reserved(5);
     s.Bits(3, FIELD(entry.running_status));

@@ -21,15 +21,15 @@ struct RelatedContentDescriptor : DescriptorOf<RelatedContentDescriptor, TAG_rel
 
 /// The running status of the items of content within an event.
 struct TvaIdDescriptor : DescriptorOf<TvaIdDescriptor, TAG_TVA_id_descriptor> {
-  struct TvaEntry {
+  struct Entry {
     static constexpr unsigned kSize = 3;
 
     uint16_t tva_id{};
     uint8_t running_status{};
-    bool operator==(const TvaEntry&) const = default;
+    bool operator==(const Entry&) const = default;
   };
 
-  std::vector<TvaEntry> tva_loop;
+  std::vector<Entry> tva_loop;
 
   void Syntax(Pass& s) override;
   bool operator==(const TvaIdDescriptor&) const = default;

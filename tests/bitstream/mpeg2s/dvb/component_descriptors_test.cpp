@@ -12,9 +12,11 @@
 namespace bitstream {
 namespace {
 
+using test::Bytes;
 using test::ExpectRefused;
 using test::ExpectWire;
 using test::Hex;
+using test::ReadAs;
 
 /// `body` starts with the extension tag.
 test::Bytes Extension(const char* body) { return test::Descriptor(0x7F, Hex(body)); }
@@ -76,6 +78,36 @@ TEST(DvbComponents, NamesAndVideo) {
   ExpectWire<VvcSubpicturesDescriptor>(Extension("23 C2 0102 0304 05 02 4844"),
                                        "subpictures.1.vvc_subpicture_id=4 processing_mode=5 "
                                        "service_description.text='HD'");
+}
+
+// Write alone, without Measure before it, drops what the flags leave unused, as Measure does.
+TEST(DvbComponents, WriteEmptiesTheMembersThatTheFlagsLeaveUnused) {
+  const auto written = [](IStream& object) {
+    Bytes bytes(64);
+    BitstreamContext context = WriteContext(bytes);
+    EXPECT_EQ(object.Write(context), kOk);
+    bytes.resize(static_cast<size_t>(context.cursor - bytes.data()));
+    return bytes;
+  };
+  auto vvc = ReadAs<VvcSubpicturesDescriptor>(Extension("23 C2 0102 0304 05 02 4844"));
+  vvc.service_description_present = 0;
+  const Bytes vvc_wire = Extension("23 82 0102 0304 05");
+  vvc.descriptor_length = vvc_wire[1];
+  EXPECT_EQ(written(vvc), vvc_wire);
+  EXPECT_EQ(std::tuple(vvc.service_description_length, vvc.service_description.size()), std::tuple(0, 0u));
+
+  auto depth = ReadAs<VideoDepthRangeDescriptor>(Extension("10 00 03 001002  02 01 AA"));
+  depth.ranges[0].range_selector_byte = {0xBB};
+  depth.ranges[1].production_disparity_hint_info_loop = {{1, 2}};
+  depth.ranges.push_back(
+      {.range_type = 1, .production_disparity_hint_info_loop = {{3, 4}}, .range_selector_byte = {0xCC}});
+  const Bytes depth_wire = Extension("10 00 03 001002  02 01 AA  01 00");
+  depth.descriptor_length = depth_wire[1];
+  EXPECT_EQ(written(depth), depth_wire);
+  EXPECT_TRUE(depth.ranges[0].range_selector_byte.empty());
+  EXPECT_TRUE(depth.ranges[1].production_disparity_hint_info_loop.empty());
+  EXPECT_TRUE(depth.ranges[2].production_disparity_hint_info_loop.empty() &&
+              depth.ranges[2].range_selector_byte.empty());
 }
 
 TEST(DvbComponents, SubtitlesAndVbi) {
