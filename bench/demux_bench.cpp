@@ -1,12 +1,17 @@
 // Pushes a file through the demultiplexer core with every output connected, and prints the bytes of each.
 //
 //   demux_bench [--hash] FILE [PUSH_SIZE]
+//   demux_bench --floor FILE
 //
 // The file is read in blocks of 64 KiB and each block is pushed in pieces of PUSH_SIZE bytes (default: the whole
 // block), so that the cost of small pushes shows against the same reading.
 //
 // With --hash it also prints a digest of each output's units, bytes and times alike, and one of all that the host
-// is told besides, so that two builds of the core can be shown to give the same result.
+// is told besides, so that two builds of the core can be shown to give the same result. Without it, no digest is
+// computed.
+//
+// With --floor it only reads the file in the same blocks and finds every start code in it: the least that any
+// demultiplexer of the file must do, against which the core's time is set.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "demux/demuxer.h"
+#include "platform/start_code.h"
 #include "platform/text.h"
 
 namespace {
@@ -72,25 +78,29 @@ struct Host final : DMX::IDemuxerPushCallback {
     pin.hashing = hashing;
     AddText(pin.name.c_str());
     AddId(id);
-    digest.AddValue(data_offset);
+    AddValue(data_offset);
     return &pin;
   }
-  void OnInitDone(uint32_t code) override { digest.AddValue(code); }
+  void OnInitDone(uint32_t code) override { AddValue(code); }
   void OnPsiText(const char* json) override { AddText(json); }
   void OnStreamTime(const StreamIdentifier& id, int64_t adjusted, int64_t received) override {
     AddId(id);
-    digest.AddValue(adjusted);
-    digest.AddValue(received);
+    AddValue(adjusted);
+    AddValue(received);
   }
   void OnEncoderValues(std::vector<int64_t> splice_times, uint32_t program_number) override {
-    digest.Add(splice_times.data(), splice_times.size() * sizeof(int64_t));
-    digest.AddValue(program_number);
+    if (hashing) digest.Add(splice_times.data(), splice_times.size() * sizeof(int64_t));
+    AddValue(program_number);
   }
   void OnEvent(uint32_t id, const char* json) override {
-    digest.AddValue(id);
+    AddValue(id);
     AddText(json);
   }
 
+  template <class T>
+  void AddValue(T value) {
+    if (hashing) digest.AddValue(value);
+  }
   void AddText(const char* text) {
     if (hashing) digest.Add(text, std::strlen(text) + 1);
   }
@@ -133,15 +143,44 @@ int64_t PushFile(std::FILE* file, uint32_t push_size, DMX::IDemuxerPush& core) {
   return position + static_cast<int64_t>(kept);
 }
 
+/// Returns the number of start codes.
+int64_t FindStartCodes(std::FILE* file) {
+  std::vector<uint8_t> block(kBlockSize);
+  int64_t found = 0;
+  // A start code across two blocks counts too: the last two bytes of one go ahead of the next.
+  size_t kept = 0;
+  for (size_t read; (read = std::fread(block.data() + kept, 1, kBlockSize - kept, file)) > 0;) {
+    const uint8_t* const end = block.data() + kept + read;
+    for (const uint8_t* at = block.data(); (at = platform::FindStartCode(at, end)) != end; ++at) ++found;
+    kept = std::min<size_t>(2, kept + read);
+    std::copy(end - kept, end, block.data());
+  }
+  return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) {
+    std::FILE* const file = std::fopen(argv[2], "rb");
+    if (!file) {
+      std::perror(argv[2]);
+      return 1;
+    }
+    const int64_t found = FindStartCodes(file);
+    std::fclose(file);
+    std::printf("%12" PRId64 "  start codes found in %.3f s of CPU time\n", found,
+                static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
+    return 0;
+  }
   const bool hashing = argc > 1 && std::strcmp(argv[1], "--hash") == 0;
   argc -= hashing;
   argv += hashing;
   const long push_size = argc == 3 ? std::strtol(argv[2], nullptr, 10) : static_cast<long>(kBlockSize);
   if (argc < 2 || argc > 3 || push_size <= 0 || push_size > static_cast<long>(kBlockSize)) {
-    std::fputs("usage: demux_bench [--hash] FILE [PUSH_SIZE], with PUSH_SIZE from 1 to 65536\n", stderr);
+    std::fputs(
+        "usage: demux_bench [--hash] FILE [PUSH_SIZE], with PUSH_SIZE from 1 to 65536, or demux_bench --floor FILE\n",
+        stderr);
     return 2;
   }
   std::FILE* const file = std::fopen(argv[1], "rb");

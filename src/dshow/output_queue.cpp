@@ -5,18 +5,24 @@
 
 #include "dshow/apartment.h"
 #include "dshow/guard.h"
+#include "dshow/sample_returns.h"
 
 namespace dshow {
 namespace {
 
 thread_local bool t_queue_thread = false;
 
-/// More room than a queue that keeps up ever needs; a list grown past it by a backlog gives its room back.
+/// More room than a queue that keeps up ever needs; a list grown past it by a backlog gives back the room beyond.
 constexpr size_t kMostKeptItems = 4096;
 
+/// For an empty list. One that a backlog has grown past the bound keeps room for the bound: emptied, it would grow
+/// anew in doubling steps with the next backlog, and each step leave the heap a piece that the next no longer fits.
 template <class List>
 void KeepRoomWithinBound(List& list) {
-  if (list.capacity() > kMostKeptItems) List().swap(list);
+  if (list.capacity() <= kMostKeptItems) return;
+  List kept;
+  kept.reserve(kMostKeptItems);
+  kept.swap(list);
 }
 
 }  // namespace
@@ -71,10 +77,9 @@ void COutputQueue::DropWaiting() {
   }
   // The samples are released outside the lock, and the room goes back unless an `EndFlush` has let items in since.
   dropped.clear();
+  KeepRoomWithinBound(dropped);
   std::scoped_lock lock(lock_);
-  if (waiting_.empty() && waiting_.capacity() < dropped.capacity() && dropped.capacity() <= kMostKeptItems) {
-    waiting_.swap(dropped);
-  }
+  if (waiting_.empty() && waiting_.capacity() < dropped.capacity()) waiting_.swap(dropped);
 }
 
 void COutputQueue::BeginFlush() {
@@ -97,6 +102,8 @@ void COutputQueue::ThreadMain() {
   t_queue_thread = true;
   const ComApartment apartment;
   for (; TakeWaiting(); KeepRoomWithinBound(batch_)) {
+    // The samples that the peer has dropped go back together.
+    const SampleReturns returns;
     for (Item& item : batch_) Send(std::move(item));
     batch_.clear();
   }

@@ -99,6 +99,7 @@ void DemuxerConfig::LoadSettingsFromRegistry() {
   if (!host.empty() && ModuleConfig::RegistryKey::Exists(HKEY_CURRENT_USER, host_key.c_str())) {
     LoadValuesFromRegistry(HKEY_CURRENT_USER, host_key.c_str());
     ApplyChanges(nullptr);
+    ClearDirty();
     return;
   }
   const std::wstring default_key = kSettingsKey + std::wstring(L"Default");
@@ -106,6 +107,8 @@ void DemuxerConfig::LoadSettingsFromRegistry() {
   // Saving writes the committed values, so it has to come last, or it would wipe out those just loaded.
   ApplyChanges(nullptr);
   SaveValuesToRegistry(HKEY_CURRENT_USER, default_key.c_str());
+  // What a filter starts with is no change a host has to save.
+  ClearDirty();
 }
 
 HRESULT DemuxerConfig::SaveSettingsToRegistry() noexcept {

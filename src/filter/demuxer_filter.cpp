@@ -107,6 +107,7 @@ HRESULT DemuxerFilter::StartStreaming() {
   ResetCounters();
   QConfigExt::DBG_LOG(settings_);
   // The upstream pin commits its allocator itself; a ring that cannot be had fails each `Receive`.
+  input_pin_.RefuseWhileStopped(false);
   input_pin_.Active();
   return S_OK;
 }
@@ -126,6 +127,7 @@ void DemuxerFilter::StopStreaming() {
   ResetCounters();
   output_pins_.BeginFlush();
   output_pins_.EndFlush();
+  input_pin_.RefuseWhileStopped(true);
   input_pin_.Active();
 }
 

@@ -89,12 +89,11 @@ void DemuxerFilter::ProcessRemainingData() {
 }
 
 void DemuxerFilter::Pace() {
-  const int64_t depth = settings_.m_llBufferDepth;
-  if (depth == QConfigExt::kUnset) return;
   CAllocatorBlocked& ring = *GetInputAllocator();
   const int64_t position = bytes_received_;
+  // Recorded also without a depth to keep to, so that "buffer use" reads the play time held.
   pacing_.Record(position, core_->GetValue(ValueId::kVideoTime));
-  pacing_.Wait(ring, position, depth);
+  if (const int64_t depth = settings_.m_llBufferDepth; depth != QConfigExt::kUnset) pacing_.Wait(ring, position, depth);
   pacing_.Prune(ring, position);
 }
 

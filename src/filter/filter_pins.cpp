@@ -37,6 +37,8 @@ STDMETHODIMP DemuxerFilter::CreateOutputPin(AM_MEDIA_TYPE* type, LPWSTR name, IP
     LOG_PINS(kDebug, "CreateOutputPin", "%ls, major type: %s, sub type: %s", name, GUID_NAME(type->majortype),
              GUID_NAME(type->subtype));
     if (!SetStreamTypeConfigured(Configuration::kHostPins)) return VFW_E_WRONG_STATE;
+    // The host finds its pins by their names alone. Automatic pins are gone by now unless they are kept.
+    if (output_pins_.FindByName(name)) return VFW_E_DUPLICATE_NAME;
     dshow::CMediaType offered(*type);
     // For LPCM a host passes the size of the header before each payload as the sample size.
     const ULONG data_offset =
@@ -73,7 +75,8 @@ STDMETHODIMP DemuxerFilter::DeleteOutputPin(LPWSTR name) {
   }
   return dshow::Guard([&] {
     std::scoped_lock lock(GetFilterLock());
-    if (output_pins_.Remove(name)) IncrementPinVersion();
+    if (!output_pins_.Remove(name)) return VFW_E_NOT_FOUND;
+    IncrementPinVersion();
     return S_OK;
   });
 }

@@ -4,6 +4,7 @@
 #include "filter/value_arrays.h"
 #include "modconfig/number.h"
 #include "platform/text.h"
+#include "spl/frame/reference_time.h"
 
 namespace DMX {
 namespace {
@@ -34,6 +35,9 @@ void SendToCore(IDemuxerPush& core, ValueId id, int64_t value, bool own_clock) {
 
 uint32_t StreamKey(uint32_t program, uint32_t id) { return (program << 16) + id; }
 
+/// The core knows no count of a transport stream's packets while its input is none: nothing was counted.
+int64_t CountOf(int64_t core_count) { return core_count == SPL::kNoTime ? 0 : core_count; }
+
 Variant TimesArray(const std::vector<DemuxerConfig::StreamTimes>& streams) {
   std::vector<int64_t> numbers;
   for (const auto& stream : streams) {
@@ -61,7 +65,7 @@ STDMETHODIMP DemuxerFilter::GetValue(const GUID* id, VARIANT* value) {
 void DemuxerFilter::RefreshStatistics(const GUID& id) {
   settings_.m_llClockTimeDelta = core_->GetValue(ValueId::kClockTimeDelta);
   settings_.m_llStreamTimeDelta = core_->GetValue(ValueId::kStreamTimeDelta);
-  settings_.m_llPmtChangesCount = core_->GetValue(ValueId::kPmtChanges);
+  settings_.m_llPmtChangesCount = CountOf(core_->GetValue(ValueId::kPmtChanges));
   if (id != kBuffersCount && id != kBuffersUsed) return;
   if (const auto ring = input_pin_.CurrentRing()) {
     const BufferCounts buffers = ring->GetFreeCount();
@@ -72,7 +76,7 @@ void DemuxerFilter::RefreshStatistics(const GUID& id) {
 
 std::optional<Variant> DemuxerFilter::GetLiveValue(const GUID& id) {
   for (const auto& [known, counter] : kCoreCounters) {
-    if (id == known) return ToVariant(core_->GetValue(counter));
+    if (id == known) return ToVariant(CountOf(core_->GetValue(counter)));
   }
   for (const auto& [known, getter] : kTables) {
     if (id == known) return SectionsArray(Fetch(*core_, getter));
@@ -92,7 +96,7 @@ Variant DemuxerFilter::GetPidCounters() {
   std::vector<int64_t> numbers;
   for (int index = 0; const OutPins::Pin pin = output_pins_.GetAt(index); ++index) {
     const StreamIdentifier id = pin->GetStreamIdentifier();
-    numbers.push_back(core_->GetPidValue(ValueId::kPidCounter, static_cast<uint16_t>(id.pid)));
+    numbers.push_back(CountOf(core_->GetPidValue(ValueId::kPidCounter, static_cast<uint16_t>(id.pid))));
     numbers.push_back(StreamKey(id.program_number, id.pid));
   }
   return NumberArray(numbers);

@@ -59,7 +59,8 @@ STDMETHODIMP CBaseParam::GetDefault(VARIANT* value) {
 
 STDMETHODIMP CBaseParam::SetVisible(BOOL visible) {
   return Locked([&] {
-    info_.visible = visible;
+    // Unlike a value, visibility changes at once.
+    if (std::exchange(info_.visible, visible != FALSE) != (visible != FALSE)) owner_.MarkDirty();
     MarkModified();
     return S_OK;
   });

@@ -3,8 +3,23 @@
 #include <algorithm>
 
 #include "dshow/guard.h"
+#include "modconfig/variant_data.h"
 
 namespace ModuleConfig {
+namespace {
+
+bool SameValue(const VARIANT& one, const VARIANT& other) {
+  if (one.vt != other.vt) return false;
+  // A null string reads as an empty one.
+  if (one.vt == VT_BSTR) {
+    return std::wstring_view(one.bstrVal, SysStringLen(one.bstrVal)) ==
+           std::wstring_view(other.bstrVal, SysStringLen(other.bstrVal));
+  }
+  if (one.vt == VT_UNKNOWN) return one.punkVal == other.punkVal;
+  return std::ranges::equal(DataOf(one), DataOf(other));
+}
+
+}  // namespace
 
 CBaseParam* CModuleConfig::Find(const GUID& id) const {
   const auto found = std::ranges::find_if(params_, [&](const auto& param) { return param->info().id == id; });
@@ -65,15 +80,26 @@ bool CModuleConfig::MakeDefaultPending(CBaseParam& param) {
   return SUCCEEDED(param.GetDefault(&value)) && SUCCEEDED(param.SetValue(&value, FALSE));
 }
 
+std::vector<dshow::Variant> CModuleConfig::CommittedValues() const {
+  std::vector<dshow::Variant> values;
+  for (const auto& param : params_) {
+    if (!param->info().read_only) values.push_back(param->Committed());
+  }
+  return values;
+}
+
 HRESULT CModuleConfig::Change(Step step, void* context) {
   HRESULT result = E_UNEXPECTED;
   const HRESULT completed = dshow::Guard([&] {
     std::unique_lock lock(config_lock_);
+    const auto before = CommittedValues();
     std::vector<GUID> ids;
     for (const auto& param : params_) {
       if (step(*param)) ids.push_back(param->info().id);
     }
     result = ValidateChanges(static_cast<int>(ids.size()), ids.data(), context);
+    // A step or the validation may commit values, and a failed validation need not take them back.
+    if (!std::ranges::equal(before, CommittedValues(), SameValue)) dirty_ = true;
     if (FAILED(result)) return S_OK;
     for (const GUID& id : ids) Find(id)->ClearModified();
     // A sink that waited for another thread would otherwise stall the stream, which needs this lock.

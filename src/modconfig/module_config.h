@@ -19,7 +19,9 @@ class CModuleConfig : public IModuleConfigEx {
   virtual ~CModuleConfig() = default;
 
   STDMETHODIMP GetClassID(CLSID* class_id) override;
-  STDMETHODIMP IsDirty() override { return S_FALSE; }
+  /// S_OK once a writable parameter's committed value or a visibility has changed since the object was last loaded
+  /// from a stream or saved to one with `clear_dirty`.
+  STDMETHODIMP IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
   /// E_FAIL, with nothing changed, for a stream that is foreign, cut short or malformed.
   STDMETHODIMP Load(IStream* stream) override;
   STDMETHODIMP Save(IStream* stream, BOOL clear_dirty) override;
@@ -44,6 +46,9 @@ class CModuleConfig : public IModuleConfigEx {
   /// Makes the values found pending; whatever cannot be read is left alone. Creates a missing key, which holds
   /// nothing: S_OK, as for a host's first run. Fails only for a key that can be neither opened nor created.
   HRESULT LoadValuesFromRegistry(HKEY root, const wchar_t* subkey);
+
+  /// What a saved stream would hold has changed.
+  void MarkDirty() { dirty_ = true; }
 
   /// Held by every read and write of a parameter, through either interface, but not while sinks are called.
   dshow::CCritSec& GetConfigLock() const { return config_lock_; }
@@ -73,7 +78,13 @@ class CModuleConfig : public IModuleConfigEx {
 
   const std::vector<std::unique_ptr<CBaseParam>>& params() const { return params_; }
 
+  /// For settings that match what the object was made with, as those that its owner loads when it starts.
+  void ClearDirty() { dirty_ = false; }
+
  private:
+  /// The committed value of each writable parameter, which a saved stream holds.
+  std::vector<dshow::Variant> CommittedValues() const;
+
   CBaseParam* Find(const GUID& id) const;
   void NotifySinks(const std::vector<GUID>& ids);
   HRESULT LoadRecords(IStream& stream);
@@ -84,6 +95,7 @@ class CModuleConfig : public IModuleConfigEx {
   uint32_t version_;
   mutable dshow::CCritSec config_lock_;
   std::vector<std::unique_ptr<CBaseParam>> params_;
+  std::atomic<bool> dirty_ = false;
   dshow::CCritSec sinks_lock_;  // Held while they are called.
   std::vector<IModuleConfigSink*> sinks_;
 };

@@ -35,7 +35,7 @@ STDMETHODIMP CModuleConfig::GetSizeMax(ULARGE_INTEGER* size) {
   return S_OK;
 }
 
-STDMETHODIMP CModuleConfig::Save(IStream* stream, BOOL) {
+STDMETHODIMP CModuleConfig::Save(IStream* stream, BOOL clear_dirty) {
   if (!stream) return E_POINTER;
   return dshow::Guard([&] {
     // The host's stream may be slow, so it is written without the lock.
@@ -45,6 +45,8 @@ STDMETHODIMP CModuleConfig::Save(IStream* stream, BOOL) {
     for (const auto& param : params_) {
       if (!param->info().read_only) records.push_back({param->info().id, param->Committed(), param->info().visible});
     }
+    // Taken with the values, so that a change made while they are written keeps the object dirty.
+    const bool was_dirty = clear_dirty && dirty_.exchange(false);
     lock.unlock();
 
     StreamWriter writer(*stream);
@@ -56,6 +58,7 @@ STDMETHODIMP CModuleConfig::Save(IStream* stream, BOOL) {
       writer.WriteVariant(record.value);
       writer.Write<uint32_t>(record.visible);
     }
+    if (FAILED(writer.result()) && was_dirty) dirty_ = true;
     return writer.result();
   });
 }
@@ -63,7 +66,11 @@ STDMETHODIMP CModuleConfig::Save(IStream* stream, BOOL) {
 STDMETHODIMP CModuleConfig::Load(IStream* stream) {
   if (!stream) return E_POINTER;
   const HRESULT result = dshow::Guard([&] { return LoadRecords(*stream); });
-  if (SUCCEEDED(result)) ApplyChanges(nullptr);
+  if (SUCCEEDED(result)) {
+    ApplyChanges(nullptr);
+    // The settings are now those of the stream.
+    dirty_ = false;
+  }
   return result;
 }
 

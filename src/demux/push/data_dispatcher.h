@@ -96,6 +96,12 @@ class DataDispatcher final : public IDataDispatcher {
   /// Leaves the section to deliver in `splice_section_`.
   bool AdjustSpliceSection(const Unit& unit, uint32_t program_number);
   void AdjustTimestamps(UnitInfo& info, ElementaryStream& record, const StreamIdentifier& id, int64_t accumulated_pts);
+  /// The system time of the push under way, read once for all its units: a push of packets of one PES packet each
+  /// would otherwise read the clock for each packet.
+  int64_t PushTime() {
+    if (push_time_ == kNoTime) push_time_ = clock_.GetSystemTime();
+    return push_time_;
+  }
 
   QConfigExt& settings_;
   IDemuxerPushCallback& callback_;
@@ -114,6 +120,7 @@ class DataDispatcher final : public IDataDispatcher {
   std::optional<PsiSiReader> psi_reader_;    ///< Takes megabytes, so it lives only while a detection runs.
   int64_t buffer_position_ = 0;              ///< Of the first byte in the detection buffer.
   int64_t next_position_ = 0;                ///< Behind the last byte taken.
+  int64_t push_time_ = kNoTime;              ///< Until the push under way first needs it.
   uint64_t tag_bytes_left_ = 0;              ///< Of the tag that the input begins with.
   bool tags_passed_ = false;                 ///< Since the input last started.
   bool look_ahead_due_ = true;               ///< The time lines have started again, and no unit has gone out since.

@@ -69,6 +69,7 @@ void DataDispatcher::ProcessData(int64_t position, const uint8_t* data, uint32_t
     if (!final) return;
   }
   parsed_since_start_ = true;
+  push_time_ = kNoTime;
   uint32_t passed = 0;
   if (!PassLeadingTags(data, *size, final, passed)) {
     *size = passed;

@@ -122,7 +122,7 @@ void DataDispatcher::AdjustTimestamps(UnitInfo& info, ElementaryStream& record, 
   }
 
   if (IsTimeProcessingOn()) {
-    info.pts = time_.ProcessTime(received_pts, accumulated_pts, record, clock_.GetSystemTime(), distance);
+    info.pts = time_.ProcessTime(received_pts, accumulated_pts, record, PushTime(), distance);
     // A unit that cannot be placed on the time line goes out without times: its DTS as received lies on another.
     if (info.pts == kNoTime) {
       info.dts = kNoTime;
@@ -131,7 +131,7 @@ void DataDispatcher::AdjustTimestamps(UnitInfo& info, ElementaryStream& record, 
     LOG_PUSH(kVerbose, "Original DTS %s, adjusted DTS %s", TIME_TEXT(info.dts), TIME_TEXT(info.pts - distance));
     info.dts = info.pts - distance;
   }
-  clock_.OnStreamTime(id, info.pts, record.GetTag());
+  clock_.OnStreamTime(id, info.pts, record.GetTag(), PushTime());
   callback_.OnStreamTime(id, info.pts, received_pts);
 }
 

@@ -112,12 +112,12 @@ int64_t TimeReferenceClock::GetLatency() const {
   return supervisor_.GetLatency();
 }
 
-void TimeReferenceClock::OnStreamTime(const StreamIdentifier& id, int64_t adjusted_pts, StreamCategory category) {
+void TimeReferenceClock::OnStreamTime(const StreamIdentifier& id, int64_t adjusted_pts, StreamCategory category,
+                                      int64_t now) {
   std::scoped_lock lock(mutex_);
   if (system_time_at_start_ == kNoTime || adjusted_pts == kNoTime) return;
   // Only a sync layer's composition time, passed on unadjusted, can lie that far out.
   if (Distance(adjusted_pts, 0) >= kFollowableTime) return;
-  const int64_t now = GetSystemTime();
   int64_t offset = time_correction_offset_;
   supervisor_.ProcessStreamTime(adjusted_pts, id, now - system_time_at_start_, now, offset, category);
   time_correction_offset_ = offset;

@@ -39,7 +39,11 @@ class TimeReferenceClock {
   int64_t GetLatency() const;
 
   /// Ignored before `Start`.
-  void OnStreamTime(const StreamIdentifier& id, int64_t adjusted_pts, StreamCategory category);
+  void OnStreamTime(const StreamIdentifier& id, int64_t adjusted_pts, StreamCategory category) {
+    OnStreamTime(id, adjusted_pts, category, GetSystemTime());
+  }
+  /// The same, at `now`: a system time read a moment ago, for several units at once.
+  void OnStreamTime(const StreamIdentifier& id, int64_t adjusted_pts, StreamCategory category, int64_t now);
   /// The stream has ended: it is followed no more, until its next time.
   void RemoveStream(const StreamIdentifier& id);
 

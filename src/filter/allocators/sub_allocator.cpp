@@ -98,11 +98,36 @@ STDMETHODIMP CSubAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME*, RE
 
 void CSubAllocator::Recycle(Sample& sample) {
   sample.hold = {};
-  sample.copy = std::vector<uint8_t>();
-  sample.next = returned_.load(std::memory_order_relaxed);
-  while (!returned_.compare_exchange_weak(sample.next, &sample, std::memory_order_release)) {
+  if (!sample.copy.empty()) sample.copy = std::vector<uint8_t>();
+  if (delivering_thread_.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
+    // The allocator lives on: the pin that delivers holds it.
+    sample.next = std::exchange(spare_, &sample);
+    --lent_;
+    return;
   }
-  if (--balance_ == 0) CBaseAllocator::OnFinalRelease();
+  if (dshow::SampleReturns* const batch = dshow::SampleReturns::Current()) {
+    // Kept samples are not counted back yet, so they keep the allocator alive until they are handed over.
+    dshow::SampleReturns::Kept& kept = batch->KeptFor(&CSubAllocator::HandOverKept, this);
+    if (kept.count == 0) kept.last = &sample;
+    sample.next = static_cast<Sample*>(std::exchange(kept.first, &sample));
+    // A sink that takes its time must not leave the delivering thread without spares for long.
+    if (++kept.count == kMostKept) HandOverKept(this, std::exchange(kept, {}));
+    return;
+  }
+  Return(sample, sample, 1);
+}
+
+void CSubAllocator::HandOverKept(void* allocator, dshow::SampleReturns::Kept kept) {
+  if (kept.count == 0) return;
+  static_cast<CSubAllocator*>(allocator)->Return(*static_cast<Sample*>(kept.first), *static_cast<Sample*>(kept.last),
+                                                 kept.count);
+}
+
+void CSubAllocator::Return(Sample& first, Sample& last, int64_t count) {
+  last.next = returned_.load(std::memory_order_relaxed);
+  while (!returned_.compare_exchange_weak(last.next, &first, std::memory_order_release)) {
+  }
+  if ((balance_ -= count) == 0) CBaseAllocator::OnFinalRelease();
 }
 
 void CSubAllocator::OnFinalRelease() {

@@ -4,12 +4,16 @@
 #include <atomic>
 #include <memory>
 
+#include "dshow/sample_returns.h"
 #include "filter/allocators/allocator_base.h"
 
 namespace DMX {
 
 /// `SetParent` and `GetSample` belong to one thread at a time; samples may be released on any. The spare samples are
 /// kept for reuse, but after a sink has let many pile up and then returned them at once, only `kMostSpares` of them.
+/// A sample that comes back on the delivering thread while it delivers (see `Delivery`) goes to the spares at once,
+/// without an atomic operation; one that comes back on a thread with `dshow::SampleReturns` open waits for the others
+/// of that batch, and they come back together.
 class CSubAllocator final : public dshow::CBaseAllocator {
  public:
   /// Far more than a sink that keeps up ever holds; each costs some 200 bytes.
@@ -28,6 +32,21 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   /// A read-only sample of exactly `unit`; null without a parent. It holds every buffer that the unit spans; a unit
   /// from outside the parent's window is copied. Throws `std::bad_alloc` when memory runs out.
   dshow::ComPtr<IMediaSample> GetSample(std::span<const uint8_t> unit);
+
+  /// Marks the span in which the thread of `GetSample` sends samples on, and takes those that come back meanwhile on
+  /// that thread straight to the spares. It must not overlap a `GetSample`.
+  class Delivery {
+   public:
+    explicit Delivery(CSubAllocator& allocator) : allocator_(allocator) {
+      allocator_.delivering_thread_.store(GetCurrentThreadId(), std::memory_order_relaxed);
+    }
+    Delivery(const Delivery&) = delete;
+    Delivery& operator=(const Delivery&) = delete;
+    ~Delivery() { allocator_.delivering_thread_.store(0, std::memory_order_relaxed); }
+
+   private:
+    CSubAllocator& allocator_;
+  };
 
   /// Keeps no more than `kMostSpares` spare samples, however many came back since the last `GetSample` that looked.
   /// For the thread of `GetSample`, or while that is kept out.
@@ -50,6 +69,11 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   /// Deletes the samples of `list` and counts them off `made_`.
   void Delete(Sample* list);
   void Recycle(Sample& sample);
+  /// Handed over at once when a batch has kept this many.
+  static constexpr int64_t kMostKept = 64;
+  /// Puts the samples of a `dshow::SampleReturns` batch back, as one list.
+  static void HandOverKept(void* allocator, dshow::SampleReturns::Kept kept);
+  void Return(Sample& first, Sample& last, int64_t count);
   /// Leaves the deletion to the last sample that comes back, if any is out.
   void OnFinalRelease() override;
 
@@ -65,6 +89,10 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   alignas(kCacheLineSize) std::atomic<Sample*> returned_ = nullptr;
   /// Less one for each sample that came back; `lent_` is added only once the last reference is gone.
   std::atomic<int64_t> balance_ = 0;
+  /// The thread within a `Delivery`, or 0. Only that thread finds its own identifier here, so it alone takes a sample
+  /// to `spare_` and counts it off `lent_`, which the other threads never touch. Each sample that comes back reads it,
+  /// so it shares the line that they write, not that of `spare_`.
+  std::atomic<DWORD> delivering_thread_ = 0;
 };
 
 }  // namespace DMX

@@ -62,6 +62,8 @@ HRESULT DemuxerPinInput::CompleteConnect(IPin&) {
   }
   std::scoped_lock lock(filter_.GetReceiveLock());
   SetRing(dshow::MakeCom<CAllocatorBlocked>(log_context_));
+  // A new connection may bring a new stream, which is to be found before the graph runs.
+  refusing_ = false;
   return OpenRing();
 }
 
@@ -98,6 +100,7 @@ HRESULT DemuxerPinInput::OpenRing() {
   repacker_.Reset();
   filter_.RearmPacing();
   interrupted_ = false;
+  ended_ = false;
   if (!ring_) return S_OK;
   BufferAdjustSize();
   return ring_->Commit();
@@ -124,6 +127,8 @@ STDMETHODIMP DemuxerPinInput::Receive(IMediaSample* sample) {
   std::scoped_lock lock(filter_.GetReceiveLock());
   if (IsFlushing()) return S_FALSE;
   if (HasRunTimeError()) return VFW_E_RUNTIME_ERROR;
+  if (refusing_) return VFW_E_WRONG_STATE;
+  if (ended_) return VFW_E_SAMPLE_REJECTED_EOS;
   return ring_ ? dshow::Guard([&] { return filter_.ReceiveData(*sample); }) : S_OK;
 }
 
@@ -138,9 +143,12 @@ HRESULT DemuxerPinInput::CopySample(IMediaSample& sample) {
 STDMETHODIMP DemuxerPinInput::EndOfStream() {
   std::scoped_lock lock(filter_.GetReceiveLock());
   if (const HRESULT state = CheckStreamingState(); FAILED(state)) return state;
+  // Downstream learns of each end once.
+  if (ended_) return S_OK;
   const HRESULT result = dshow::Guard([&] {
     if (ring_) repacker_.SendRemainder(*ring_);
     filter_.EndOfStream();
+    ended_ = true;
     return S_OK;
   });
   LOG_DSHOW(kDebug, "trace");

@@ -11,8 +11,8 @@ namespace DMX {
 
 class DemuxerFilter;
 
-/// Takes samples in every state of the filter, so that the streams can be found before the graph first runs.
-/// The locks named here are the filter's.
+/// Takes samples in while the filter is stopped, so that the streams can be found before the graph first runs, but
+/// not after a stop, when no pin would deliver what they bring. The locks named here are the filter's.
 class DemuxerPinInput final : public dshow::CBaseInputPin {
  public:
   explicit DemuxerPinInput(DemuxerFilter& filter);
@@ -42,6 +42,9 @@ class DemuxerPinInput final : public dshow::CBaseInputPin {
   HRESULT Active() override;
 
   bool IsInterrupted() const { return interrupted_; }
+  /// Whether samples are refused for the stop of a running filter, until it runs again or the input is connected
+  /// anew. Under the receive lock.
+  void RefuseWhileStopped(bool refuse) { refusing_ = refuse; }
   /// Null while unconnected. For holders of the filter, the receive or the delivery lock.
   CAllocatorBlocked* ring() const { return ring_.get(); }
   /// The same, for any thread.
@@ -59,6 +62,10 @@ class DemuxerPinInput final : public dshow::CBaseInputPin {
   const uint32_t log_context_;
   SampleRepacker repacker_;  ///< Under the receive lock.
   std::atomic<bool> interrupted_ = false;
+  // Under the receive lock.
+  bool refusing_ = false;
+  /// The stream has ended; a flush, a stop or a run starts it again.
+  bool ended_ = false;
   mutable dshow::CCritSec ring_lock_;
   dshow::ComPtr<CAllocatorBlocked> ring_;
 };

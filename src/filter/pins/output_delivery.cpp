@@ -29,8 +29,12 @@ HRESULT DemuxerPinOutput::Active() {
   pes_output_ = CurrentMediaType().majortype == MEDIATYPE_MPEG2_PES;
   return dshow::Guard([&] {
     std::scoped_lock lock(filter_.GetDeliveryLock());
-    queue_ = std::make_unique<dshow::COutputQueue>(*peer, &queue_lists_,
-                                                   [this](HRESULT refusal) { ReportRefusal(refusal); });
+    if (!sink_never_blocks_) {
+      queue_ = std::make_unique<dshow::COutputQueue>(*peer, &queue_lists_,
+                                                     [this](HRESULT refusal) { ReportRefusal(refusal); });
+    }
+    direct_ = sink_never_blocks_;
+    delivering_ = true;
     direct_refusal_ = S_OK;
     return S_OK;
   });
@@ -42,12 +46,14 @@ HRESULT DemuxerPinOutput::Inactive() {
 }
 
 void DemuxerPinOutput::StopDelivery() {
-  if (!queue_) return;
+  if (!delivering_) return;
   if (!IsStopped(*GetConnected())) DeliverBeginFlush();
   std::unique_ptr<dshow::COutputQueue> queue;
   {
+    // Also waits for a direct call in progress.
     std::scoped_lock lock(filter_.GetDeliveryLock());
     queue = std::move(queue_);
+    delivering_ = direct_ = false;
     collected_.clear();
   }
   queue.reset();
@@ -65,7 +71,7 @@ HRESULT DemuxerPinOutput::CoreSide::OnData(const uint8_t* data, uint32_t size, c
 }
 
 HRESULT DemuxerPinOutput::OnData(std::span<const uint8_t> data, const UnitInfo& unit) try {
-  if (!queue_) return S_FALSE;
+  if (!delivering_) return S_FALSE;
   auto& samples = static_cast<CSubAllocator&>(*allocator());
   samples.SetParent(filter_.GetInputAllocator());
   dshow::ComPtr<IMediaSample> sample = samples.GetSample(data);
@@ -97,8 +103,11 @@ void DemuxerPinOutput::Describe(IMediaSample& sample, const UnitInfo& unit) {
 }
 
 void DemuxerPinOutput::SendAnyway() {
+  if (collected_.empty()) return;
+  // What a sink called here drops in its `Receive` is at hand again for the next block.
+  const CSubAllocator::Delivery delivery(static_cast<CSubAllocator&>(*allocator()));
   try {
-    if (!collected_.empty() && discontinuity_pending_.exchange(false)) BeginSegment(*collected_.front());
+    if (discontinuity_pending_.exchange(false)) BeginSegment(*collected_.front());
     if (IsDirect()) {
       // By index, since the sink may end the connection from within its `Receive`. As the queue does, the pin
       // stops at a failure until the next flush.
@@ -132,9 +141,12 @@ void DemuxerPinOutput::ReportRefusal(HRESULT refusal) {
 void DemuxerPinOutput::BeginSegment(IMediaSample& first) {
   if (settings_.m_bDiscontinuityGenerateFlushData) {
     std::scoped_lock lock(flush_lock_);
-    if (!flushing_) {
+    if (!flushing_ && queue_) {
       queue_->BeginFlush();
       queue_->EndFlush();
+    } else if (!flushing_) {
+      CBaseOutputPin::DeliverBeginFlush();
+      CBaseOutputPin::DeliverEndFlush();
     }
   }
   first.SetDiscontinuity(TRUE);

@@ -64,6 +64,8 @@ HRESULT DemuxerPinOutput::CheckMediaType(const dshow::CMediaType& type) {
 
 HRESULT DemuxerPinOutput::DecideAllocator(IMemInputPin& peer, dshow::ComPtr<IMemAllocator>& allocator) {
   ALLOCATOR_PROPERTIES properties{};
+  // As DirectShow's own output queues decide: a sink that never blocks needs no thread of its own to be fed.
+  sink_never_blocks_ = peer.ReceiveCanBlock() == S_FALSE;
   HRESULT result = InitAllocator(allocator);
   if (SUCCEEDED(result)) result = DecideBufferSize(*allocator, properties);
   if (SUCCEEDED(result)) result = peer.NotifyAllocator(allocator.get(), /*bReadOnly=*/TRUE);

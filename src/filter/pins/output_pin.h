@@ -19,7 +19,9 @@ namespace DMX {
 class DemuxerFilter;
 
 /// Units are collected while the core parses a block, and go out together in `SendAnyway`. So the queue's thread is
-/// woken once for each block, and a sink that is called directly may map PIDs from within its `Receive`.
+/// woken once for each block, and a sink that is called directly may map PIDs from within its `Receive`. A sink that
+/// says its `Receive` never blocks is called directly, on the streaming thread, as is one with PID 0 mapped; any other
+/// through the pin's queue.
 /// The locks named here are the filter's.
 class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
  public:
@@ -81,6 +83,7 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
     DemuxerPinOutput& pin;
   };
 
+  /// Also asks whether the peer's `Receive` may block.
   HRESULT DecideAllocator(IMemInputPin& peer, dshow::ComPtr<IMemAllocator>& allocator) override;
   HRESULT InitAllocator(dshow::ComPtr<IMemAllocator>& allocator) override;
   HRESULT DecideBufferSize(IMemAllocator& allocator, ALLOCATOR_PROPERTIES& properties) override;
@@ -93,7 +96,7 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   void ReportRefusal(HRESULT refusal);
   /// Ends the queue, also one whose sink is blocked.
   void StopDelivery();
-  bool IsDirect() const { return pid_map_.HasPidZero(); }
+  bool IsDirect() const { return direct_ || pid_map_.HasPidZero(); }
 
   DemuxerFilter& filter_;
   const QConfigExt& settings_;
@@ -108,7 +111,13 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   ModuleConfigSimple module_config_;
 
   dshow::COutputQueue::Lists queue_lists_;  ///< Lent to each queue in turn, under the filter lock.
-  /// Exists while the pin is connected and active. Changes under the filter and the delivery lock.
+  /// The peer said, as the pin connected, that its `Receive` never blocks. Changes under the filter lock while the pin
+  /// is not active.
+  bool sink_never_blocks_ = false;
+  // These change under the filter and the delivery lock.
+  bool delivering_ = false;  ///< The pin is connected and active.
+  bool direct_ = false;      ///< While delivering, the sink is called on the streaming thread.
+  /// Exists while delivering, but for a sink that is called directly.
   std::unique_ptr<dshow::COutputQueue> queue_;
   std::vector<dshow::ComPtr<IMediaSample>> collected_;  ///< Under the delivery lock.
   std::atomic<bool> discontinuity_pending_ = false;

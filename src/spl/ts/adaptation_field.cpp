@@ -12,6 +12,18 @@ constexpr uint32_t kLengthAndFlagsSize = 2;
 constexpr uint8_t kMemberFlags = 0x1F;
 constexpr uint64_t kTicksPerClockBase = 300;
 
+/// program_clock_reference_base, 6 reserved bits and program_clock_reference_extension.
+constexpr uint32_t kClockSize = 6;
+
+/// The clock at the start of `bytes`, of at least `kClockSize`, read without a bit reader: nearly every packet of a
+/// PID that carries the clock for its programme alone has one.
+uint64_t ClockAt(const uint8_t* bytes) {
+  const uint64_t base = uint64_t{bytes[0]} << 25 | uint64_t{bytes[1]} << 17 | uint64_t{bytes[2]} << 9 |
+                        uint64_t{bytes[3]} << 1 | bytes[4] >> 7;
+  const uint64_t extension = (bytes[4] & 0x01U) << 8 | bytes[5];
+  return base * kTicksPerClockBase + extension;
+}
+
 void ReadClock(SPL::FieldReader& reader, uint64_t& clock) {
   uint64_t base = 0;
   uint64_t extension = 0;
@@ -43,6 +55,10 @@ bool TSAdaptationField::Parse(const uint8_t* data, uint32_t size) {
   if (size < kLengthAndFlagsSize) return SetValid();
   flags = data[1];
   if ((flags & kMemberFlags) == 0) return SetValid();
+  if ((flags & kMemberFlags) == kPCR && size >= kLengthAndFlagsSize + kClockSize) {
+    PCR = ClockAt(data + kLengthAndFlagsSize);
+    return SetValid();
+  }
   SPL::FieldReader reader({data + kLengthAndFlagsSize, data + size});
   return SetValid(ParseMembers(reader));
 }

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <random>
+#include <set>
 
 #include "dshow/output_queue.h"
+#include "dshow/sample_returns.h"
 #include "dshow/support/test_filters.h"
 #include "filter/allocators/allocator_blocked.h"
 #include "filter/allocators/sequential_allocator.h"
@@ -191,6 +194,57 @@ TEST_F(BlockedRing, TrimsSparesThatCameBackWhileOthersWereLeft) {
   units->TrimSpares();
   EXPECT_LE(dshow::CUnknown::ObjectsActive() - before, static_cast<int>(CSubAllocator::kMostSpares) + 1);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(Copy(test::BytesOf(*Unit(i, 2))), Copy(ring->GetValid().bytes.subspan(i, 2)));
+}
+
+TEST_F(BlockedRing, UnitDroppedWhileItsThreadDeliversIsHandedOutNext) {
+  ring->AddData(RandomBytes(kBufferSize));
+  ComPtr<IMediaSample> delivered = Unit(0, 1);
+  ComPtr<IMediaSample> elsewhere = Unit(1, 1);
+  IMediaSample* const first = delivered.get();
+  {
+    const CSubAllocator::Delivery delivery(*units);
+    delivered.Reset();
+  }
+  std::async(std::launch::async, [&] { elsewhere.Reset(); }).wait();
+  // Ahead of the one that another thread gave back.
+  EXPECT_EQ(Unit(2, 1).get(), first);
+}
+
+TEST_F(BlockedRing, UnitsDroppedInABatchComeBackTogetherWhenItCloses) {
+  ring->AddData(RandomBytes(kBufferSize));
+  std::vector<ComPtr<IMediaSample>> sent;
+  for (size_t i = 0; i < 10; ++i) sent.push_back(Unit(i, 1));
+  std::set<IMediaSample*> sent_samples;
+  for (const auto& unit : sent) sent_samples.insert(unit.get());
+  std::promise<void> dropped, closing;
+  auto sender = std::async(std::launch::async, [&] {
+    const dshow::SampleReturns batch;
+    sent.clear();
+    dropped.set_value();
+    closing.get_future().wait();
+  });
+  dropped.get_future().wait();
+  const auto meanwhile = Unit(0, 1);
+  EXPECT_FALSE(sent_samples.contains(meanwhile.get()));
+  closing.set_value();
+  sender.wait();
+  std::vector<ComPtr<IMediaSample>> again;
+  for (size_t i = 0; i < 10; ++i) again.push_back(Unit(i, 1));
+  EXPECT_TRUE(std::ranges::all_of(again, [&](const auto& unit) { return sent_samples.contains(unit.get()); }));
+}
+
+TEST_F(BlockedRing, BatchThatKeepsUnitsKeepsTheirAllocatorUntilItCloses) {
+  ring->AddData(RandomBytes(kBufferSize));
+  const int before = dshow::CUnknown::ObjectsActive();
+  ComPtr<IMediaSample> unit = Unit(0, 1);
+  std::async(std::launch::async, [&] {
+    const dshow::SampleReturns batch;
+    unit.Reset();
+    units.Reset();
+    EXPECT_EQ(dshow::CUnknown::ObjectsActive(), before + 1);
+  }).wait();
+  // The allocator went with its last sample.
+  EXPECT_EQ(dshow::CUnknown::ObjectsActive(), before - 1);
 }
 
 TEST_F(BlockedRing, HandsOutBuffersThatContinueTheWindow) {

@@ -52,7 +52,9 @@ class LiveSource {
             ComPtr<IMediaSample> sample;
             allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0);
             Fill(*sample, ByteSpan(stream).subspan(offset, kBlockSize));
-            EXPECT_TRUE(SUCCEEDED(input->Receive(sample.get())));
+            // After a stop the input refuses samples until the graph runs again or the input is connected anew.
+            const HRESULT result = input->Receive(sample.get());
+            EXPECT_TRUE(SUCCEEDED(result) || result == VFW_E_WRONG_STATE) << std::hex << result;
           }
         }) {}
 
@@ -252,6 +254,10 @@ TEST_F(Control, HostCreatesRetypesAndDeletesPinsByName) {
   EXPECT_EQ(demultiplexer.DeleteOutputPin(nullptr), E_POINTER);
 
   pin = host.CreatePin(name, lpcm);
+  ComPtr<IPin> twin;
+  EXPECT_EQ(demultiplexer.CreateOutputPin(&ac3, name, twin.Put()), VFW_E_DUPLICATE_NAME);
+  EXPECT_EQ(twin, nullptr);
+  EXPECT_EQ(host.OutputPins().size(), 1u);
   EXPECT_EQ(InfoOf(*pin), (std::vector<UINT32>{0x7FFFFFFF, 0, 0, 0, 7}));
   EXPECT_EQ(TypesOf(*pin).at(0).lSampleSize, 0u);
   EXPECT_EQ(pin.As<IModuleConfig>()->ResetToDefaults(), E_NOTIMPL);
@@ -265,11 +271,68 @@ TEST_F(Control, HostCreatesRetypesAndDeletesPinsByName) {
   EXPECT_EQ(pin->QueryAccept(&lpcm), S_FALSE);
 
   const RendererPin& sink = host.AddSink(*pin);
-  EXPECT_EQ(demultiplexer.DeleteOutputPin(other_case), S_OK);
+  EXPECT_EQ(demultiplexer.DeleteOutputPin(other_case), VFW_E_NOT_FOUND);
   EXPECT_TRUE(sink.IsConnected());
   EXPECT_EQ(demultiplexer.DeleteOutputPin(name), S_OK);
   EXPECT_FALSE(sink.IsConnected());
   EXPECT_EQ(host.OutputPins().size(), 0u);
+  EXPECT_EQ(demultiplexer.DeleteOutputPin(name), VFW_E_NOT_FOUND);
+}
+
+/// Counts the ends and segments that reach it.
+struct EndCountingPin : RendererPin {
+  using RendererPin::RendererPin;
+  STDMETHODIMP EndOfStream() override {
+    ++ends;
+    return RendererPin::EndOfStream();
+  }
+  STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override {
+    ++segments_seen;
+    return S_OK;
+  }
+  std::atomic<int> ends = 0, segments_seen = 0;
+};
+
+TEST_F(Control, InputRefusesSamplesAfterItsStreamEndedOrTheGraphStopped) {
+  const Bytes clip = ReadFile(TransportClip());
+  const ByteSpan start = ByteSpan(clip).first(100 * 188);
+  FilterGraph host;
+  host.Play(clip);
+  const auto sink = dshow::MakeCom<OnePinFilter<EndCountingPin>>();
+  host.graph->AddFilter(sink.get(), nullptr);
+  ASSERT_EQ(host.graph->ConnectDirect(host.OutputPin(MEDIATYPE_Video).get(), &sink->pin, nullptr), S_OK);
+  FeedPin& feed = host.source->pin;
+
+  host.Run();
+  EXPECT_EQ(host.Push(clip), S_OK);
+  EXPECT_EQ(feed.DeliverEndOfStream(), S_OK);
+  EXPECT_TRUE(sink->pin.AwaitEnd());
+  EXPECT_EQ(host.Push(start), VFW_E_SAMPLE_REJECTED_EOS);
+  EXPECT_EQ(feed.DeliverEndOfStream(), S_OK);
+  // The pin's queue keeps the order of what it is given, so a second end would come before the segment.
+  const int segments = sink->pin.segments_seen;
+  EXPECT_EQ(feed.DeliverNewSegment(0, INT64_MAX, 1.0), S_OK);
+  EXPECT_TRUE(Eventually([&] { return sink->pin.segments_seen > segments; }));
+  EXPECT_EQ(sink->pin.ends, 1);
+
+  // A flush starts the stream again.
+  EXPECT_EQ(feed.DeliverBeginFlush(), S_OK);
+  EXPECT_EQ(feed.DeliverEndFlush(), S_OK);
+  EXPECT_EQ(host.Push(clip), S_OK);
+  EXPECT_EQ(feed.DeliverEndOfStream(), S_OK);
+  EXPECT_TRUE(sink->pin.AwaitEnd());
+  EXPECT_EQ(sink->pin.ends, 2);
+
+  host.Stop();
+  // As a live source that keeps pushing.
+  feed.Active();
+  EXPECT_EQ(host.Push(start), VFW_E_WRONG_STATE);
+  EXPECT_EQ(feed.DeliverEndOfStream(), VFW_E_WRONG_STATE);
+  EXPECT_EQ(host.Value(param::kSamplesCount), 0);
+  host.Run();
+  EXPECT_EQ(host.Push(clip), S_OK);
+  EXPECT_EQ(host.Value(param::kSamplesCount), (std::ssize(clip) + 65535) / 65536);
+  host.Stop();
 }
 
 TEST_F(Control, PidMapEnumeratesWhatIsMapped) {

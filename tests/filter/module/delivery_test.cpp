@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "filter/module/module_graph.h"
@@ -557,10 +559,12 @@ TEST_F(Delivery, SamplesCarryFfprobesTimesAndPositions) {
 TEST_F(Delivery, EachStartAndFlushOpensASegmentWithOneDiscontinuity) {
   const Bytes stream = ReadFile(TransportClip());
   const size_t size = StreamBytes(TransportClip(), "a:0").size();
-  for (const bool flush_decoders : {false, true}) {
+  for (const auto& [flush_decoders, never_blocks] :
+       {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+    SCOPED_TRACE(testing::Message() << "flush " << flush_decoders << ", never blocks " << never_blocks);
     FilterGraph host;
     host.Configure(param::kFlushOnDiscontinuity, VT_BOOL, flush_decoders);
-    RendererPin& sink = host.MapPid(kAudioPid, MEDIA_ELEMENTARY_STREAM, kAudioType);
+    RendererPin& sink = host.MapPid(kAudioPid, MEDIA_ELEMENTARY_STREAM, kAudioType, never_blocks);
     std::vector<size_t> discontinuities;
     sink.on_sample = [&](IMediaSample& sample) {
       if (sample.IsDiscontinuity() == S_OK) discontinuities.push_back(sink.bytes.size());
@@ -580,6 +584,55 @@ TEST_F(Delivery, EachStartAndFlushOpensASegmentWithOneDiscontinuity) {
     EXPECT_EQ(discontinuities, (std::vector<size_t>{0, size}));
     EXPECT_EQ(sink.segments, (decltype(sink.segments){{0, 0}, {size, 0}}));
     EXPECT_EQ(sink.flushes, flush_decoders ? 3 : 1);
+  }
+}
+
+TEST_F(Delivery, ASinkThatNeverBlocksIsCalledOnTheStreamingThreadWithTheSameSamples) {
+  const std::string path = TransportClip();
+  const Bytes stream = ReadFile(path);
+  struct Sample {
+    size_t size;
+    REFERENCE_TIME start;
+    LONGLONG position;
+    bool sync_point, discontinuity;
+    bool operator==(const Sample&) const = default;
+  };
+  std::map<std::wstring, std::vector<Sample>> samples_of_queue;
+  for (const bool never_blocks : {false, true}) {
+    SCOPED_TRACE(never_blocks ? "never blocks" : "may block");
+    FilterGraph host;
+    host.Play(stream);
+    std::map<std::wstring, std::vector<Sample>> samples;
+    std::set<DWORD> threads;
+    std::mutex threads_lock;  // Each queue has a thread of its own.
+    for (const auto& pin : host.OutputPins()) {
+      RendererPin& sink = host.AddSink(*pin, never_blocks);
+      sink.on_sample = [&, &list = samples[NameOf(*pin)]](IMediaSample& sample) {
+        {
+          std::scoped_lock lock(threads_lock);
+          threads.insert(GetCurrentThreadId());
+        }
+        Sample& kept = list.emplace_back(BytesOf(sample).size(), -1, -1, sample.IsSyncPoint() == S_OK,
+                                         sample.IsDiscontinuity() == S_OK);
+        REFERENCE_TIME stop = 0;
+        sample.GetTime(&kept.start, &stop);
+        sample.GetMediaTime(&kept.position, &stop);
+        return S_OK;
+      };
+    }
+    host.Play(stream, 1316);
+    ASSERT_EQ(host.sinks.size(), 2U);
+    for (const auto& sink : host.sinks) {
+      const bool video = sink->pin.CurrentMediaType().majortype == MEDIATYPE_Video;
+      EXPECT_TRUE(SameBytes(sink->pin.bytes, StreamBytes(path, video ? "v:0" : "a:0")));
+    }
+    EXPECT_EQ(threads.contains(GetCurrentThreadId()), never_blocks);
+    EXPECT_EQ(threads.size(), never_blocks ? 1U : 2U);
+    if (never_blocks) {
+      EXPECT_EQ(samples, samples_of_queue);
+    } else {
+      samples_of_queue = std::move(samples);
+    }
   }
 }
 

@@ -141,14 +141,15 @@ ComPtr<IPin> FilterGraph::CreatePin(std::wstring name, CMediaType type) {
   return pin;
 }
 
-RendererPin& FilterGraph::MapPid(ULONG pid, MEDIA_SAMPLE_CONTENT content, const CMediaType& type) {
+RendererPin& FilterGraph::MapPid(ULONG pid, MEDIA_SAMPLE_CONTENT content, const CMediaType& type, bool never_blocks) {
   const auto pin = CreatePin(L"PID " + std::to_wstring(pid), type);
   EXPECT_EQ(pin.As<IMPEG2PIDMap>()->MapPID(1, &pid, content), S_OK);
-  return AddSink(*pin);
+  return AddSink(*pin, never_blocks);
 }
 
-RendererPin& FilterGraph::AddSink(IPin& pin) {
+RendererPin& FilterGraph::AddSink(IPin& pin, bool never_blocks) {
   const auto& sink = sinks.emplace_back(dshow::MakeCom<Renderer>());
+  sink->pin.never_blocks = never_blocks;
   graph->AddFilter(sink.get(), nullptr);
   EXPECT_EQ(graph->ConnectDirect(&pin, &sink->pin, nullptr), S_OK);
   return sink->pin;

@@ -52,6 +52,10 @@ struct RendererPin : SinkPin {
   using SinkPin::SinkPin;
   STDMETHODIMP Receive(IMediaSample* sample) override;
   STDMETHODIMP BeginFlush() override;
+  /// Says whether it may block, as a renderer does, or never, as a sink that only takes the samples in.
+  STDMETHODIMP ReceiveCanBlock() override { return never_blocks ? S_FALSE : S_OK; }
+
+  bool never_blocks = false;  ///< Asked as the pin connects.
 
   std::atomic<bool> held = false;
   std::atomic<int> flushes = 0;
@@ -99,8 +103,9 @@ class FilterGraph {
   ComPtr<IPin> OutputPin(REFGUID major) const;
   ComPtr<IPin> CreatePin(std::wstring name, CMediaType type = {MEDIATYPE_Stream, GUID_NULL});
   /// A pin of the host's with one PID, and its sink.
-  RendererPin& MapPid(ULONG pid, MEDIA_SAMPLE_CONTENT content, const CMediaType& type = {MEDIATYPE_Stream, GUID_NULL});
-  RendererPin& AddSink(IPin& pin);
+  RendererPin& MapPid(ULONG pid, MEDIA_SAMPLE_CONTENT content, const CMediaType& type = {MEDIATYPE_Stream, GUID_NULL},
+                      bool never_blocks = false);
+  RendererPin& AddSink(IPin& pin, bool never_blocks = false);
   ComPtr<IBaseFilter> AddPlatformFilter(REFCLSID clsid);
 
   const ComPtr<OnePinFilter<FeedPin>> source = dshow::MakeCom<OnePinFilter<FeedPin>>();

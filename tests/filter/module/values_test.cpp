@@ -400,5 +400,83 @@ TEST_F(Values, StatisticsTablesAndTimesReadCorrectlyWhileDataFlows) {
   host.Stop();
 }
 
+/// Packets of random bytes, their headers included, but for the sync byte if `sync` says so.
+Bytes RandomPackets(size_t count, uint32_t seed, bool sync) {
+  Bytes packets = RandomBytes(count * 188, seed);
+  for (size_t at = 0; sync && at < packets.size(); at += 188) packets[at] = 0x47;
+  return packets;
+}
+
+TEST_F(Values, CountersAreCountsAndBufferUseIsThePlayTimeHeldWhateverTheInput) {
+  const auto expect_counts = [](FilterGraph& host, int64_t most) {
+    for (const GUID& id : {param::kTsLostCount, param::kScrambledPacketsCount, param::kPmtChangesCount}) {
+      EXPECT_GE(host.Value(id), 0);
+      EXPECT_LE(host.Value(id), most);
+    }
+    const auto counters = ElementsOf<int64_t>(ValueOf(*host.config, param::kPidCounters), VT_I8);
+    for (size_t i = 0; i < counters.size(); i += 2) {
+      EXPECT_GE(counters[i], 0);
+      EXPECT_LE(counters[i], most);
+    }
+  };
+  for (const bool sync : {false, true}) {
+    FilterGraph host;
+    host.Run();
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+      EXPECT_EQ(host.Push(RandomPackets(100, seed, sync), 188), S_OK);
+      expect_counts(host, 100 * seed);
+    }
+    host.Stop();
+  }
+  const Bytes clip = ReadFile(TransportClip());
+  FilterGraph host;
+  host.Play(clip);
+  RendererPin& sink = host.AddSink(*host.OutputPin(MEDIATYPE_Video));
+  sink.held = true;
+  host.Run();
+  // Pacing keeps to no depth by default, yet what the sink holds is play time held.
+  auto pushing = std::async(std::launch::async, [&] { return host.Push(clip, 1316); });
+  EXPECT_TRUE(Eventually([&] {
+    const int64_t use = host.Value(param::kBufferUse);
+    return use >= 10'000'000 && use <= 25'000'000;
+  })) << host.Value(param::kBufferUse);
+  expect_counts(host, 0);
+  sink.held = false;
+  EXPECT_EQ(pushing.get(), S_OK);
+  host.Stop();
+}
+
+TEST_F(Values, AChangedSettingLeavesTheFilterDirtyUntilItIsSavedOrLoaded) {
+  FilterGraph host;
+  const auto persist = host.filter.As<IPersistStream>();
+  const auto save = [&](BOOL clear_dirty) {
+    ComPtr<IStream> stream;
+    CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
+    EXPECT_EQ(persist->Save(stream.get(), clear_dirty), S_OK);
+    stream->Seek({}, STREAM_SEEK_SET, nullptr);
+    return stream;
+  };
+  EXPECT_EQ(persist->IsDirty(), S_FALSE);
+  const ComPtr<IStream> saved = save(FALSE);
+  // Statistics, and settings given the values that they have, change nothing that is saved.
+  host.Play(ReadFile(TransportClip()));
+  host.Configure(param::kLatency, VT_UI4, host.Value(param::kLatency));
+  EXPECT_EQ(persist->IsDirty(), S_FALSE);
+
+  host.Configure(param::kLatency, VT_UI4, 75);
+  EXPECT_EQ(persist->IsDirty(), S_OK);
+  save(FALSE);
+  EXPECT_EQ(persist->IsDirty(), S_OK);
+  save(TRUE);
+  EXPECT_EQ(persist->IsDirty(), S_FALSE);
+
+  EXPECT_EQ(ParamOf(*host.config, param::kForwardedPid)->SetVisible(FALSE), S_OK);
+  EXPECT_EQ(host.config->ApplyChanges(nullptr), S_OK);
+  EXPECT_EQ(persist->IsDirty(), S_OK);
+  EXPECT_EQ(persist->Load(saved.get()), S_OK);
+  EXPECT_EQ(persist->IsDirty(), S_FALSE);
+  EXPECT_EQ(host.Value(param::kLatency), 50);
+}
+
 }  // namespace
 }  // namespace test

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
+#include <utility>
 
 #include "support/damage.h"
 #include "support/tools.h"
@@ -152,6 +154,114 @@ void SoakStream::SetExtraAudio(bool on) {
   if (on == with_extra_) return;
   with_extra_ = on;
   version_ = (version_ + 1) % 32;
+}
+
+namespace {
+
+/// Line-up `line_up` of the changing multiplex: bit 0 moves the first programme's streams, bit 1 brings the second.
+constexpr bool Moved(int line_up) { return line_up & 1; }
+constexpr bool WithSecond(int line_up) { return line_up & 2; }
+constexpr uint16_t kMovedVideoPid = 0x200;
+constexpr uint16_t kMovedAudioPid = 0x201;
+constexpr uint16_t kSecondVideoPid = 0x300;
+constexpr uint16_t kSecondAudioPid = 0x301;
+constexpr uint16_t kSecondProgram = 2;
+
+uint16_t VideoPidOf(int line_up) { return Moved(line_up) ? kMovedVideoPid : SoakStream::kVideoPid; }
+uint16_t AudioPidOf(int line_up) { return Moved(line_up) ? kMovedAudioPid : SoakStream::kAudioPid; }
+
+}  // namespace
+
+ChangingMultiplex::ChangingMultiplex(int64_t first_ticks) : next_start_(first_ticks) {
+  const Bytes picture =
+      ReadFile(Ffmpeg("soak.m2v", "-f lavfi -i testsrc2=s=176x144:r=25 -frames:v 1 -c:v mpeg2video -q:v 20"));
+  const std::vector<Bytes> audio = AudioFrames();
+  const Bytes sdt = Sdt();
+  for (int line_up = 0; line_up < kLineUps; ++line_up) {
+    const uint16_t video_pid = VideoPidOf(line_up), audio_pid = AudioPidOf(line_up);
+    const bool second = WithSecond(line_up);
+    for (uint8_t version = 0; version < kVersions; ++version) {
+      std::map<uint16_t, uint16_t> programs{{kProgram, SoakStream::kPmtPid}};
+      if (second) programs[kSecondProgram] = kSecondPmtPid;
+      pats_[line_up][version] = Multiplex().AddSection(0, Pat(programs, version)).bytes();
+      const std::vector<PmtElement> first{{kStreamTypeMpeg2Video, video_pid}, {kStreamTypeMpeg1Audio, audio_pid}};
+      first_pmts_[line_up][version] =
+          Multiplex().AddSection(SoakStream::kPmtPid, Pmt(kProgram, video_pid, first, version)).bytes();
+      const std::vector<PmtElement> other{{kStreamTypeMpeg2Video, kSecondVideoPid},
+                                          {kStreamTypeMpeg1Audio, kSecondAudioPid}};
+      second_pmts_[line_up][version] =
+          Multiplex().AddSection(kSecondPmtPid, Pmt(kSecondProgram, kSecondVideoPid, other, version)).bytes();
+    }
+    Multiplex multiplex;
+    int64_t table = 0, video = 0, sound = 0;
+    for (;;) {
+      const int64_t next =
+          std::min({table * kTableTicks, video * SoakStream::kVideoFrameTicks, sound * SoakStream::kAudioFrameTicks});
+      if (next >= SoakStream::kLapTicks) break;
+      const int64_t stamp = next + SoakStream::kDecodeDelayTicks;
+      if (next == table * kTableTicks) {
+        multiplex.AddSection(0, pats_[line_up][0]).AddSection(SoakStream::kPmtPid, first_pmts_[line_up][0]);
+        if (second) multiplex.AddSection(kSecondPmtPid, second_pmts_[line_up][0]);
+        if (table % kTablesPerSdt == 0) multiplex.AddSection(kSdtPid, sdt);
+        ++table;
+      } else if (next == video * SoakStream::kVideoFrameTicks) {
+        multiplex.AddPes(video_pid, Pes(kVideoStreamId, picture, stamp), next * 300);
+        if (second) multiplex.AddPes(kSecondVideoPid, Pes(kVideoStreamId, picture, stamp), next * 300);
+        ++video;
+      } else {
+        const Bytes& frame = audio[sound % audio.size()];
+        multiplex.AddPes(audio_pid, Pes(kAudioStreamId, frame, stamp));
+        if (second) multiplex.AddPes(kSecondAudioPid, Pes(kAudioStreamId, frame, stamp));
+        ++sound;
+      }
+    }
+    laps_[line_up] = multiplex.bytes();
+  }
+}
+
+ByteSpan ChangingMultiplex::NextLap() {
+  const int64_t change = index_ / kChangeLaps;
+  const int line_up = static_cast<int>(change % kLineUps);
+  const auto version = static_cast<size_t>(change % kVersions);
+  const int64_t start = std::exchange(next_start_, next_start_ + SoakStream::kLapTicks);
+  lap_ = laps_[line_up];
+  for (uint8_t* packet = lap_.data(); packet < lap_.data() + lap_.size(); packet += kPacketSize) {
+    const uint16_t pid = (packet[1] & 0x1F) << 8 | packet[2];
+    if (pid == 0) std::memcpy(packet, pats_[line_up][version].data(), kPacketSize);
+    if (pid == SoakStream::kPmtPid) std::memcpy(packet, first_pmts_[line_up][version].data(), kPacketSize);
+    if (pid == kSecondPmtPid) std::memcpy(packet, second_pmts_[line_up][version].data(), kPacketSize);
+    packet[3] = static_cast<uint8_t>((packet[3] & 0xF0) | (continuity_[pid]++ & 0x0F));
+    ShiftTimes(packet, start % SoakStream::kWrapTicks);
+  }
+  const auto seed = static_cast<uint32_t>(index_++);
+  std::minstd_rand random(seed);
+  const size_t packets = lap_.size() / kPacketSize;
+  const auto offset = [](size_t packet) { return static_cast<std::ptrdiff_t>(packet * kPacketSize); };
+  const size_t first = random() % (packets - 30), count = 1 + random() % 20;
+  switch (seed % 10) {
+    case 1:
+      lap_.erase(lap_.begin() + offset(first), lap_.begin() + offset(first + count));
+      break;
+    case 3: {
+      const Bytes copy(lap_.begin() + offset(first), lap_.begin() + offset(first + count));
+      lap_.insert(lap_.begin() + offset(first + count), copy.begin(), copy.end());
+      break;
+    }
+    case 5:
+      for (int flips = 0; flips < 4; ++flips) lap_[offset(first) + random() % kPacketSize] ^= 1 + random() % 255;
+      break;
+    case 7: {
+      const Bytes junk = RandomBytes(1 + random() % 1000, seed);
+      lap_.insert(lap_.begin() + offset(first), junk.begin(), junk.end());
+      break;
+    }
+    case 9:
+      DamagePackets(lap_, {.period = 20, .seed = seed});
+      break;
+    default:
+      break;
+  }
+  return lap_;
 }
 
 const char* NameOf(Fault::Kind kind) {

@@ -53,6 +53,33 @@ class SoakStream {
   uint8_t version_ = 0;
 };
 
+/// A live multiplex that keeps changing: every kChangeLaps the PAT and the PMTs take a new version, and the next of
+/// four line-ups comes, in which the first programme's streams move to other PIDs and back, and a second programme
+/// comes and goes. Its laps are as long as those of `SoakStream`, and its clocks keep counting in the same way.
+class ChangingMultiplex {
+ public:
+  static constexpr int64_t kChangeLaps = 25;  // 75 s
+  static constexpr uint16_t kSecondPmtPid = 0x1010;
+
+  explicit ChangingMultiplex(int64_t first_ticks);
+
+  /// The next lap, its tables of the line-up that is due, with packets lost, repeated, corrupted or out of step in some
+  /// laps and bit errors in others, as `lap` chooses.
+  ByteSpan NextLap();
+
+ private:
+  static constexpr int kLineUps = 4;
+  static constexpr int kVersions = 32;
+
+  /// The lap of each line-up, and each version of its PAT and PMTs, as whole packets.
+  std::array<Bytes, kLineUps> laps_;
+  std::array<std::array<Bytes, kVersions>, kLineUps> pats_, first_pmts_, second_pmts_;
+  Bytes lap_;
+  std::array<uint8_t, 0x2000> continuity_{};
+  int64_t next_start_;
+  int64_t index_ = 0;
+};
+
 /// What happened to the bytes of one lap, at the unwrapped time `at`.
 struct Fault {
   enum class Kind { kLost, kRepeated, kCorrupted, kJunk, kBitErrors, kPmtChange, kRestart, kFlush };

@@ -493,7 +493,7 @@ void ExpectExplained(const std::deque<ComPtr<CountingSink>>& sinks, std::span<Fa
 }
 
 /// Compares each measurement with the first.
-void ExpectFlat(const std::vector<Measurement>& measurements) {
+void ExpectFlat(const std::vector<Measurement>& measurements, size_t most_pins = 3) {
   ASSERT_GE(measurements.size(), 2u);
   const ProcessUsage& base = measurements.front().usage;
   for (const Measurement& measurement : measurements) {
@@ -506,7 +506,7 @@ void ExpectFlat(const std::vector<Measurement>& measurements) {
     EXPECT_LE(usage.working_set - base.working_set, kMemorySlack);
     EXPECT_LE(usage.handles - base.handles, kHandlesSlack);
     EXPECT_LE(usage.threads, base.threads);
-    EXPECT_LE(measurement.pins, 3u);
+    EXPECT_LE(measurement.pins, most_pins);
   }
 }
 
@@ -648,6 +648,52 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
   }
   ExpectExplained(graph.sinks(), faults.entries(), first);
   ExpectFlat(measurements);
+}
+
+TEST_F(Soak, AChangingMultiplexLeavesUsageWhereItStoodAfterTheFirstDay) {
+  const char* hours = std::getenv("VELUNDA_SOAK_HOURS");
+  // Without a play time set, six hours: some 290 changes of the line-up.
+  const int64_t laps = static_cast<int64_t>((hours ? std::atof(hours) : 6) * kHour) / SoakStream::kLapTicks;
+  constexpr int64_t kChange = ChangingMultiplex::kChangeLaps;
+  // All four line-ups, in laps.
+  constexpr int64_t kCycle = 4 * kChange;
+  // A day of two weeks; the pins of every line-up are connected within the first cycles.
+  const int64_t warm_up = std::max(laps / 14, 4 * kCycle);
+  // In the middle of the first line-up, which each measurement finds alike.
+  const int64_t first_measure = (warm_up + kCycle - 1) / kCycle * kCycle + kChange / 2;
+  const int64_t measure_every = std::max<int64_t>(1, (laps - first_measure) / Plan::kMeasurements / kCycle) * kCycle;
+  const int64_t first = SoakStream::kWrapTicks - 1000 * SoakStream::kLapTicks;
+  ChangingMultiplex stream(first);
+  SoakGraph graph(first + SoakStream::kDecodeDelayTicks, 0);
+  std::vector<Measurement> measurements;
+  measurements.reserve(laps / measure_every + 2);
+  const ULONGLONG wall_start = GetTickCount64();
+  const auto wall = [&] { return (GetTickCount64() - wall_start) / 1000.0; };
+
+  graph.Run();
+  for (int64_t index = 0; index < laps; ++index) {
+    const bool measures = index >= first_measure && (index - first_measure) % measure_every == 0;
+    // The host connects the pins of each new line-up while the graph is stopped.
+    if (measures || (index < first_measure && index % kChange == kChange / 2)) {
+      graph.Stop();
+      if (measures) {
+        measurements.push_back({index, wall(), MeasureProcess(), graph.PinCount()});
+        Print(measurements.back());
+      }
+      graph.ConnectNewPins();
+      graph.Run();
+    }
+    ASSERT_EQ(graph.Push(stream.NextLap()), S_OK) << "at " << Hours(index * SoakStream::kLapTicks) << " h";
+  }
+  graph.EndStream();
+  graph.Stop();
+  measurements.push_back({laps, wall(), MeasureProcess(), graph.PinCount()});
+  Print(measurements.back());
+  std::printf("%.2f h of play time in %.0f s; %" PRId64 " lost packets counted, %" PRId64 " PMT changes\n",
+              Hours(laps * SoakStream::kLapTicks), wall(), graph.Value(param::kTsLostCount),
+              graph.Value(param::kPmtChangesCount));
+  ASSERT_FALSE(measurements.empty());
+  ExpectFlat(measurements, measurements.front().pins);
 }
 
 }  // namespace

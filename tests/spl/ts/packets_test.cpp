@@ -322,6 +322,12 @@ TEST(AdaptationField, ReadsOnlyWhatItsLengthHolds) {
     EXPECT_EQ(field.flags, c.flags) << c.hex;
   }
 
+  // The widest clock: a base of 33 bits and an extension of 9.
+  const Bytes widest = Hex("07 10 FFFFFFFFFFFF");
+  TSAdaptationField clock;
+  ASSERT_TRUE(clock.Parse(widest.data(), static_cast<uint32_t>(widest.size())));
+  EXPECT_EQ(clock.PCR, ((uint64_t{1} << 33) - 1) * 300 + 511);
+
   const Bytes packet = Hex("47 41 00 35 1D" + all);
   TSPacketHdr header;
   TSAdaptationField field;
