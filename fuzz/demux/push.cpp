@@ -70,10 +70,10 @@ void Meddle(IDemuxerPush& core, Host& host, Random& random) {
     case 8:
       return Ask(core, random);
     case 9:
-      core.SetValue(
-          Pick(random, {ValueId::kLatency, ValueId::kGapHandling, ValueId::kPtsJumpThreshold,
-                        ValueId::kIgnoreTeletextPts, ValueId::kPtsDtsProcessing, ValueId::kOverwriteTeletextPts}),
-          Pick<int64_t>(random, {-1, 0, 1, 2, 100, INT64_MAX}));
+      core.SetValue(Pick(random, {ValueId::kLatency, ValueId::kGapHandling, ValueId::kPtsJumpThreshold,
+                                  ValueId::kIgnoreTeletextPts, ValueId::kPtsDtsProcessing,
+                                  ValueId::kOverwriteTeletextPts, ValueId::kDeclaredTransport}),
+                    Pick<int64_t>(random, {-1, 0, 1, 2, 100, INT64_MAX}));
       return;
     case 10:
       core.SetStreamTypeMapping(Pick<uint16_t>(random, {0x02, 0x06, 0x1B, 0x86, 0xFF}),

@@ -33,6 +33,9 @@ enum class ValueId : uint32_t {
   kIgnoreTeletextPts = 15,     ///< Write: the same as kOverwriteTeletextPts.
   kPtsDtsProcessing = 16,      ///< Read and write; both reach the settings.
   kOverwriteTeletextPts = 17,  ///< Read from the settings; write.
+  /// Write: 1 while the host's media type for the input names a transport stream, which PIDs mapped on it then serve
+  /// whatever its first bytes look like.
+  kDeclaredTransport = 18,
 };
 
 /// Whole sections, by a key made of the ids that tell them apart.

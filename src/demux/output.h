@@ -48,6 +48,8 @@ using SPL_TS::LanguageCode;
 /// An output's whole name, such as "AC3 (PID 257 @ Prog# 1) lang:eng": the core's name for it, then the language
 /// where the PMT gives one, up to a zero byte in it. ISO 8859-1 bytes are their own code points.
 std::wstring OutputNameWith(std::wstring_view base, const std::optional<LanguageCode>& language);
+/// `name` with the number behind its last "Prog# " replaced by `program_number`.
+std::wstring OutputNameInProgram(std::wstring_view name, uint32_t program_number);
 
 /// Accompanies each unit. A unit is the payload of one container packet, not a whole frame.
 struct UnitInfo {
@@ -69,6 +71,12 @@ class IDemuxerPinOutput {
   /// Whether the pin would describe a stream of `descriptor` (null for none) as it describes its own now. A stream
   /// that a PMT lists again goes on in the output that it had only then; otherwise it gets an output of its own.
   virtual bool Describes(const SPL::BaseStreamDescriptor* descriptor) = 0;
+  /// The stream, which its PES headers showed before any PMT listed it, belongs to the programme of a PMT that lists
+  /// it now: its name takes the programme's number (`OutputNameInProgram`).
+  virtual void JoinProgram(uint32_t /*program_number*/) {}
+  /// The stream goes on after it has been away, as a programme that comes back to the PAT: the next unit is of a new
+  /// stretch of it, whatever the settings say of discontinuities for lost data.
+  virtual void Resume() {}
 
   // For the host's own use.
   virtual HRESULT EndOfStream() { return S_OK; }
@@ -100,6 +108,10 @@ class IDemuxerPushCallback {
   /// The splice times of one SCTE 35 section, in 90 kHz ticks of the adjusted time line.
   virtual void OnEncoderValues(std::vector<int64_t> splice_times, uint32_t program_number) = 0;
   virtual void OnEvent(uint32_t id, const char* json) = 0;
+  /// The stream of an output that is not connected has left, as no PMT lists it any more: true if the host has
+  /// removed the output, which the core then forgets. Otherwise it is kept, and a stream of its format that comes
+  /// back to it takes it again.
+  virtual bool RemoveOutputPin(IDemuxerPinOutput* /*pin*/) { return false; }
 
  protected:
   ~IDemuxerPushCallback() = default;

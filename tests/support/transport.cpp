@@ -149,6 +149,23 @@ Bytes PacketsOf(ByteSpan stream, const std::set<uint16_t>& pids) {
   return kept;
 }
 
+Bytes WithoutPacketsAtFirst(ByteSpan stream, double seconds, const std::set<uint16_t>& pids) {
+  Bytes kept;
+  std::optional<uint64_t> first_pcr;
+  uint64_t pcr = 0;  // the base, 90 kHz
+  for (; stream.size() >= kPacketSize; stream = stream.subspan(kPacketSize)) {
+    if ((stream[3] & 0x20) && stream[4] >= 7 && (stream[5] & 0x10)) {
+      pcr = uint64_t{stream[6]} << 25 | uint64_t{stream[7]} << 17 | uint64_t{stream[8]} << 9 |
+            uint64_t{stream[9]} << 1 | stream[10] >> 7;
+      if (!first_pcr) first_pcr = pcr;
+    }
+    const bool early = !first_pcr || static_cast<double>(pcr - *first_pcr) < seconds * 90'000;
+    if (early && pids.contains((stream[1] & 0x1F) << 8 | stream[2])) continue;
+    Append(kept, stream.first(kPacketSize));
+  }
+  return kept;
+}
+
 Bytes WithPesStartsCut(ByteSpan stream, const std::set<uint16_t>& pids, size_t first_size) {
   std::vector<std::pair<uint16_t, Bytes>> packets;  // in the order in which they start
   std::map<uint16_t, size_t> current;               // PID to its PES packet in `packets`

@@ -82,6 +82,10 @@ std::vector<Bytes> SplitSections(ByteSpan bytes);
 /// The 188-byte packets of a stream that are on one of `pids`, as a recording filtered to them holds them.
 Bytes PacketsOf(ByteSpan stream, const std::set<uint16_t>& pids);
 
+/// The stream without the packets on `pids` (by default those of the PAT and of the PMT that ffmpeg writes) for its
+/// first `seconds` of PCR time, as a capture that begins so, or a multiplexer that sends its tables late, has them.
+Bytes WithoutPacketsAtFirst(ByteSpan stream, double seconds, const std::set<uint16_t>& pids = {0, 0x1000});
+
 /// The PES packets on `pids` of a stream of 188-byte packets, in the order in which they start, each packed anew by
 /// `Multiplex::AddPesCut` with `first_size` bytes in its first packet. Packets of other PIDs are left out.
 Bytes WithPesStartsCut(ByteSpan stream, const std::set<uint16_t>& pids, size_t first_size);

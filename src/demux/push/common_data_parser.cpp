@@ -92,17 +92,26 @@ HRESULT CommonDataParser::StartContainer(E_STREAM_TYPE type) {
 }
 
 HRESULT CommonDataParser::DetectAudioElementary(const uint8_t* data, uint32_t size) {
-  if (SPL_AC3::AC3StreamDescriptor ac3; ac3.Detect(data, size, true)) {
+  // Each is found on its first unbroken run of frames, wherever that begins: a glitch in one of the first frames
+  // must not cost the stream.
+  if (SPL_AC3::AC3StreamDescriptor ac3; DetectAnyRun(ac3, data, size, true)) {
     ac3.variant = SPL::VariantOf(ac3.header);
     return StartBare<Ac3Processor>(kAc3, L"AC3", ac3);
   }
   if (SPL_AAC::AACStreamDescriptor aac; DetectAnyRun(aac, data, size, true)) {
     return StartBare<AacProcessor>(kAac, L"AAC", aac);
   }
-  if (SPL_AES::AESStreamDescriptor aes; aes.Detect(data, size, true)) {
+  if (SPL_AES::AESStreamDescriptor aes; DetectAnyRun(aes, data, size, true)) {
     return StartBare<MpegAudioProcessor>(kMpegAudio, L"AES", aes);
   }
   return S_FALSE;
+}
+
+E_STREAM_TYPE CommonDataParser::ProbeBareAudio(const uint8_t* data, uint32_t size) {
+  if (SPL_AC3::AC3StreamDescriptor ac3; DetectAnyRun(ac3, data, size, true)) return kAc3;
+  if (SPL_AAC::AACStreamDescriptor aac; DetectAnyRun(aac, data, size, true)) return kAac;
+  SPL_AES::AESStreamDescriptor aes;
+  return DetectAnyRun(aes, data, size, true) ? kMpegAudio : kUnknown;
 }
 
 HRESULT CommonDataParser::DetectVideoElementary(const uint8_t* data, uint32_t size, bool final) {

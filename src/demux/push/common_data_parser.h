@@ -54,6 +54,8 @@ class CommonDataParser {
   /// The PID's lost packets.
   int64_t GetPidCounter(uint16_t pid) const;
   void SetStreamTypeMapping(uint16_t stream_type, uint16_t value);
+  /// The host has said that the input is a transport stream. A reset does not forget it.
+  void SetDeclaredTransport(bool declared) { declared_transport_ = declared; }
 
  protected:
   // Each makes the parser for what it finds, and returns S_FALSE when it finds nothing.
@@ -113,11 +115,13 @@ class CommonDataParser {
   HRESULT MapPacketised(IDemuxerPinOutput* pin, const PacketisedMapping& request, MappingHandle* mapping);
   std::function<void()> AttachPacketised(const PacketisedMapping& request, IDataDispatcherCallback& sink);
   /// For a parser that a mapping made before any input: makes it anew if the input is the other of the packetised
-  /// kinds, and moves the mappings to it; ends all mappings, and the parser, if the input cannot serve them. False
-  /// while the bytes are too few to tell, or once the parser has been ended.
+  /// kinds, and moves the mappings to it; ends all mappings, and the parser, if the input shows itself of a kind that
+  /// cannot serve them. False while the bytes are too few to tell, or once the parser has been ended.
   bool SettleMappedKind(const uint8_t* data, uint32_t size, bool final);
   /// The container, or else the kind of bare stream, that `data` shows; `kUnknown` for none.
   static E_STREAM_TYPE ProbeKind(const uint8_t* data, uint32_t size, bool final);
+  /// The kind of bare audio that `DetectAudioElementary` would find; `kUnknown` for none.
+  static E_STREAM_TYPE ProbeBareAudio(const uint8_t* data, uint32_t size);
   /// Routes the identifier to a new unit stream into `sink`; returns what ends that.
   template <class Container>
   std::function<void()> AttachPackets(Container& stream_root, const StreamIdentifier& id, uint32_t data_offset,
@@ -128,6 +132,7 @@ class CommonDataParser {
   void Unmap(MappingHandle mapping);
 
   std::atomic<E_STREAM_TYPE> type_ = E_STREAM_TYPE::kUnknown;
+  std::atomic<bool> declared_transport_ = false;
   STREAMS::TransportCounters counters_;
   std::map<MappingHandle, std::function<void()>> mappings_;  // what ends each
   std::map<MappingHandle, PacketisedEntry> packetised_;      // those that move with a new parser

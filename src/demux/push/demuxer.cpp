@@ -177,6 +177,9 @@ HRESULT Demuxer::SetValue(ValueId id, int64_t value) {
     case ValueId::kPtsDtsProcessing:
       dispatcher_.SetTimeProcessing(value != 0);
       break;
+    case ValueId::kDeclaredTransport:
+      Parser().SetDeclaredTransport(value != 0);
+      break;
     default:
       break;
   }

@@ -9,9 +9,6 @@
 #include "demux/push/processors.h"
 #include "demux/streams/pid_stream.h"
 #include "demux/streams/raw_pid_stream.h"
-#include "spl/aac/stream_descriptor.h"
-#include "spl/ac3/stream_descriptor.h"
-#include "spl/aes/stream_descriptor.h"
 #include "spl/h264/stream_descriptor.h"
 #include "spl/ps/detect_pes.h"
 #include "spl/pva/stream_descriptor.h"
@@ -58,12 +55,22 @@ HRESULT CommonDataParser::MapPID(IDemuxerPinOutput* pin, uint32_t pid, uint32_t 
   settling_ |= !processor_;
   if (!Require<TransportProcessor>(E_STREAM_TYPE::kTransport)) return E_FAIL;
 
+  DTSTransportStream& transport = ConnectTransportStream(false);
+  // A host's pin names no programme. One that the PMTs already give joins its programme's time line with its first
+  // unit, as a map made while the input runs has no PMT to wait for.
+  if (program_number == StreamIdentifier::kUndefinedProgram && content == PidContent::kElementaryStream) {
+    for (const auto& [number, pmt] : transport.GetPMTs()) {
+      if (!pmt.FindEntry(static_cast<uint16_t>(pid))) continue;
+      program_number = number;
+      break;
+    }
+  }
   const StreamIdentifier id(program_number, 0, 0, pid, true);
   // Whole packets are no splice sections to rewrite, whatever the pin's type says.
   const OutputType type = content == PidContent::kPackets ? OutputType::kTransportStream : info.stream_type;
   IDataDispatcherCallback* const sink = dispatcher_.AddStream(id, pin, {0, info.category, type});
   if (!sink) return E_OUTOFMEMORY;
-  SPL::BaseRelation* const stream = AddPIDStream(ConnectTransportStream(false), id, content, info, *sink);
+  SPL::BaseRelation* const stream = AddPIDStream(transport, id, content, info, *sink);
   return Register(mapping, [stream] { stream->Release(); });
 } catch (const std::bad_alloc&) {
   return E_OUTOFMEMORY;
@@ -148,9 +155,11 @@ bool CommonDataParser::SettleMappedKind(const uint8_t* data, uint32_t size, bool
   using enum E_STREAM_TYPE;
   // Several packs of any container, so that no probe for a bare stream finds one in the packets' payloads first.
   constexpr uint32_t kBytesToSettle = 32'768;
-  // A transport stream shows itself in a few packets: PID maps are served from the first of them.
+  // A transport stream shows itself in a few packets: PID maps are served from the first of them, and from the
+  // start where the host has said what the input is.
   constexpr uint32_t kBytesToShowTransport = 7 * SPL_TS::kPacketSize;
-  if (type_ == kTransport && size >= kBytesToShowTransport && SPL_TS::TSStreamDescriptor().Detect(data, size)) {
+  if (type_ == kTransport &&
+      (declared_transport_ || (size >= kBytesToShowTransport && SPL_TS::TSStreamDescriptor().Detect(data, size)))) {
     settling_ = false;
     return true;
   }
@@ -159,10 +168,10 @@ bool CommonDataParser::SettleMappedKind(const uint8_t* data, uint32_t size, bool
   const E_STREAM_TYPE found = ProbeKind(data, size, final);
   const auto is_packetised = [](E_STREAM_TYPE type) { return type == kProgram || type == kSystem; };
   const auto is_mpeg_video = [](E_STREAM_TYPE type) { return type == kMpegVideo || type == kMpeg1Video; };
-  const bool bare = type_ != kTransport && type_ != kProgram && type_ != kSystem && type_ != kPva;
   if (found == type_ || (is_mpeg_video(found) && is_mpeg_video(type_))) return true;
-  // What no probe knows is believed of a bare stream, and of the last bytes of a short input.
-  if (found == kUnknown && (bare || final)) return true;
+  // What no probe knows is believed to be what the mappings name: damage, or bytes before the stream, such as a tuner
+  // gives at tune-in, show no other kind.
+  if (found == kUnknown) return true;
   if (is_packetised(found) && is_packetised(type_)) {
     LOG_COMMON(kInformation, "the mapped stream ids are taken from %s stream",
                found == kProgram ? "a program" : "an MPEG-1 system");
@@ -196,9 +205,7 @@ E_STREAM_TYPE CommonDataParser::ProbeKind(const uint8_t* data, uint32_t size, bo
     return kSystem;
   }
   if (SPL_PVA::PVAStreamDescriptor().Detect(data, size)) return kPva;
-  if (SPL_AC3::AC3StreamDescriptor().Detect(data, size, true)) return kAc3;
-  if (SPL_AAC::AACStreamDescriptor().Detect(data, size, true)) return kAac;
-  if (SPL_AES::AESStreamDescriptor().Detect(data, size, true)) return kMpegAudio;
+  if (const E_STREAM_TYPE audio = ProbeBareAudio(data, size); audio != kUnknown) return audio;
   if (SPL_VES::VESStreamDetector mpeg; mpeg.Detect(data, size, true)) {
     return mpeg.sequence_extension.IsValid() ? kMpegVideo : kMpeg1Video;
   }

@@ -1,5 +1,6 @@
 // The dispatcher's output side: new streams get a pin, and their units get their adjusted times.
 #include <atomic>
+#include <vector>
 
 #include "demux/log.h"
 #include "demux/push/data_dispatcher.h"
@@ -21,6 +22,7 @@ IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name,
                                                             const DispatcherInfo& info) {
   if (ElementaryStream* const record = streams_.TakeVacant(id, info.stream_type, descriptor)) {
     time_.AddStream(*record);
+    record->GetPin()->Resume();
     return record;
   }
   IDemuxerPinOutput* pin = callback_.CreateOutputPin(name, info.language, id, descriptor, info.data_offset);
@@ -35,7 +37,10 @@ IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name,
 IDataDispatcherCallback* DataDispatcher::AddStream(const StreamIdentifier& id, IDemuxerPinOutput* pin,
                                                    const DispatcherInfo& info) {
   ElementaryStream* record = streams_.AddStream(*this, id, pin, info);
-  if (record) time_.AddStream(*record);
+  if (!record) return nullptr;
+  time_.AddStream(*record);
+  // A map made while the input runs: the pin's next unit follows others of another stream, or none for a while.
+  record->MarkDiscontinuity(parsed_since_start_);
   return record;
 }
 
@@ -43,14 +48,26 @@ void DataDispatcher::OnOutputsLeft(uint32_t pid, uint32_t program_number,
                                    std::span<const IDataDispatcherCallback* const> fed,
                                    std::span<const IDataDispatcherCallback* const> still_fed) {
   // The time supervisors look at every stream that they hold for each time stamp, so those that left go.
-  streams_.Vacate(pid, program_number, fed, still_fed, [this](ElementaryStream& record) {
+  // A pin that the host has not connected would wait for its stream's return for the rest of the run: each move of a
+  // stream to another PID, each stream that junk tables declare, would add one.
+  std::vector<IDemuxerPinOutput*> unconnected;
+  streams_.Vacate(pid, program_number, fed, still_fed, [&](ElementaryStream& record) {
     time_.RemoveStream(record);
     clock_.RemoveStream(record.GetId());
+    if (IDemuxerPinOutput* const pin = record.GetPin(); pin && !pin->IsConnected()) unconnected.push_back(pin);
   });
+  // Asked once the records are left alone, as the host's removal may look at them.
+  for (IDemuxerPinOutput* const pin : unconnected) {
+    if (callback_.RemoveOutputPin(pin)) streams_.DetachPin(pin);
+  }
 }
 
 void DataDispatcher::OnPMT(const SPL_TS::TSTablePMT& pmt) {
   streams_.UpdateProgramNumbers(pmt);
+  // From its next unit on, the stream is on the programme's time line: one that the PMT makes joins it there.
+  streams_.JoinProgram(pmt, [&pmt](ElementaryStream& record) {
+    if (IDemuxerPinOutput* const pin = record.GetPin()) pin->JoinProgram(pmt.program_number);
+  });
   programs_.OnPMT(pmt);
 }
 

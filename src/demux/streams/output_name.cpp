@@ -26,4 +26,16 @@ std::wstring OutputNameWith(std::wstring_view base, const std::optional<Language
   return name;
 }
 
+std::wstring OutputNameInProgram(std::wstring_view name, uint32_t program_number) {
+  constexpr std::wstring_view kLabel = L"Prog# ";
+  const size_t label = name.rfind(kLabel);
+  if (label == std::wstring_view::npos) return std::wstring(name);
+  const size_t digits = label + kLabel.size();
+  size_t end = digits;
+  if (end < name.size() && name[end] == L'-') ++end;
+  while (end < name.size() && name[end] >= L'0' && name[end] <= L'9') ++end;
+  return std::wstring(name.substr(0, digits)) + std::to_wstring(static_cast<int32_t>(program_number)) +
+         std::wstring(name.substr(end));
+}
+
 }  // namespace DMX

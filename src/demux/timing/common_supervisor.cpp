@@ -57,8 +57,14 @@ void TimeSupervisorCommon::RemoveStream(const IStreamInfo& info) {
   const auto found = std::ranges::find(streams_, &info, &TimeSupervisorStream::GetStreamInfo);
   if (found == streams_.end()) return;
   if (!found->HasGaps() && found->base.timebase_offset != kNoTime) {
-    left_lines_.insert_or_assign({IdOf(*found).program_number, CategoryOf(*found)},
-                                 LeftLine{found->base, ++lines_left_});
+    const uint32_t program_number = IdOf(*found).program_number;
+    Witness witness;
+    for (const TimeSupervisorStream& other : streams_) {
+      if (IdOf(other).program_number == program_number || other.HasGaps() || !other.HasTimeLine()) continue;
+      witness = {IdOf(other).program_number, PresentTime(IdOf(other).program_number)};
+      break;
+    }
+    left_lines_.insert_or_assign({program_number, CategoryOf(*found)}, LeftLine{found->base, ++lines_left_, witness});
     if (left_lines_.size() > kMostLeftLines) {
       left_lines_.erase(
           std::ranges::min_element(left_lines_, {}, [](const auto& entry) { return entry.second.order; }));
@@ -185,9 +191,13 @@ int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, 
     return false;
   };
   bool found = false;
+  const LeftLine* latest_left = nullptr;
   for (const StreamCategory category : kSynchroPreference) {
-    const TimeSupervisorStream::TimeBase* left = FindLeftLine(program_number, category);
+    const auto left_line = left_lines_.find({program_number, category});
+    const TimeSupervisorStream::TimeBase* left = left_line == left_lines_.end() ? nullptr : &left_line->second.base;
+    const TimeSupervisorStream::TimeBase* before = latest;
     found = left && (category != StreamCategory::kOther || !is_media) && joins(*left, nullptr);
+    if (latest != before) latest_left = &left_line->second;
     for (auto other = streams_.begin(); !found && other != streams_.end(); ++other) {
       found = in_programme(*other) && CategoryOf(*other) == category && may_lead(*other) &&
               joins(other->base, &IdOf(*other));
@@ -198,6 +208,13 @@ int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, 
     LOG_COMMON(kDebug, "%s joins the time line of %s at timebase_offset %s", ID_TEXT(IdOf(stream)),
                OwnerText(joined_id).c_str(), TIME_TEXT(joined));
     return joined;
+  }
+  if (latest && !latest_id && latest_left) {
+    if (const int64_t offset = ReturnOffset(*latest_left, original_pts, decode_delay); offset != kNoTime) {
+      LOG_COMMON(kDebug, "%s goes on with the time line that its programme left, at timebase_offset %s",
+                 ID_TEXT(IdOf(stream)), TIME_TEXT(offset));
+      return offset;
+    }
   }
   if (latest) {
     LOG_COMMON(kDebug, "%s joins the time line of %s at its present time %s", ID_TEXT(IdOf(stream)),
@@ -213,6 +230,20 @@ int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, 
   return held == kNoTime ? original_pts : std::min(held, original_pts);
 }
 
+int64_t TimeSupervisorCommon::ReturnOffset(const LeftLine& left, int64_t original_pts, int64_t decode_delay) const {
+  const int64_t then = left.witness.present;
+  const int64_t now = then == kNoTime ? kNoTime : PresentTime(left.witness.program_number);
+  if (now == kNoTime || left.base.DecodeTime() == kNoTime) return kNoTime;
+  const int64_t away = SaturatedSubtract(now, then);
+  const int64_t decode_time = SaturatedSubtract(original_pts, decode_delay);
+  const int64_t wrap = WrapCorrection(decode_time, left.base.DecodeTime(), kPtsRange);
+  // The programme's clock has gone on while it was away, as its PCR does where the multiplex only left it out.
+  if (Distance(SaturatedSubtract(SaturatedAdd(decode_time, wrap), left.base.DecodeTime()), away) <= jump_threshold_) {
+    return left.base.timebase_offset - wrap;
+  }
+  return SaturatedSubtract(decode_time, SaturatedAdd(left.base.AdjustedDecodeTime(), away));
+}
+
 void TimeSupervisorCommon::HandleSystemTime(int64_t now) {
   const int64_t previous = std::exchange(last_system_time_, now);
   if (previous == kNoTime || now - previous < jump_threshold_) return;
@@ -224,14 +255,30 @@ void TimeSupervisorCommon::HandleSystemTime(int64_t now) {
 
 void TimeSupervisorCommon::ProcessTimeForStreamWithGaps(TimeSupervisorStream& stream, int64_t original_pts) {
   const uint32_t program_number = IdOf(stream).program_number;
-  const auto found = std::ranges::find_if(streams_, [&](const TimeSupervisorStream& other) {
-    return IdOf(other).program_number == program_number && other.base.timebase_offset != kNoTime &&
-           CategoryOf(other) != StreamCategory::kOther;
-  });
-  const TimeSupervisorStream::TimeBase* reference = found == streams_.end() ? nullptr : &found->base;
+  // A time stamp is placed only near the programme's audio or video: a teletext or subtitle PTS may lie hours from
+  // them, and their line would put it that long before the programme began.
+  const auto near = [&](const TimeSupervisorStream::TimeBase& base) {
+    if (base.prev_PTS == kNoTime) return false;
+    const int64_t wrap = WrapCorrection(original_pts, base.prev_PTS, kPtsRange);
+    return Distance(SaturatedAdd(original_pts, wrap), base.prev_PTS) <= jump_threshold_;
+  };
+  bool lined = false;  // whether the programme's audio or video have a line
+  const TimeSupervisorStream::TimeBase* reference = nullptr;
+  const auto consider = [&](const TimeSupervisorStream::TimeBase& base) {
+    lined = true;
+    if (!reference && near(base)) reference = &base;
+  };
+  for (const TimeSupervisorStream& other : streams_) {
+    if (IdOf(other).program_number == program_number && other.base.timebase_offset != kNoTime &&
+        CategoryOf(other) != StreamCategory::kOther) {
+      consider(other.base);
+    }
+  }
   // Between a move of all of the programme's audio and video and the first time stamp behind it.
+  const bool streams_lined = lined;
   for (const StreamCategory category : {StreamCategory::kVideo, StreamCategory::kAudio}) {
-    if (!reference && !left_lines_.empty()) reference = FindLeftLine(program_number, category);
+    if (streams_lined || reference || left_lines_.empty()) break;
+    if (const TimeSupervisorStream::TimeBase* left = FindLeftLine(program_number, category)) consider(*left);
   }
   int64_t offset = kNoTime;
   const char* source = "held";
@@ -239,7 +286,7 @@ void TimeSupervisorCommon::ProcessTimeForStreamWithGaps(TimeSupervisorStream& st
     const int64_t wrap = WrapCorrection(original_pts, reference->prev_PTS, kPtsRange);
     offset = reference->timebase_offset - wrap;
     source = wrap ? "unwrapped" : "sync_stream";
-  } else {
+  } else if (!lined) {
     // Ahead of the programme's first audio or video unit, its line starts where the units held before any went out
     // put it: at the earliest of their time stamps.
     offset = HeldOrigin(program_number, original_pts);

@@ -35,11 +35,11 @@ class TimeSupervisorCommon {
   size_t GetStreamCount() const;
   /// The time lines that departed streams left and no stream has taken up yet; at most `kMostLeftLines`.
   size_t GetLeftLineCount() const;
-  /// The adjusted time; missing for a stream with gaps whose programme has neither a time base yet nor held times
-  /// near the time stamp. A programme's time line starts at the earliest of the time stamps that the first unit out
-  /// and the units held before it showed; a stream that starts later joins it at its own time stamp. Streams are
-  /// compared by their decode times, which a multiplex keeps together (`decode_delay` is the unit's PTS minus its
-  /// DTS).
+  /// The adjusted time; missing for a stream with gaps whose programme has no audio or video time stamp within the
+  /// jump threshold of its time stamp, nor, before the programme's first unit, such a held time. A programme's time
+  /// line starts at the earliest of the time stamps that the first unit out and the units held before it showed; a
+  /// stream that starts later joins it at its own time stamp. Streams are compared by their decode times, which a
+  /// multiplex keeps together (`decode_delay` is the unit's PTS minus its DTS).
   int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts, IStreamInfo& info, int64_t now,
                       int64_t decode_delay = 0);
   /// A unit that is held back before any goes out, so that the first can be placed by the streams that come with it.
@@ -102,10 +102,21 @@ class TimeSupervisorCommon {
   mutable std::mutex mutex_;
   std::vector<TimeSupervisorStream> streams_;
   std::vector<TimeSupervisorStream*> candidates_;  ///< Those of the programme being aligned; keeps its memory.
+  /// Another programme's present time as a stream left: how far that one has gone on when a stream of the programme
+  /// that left comes back is how long it has been away.
+  struct Witness {
+    uint32_t program_number = 0;
+    int64_t present = kNoTime;
+  };
   struct LeftLine {
     TimeSupervisorStream::TimeBase base;
     uint64_t order = 0;  ///< of leaving: the line left first goes first
+    Witness witness;
   };
+  /// The offset with which a stream whose time stamps lie beyond a jump from the line that its programme left starts
+  /// one, as the programme comes back: the line goes on by as long as another programme has gone on meanwhile, exactly
+  /// where the stream's own time stamps have gone on by about as long. Missing without such a programme.
+  int64_t ReturnOffset(const LeftLine& left, int64_t original_pts, int64_t decode_delay) const;
   /// By programme and kind, the time line of the last stream that left, until a stream of that programme and kind
   /// starts one; no time stamp of a stream that goes on looks here. At most one for each kind of each programme, and
   /// at most `kMostLeftLines`.

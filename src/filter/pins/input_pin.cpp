@@ -18,6 +18,15 @@ constexpr uint32_t kFewestRingBuffers = 5;
 constexpr uint32_t kRingSizeForZero = 20'000'000;
 constexpr uint32_t kLargestRingSize = 100'000'000;
 
+/// The input types that name a transport stream: PIDs mapped before the input are served whatever its first bytes
+/// are, such as the damaged packets of a tuner at tune-in.
+bool NamesTransportStream(const dshow::CMediaType& type) {
+  constexpr const GUID* kSubtypes[] = {&MEDIASUBTYPE_MPEG2_TRANSPORT, &MEDIASUBTYPE_MPEG2_TRANSPORT_STRIDE,
+                                       &media::kSubtypeBdaTransport};
+  return type.majortype == MEDIATYPE_Stream &&
+         std::ranges::any_of(kSubtypes, [&](const GUID* subtype) { return *subtype == type.subtype; });
+}
+
 HRESULT SetBuffers(IMemAllocator& allocator, LONG count, LONG size) {
   ALLOCATOR_PROPERTIES properties{count, size, 1, 0};
   return allocator.SetProperties(&properties, &properties);
@@ -46,6 +55,7 @@ HRESULT DemuxerPinInput::GetMediaType(int position, dshow::CMediaType& type) {
 }
 
 HRESULT DemuxerPinInput::CompleteConnect(IPin&) {
+  filter_.core().SetValue(ValueId::kDeclaredTransport, NamesTransportStream(CurrentMediaType()));
   allocator_ = dshow::MakeCom<dshow::CMemAllocator>();
   if (const HRESULT result = SetBuffers(*allocator_, kOfferedBufferCount, kOfferedBufferSize); FAILED(result)) {
     return result;
@@ -58,6 +68,7 @@ HRESULT DemuxerPinInput::CompleteConnect(IPin&) {
 }
 
 HRESULT DemuxerPinInput::BreakConnect() {
+  filter_.core().SetValue(ValueId::kDeclaredTransport, false);
   Inactive();
   {
     std::scoped_lock lock(filter_.GetReceiveLock());

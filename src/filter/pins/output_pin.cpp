@@ -97,11 +97,11 @@ void DemuxerPinOutput::DisconnectFromPeer() {
   Disconnect();
 }
 
-void DemuxerPinOutput::Retire() {
+void DemuxerPinOutput::Retire(bool detach_from_core) {
   DisconnectFromPeer();
   pid_map_.Close();
   stream_id_map_.Close();
-  filter_.core().DetachPin(&core_side_);
+  if (detach_from_core) filter_.core().DetachPin(&core_side_);
 }
 
 void DemuxerPinOutput::UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry) {
@@ -109,13 +109,28 @@ void DemuxerPinOutput::UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry)
   SPL_TS::TSTablePMTDescriptors descriptors;
   descriptors.Parse(entry.ES_info);
   // A code that begins with a zero names nothing, and a pin that was made without a language gets none.
-  if (const auto language = descriptors.Language(); language_ && language && (*language)[0] != 0) {
-    language_ = language;
-    SetName(OutputNameWith(base_name_, language_));
+  if (const auto language = descriptors.Language(); language && (*language)[0] != 0) {
+    std::scoped_lock lock(name_lock_);
+    if (language_) {
+      language_ = language;
+      SetName(OutputNameWith(base_name_, language_));
+    }
   }
   if (descriptors.subtitling.size() > std::tuple_size_v<LanguageCode>) {
     types_.SetSubtitleLanguage(std::span(descriptors.subtitling).first<std::tuple_size_v<LanguageCode>>());
   }
+  filter_.OnPinsChanged();
+}
+
+void DemuxerPinOutput::JoinProgram(uint32_t program_number) {
+  {
+    std::scoped_lock lock(name_lock_);
+    base_name_ = OutputNameInProgram(base_name_, program_number);
+    SetName(OutputNameWith(base_name_, language_));
+  }
+  StreamIdentifier id = GetStreamIdentifier();
+  id.program_number = program_number;
+  SetStreamIdentifier(id);
   filter_.OnPinsChanged();
 }
 

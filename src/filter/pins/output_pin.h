@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +43,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   HRESULT DeliverEndFlush() override;
   /// Disconnects both ends, in any state of the filter.
   void DisconnectFromPeer();
-  /// Disconnects, and makes the core forget the pin for good.
-  void Retire();
+  /// Disconnects, and makes the core forget the pin for good, unless the core has let go of it itself.
+  void Retire(bool detach_from_core = true);
 
   // Under the delivery lock.
   HRESULT DeliverEndOfStream() override;
@@ -54,6 +55,12 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   /// Marks the next sample, unless the settings forbid discontinuities for lost data. Nothing here calls it: no part of
   /// the filter tells a pin that data was lost.
   void RequestDiscontinuity();
+  /// Marks the next sample and begins a new segment with it, as for the first after `Active`: a map has changed, or
+  /// the stream comes back, and what follows is of another stream, or of the same after a pause.
+  void BeginSegmentAnew() { discontinuity_pending_ = true; }
+  /// Takes the programme of a PMT that lists the pin's stream, which its PES headers showed before, into the pin's name
+  /// and identifier. On the streaming thread.
+  void JoinProgram(uint32_t program_number);
   /// Takes a changed language from a PMT into the name of a pin that has a language, and into its subtitle formats.
   /// One caller at a time.
   void UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry);  // Offered to hosts; nothing here calls it.
@@ -80,6 +87,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
     bool Describes(const SPL::BaseStreamDescriptor* descriptor) override { return pin.types_.Describes(descriptor); }
     HRESULT EndOfStream() override { return pin.IsConnected() ? pin.DeliverEndOfStream() : S_FALSE; }
     bool IsPesOutput() override { return pin.pes_output_; }
+    void JoinProgram(uint32_t program_number) override { pin.JoinProgram(program_number); }
+    void Resume() override { pin.BeginSegmentAnew(); }
     DemuxerPinOutput& pin;
   };
 
@@ -128,7 +137,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   dshow::CCritSec flush_lock_;  ///< Keeps a flush for a discontinuity from ending one that came from upstream.
   bool flushing_ = false;
 
-  const std::wstring base_name_;  ///< The name without the language.
+  std::mutex name_lock_;    ///< Guards the two below, which `JoinProgram` and `UpdateLanguage` change on two threads.
+  std::wstring base_name_;  ///< The name without the language.
   std::optional<LanguageCode> language_;
   SPL_TS::TSTablePMT::PMTEntry pmt_entry_;
   std::string text_;

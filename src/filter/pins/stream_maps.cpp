@@ -115,6 +115,7 @@ HRESULT MSMPEG2PIDMap::MapPIDEx(ULONG count, const ULONG* pids, MEDIA_SAMPLE_CON
     MappingHandle mapping = 0;
     // Counted first: the PID's first unit may be under way before the core returns.
     if (pid == 0) ++pid_zero_mappings_;
+    pin_.BeginSegmentAnew();
     const HRESULT result = dshow::Guard([&] {
       return core_.MapPID(pin_.GetPinOutput(), pid, program, static_cast<PidContent>(content), category, type, &mapping,
                           data_offset);
@@ -152,6 +153,7 @@ STDMETHODIMP MSMPEG2StreamIdMap::MapStreamId(ULONG stream_id, DWORD content, ULO
     entries_.reserve(entries_.size() + 1);  // No mapping may go unrecorded.
     const StreamIdentifier id(0, static_cast<uint8_t>(stream_id), static_cast<uint8_t>(sub_stream_id), 0, false);
     MappingHandle mapping = 0;
+    pin_.BeginSegmentAnew();  // before the core's call, as the stream's first unit may be under way before it returns
     const HRESULT result = core_.MapStreamId(pin_.GetPinOutput(), stream_id, CoreContentOf(content), id.sub_stream_id,
                                              data_offset, pin_.media_types().GetClassification().category, &mapping);
     if (FAILED(result)) return result;

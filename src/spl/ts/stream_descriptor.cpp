@@ -112,6 +112,25 @@ bool IsLastOfRun(const Census& census, TSPacketHdr& header, std::span<const uint
   return (header.HasPayload() || header.HasValidAdaptationField()) && census.Continues(header);
 }
 
+/// Whether a sync byte begins each packet at one stride from the buffer's first packet to its end, whatever the
+/// headers and counters say: damage spoils those, and leaves the sync bytes in place. Other bytes show 0x47 at a
+/// stride over a few packets by chance only. Each stride looks at each byte once at most.
+bool HasSyncBytesOnOneStride(const uint8_t* data, uint32_t size, uint8_t& packet_size) {
+  constexpr uint32_t kFewestPackets = 7;
+  for (uint32_t stride = kPacketSize; stride <= kMaxPacketStride; stride += 4) {
+    if (size < kFewestPackets * stride) break;
+    for (uint32_t first = 0; first < stride; ++first) {
+      uint32_t at = first;
+      while (at < size && data[at] == kSyncByte) at += stride;
+      if (at >= size) {
+        packet_size = static_cast<uint8_t>(stride);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool TSStreamDescriptor::Detect(const uint8_t* data, uint32_t size) {
@@ -156,7 +175,8 @@ bool TSStreamDescriptor::Detect(const uint8_t* data, uint32_t size) {
     at_stride = true;
     if (census.Add(header)) return SetValid();
   }
-  return census.HasConvincingRun(packet_size_, size) || census.HasFewFaults() || census.HasConvincingTotal();
+  return census.HasConvincingRun(packet_size_, size) || census.HasFewFaults() || census.HasConvincingTotal() ||
+         HasSyncBytesOnOneStride(data, size, packet_size_);
 }
 
 }  // namespace SPL_TS

@@ -10,7 +10,8 @@ namespace SPL_TS {
 
 class TSStreamDescriptor : public SPL::StreamDescriptorOf<TSStreamDescriptor> {
  public:
-  /// Judges by stride and continuity counters. Only a long unbroken run of one PID also makes the descriptor valid.
+  /// Judges by stride and continuity counters; sync bytes at one stride through the whole buffer are enough alone.
+  /// Only a long unbroken run of one PID also makes the descriptor valid.
   bool Detect(const uint8_t* data, uint32_t size);
 
   /// The stride seen last, for the parser and its consumer.

@@ -163,5 +163,78 @@ TEST(Corpus, AnId3TagBeforeBareAudioIsPassed) {
   }
 }
 
+/// The positions of the units of `path` that ffprobe finds at `from` or behind.
+std::vector<int64_t> ProbedPositions(const std::string& path, int64_t from) {
+  std::vector<int64_t> positions;
+  for (const Record& packet : Ffprobe(path, "-show_packets -select_streams a")) {
+    if (packet.Number("pos") >= from) positions.push_back(packet.Number("pos"));
+  }
+  return positions;
+}
+
+// A glitch in one of the first frames, a lost packet's worth or bytes that a bad link inserts, costs no frame behind
+// it: the stream is found on the frames behind it, and cut into them as ffmpeg cuts them. Where the glitch leaves
+// the sync words in a frame's data at the place of the next frame, ffmpeg and the parser of MPEG audio may take
+// different ones for frames, and come back in step within a few.
+TEST(BareAudio, IsFoundBehindAGlitchInOneOfItsFirstFrames) {
+  const struct {
+    const char* name;
+    std::string arguments;
+    const char* output;
+    size_t frames_to_agree;
+  } kCodecs[] = {
+      {"AC-3", "-map 1 -c:a ac3 -f ac3", "AC3", 0},
+      {"E-AC-3", "-map 1 -c:a eac3 -f eac3", "AC3", 0},
+      {"MPEG audio", "-map 1 -c:a mp2 -f mp2", "AES", 8},
+  };
+  constexpr size_t kLostBlock = 188;
+  constexpr size_t kInsertedBytes = 10;
+  for (const auto& codec : kCodecs) {
+    const std::string path = Clip("glitch.bin", codec.arguments);
+    const Bytes clean = ReadFile(path);
+    const std::vector<Record> frames = Ffprobe(path, "-show_packets -select_streams a");
+    ASSERT_GT(frames.size(), 20u);
+    for (size_t frame = 0; frame < 10; ++frame) {
+      const auto start = static_cast<size_t>(frames[frame].Number("pos"));
+      const auto middle = start + static_cast<size_t>(frames[frame].Number("size")) / 2 - kLostBlock / 2;
+      const auto next = static_cast<size_t>(frames[frame + 1].Number("pos"));
+      for (const bool lost : {true, false}) {
+        Bytes damaged(clean.begin(), clean.begin() + static_cast<ptrdiff_t>(middle));
+        if (!lost) Append(damaged, RandomBytes(kInsertedBytes, static_cast<uint32_t>(frame)));
+        Append(damaged, ByteSpan(clean).subspan(middle + (lost ? kLostBlock : 0)));
+        // The first whole frame behind the glitch, and ffmpeg's units and copy of the stream from there.
+        const auto behind = static_cast<int64_t>(lost ? next - kLostBlock : next + kInsertedBytes);
+        const std::string damaged_path = Store("glitch.bin", damaged);
+        const std::vector<int64_t> positions = ProbedPositions(damaged_path, behind);
+        ASSERT_GT(positions.size(), 10u);
+        const Bytes theirs = StreamBytes(damaged_path, "a:0");
+        const ByteSpan tail = ByteSpan(damaged).subspan(static_cast<size_t>(positions.front()));
+        ASSERT_TRUE(SameBytes(ByteSpan(theirs).last(std::min(theirs.size(), tail.size())), tail));
+        for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+          SCOPED_TRACE(testing::Message() << codec.name << ", frame " << frame << (lost ? " lost a block" : " grew")
+                                          << ", blocks of " << block_size);
+          RecordingHost host(WithoutTimeProcessing());
+          host.PushToEnd(damaged, block_size);
+          EXPECT_EQ(host.PinNames(), std::vector<std::string>{codec.output});
+          if (host.pins.empty()) continue;
+          const RecordingPin& pin = host.pins.front();
+          EXPECT_TRUE(SameBytes(ByteSpan(pin.bytes).last(std::min(pin.bytes.size(), tail.size())), tail));
+          // The units from the first that ffmpeg finds too.
+          std::vector<int64_t> ours;
+          for (const RecordingPin::Unit& unit : pin.units) {
+            if (unit.position >= behind && (!ours.empty() || std::ranges::count(positions, unit.position))) {
+              ours.push_back(unit.position);
+            }
+          }
+          ASSERT_FALSE(ours.empty());
+          const auto agreed = std::ranges::find(positions, ours.front());
+          EXPECT_LE(static_cast<size_t>(agreed - positions.begin()), codec.frames_to_agree);
+          EXPECT_EQ(ours, std::vector(agreed, positions.end()));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace test

@@ -429,7 +429,7 @@ TEST(TransportStartUp, ProbesTheStreamsOfARecordingWithoutTablesInEitherMode) {
 }
 
 // Tables that come only after a while, later than a multiplex should leave between two, adopt the streams that
-// were found without them.
+// were found without them, whose names then take the programme's number.
 TEST(TransportStartUp, GivesTheStreamsFoundWithoutTablesToTheProgrammeThatListsThem) {
   const std::string path = Ffmpeg("late_tables.ts",
                                   "-f lavfi -i testsrc2=s=176x144:r=25:d=4 -f lavfi -i sine=r=48000:d=4 -c:v libx264 "
@@ -440,7 +440,7 @@ TEST(TransportStartUp, GivesTheStreamsFoundWithoutTablesToTheProgrammeThatListsT
       Join({PacketsOf(ByteSpan(full).first(untabled), {256, 257}), Bytes(full.begin() + untabled, full.end())});
   RecordingHost host;
   host.Play(input, 1'316);
-  ASSERT_EQ(host.PinNames(), (Names{"Audio (PID 257 @ Prog# 0)", "H264 (PID 256 @ Prog# 0)"}));
+  ASSERT_EQ(host.PinNames(), (Names{"Audio (PID 257 @ Prog# 1)", "H264 (PID 256 @ Prog# 1)"}));
   EXPECT_TRUE(SameBytes(host.Pin("H264").bytes, StreamBytes(path, "v:0")));
   EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, StreamBytes(path, "a:0")));
 }
@@ -770,6 +770,58 @@ TEST(Detection, FindsNothingInNoiseAndThenTheStreamBehindIt) {
   EXPECT_TRUE(host.pins.empty());
   host.Push(ReadFile(PlainClip("mpegts")), 188);
   EXPECT_EQ(host.pins.size(), 2u);
+}
+
+// A short capture in one block, as the probe sees it whole: a lost or a misplaced packet breaks a counter, and leaves
+// the sync bytes on their stride. Of two packets swapped, the one that comes early breaks the count from before, as
+// one that a bit error sent from another PID does, and is dropped: the stream is then as ffmpeg reads it without it.
+TEST(EndOfInput, AShortCaptureWithABrokenCounterIsATransportStream) {
+  const struct {
+    const char* codec;
+    const char* arguments;
+  } kCaptures[] = {
+      {"HEVC", "-map 0 -t 0.3 -c:v libx265 -x265-params log-level=none"},
+      {"LATM", "-map 1 -t 0.5 -c:a aac -mpegts_flags latm"},
+      {"MPEG audio", "-map 1 -t 0.2 -c:a mp2"},
+  };
+  constexpr size_t kPacketSize = SPL_TS::kPacketSize;
+  for (const auto& [codec, arguments] : kCaptures) {
+    const Bytes capture = ReadFile(Clip("short.ts", std::string(arguments) + " -f mpegts"));
+    ASSERT_LT(capture.size() / kPacketSize, 80u) << codec;
+    std::vector<size_t> continuations;  // of the stream's PES packets
+    for (size_t at = 0; at < capture.size(); at += kPacketSize) {
+      if (((capture[at + 1] & 0x1F) << 8 | capture[at + 2]) == 256 && !(capture[at + 1] & 0x40)) {
+        continuations.push_back(at);
+      }
+    }
+    ASSERT_GT(continuations.size(), 4u) << codec;
+    const size_t middle = continuations[continuations.size() / 2];
+    const auto at = [&](Bytes& bytes, size_t offset) { return bytes.begin() + static_cast<ptrdiff_t>(offset); };
+    const auto without = [&](size_t packet) {
+      Bytes bytes = capture;
+      bytes.erase(at(bytes, packet), at(bytes, packet + kPacketSize));
+      return bytes;
+    };
+    Bytes swapped = capture;
+    std::swap_ranges(at(swapped, middle), at(swapped, middle + kPacketSize), at(swapped, middle + kPacketSize));
+    const struct {
+      const char* damage;
+      Bytes input;
+      Bytes read;  ///< What ffmpeg is given.
+    } kDamages[] = {
+        {"a lost packet", without(middle), without(middle)},
+        {"two packets swapped", swapped, without(middle + kPacketSize)},
+    };
+    for (const auto& [damage, input, read] : kDamages) {
+      SCOPED_TRACE(std::string(codec) + " with " + damage);
+      RecordingHost host(WithoutTimeProcessing());
+      host.PushToEnd(input, RecordingHost::kBlockSize);
+      EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kTransport);
+      ASSERT_EQ(host.pins.size(), 1u);
+      EXPECT_EQ(host.pins.front().id.pid, 256);
+      EXPECT_TRUE(SameBytes(host.pins.front().bytes, StreamBytes(Store("damaged.ts", read), "0")));
+    }
+  }
 }
 
 // As the filter's host does: it pushes until detection ends or the input does, stops, connects, and runs again.

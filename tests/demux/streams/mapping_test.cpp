@@ -3,6 +3,7 @@
 
 #include "demux/support/media.h"
 #include "spl/support/containers.h"
+#include "spl/ts/packet.h"
 #include "support/transport.h"
 
 namespace test {
@@ -335,6 +336,68 @@ TEST_F(Mapping, MapsMadeBeforeAnInputThatCannotServeThemAreEndedAndTold) {
   MapPid(b_, 256, PidContent::kElementaryStream);
   PushAll(transport);
   EXPECT_TRUE(SameBytes(b_.bytes, StreamBytes(PlainClip("mpegts"), "v:0")));
+}
+
+/// The transport stream with the headers of the packets that `damage` picks spoilt by it.
+Bytes WithHeaders(ByteSpan stream, const std::function<bool(size_t, ByteSpan)>& picks,
+                  const std::function<void(size_t, uint8_t*)>& damage) {
+  Bytes damaged(stream.begin(), stream.end());
+  for (size_t at = 0, index = 0; at + SPL_TS::kPacketSize <= damaged.size(); at += SPL_TS::kPacketSize, ++index) {
+    if (picks(index, ByteSpan(damaged).subspan(at, SPL_TS::kPacketSize))) damage(index, &damaged[at]);
+  }
+  return damaged;
+}
+
+// At tune-in a tuner's first packets may be damaged: maps that the host made before them are not ended, and get the
+// stream as ffmpeg reads it from the same bytes.
+TEST_F(Mapping, PidsMappedBeforeADamagedStartOfATransportStreamAreServed) {
+  const std::string path = PlainClip("mpegts");
+  const Bytes clean = ReadFile(path);
+  constexpr uint16_t kVideoPid = 256;
+  const auto pid_of = [](ByteSpan packet) { return (packet[1] & 0x1F) << 8 | packet[2]; };
+  // Five of the first 36 packets of video have an adaptation field longer than a packet, with the error flag clear.
+  // Their payloads, which are lost, hold bytes 0x47 that are no sync bytes.
+  size_t spoilt = 0;
+  const Bytes long_fields = WithHeaders(
+      clean,
+      [&](size_t index, ByteSpan packet) {
+        return index < 36 && pid_of(packet) == kVideoPid && !(packet[1] & 0x40) && ++spoilt <= 5;
+      },
+      [](size_t, uint8_t* packet) {
+        packet[3] |= 0x20;
+        packet[4] = 200;
+        for (const size_t offset : {30, 61, 99, 140, 171}) packet[offset] = SPL_TS::kSyncByte;
+      });
+  // The first 175 packets have headers at random, sync byte and all.
+  const Bytes noise = RandomBytes(4 * 175, 3);
+  const Bytes random_headers = WithHeaders(
+      clean, [](size_t index, ByteSpan) { return index < 175; },
+      [&](size_t index, uint8_t* packet) { std::copy_n(&noise[4 * index], 4, packet); });
+  const Bytes remainder(clean.begin() + 175 * SPL_TS::kPacketSize, clean.end());
+  const struct {
+    const char* damage;
+    const Bytes& input;
+    bool declared;
+    Bytes expected;
+  } kCases[] = {
+      {"adaptation fields too long", long_fields, false, StreamBytes(Store("damaged.ts", long_fields), "v:0")},
+      {"adaptation fields too long, declared", long_fields, true, StreamBytes(Store("damaged.ts", long_fields), "v:0")},
+      {"headers at random, declared", random_headers, true, StreamBytes(Store("rest.ts", remainder), "v:0")},
+  };
+  for (const auto& c : kCases) {
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(testing::Message() << c.damage << ", blocks of " << block_size);
+      host_.core().Reset();
+      host_.core().ResetParser();
+      host_.core().SetValue(ValueId::kDeclaredTransport, c.declared);
+      host_.unserved_mappings = 0;
+      a_.Clear();
+      MapPid(a_, kVideoPid, PidContent::kElementaryStream);
+      PushAll(c.input, block_size);
+      EXPECT_EQ(host_.unserved_mappings, 0);
+      EXPECT_TRUE(SameBytes(a_.bytes, c.expected));
+    }
+  }
 }
 
 TEST_F(Mapping, RefusesWhatItCannotDo) {

@@ -10,6 +10,7 @@
 
 #include "demux/support/media.h"
 #include "demux/support/recording_host.h"
+#include "support/returning_programme.h"
 #include "support/staggered_programme.h"
 #include "support/tools.h"
 #include "support/transport.h"
@@ -137,8 +138,8 @@ Bytes WithSubtitlesListed(ByteSpan packet) {
 /// An ffmpeg-made clip with a teletext and a subtitle PES packet at the decode time of every video PES packet: the
 /// first `ahead` pairs in front of the programme's first audio or video packet, each other pair just before the video
 /// packet that starts its PES packet, or just behind it when `behind`. The pairs ahead come `late` ticks of 90 kHz
-/// after their pictures.
-Bytes WithSubtitles(ByteSpan clip, size_t ahead, bool behind, uint64_t late) {
+/// after their pictures, and every second pair `far` ticks after its picture, modulo 2^33.
+Bytes WithSubtitles(ByteSpan clip, size_t ahead, bool behind, uint64_t late, uint64_t far = 0) {
   const Bytes teletext = Join({Hex("10 022C"), Bytes(44, 0xA7), Hex("022C"), Bytes(44, 0x15)});
   const Bytes subtitles = Hex("20 00  0F10 0001 0002 0A04  0F80 0001 0000  FF");  // a page, the end of its display set
   Multiplex added;
@@ -151,6 +152,7 @@ Bytes WithSubtitles(ByteSpan clip, size_t ahead, bool behind, uint64_t late) {
     const auto byte = [&](size_t index) -> uint64_t { return time[index]; };
     uint64_t ticks = (byte(0) >> 1 & 7) << 30 | byte(1) << 22 | (byte(2) >> 1) << 15 | byte(3) << 7 | byte(4) >> 1;
     if (pairs.size() < ahead) ticks += late;
+    if (pairs.size() % 2) ticks = (ticks + far) % (uint64_t{1} << 33);
     const size_t start = added.bytes().size();
     added.AddPes(kTeletextPid, Pes(0xBD, teletext, ticks)).AddPes(kSubtitlePid, Pes(0xBD, subtitles, ticks));
     pairs.emplace_back(added.bytes().begin() + static_cast<ptrdiff_t>(start), added.bytes().end());
@@ -192,7 +194,8 @@ std::vector<int64_t> PesTimes(const std::string& path, uint16_t pid) {
 
 // Teletext and subtitles whose PES packets come before the programme's first audio or video unit go out with the
 // times that their PTS has on the programme's line, where ffprobe puts that line's origin; they have no DTS. One
-// that has no place on the line goes out without times.
+// that has no place on the line, ahead of the programme's first unit or hours from its audio and video, goes out
+// without times.
 TEST(ProgrammeTimes, PlaceTeletextAndSubtitlesThatComeBeforeTheFirstAudioOrVideo) {
   constexpr int64_t kTick = 112;  // of 90 kHz, in 100 ns and rounded up
   const struct {
@@ -208,15 +211,18 @@ TEST(ProgrammeTimes, PlaceTeletextAndSubtitlesThatComeBeforeTheFirstAudioOrVideo
     size_t ahead;
     bool behind;
     uint64_t late = 0;  ///< Beyond a jump: the units have no place on the line.
+    uint64_t far = 0;   ///< Hours away, as a real capture's teletext has them: no place on the line either.
   } kPlaces[] = {{"before each picture", 0, false},
                  {"five ahead of all", 5, false},
                  {"behind each picture", 0, true},
-                 {"one ahead of all, 10 s late", 1, false, 900'000}};
+                 {"one ahead of all, 10 s late", 1, false, 900'000},
+                 {"every second one 2 h early", 0, false, 0, (uint64_t{1} << 33) - 2 * 3'600 * 90'000},
+                 {"every second one 5 h late", 0, true, 0, 5 * 3'600 * 90'000}};
   for (const auto& [clip_name, clip] : kClips) {
     const ProgrammeStart source(clip);
     const int64_t origin = source.Earliest();
-    for (const auto& [place, ahead, behind, late] : kPlaces) {
-      const Bytes stream = WithSubtitles(ReadFile(clip), ahead, behind, late);
+    for (const auto& [place, ahead, behind, late, far] : kPlaces) {
+      const Bytes stream = WithSubtitles(ReadFile(clip), ahead, behind, late, far);
       const std::string path = Store("subtitled.ts", stream);
       const std::map<uint16_t, std::vector<int64_t>> probed = {{kTeletextPid, PesTimes(path, kTeletextPid)},
                                                                {kSubtitlePid, PesTimes(path, kSubtitlePid)}};
@@ -235,7 +241,7 @@ TEST(ProgrammeTimes, PlaceTeletextAndSubtitlesThatComeBeforeTheFirstAudioOrVideo
           const std::vector<int64_t>& pts = probed.at(pid);
           ASSERT_EQ(pin->units.size(), pts.size());
           for (size_t unit = 0; unit < pts.size(); ++unit) {
-            if (late && unit < ahead) {
+            if ((late && unit < ahead) || (far && unit % 2)) {
               EXPECT_EQ(pin->units[unit].pts, SPL::kNoTime) << unit;
             } else {
               EXPECT_NEAR(pin->units[unit].pts, pts[unit] - origin, kTick) << unit;
@@ -374,6 +380,109 @@ TEST(ProgrammeTimes, ALookAheadThatEndsInsideAPacketLosesNoneOfIt) {
       EXPECT_TRUE(SameBytes(video.bytes, theirs.at(kVideoPid)));
       EXPECT_TRUE(SameBytes(audio.bytes, theirs.at(kAudioPid)));
     }
+  }
+}
+
+// A host that switches its audio pin from one PID to another while it runs, as for another language, or maps the
+// same PID again, gets the pin's first unit after the change on the programme's line, marked as a discontinuity, as
+// after the pin's first map. The host's pins carry no programme number in their names.
+TEST(ProgrammeTimes, GoOnForAPinWhoseMapChangesWhileRunning) {
+  constexpr uint16_t kSecondAudioPid = 0x102;
+  const std::string path = Ffmpeg("two_languages.ts",
+                                  "-f lavfi -i testsrc2=s=176x144:r=25:d=6 -f lavfi -i anoisesrc=r=48000:seed=1:d=6 "
+                                  "-f lavfi -i sine=r=48000:d=6 -map 0 -map 1 -map 2 -c:v mpeg2video -c:a mp2");
+  const ProgrammeStart source(path);
+  const Bytes stream = ReadFile(path);
+  const size_t switched = stream.size() / 2 / 188 * 188;
+  for (const uint16_t next : {kSecondAudioPid, kAudioPid}) {
+    SCOPED_TRACE(testing::Message() << "to PID " << next);
+    RecordingHost host;
+    RecordingPin video, audio;
+    host.core().ResetParser();
+    DMX::MappingHandle handle = 0;
+    constexpr uint32_t kNoProgramme = StreamIdentifier::kUndefinedProgram;
+    ASSERT_EQ(host.core().MapPID(&video, kVideoPid, kNoProgramme, DMX::PidContent::kElementaryStream,
+                                 DMX::StreamCategory::kVideo, DMX::OutputType::kMpegVideo, &handle, 0),
+              S_OK);
+    ASSERT_EQ(host.core().MapPID(&audio, kAudioPid, kNoProgramme, DMX::PidContent::kElementaryStream,
+                                 DMX::StreamCategory::kAudio, DMX::OutputType::kMpegAudio, &handle, 0),
+              S_OK);
+    host.Push(ByteSpan(stream).first(switched), 1316);
+    const size_t before = audio.units.size();
+    ASSERT_GT(before, 0u);
+    ASSERT_EQ(host.core().UnmapPID(&audio, handle, kAudioPid), S_OK);
+    ASSERT_EQ(host.core().MapPID(&audio, next, kNoProgramme, DMX::PidContent::kElementaryStream,
+                                 DMX::StreamCategory::kAudio, DMX::OutputType::kMpegAudio, &handle, 0),
+              S_OK);
+    host.Push(ByteSpan(stream).subspan(switched), 1316);
+    host.Finish();
+    ExpectTimes(video, kVideoPid, source, source.Earliest());
+    ASSERT_GT(audio.units.size(), before);
+    const RecordingPin::Unit& first = audio.units[before];
+    EXPECT_TRUE(first.discontinuity);
+    for (size_t unit = before; unit < audio.units.size(); ++unit) {
+      if (audio.units[unit].pts == SPL::kNoTime) continue;
+      ASSERT_NEAR(audio.units[unit].pts, audio.units[unit].raw_pts * 1000 / 9 - source.Earliest(), kMillisecond)
+          << "unit " << unit - before << " after the change";
+    }
+  }
+}
+
+// A programme whose PAT and PMT come only after detection has found its video by its PES headers: the PMT takes it
+// into the programme, where the audio that starts later joins it on one time line, as ffprobe reads their times.
+TEST(ProgrammeTimes, TakeStreamsFoundBeforeTheirPmtIntoItsProgramme) {
+  for (const auto& [tables, audio_start] : {std::pair{2.0, 2.5}, {1.0, 0.5}}) {
+    const std::string path = StaggeredProgramme(audio_start);
+    const ProgrammeStart source(path);
+    const Bytes stream = WithoutPacketsAtFirst(ReadFile(path), tables);
+    for (const size_t block : {1'316, 65'536}) {
+      SCOPED_TRACE(testing::Message() << "tables from " << tables << " s, audio from " << audio_start
+                                      << " s, blocks of " << block);
+      RecordingHost host;
+      host.Push(stream, block);
+      host.Finish();
+      ASSERT_EQ(host.pins.size(), 2u);
+      for (const RecordingPin& pin : host.pins) {
+        SCOPED_TRACE(pin.name);
+        EXPECT_NE(pin.name.find("Prog# 1)"), std::string::npos);
+        EXPECT_EQ(pin.id.program_number, 1u);
+        ExpectTimes(pin, KeyOf(pin), source, source.Earliest());
+      }
+    }
+  }
+}
+
+// A programme that leaves the PAT and comes back goes on with the time line that its clock and the other programme
+// give: its first units after each return lie as far from the other programme's as before, and are marked.
+TEST(ProgrammeTimes, GoOnForAProgrammeThatLeavesThePatAndComesBack) {
+  const Bytes stream = ReturningProgramme({{5, 13}, {17, 25}}).stream;
+  for (const size_t block : {1'316, 65'536}) {
+    SCOPED_TRACE(testing::Message() << "blocks of " << block);
+    RecordingHost host;
+    host.Push(stream, block);
+    host.Finish();
+    ASSERT_EQ(host.pins.size(), 4u);
+    std::map<uint16_t, int64_t> offsets;  // of each PID's line from its own time stamps
+    for (const RecordingPin& pin : host.pins) {
+      SCOPED_TRACE(pin.name);
+      int returns = 0;
+      int64_t previous = SPL::kNoTime;
+      for (const RecordingPin::Unit& unit : pin.units) {
+        if (unit.pts == SPL::kNoTime) continue;
+        const int64_t own = unit.raw_pts * 1000 / 9;
+        if (previous != SPL::kNoTime && own - previous > 3 * kSecond) {
+          ++returns;
+          EXPECT_TRUE(unit.discontinuity) << "return " << returns;
+        }
+        previous = own;
+        const int64_t offset = offsets.try_emplace(pin.id.pid, own - unit.pts).first->second;
+        ASSERT_NEAR(own - unit.pts, offset, kMillisecond)
+            << "after " << returns << " returns, at byte " << unit.position;
+      }
+      EXPECT_EQ(returns, pin.id.pid >= ReturningProgramme::kSecondVideoPid ? 2 : 0);
+    }
+    // ffmpeg's programmes start together on one clock: their lines have one origin, which the absences leave.
+    EXPECT_NEAR(offsets.at(ReturningProgramme::kSecondVideoPid) - offsets.at(kVideoPid), 0, 100 * kMillisecond);
   }
 }
 

@@ -191,6 +191,26 @@ TEST_F(TimeLine, KeepsTheLinesOfTheProgrammesThatLostTheirStreamsLast) {
   }
 }
 
+// A programme that leaves and comes back goes on by as long as another programme went on meanwhile: exactly on its
+// line where its own clock went on so too, else from where it left.
+TEST_F(TimeLine, GoesOnForAProgrammeThatComesBackByTheTimeThatAnotherHasGoneOn) {
+  Stream other{2, 0x200, StreamCategory::kVideo};
+  int64_t other_time = 0;
+  const auto other_goes_on = [&](int64_t duration) {
+    for (const int64_t end = other_time + duration; other_time < end; other_time += kFrame) {
+      Adjust(other, 50 * kSecond + other_time);
+    }
+  };
+  for (int64_t t = 0; t < 2 * kSecond; t += kFrame) Adjust(video_, 10 * kSecond + t);
+  other_goes_on(2 * kSecond);
+  time_.RemoveStream(video_);
+  other_goes_on(20 * kSecond);
+  EXPECT_EQ(Adjust(video_, 32 * kSecond), 22 * kSecond);  // its clock went on too
+  time_.RemoveStream(video_);
+  other_goes_on(20 * kSecond);
+  EXPECT_EQ(Adjust(video_, 1'000 * kSecond), 42 * kSecond);  // its clock started anew
+}
+
 // A stream that has stopped, as one that has left the PMT does, keeps its last time stamp. A damaged time stamp that
 // happens to lie near it lies seconds off the programme's line, and must move no stream's time base but its own.
 TEST_F(TimeLine, KeepsAProgrammesLineWhenADamagedStampLiesNearAStoppedStream) {
@@ -240,11 +260,14 @@ TEST_F(TimeLine, LogsTheChoiceOfSynchroStreamUnderItsOwnName) {
 
 TEST_F(TimeLine, PlacesTeletextByAMediaStream) {
   EXPECT_EQ(Adjust(teletext_, kSecond), kNoTime);
-  Adjust(video_, kPtsRange - 100 * kSecond);
-  EXPECT_EQ(Adjust(teletext_, kPtsRange - 40 * kSecond), 60 * kSecond);  // Early, which is no wrap.
-  EXPECT_EQ(Adjust(teletext_, 40 * kSecond), 140 * kSecond);
+  Adjust(video_, kPtsRange - 2 * kSecond);
+  EXPECT_EQ(Adjust(teletext_, kPtsRange - 3 * kSecond), -kSecond);  // Early, which is no wrap.
+  EXPECT_EQ(Adjust(teletext_, kSecond), 3 * kSecond);
+  // Beyond the jump threshold of the programme's audio and video, as a capture's teletext may lie hours from them.
+  EXPECT_EQ(Adjust(teletext_, kPtsRange - 6 * kSecond), kNoTime);
+  EXPECT_EQ(Adjust(teletext_, 5 * 3'600 * kSecond), kNoTime);
   time_.SetOverwriteTeletextPts(true);
-  EXPECT_EQ(Adjust(teletext_, 40 * kSecond), 0);
+  EXPECT_EQ(Adjust(teletext_, kSecond), 0);
 }
 
 // Teletext that comes before the programme's first audio or video unit lies on the line that the units held before

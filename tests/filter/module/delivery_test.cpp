@@ -1,12 +1,14 @@
 // What reaches the sinks, compared with what ffmpeg and tshark take from the same files.
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "filter/module/module_graph.h"
+#include "support/hd_multiplex.h"
 
 // Needs the DirectShow declarations before it.
 #include <qedit.h>
@@ -86,7 +88,8 @@ TEST_F(Delivery, AutomaticPinsGiveFfmpegsBytes) {
 
 // A live source whose audio PID goes between MPEG audio and AC-3 again and again, each time with a new version of its
 // PMT, as a service that changes codec with each programme: each codec goes on in the one pin that it got the first
-// time, which gets every frame of it.
+// time, which gets every frame of it. The host connects the pins after a first run, and so keeps the pins that their
+// streams leave.
 TEST_F(Delivery, AnAudioPidThatKeepsChangingItsCodecKeepsOnePinForEachCodec) {
   std::vector<Bytes> segments;
   Bytes mpeg_audio;
@@ -104,6 +107,7 @@ TEST_F(Delivery, AnAudioPidThatKeepsChangingItsCodecKeepsOnePinForEachCodec) {
   }
   const Bytes input = Join(segments);
   FilterGraph host;
+  host.Configure(param::kDisableDestroyPins, VT_BOOL, true);
   host.Play(input, 65536);
   const auto pins = host.OutputPins();
   ASSERT_EQ(pins.size(), 3u);
@@ -144,6 +148,32 @@ TEST_F(Delivery, AShortCaptureGivesEveryStreamThatFfprobeLists) {
         const bool video = sink->pin.CurrentMediaType().majortype == MEDIATYPE_Video;
         EXPECT_TRUE(SameBytes(sink->pin.bytes, StreamBytes(path, video ? "v:0" : "a:0")));
       }
+    }
+  }
+}
+
+// The programmes of a busy multiplex fill the detection buffer long before each has sent its first picture, so most
+// of them are found after the start-up, all at once: each gets its pins, and all of its video from the first picture.
+TEST_F(Delivery, EachProgrammeOfABusyHdMultiplexGivesAllItsVideo) {
+  for (const int programmes : {8, 12, 20}) {
+    const HdMultiplex multiplex = MakeHdMultiplex(programmes);
+    const Bytes input = ReadFile(multiplex.path);
+    const Bytes video = StreamBytes(multiplex.programme, "v:0");  // what ffmpeg copied into each programme
+    for (const size_t block_size : {size_t{1316}, size_t{65536}}) {
+      SCOPED_TRACE(std::to_string(programmes) + " programmes, blocks of " + std::to_string(block_size));
+      FilterGraph host;
+      host.Play(input, block_size);
+      const auto pins = host.OutputPins();
+      EXPECT_EQ(pins.size(), size_t(2 * programmes));
+      for (const auto& pin : pins) host.AddSink(*pin);
+      host.Play(input, block_size);
+      size_t videos = 0;
+      for (const auto& sink : host.sinks) {
+        if (sink->pin.CurrentMediaType().majortype != MEDIATYPE_Video) continue;
+        ++videos;
+        EXPECT_TRUE(SameBytes(sink->pin.bytes, video)) << videos;
+      }
+      EXPECT_EQ(videos, size_t(programmes));
     }
   }
 }
@@ -266,21 +296,29 @@ size_t ListedMaps(const ComPtr<IPin>& pin) {
 TEST_F(Delivery, AMapThatCannotDeliverIsRefused) {
   namespace content = vpushflt::content;
   const Bytes mpeg2 = ReadFile(BareMpeg2());
+  // The input is typed as a host that knows it would type it; one that types it as a transport stream has PIDs
+  // mapped on it served whatever it holds.
   const struct {
     const char* kind;
     Bytes input;
     ULONG video_id;
     Bytes video;      ///< What a mapping of the video's stream id delivers.
     Bytes video_pid;  ///< What a mapping of the video's PID delivers.
+    GUID subtype;
   } kinds[] = {
-      {"transport", ReadFile(TransportClip()), 0xE0, {}, StreamBytes(TransportClip(), "v:0")},
-      {"program", ReadFile(ProgramClip()), 0xE0, StreamBytes(ProgramClip(), "v:0"), {}},
-      {"system", ReadFile(SystemClip()), 0xE0, StreamBytes(SystemClip(), "v:0"), {}},
-      {"PVA", PvaOf(mpeg2), 1, mpeg2, {}},
-      {"MPEG-2 video", mpeg2, 0xE0, mpeg2, {}},
-      {"H.264", ReadFile(BareH264()), 0xE0, ReadFile(BareH264()), {}},
-      {"MPEG-4 video", ReadFile(BareMpeg4()), 0xE0, ReadFile(BareMpeg4()), {}},
-      {"MPEG audio", ReadFile(Encode("clip.mp2", "-vn -c:a mp2")), 0xC0, {}, {}},
+      {"transport",
+       ReadFile(TransportClip()),
+       0xE0,
+       {},
+       StreamBytes(TransportClip(), "v:0"),
+       MEDIASUBTYPE_MPEG2_TRANSPORT},
+      {"program", ReadFile(ProgramClip()), 0xE0, StreamBytes(ProgramClip(), "v:0"), {}, MEDIASUBTYPE_MPEG2_PROGRAM},
+      {"system", ReadFile(SystemClip()), 0xE0, StreamBytes(SystemClip(), "v:0"), {}, MEDIASUBTYPE_MPEG1System},
+      {"PVA", PvaOf(mpeg2), 1, mpeg2, {}, GUID_NULL},
+      {"MPEG-2 video", mpeg2, 0xE0, mpeg2, {}, MEDIASUBTYPE_MPEG2_VIDEO},
+      {"H.264", ReadFile(BareH264()), 0xE0, ReadFile(BareH264()), {}, GUID_NULL},
+      {"MPEG-4 video", ReadFile(BareMpeg4()), 0xE0, ReadFile(BareMpeg4()), {}, GUID_NULL},
+      {"MPEG audio", ReadFile(Encode("clip.mp2", "-vn -c:a mp2")), 0xC0, {}, {}, MEDIASUBTYPE_MPEG2_AUDIO},
   };
   /// A stream-id map by its content code, or (`kPidMap`) the video's PID mapped as elementary stream.
   constexpr DWORD kPidMap = 0xFFFFFFFF;
@@ -308,6 +346,7 @@ TEST_F(Delivery, AMapThatCannotDeliverIsRefused) {
       for (const Order order : {Order::kKindKnown, Order::kBeforeInput, Order::kAfterRefusals}) {
         SCOPED_TRACE(testing::Message() << kind.kind << " as " << code << " order " << static_cast<int>(order));
         FilterGraph host;
+        host.source->pin.types = {{MEDIATYPE_Stream, kind.subtype, FORMAT_None}};
         const auto pin = host.CreatePin(L"Stream");
         const auto ids = pin.As<IMPEG2StreamIdMap>();
         const auto pids = pin.As<IMPEG2PIDMap>();
@@ -344,6 +383,60 @@ TEST_F(Delivery, AMapThatCannotDeliverIsRefused) {
           EXPECT_TRUE(SameBytes(sink.bytes, delivers));
         }
       }
+    }
+  }
+}
+
+/// The transport stream with the headers of the packets for which `damage` returns true spoilt by it.
+Bytes WithHeadersSpoilt(ByteSpan stream, const std::function<bool(size_t index, uint8_t* packet)>& damage) {
+  Bytes damaged(stream.begin(), stream.end());
+  for (size_t at = 0; at + kPacketSize <= damaged.size(); at += kPacketSize) damage(at / kPacketSize, &damaged[at]);
+  return damaged;
+}
+
+// A tuner's first packets may be damaged. The host has made its pins and mapped their PIDs before any data, on an
+// input typed as a transport stream: the maps stay, and the pin gets the stream as ffmpeg reads it from the same
+// bytes, or from those behind the damage.
+TEST_F(Delivery, PidsMappedBeforeADamagedTuneInAreServed) {
+  const std::string path = TransportClip();
+  const Bytes clean = ReadFile(path);
+  // Five of the first 36 packets of video have an adaptation field longer than a packet, with the error flag clear,
+  // as bit errors leave them. Their payloads, which are lost, hold bytes 0x47 that are no sync bytes.
+  int spoilt = 0;
+  const Bytes long_fields = WithHeadersSpoilt(clean, [&](size_t index, uint8_t* packet) {
+    const bool video = ((packet[1] & 0x1F) << 8 | packet[2]) == kVideoPid && !(packet[1] & 0x40);
+    if (index >= 36 || !video || spoilt == 5) return false;
+    packet[3] |= 0x20;
+    packet[4] = 200;
+    for (const size_t offset : {30, 61, 99, 140, 171}) packet[offset] = 0x47;
+    return ++spoilt > 0;
+  });
+  ASSERT_EQ(spoilt, 5);
+  // The first 175 packets have headers at random, sync bytes and all.
+  constexpr size_t kNoisyPackets = 175;
+  const Bytes noise = RandomBytes(4 * kNoisyPackets, 5);
+  const Bytes random_headers = WithHeadersSpoilt(clean, [&](size_t index, uint8_t* packet) {
+    if (index < kNoisyPackets) std::copy_n(&noise[4 * index], 4, packet);
+    return index < kNoisyPackets;
+  });
+  const ByteSpan remainder = ByteSpan(clean).subspan(kNoisyPackets * kPacketSize);
+  const struct {
+    const char* damage;
+    const Bytes& input;
+    Bytes expected;
+  } cases[] = {
+      {"adaptation fields too long", long_fields, StreamBytes(Store("damaged.ts", long_fields), "v:0")},
+      {"headers at random", random_headers, StreamBytes(Store("rest.ts", remainder), "v:0")},
+  };
+  for (const auto& [damage, input, expected] : cases) {
+    for (const size_t block_size : {1'316, 65'536}) {
+      SCOPED_TRACE(testing::Message() << damage << ", blocks of " << block_size);
+      FilterGraph host;
+      const RendererPin& video = host.MapPid(kVideoPid, MEDIA_ELEMENTARY_STREAM, kVideoType);
+      host.Play(input, block_size);
+      EXPECT_TRUE(AbortsOf(host).empty());
+      EXPECT_EQ(ListedMaps(host.OutputPins().at(0)), 1u);
+      EXPECT_TRUE(SameBytes(video.bytes, expected));
     }
   }
 }

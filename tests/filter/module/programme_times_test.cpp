@@ -1,11 +1,14 @@
 // The times of a programme whose audio and video start apart, as the built module stamps its samples in a graph.
 #include "filter/module/module_graph.h"
+#include "support/returning_programme.h"
 #include "support/staggered_programme.h"
+#include "support/transport.h"
 
 namespace test {
 namespace {
 
 constexpr int64_t kMillisecond = 10'000;
+constexpr int64_t kSecond = 1000 * kMillisecond;
 const CMediaType kVideoType(MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO);
 const CMediaType kAudioType(MEDIATYPE_Audio, MEDIASUBTYPE_MPEG2_AUDIO);
 
@@ -13,6 +16,7 @@ const CMediaType kAudioType(MEDIATYPE_Audio, MEDIASUBTYPE_MPEG2_AUDIO);
 struct Timed {
   REFERENCE_TIME start;
   int64_t pts;  ///< The stream's own, in 100 ns, as the media time gives it.
+  bool marked;  ///< As a discontinuity.
 };
 
 void Record(RendererPin& sink, std::vector<Timed>& samples) {
@@ -20,7 +24,7 @@ void Record(RendererPin& sink, std::vector<Timed>& samples) {
     REFERENCE_TIME start = 0, stop = 0;
     LONGLONG pts = 0, pts_stop = 0;
     if (sample.GetTime(&start, &stop) == S_OK && sample.GetMediaTime(&pts, &pts_stop) == S_OK) {
-      samples.push_back({start, pts * 1000 / 9});
+      samples.push_back({start, pts * 1000 / 9, sample.IsDiscontinuity() == S_OK});
     }
     return S_OK;
   };
@@ -67,6 +71,110 @@ TEST_F(ProgrammeTimes, FollowTheSourceFromEachPinsFirstSample) {
         }
       }
     }
+  }
+}
+
+// A programme whose PAT and PMT come only after detection has found its video by its PES headers: the pins carry the
+// programme's number in their names, and the audio, which starts after the PMT, lies where ffprobe puts it behind the
+// video.
+TEST_F(ProgrammeTimes, TakeStreamsFoundBeforeTheirPmtIntoItsProgramme) {
+  const std::string path = StaggeredProgramme(2.5);
+  const ProgrammeStart source(path);
+  const Bytes stream = WithoutPacketsAtFirst(ReadFile(path), 2.0);
+  FilterGraph host;
+  host.Configure(param::kMediaTimeMode, VT_I4, 1);
+  host.Play(stream);
+  const auto pins = host.OutputPins();
+  ASSERT_EQ(pins.size(), 2u);
+  std::map<ULONG, std::vector<Timed>> samples;
+  for (const auto& pin : pins) {
+    EXPECT_NE(NameOf(*pin).find(L"Prog# 1)"), std::wstring::npos);
+    UINT32 pid = 0;
+    ASSERT_EQ(dshow::Query<IDemuxStreamInfo>(pin.get())->GetPid(&pid), S_OK);
+    Record(host.AddSink(*pin), samples[pid]);
+  }
+  host.Play(stream);
+  for (const auto& [pid, timed] : samples) {
+    SCOPED_TRACE(testing::Message() << "PID " << pid);
+    ASSERT_FALSE(timed.empty());
+    EXPECT_NEAR(timed.front().pts, source.first_pts.at(static_cast<uint16_t>(pid)), kMillisecond);
+    for (size_t i = 0; i < timed.size(); ++i) {
+      ASSERT_NEAR(timed[i].start, timed[i].pts - source.Earliest(), kMillisecond) << "sample " << i;
+    }
+  }
+}
+
+// A host that switches its audio pin to another PID while the graph runs, as for another language, or maps the same
+// PID again, gets the pin's first sample after the change on the programme's line and marked as a discontinuity, as
+// its first sample of all.
+TEST_F(ProgrammeTimes, GoOnForAPinWhoseMapChangesWhileRunning) {
+  constexpr ULONG kSecondAudioPid = 0x102;
+  const std::string path = Ffmpeg("two_languages.ts",
+                                  "-f lavfi -i testsrc2=s=176x144:r=25:d=6 -f lavfi -i anoisesrc=r=48000:seed=1:d=6 "
+                                  "-f lavfi -i sine=r=48000:d=6 -map 0 -map 1 -map 2 -c:v mpeg2video -c:a mp2");
+  const ProgrammeStart source(path);
+  const Bytes stream = ReadFile(path);
+  const size_t switched = stream.size() / 2 / 188 * 188;
+  for (ULONG next : {kSecondAudioPid, kAudioPid}) {
+    SCOPED_TRACE(testing::Message() << "to PID " << next);
+    FilterGraph host;
+    host.Configure(param::kMediaTimeMode, VT_I4, 1);
+    std::vector<Timed> video, audio;
+    Record(host.MapPid(kVideoPid, MEDIA_ELEMENTARY_STREAM, kVideoType), video);
+    const auto audio_pin = host.CreatePin(L"Audio", kAudioType);
+    const auto map = audio_pin.As<IMPEG2PIDMap>();
+    ULONG first = kAudioPid;
+    ASSERT_EQ(map->MapPID(1, &first, MEDIA_ELEMENTARY_STREAM), S_OK);
+    Record(host.AddSink(*audio_pin), audio);
+    host.Run();
+    ASSERT_EQ(host.Push(ByteSpan(stream).first(switched), 1316), S_OK);
+    ASSERT_EQ(map->UnmapPID(1, &first), S_OK);
+    ASSERT_EQ(map->MapPID(1, &next, MEDIA_ELEMENTARY_STREAM), S_OK);
+    ASSERT_EQ(host.Push(ByteSpan(stream).subspan(switched), 1316), S_OK);
+    EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
+    for (const auto& sink : host.sinks) EXPECT_TRUE(sink->pin.AwaitEnd());
+    host.Stop();
+
+    EXPECT_EQ(std::ranges::count(audio, true, &Timed::marked), 2);
+    const int64_t base = source.Earliest();
+    for (const std::vector<Timed>* timed : {&video, &audio}) {
+      ASSERT_FALSE(timed->empty());
+      for (size_t i = 0; i < timed->size(); ++i) {
+        ASSERT_NEAR((*timed)[i].start, (*timed)[i].pts - base, kMillisecond) << "sample " << i;
+      }
+    }
+  }
+}
+
+// A programme that leaves the PAT and comes back goes on with the time line that its clock and the other programme
+// give, and the first sample of each of its pins after each return is marked.
+TEST_F(ProgrammeTimes, GoOnForAProgrammeThatLeavesThePatAndComesBack) {
+  const Bytes stream = ReturningProgramme({{5, 13}, {17, 25}}).stream;
+  FilterGraph host;
+  host.Configure(param::kMediaTimeMode, VT_I4, 1);
+  host.Play(stream);
+  std::map<UINT32, std::vector<Timed>> samples;
+  for (const auto& pin : host.OutputPins()) {
+    UINT32 pid = 0;
+    ASSERT_EQ(dshow::Query<IDemuxStreamInfo>(pin.get())->GetPid(&pid), S_OK);
+    Record(host.AddSink(*pin), samples[pid]);
+  }
+  ASSERT_EQ(samples.size(), 4u);
+  host.Play(stream);
+  for (const auto& [pid, timed] : samples) {
+    SCOPED_TRACE(testing::Message() << "PID " << pid);
+    ASSERT_FALSE(timed.empty());
+    const int64_t base = timed.front().pts - timed.front().start;
+    int returns = 0;
+    for (size_t i = 0; i < timed.size(); ++i) {
+      if (i > 0 && timed[i].pts - timed[i - 1].pts > 3 * kSecond) {
+        ++returns;
+        EXPECT_TRUE(timed[i].marked) << "sample " << i;
+      }
+      ASSERT_NEAR(timed[i].start, timed[i].pts - base, kMillisecond) << "sample " << i << ", after " << returns;
+    }
+    EXPECT_EQ(returns, pid >= ReturningProgramme::kSecondVideoPid ? 2 : 0);
+    EXPECT_EQ(std::ranges::count(timed, true, &Timed::marked), 1 + returns);
   }
 }
 

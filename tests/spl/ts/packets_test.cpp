@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "spl/ts/recorder.h"
 #include "spl/ts/stream_descriptor.h"
 #include "support/tools.h"
@@ -382,10 +384,48 @@ TEST(TransportProbe, NeedsALongRunManyPidsOrAPatOrPacketsOnly) {
   lost_sync[30 * 188] ^= 0x10;
   EXPECT_TRUE(Probe(lost_sync));
 
-  // Counters that jump every 50 packets leave only the total to go by.
+  // Counters that jump every 50 packets, with a sync byte that a bit error has spoilt, leave only the total to go by.
   const Bytes stretch = Cycle({1, 2, 3, 4, 5}, 50);
-  EXPECT_TRUE(Probe(Join(std::vector(22, stretch))));
-  EXPECT_FALSE(Probe(Join(std::vector(18, stretch))));
+  for (const size_t count : {22, 18}) {
+    Bytes stretches = Join(std::vector(count, stretch));
+    stretches[100 * kPacketSize] ^= 0x01;
+    EXPECT_EQ(Probe(stretches), count == 22 ? 188 : 0) << count;
+  }
+}
+
+// Sync bytes at one stride make a transport stream, whatever its counters and headers say.
+TEST(TransportProbe, TakesPacketsAtOneStrideForATransportStreamWhateverTheirCounters) {
+  // Tables and two streams, with 0x47 bytes in the payloads, 60 packets.
+  const std::vector<uint16_t> pids{0, 0x1000, 0x100, 0x101, 0x100, 0x100};
+  Bytes capture = Cycle(pids, 60);
+  for (size_t packet = 0; packet < capture.size(); packet += kPacketSize) {
+    for (const size_t offset : {30, 99, 171}) capture[packet + offset] = kSyncByte;
+  }
+  const auto packet = [](Bytes& bytes, size_t index) { return bytes.begin() + index * kPacketSize; };
+  const struct {
+    const char* damage;
+    std::function<void(Bytes&)> apply;
+  } cases[] = {
+      {"a counter that jumps", [](Bytes& bytes) { bytes[32 * kPacketSize + 3] ^= 0x05; }},
+      {"two packets swapped",
+       [&](Bytes& bytes) { std::swap_ranges(packet(bytes, 32), packet(bytes, 33), packet(bytes, 38)); }},
+      {"an adaptation field longer than its packet",
+       [](Bytes& bytes) {
+         bytes[20 * kPacketSize + 3] |= 0x20;
+         bytes[20 * kPacketSize + 4] = 200;
+       }},
+      {"every counter at random",
+       [](Bytes& bytes) {
+         const Bytes noise = RandomBytes(bytes.size() / kPacketSize, 7);
+         for (size_t i = 0; i < noise.size(); ++i) bytes[i * kPacketSize + 3] = 0x10 | (noise[i] & 0x0F);
+       }},
+  };
+  for (const auto& [damage, apply] : cases) {
+    Bytes damaged = capture;
+    apply(damaged);
+    EXPECT_EQ(Probe(damaged), 188) << damage;
+    EXPECT_EQ(Probe(Widen(damaged, 4)), 192) << damage;
+  }
 }
 
 // A short capture, as the probe sees it whole: a bit error in one header costs it a packet or a counter, not its kind.
