@@ -108,6 +108,10 @@ class IDemuxerPushCallback {
   /// The splice times of one SCTE 35 section, in 90 kHz ticks of the adjusted time line.
   virtual void OnEncoderValues(std::vector<int64_t> splice_times, uint32_t program_number) = 0;
   virtual void OnEvent(uint32_t id, const char* json) = 0;
+  /// The stream of an output that is not connected has left, as no PMT lists it any more: true if the host has
+  /// removed the output, which the core then forgets. Otherwise it is kept, and a stream of its format that comes
+  /// back to it takes it again.
+  virtual bool RemoveOutputPin(IDemuxerPinOutput* /*pin*/) { return false; }
 
  protected:
   ~IDemuxerPushCallback() = default;

@@ -110,6 +110,8 @@ class DemuxerFilter final
                                      const StreamIdentifier& id, const SPL::BaseStreamDescriptor* descriptor,
                                      uint32_t data_offset) override;
   void OnInitDone(uint32_t code) override;
+  /// Unless "Disable destroy pins" is set, or the host makes the pins.
+  bool RemoveOutputPin(IDemuxerPinOutput* pin) override;
   void OnPsiText(const char* json) override { SetPsiText(json); }
   void OnStreamTime(const StreamIdentifier& id, int64_t adjusted, int64_t received) override {
     SetStreamTimes(id, adjusted, received);

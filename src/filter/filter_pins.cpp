@@ -26,6 +26,19 @@ IDemuxerPinOutput* DemuxerFilter::CreateOutputPin(const wchar_t* name, const std
   return output;
 }
 
+bool DemuxerFilter::RemoveOutputPin(IDemuxerPinOutput* pin) {
+  if (configuration_ != Configuration::kAutomatic || GetConfig()->m_bDisableDestroyPins) return false;
+  bool removed = false;
+  // Without the filter lock, which comes before the delivery lock held here: a pin that is not connected has neither
+  // a peer nor a queue to end.
+  dshow::Guard([&] {
+    removed = output_pins_.RemoveUnconnected(pin);
+    return S_OK;
+  });
+  if (removed) OnPinsChanged();
+  return removed;
+}
+
 void DemuxerFilter::OnInitDone(uint32_t code) {
   if (code == 0) SetStreamDetected(true, static_cast<uint32_t>(core_->GetValue(ValueId::kStreamType)));
 }

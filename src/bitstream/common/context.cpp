@@ -41,4 +41,11 @@ void WriteBits(BitstreamContext& context, unsigned bits, uint64_t value) {
   }
 }
 
+Result WriteBits64(BitstreamContext& context, uint64_t value, unsigned bits) {
+  bits = std::min(bits, 64u);
+  if (bits > 32) WriteBits(context, bits - 32, value >> 32);
+  WriteBits(context, std::min(bits, 32u), value);
+  return kOk;
+}
+
 }  // namespace bitstream

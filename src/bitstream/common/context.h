@@ -98,6 +98,21 @@ inline void Report(const BitstreamContext& context, ReportCategory category, uin
   if (context.report) context.report(context.report_user, context, category, id, result);
 }
 
+inline void ReportSection(const BitstreamContext& context, uint8_t table_id, Result result) {
+  Report(context, ReportCategory::kSection, table_id, result);
+}
+inline void ReportDescriptor(const BitstreamContext& context, uint8_t descriptor_tag, Result result) {
+  Report(context, ReportCategory::kDescriptor, descriptor_tag, result);
+}
+/// A descriptor under tag 0x3F (ISO/IEC 13818-1, 2.6.90).
+inline void ReportExtensionDescriptor(const BitstreamContext& context, uint8_t extension_tag, Result result) {
+  Report(context, ReportCategory::kExtensionDescriptor, extension_tag, result);
+}
+/// A descriptor under tag 0x7F (EN 300 468, 6.2.16).
+inline void ReportDvbExtensionDescriptor(const BitstreamContext& context, uint8_t extension_tag, Result result) {
+  Report(context, ReportCategory::kDvbExtensionDescriptor, extension_tag, result);
+}
+
 inline uint64_t BitsLeft(const BitstreamContext& context) {
   return context.cursor < context.end ? static_cast<uint64_t>(context.end - context.cursor) * 8 - context.bit_pos : 0;
 }
@@ -139,6 +154,9 @@ inline void StoreByte(BitstreamContext& context, uint8_t byte) {
 
 /// Appends the low `bits` (0 to 64) bits of `value`. A last partial byte stays in `cur_byte`.
 void WriteBits(BitstreamContext& context, unsigned bits, uint64_t value);
+
+/// `WriteBits` for a field whose width is known only at run time: 0 to 64 bits, the high part first. Gives kOk.
+Result WriteBits64(BitstreamContext& context, uint64_t value, unsigned bits);
 
 /// The Measure pass's counterpart of `WriteBits`.
 inline void CountBits(BitstreamContext& context, uint64_t bits) {

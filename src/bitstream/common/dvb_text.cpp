@@ -237,7 +237,7 @@ std::string DecodeDvbText(std::span<const uint8_t> text) {
   return table.coding == Coding::kTwoByte ? DecodeTwoBytes(text) : DecodeSingleBytes(text, *table.upper);
 }
 
-std::vector<uint8_t> EncodeDvbText(std::string_view utf8, uint32_t id) {
+std::vector<uint8_t> EncodeDvbTextBytes(std::string_view utf8, uint32_t id) {
   const CharacterTable& table = FindTable(id);
   if (table.coding == Coding::kNone) return {};
   std::vector<uint8_t> bytes;
@@ -255,6 +255,10 @@ std::vector<uint8_t> EncodeDvbText(std::string_view utf8, uint32_t id) {
     return {};
   }
   return bytes;
+}
+
+void EncodeDvbText(std::vector<uint8_t>& field, std::string_view utf8, uint32_t id) {
+  field = EncodeDvbTextBytes(utf8, id);
 }
 
 }  // namespace bitstream

@@ -23,6 +23,9 @@ std::string DecodeDvbText(std::span<const uint8_t> text);
 
 /// Selector and text. Characters that a single-byte table lacks are left out. Empty for a table that we cannot
 /// convert, for malformed UTF-8 and for a character that needs more than two bytes.
-std::vector<uint8_t> EncodeDvbText(std::string_view utf8, uint32_t id);
+std::vector<uint8_t> EncodeDvbTextBytes(std::string_view utf8, uint32_t id);
+
+/// Replaces the bytes of a text field with `EncodeDvbTextBytes`.
+void EncodeDvbText(std::vector<uint8_t>& field, std::string_view utf8, uint32_t id);
 
 }  // namespace bitstream

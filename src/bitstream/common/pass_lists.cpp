@@ -80,7 +80,7 @@ void Pass::Text(const char* name, std::vector<uint8_t>& text, Extent extent) {
     JsonWriteField(context_, "text", utf8);
     // What the text cannot carry (a table that we do not convert, a byte without a character, a mark without a
     // letter, a NUL, which ends a JSON string here) comes beside it as the bytes.
-    if (EncodeDvbText(utf8.c_str(), table) != text) Bytes(kDvbTextBytes, text, extent);
+    if (EncodeDvbTextBytes(utf8.c_str(), table) != text) Bytes(kDvbTextBytes, text, extent);
   } else if (reading_json() && JsonHasMember(context_, kDvbTextBytes)) {
     Bytes(kDvbTextBytes, text, extent);
   } else if (reading_json()) {
@@ -88,7 +88,7 @@ void Pass::Text(const char* name, std::vector<uint8_t>& text, Extent extent) {
     std::string utf8;
     JsonReadField(context_, "character_table", table);
     JsonReadField(context_, "text", utf8);
-    text = EncodeDvbText(utf8, static_cast<uint32_t>(table));
+    EncodeDvbText(text, utf8, static_cast<uint32_t>(table));
     extent.Store(text.size());
   } else {
     Bytes(name, text, extent);

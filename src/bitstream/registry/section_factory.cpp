@@ -31,7 +31,7 @@ std::shared_ptr<Section> CreateSection(BitstreamContext& context) {
   const std::shared_ptr<Section> section = NewSection(table_id);
   const Result result = ReadWithin(context, size, *section);
   if (result == kOk) SkipStuffingBytes(context);
-  Report(context, ReportCategory::kSection, table_id, result);
+  ReportSection(context, table_id, result);
   return result == kOk ? section : nullptr;
 }
 

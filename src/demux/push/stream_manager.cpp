@@ -30,6 +30,8 @@ void StreamManager::Vacate(uint32_t pid, uint32_t program_number, std::span<cons
   const auto in = [](std::span<const IDataDispatcherCallback* const> sinks, const ElementaryStream& record) {
     return std::ranges::find(sinks, static_cast<const IDataDispatcherCallback*>(&record)) != sinks.end();
   };
+  bool without_pin = false;
+  bool with_pin = false;
   for (const auto& record : records_) {
     const StreamIdentifier& id = record->GetId();
     if (!record->IsReusable() || record->IsVacant() || !id.is_ts || id.pid != pid) continue;
@@ -37,10 +39,29 @@ void StreamManager::Vacate(uint32_t pid, uint32_t program_number, std::span<cons
     if (id.program_number != program_number && !in(fed, *record)) continue;
     // A PID that its PMT gives another stream_type has a stream of each type for a while, each with its outputs.
     if (in(still_fed, *record)) continue;
-    record->SetVacant(true);
+    record->SetVacant(true, ++vacancies_);
     vacated(*record);
+    (record->GetPin() ? with_pin : without_pin) = true;
   }
-  RetireVacantWithoutPin();
+  if (without_pin) RetireVacantWithoutPin();
+  if (with_pin) RetireVacantBeyondBound();
+}
+
+void StreamManager::RetireVacantBeyondBound() {
+  const auto vacant_with_pin = [](const auto& record) { return record->IsVacant() && record->GetPin(); };
+  auto count = static_cast<size_t>(std::ranges::count_if(records_, vacant_with_pin));
+  if (count <= kMostVacantWithPin) return;
+  // The records vacated so far in order; those before the last `kMostVacantWithPin` go.
+  std::vector<uint64_t> orders;
+  orders.reserve(count);
+  for (const auto& record : records_) {
+    if (vacant_with_pin(record)) orders.push_back(record->GetVacatedOrder());
+  }
+  const auto kept_from = orders.begin() + static_cast<ptrdiff_t>(count - kMostVacantWithPin);
+  std::ranges::nth_element(orders, kept_from);
+  const uint64_t first_kept = *kept_from;
+  std::erase_if(records_,
+                [&](const auto& record) { return vacant_with_pin(record) && record->GetVacatedOrder() < first_kept; });
 }
 
 ElementaryStream* StreamManager::TakeVacant(const StreamIdentifier& id, OutputType type,
@@ -65,10 +86,13 @@ ElementaryStream* StreamManager::TakeVacant(const StreamIdentifier& id, OutputTy
 }
 
 void StreamManager::DetachPin(const IDemuxerPinOutput* pin) {
+  bool vacant = false;
   for (const auto& record : records_) {
-    if (record->GetPin() == pin) record->DetachPin();
+    if (record->GetPin() != pin) continue;
+    record->DetachPin();
+    vacant = vacant || record->IsVacant();
   }
-  RetireVacantWithoutPin();
+  if (vacant) RetireVacantWithoutPin();
 }
 
 void StreamManager::RetireVacantWithoutPin() {

@@ -44,7 +44,12 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
   bool IsReusable() const { return reusable_; }
   /// Whether no stream object feeds it now.
   bool IsVacant() const { return vacant_; }
-  void SetVacant(bool vacant) { vacant_ = vacant; }
+  /// `order` grows with each record that is vacated, so that the one vacated longest ago is known.
+  void SetVacant(bool vacant, uint64_t order = 0) {
+    vacant_ = vacant;
+    vacated_ = order;
+  }
+  uint64_t GetVacatedOrder() const { return vacated_; }
 
  private:
   DataDispatcher& dispatcher_;
@@ -54,11 +59,18 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
   bool discontinuity_mark_ = false;
   bool reusable_ = false;
   bool vacant_ = false;
+  uint64_t vacated_ = 0;
 };
 
 /// Used under the parser lock. Stream objects and time supervisors point at the records, so those go first.
 class StreamManager {
  public:
+  /// Of the vacant records whose pin a stream that comes back may take, so many are kept, those vacated last; the
+  /// others are forgotten, and their pins get nothing more. Junk tables that declare the PIDs of a programme anew in
+  /// every version, each declaration a stream whose pin its host keeps, would else add a record for each, which each
+  /// stream that comes or goes looks at.
+  static constexpr size_t kMostVacantWithPin = 256;
+
   explicit StreamManager(uint32_t log_context) : log_context_(log_context) {}
 
   /// Null when memory runs out.
@@ -90,9 +102,12 @@ class StreamManager {
  private:
   /// A record that no stream feeds and whose pin is gone can serve no stream again: nothing points at it.
   void RetireVacantWithoutPin();
+  /// Beyond `kMostVacantWithPin`, those vacated longest ago go.
+  void RetireVacantBeyondBound();
 
   const uint32_t log_context_;
   std::vector<std::unique_ptr<ElementaryStream>> records_;
+  uint64_t vacancies_ = 0;  // of records vacated so far
 };
 
 }  // namespace DMX::PUSH

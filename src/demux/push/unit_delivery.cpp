@@ -1,5 +1,6 @@
 // The dispatcher's output side: new streams get a pin, and their units get their adjusted times.
 #include <atomic>
+#include <vector>
 
 #include "demux/log.h"
 #include "demux/push/data_dispatcher.h"
@@ -47,10 +48,18 @@ void DataDispatcher::OnOutputsLeft(uint32_t pid, uint32_t program_number,
                                    std::span<const IDataDispatcherCallback* const> fed,
                                    std::span<const IDataDispatcherCallback* const> still_fed) {
   // The time supervisors look at every stream that they hold for each time stamp, so those that left go.
-  streams_.Vacate(pid, program_number, fed, still_fed, [this](ElementaryStream& record) {
+  // A pin that the host has not connected would wait for its stream's return for the rest of the run: each move of a
+  // stream to another PID, each stream that junk tables declare, would add one.
+  std::vector<IDemuxerPinOutput*> unconnected;
+  streams_.Vacate(pid, program_number, fed, still_fed, [&](ElementaryStream& record) {
     time_.RemoveStream(record);
     clock_.RemoveStream(record.GetId());
+    if (IDemuxerPinOutput* const pin = record.GetPin(); pin && !pin->IsConnected()) unconnected.push_back(pin);
   });
+  // Asked once the records are left alone, as the host's removal may look at them.
+  for (IDemuxerPinOutput* const pin : unconnected) {
+    if (callback_.RemoveOutputPin(pin)) streams_.DetachPin(pin);
+  }
 }
 
 void DataDispatcher::OnPMT(const SPL_TS::TSTablePMT& pmt) {

@@ -13,8 +13,11 @@ class LateStreamBudget : public SPL::ProbeBudget {
  public:
   /// Room for a few streams that each need the largest probe, and for many that settle on a few frames.
   static constexpr size_t kMostBytes = 8 * 1024 * 1024;
+  /// Room for the first pictures of some twenty HD programmes of a busy multiplex, each kept twice: as payload for
+  /// the output and in the probe.
+  static constexpr size_t kMostBytesAtAccessPoints = 64 * 1024 * 1024;
 
-  LateStreamBudget() : ProbeBudget(kMostBytes) {}
+  LateStreamBudget() : ProbeBudget(kMostBytes, kMostBytesAtAccessPoints) {}
 };
 
 }  // namespace DMX::STREAMS

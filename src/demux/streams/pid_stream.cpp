@@ -161,6 +161,11 @@ void DTSStreamPID::Account() {
   budget_->Update(*this, held);
 }
 
+bool DTSStreamPID::IsAtRandomAccessPoint() const {
+  return IsAwaitingLateStream() && detectors_.size() == 1 &&
+         detectors_.begin()->second->GetDetection().IsAtRandomAccessPoint();
+}
+
 void DTSStreamPID::GiveUp() {
   history_.Free();
   // As long a pause after each attempt, however many came before.

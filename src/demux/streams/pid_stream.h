@@ -101,6 +101,8 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   void ReleaseProbes();
 
   uint64_t GetAwaitedBytes() const override { return awaited_bytes_; }
+  /// The late stream's probe has found the parameter sets of its video and waits for the picture behind them.
+  bool IsAtRandomAccessPoint() const override;
   /// The stream has not settled on all that the history can keep, or the budget wants the memory for others: the
   /// kept payloads and the detectors go, and the PID's data pass unprobed until as much as the history holds has
   /// passed.

@@ -21,14 +21,14 @@ OutPins::Pin OutPins::FindIf(auto matches) const {
   return found == pins_.end() ? nullptr : found->get();
 }
 
-bool OutPins::RemoveIf(auto matches) {
+bool OutPins::RemoveIf(auto matches, bool detach_from_core) {
   std::unique_lock lock(lock_);
   const auto found = std::ranges::find_if(pins_, matches);
   if (found == pins_.end()) return false;
   const dshow::PartPtr<DemuxerPinOutput> pin = std::move(*found);
   pins_.erase(found);
   lock.unlock();
-  pin->Retire();
+  pin->Retire(detach_from_core);
   return true;
 }
 
@@ -57,6 +57,11 @@ OutPins::Pin OutPins::FindByStreamIdentifier(const StreamIdentifier& id) const {
 
 bool OutPins::Remove(std::wstring_view name) {
   return RemoveIf([&](const auto& pin) { return pin->Name() == name; });
+}
+
+bool OutPins::RemoveUnconnected(const IDemuxerPinOutput* output) {
+  return RemoveIf([&](const auto& pin) { return pin->GetPinOutput() == output && !pin->IsConnected(); },
+                  /*detach_from_core=*/false);
 }
 
 void OutPins::RemoveAll() {

@@ -26,6 +26,9 @@ class OutPins {
   bool Remove(std::wstring_view name);
   void RemoveAll();
   void DisconnectAll();
+  /// On the streaming thread, at the core's word: removes the pin of `output` if it is not connected, which the core
+  /// then forgets by itself. False for no such pin.
+  bool RemoveUnconnected(const IDemuxerPinOutput* output);
   /// Returns the first failure.
   HRESULT ActivateAll();
   void DeactivateAll();
@@ -43,7 +46,7 @@ class OutPins {
   void ForEach(auto action) const;
   Pin FindIf(auto matches) const;
   /// Takes the first pin that matches off the list and retires it.
-  bool RemoveIf(auto matches);
+  bool RemoveIf(auto matches, bool detach_from_core = true);
 
   mutable dshow::CCritSec lock_;
   std::vector<dshow::PartPtr<DemuxerPinOutput>> pins_;

@@ -97,11 +97,11 @@ void DemuxerPinOutput::DisconnectFromPeer() {
   Disconnect();
 }
 
-void DemuxerPinOutput::Retire() {
+void DemuxerPinOutput::Retire(bool detach_from_core) {
   DisconnectFromPeer();
   pid_map_.Close();
   stream_id_map_.Close();
-  filter_.core().DetachPin(&core_side_);
+  if (detach_from_core) filter_.core().DetachPin(&core_side_);
 }
 
 void DemuxerPinOutput::UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry) {

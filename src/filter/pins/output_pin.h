@@ -43,8 +43,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   HRESULT DeliverEndFlush() override;
   /// Disconnects both ends, in any state of the filter.
   void DisconnectFromPeer();
-  /// Disconnects, and makes the core forget the pin for good.
-  void Retire();
+  /// Disconnects, and makes the core forget the pin for good, unless the core has let go of it itself.
+  void Retire(bool detach_from_core = true);
 
   // Under the delivery lock.
   HRESULT DeliverEndOfStream() override;

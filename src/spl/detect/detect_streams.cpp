@@ -194,6 +194,22 @@ size_t DetectStreams::GetHeldBytes() const {
   return held;
 }
 
+bool DetectStreams::IsAtRandomAccessPoint() const {
+  if (detected_ != kNone) return false;
+  const bool h264 = h264_.sps.IsValid() && h264_.pps.IsValid();
+  const bool mpeg_video = mpeg_video_.sequence_header.IsValid();
+  switch (requested_) {
+    case kH264:
+      return h264;
+    case kMpegVideo:
+      return mpeg_video;
+    case kAnyVideo:
+      return h264 || mpeg_video;
+    default:
+      return false;
+  }
+}
+
 bool DetectStreams::Detect(bool final_pass) {
   DetectStep(final_pass);
   return DetectSubStreams() && detected_ != kNone;

@@ -65,6 +65,9 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   uint64_t GetProbedBytes() const { return probed_bytes_; }
   /// The memory of the probe buffers, the sub-streams' included.
   size_t GetHeldBytes() const;
+  /// Whether the last pass found the parameter sets of a video stream that is not settled yet: an SPS and a PPS, or a
+  /// sequence header, which a picture has still to follow.
+  bool IsAtRandomAccessPoint() const override;
   void SetPMTDescriptors(const SPL_TS::TSTablePMTDescriptors& descriptors) { pmt_descriptors_ = descriptors; }
   const SPL_TS::TSTablePMTDescriptors& GetPMTDescriptors() const { return pmt_descriptors_; }
 

@@ -1,7 +1,6 @@
 // The memory that the probes of one multiplex may hold while their streams are not settled, shared by all of them.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -12,6 +11,11 @@ namespace SPL {
 /// A live source may bring any number of streams whose data never settle, so what their probes hold has one bound.
 /// When that is passed, the member that holds most gives up its memory: that is one whose probe has found nothing to
 /// let go of, while a real stream keeps little beyond the frames that its probe is looking at.
+///
+/// A video stream whose probe has found the parameter sets that open a picture group holds its first picture until
+/// the next one shows: a picture of an HD stream at a high rate is as large as the bound shared by many. Such streams
+/// count against a larger bound of their own, so that neither they nor the streams that have found nothing crowd out
+/// the others: one given up then would settle only at its next random access point, seconds later or never.
 class ProbeBudget {
  public:
   class Member {
@@ -21,6 +25,8 @@ class ProbeBudget {
     virtual uint64_t GetAwaitedBytes() const = 0;
     /// Frees all that the member holds for probing, and calls `Leave`.
     virtual void GiveUp() = 0;
+    /// Whether the probe has found a random access point and now waits only for the picture that follows it.
+    virtual bool IsAtRandomAccessPoint() const { return false; }
 
    protected:
     ~Member() = default;
@@ -28,25 +34,26 @@ class ProbeBudget {
    private:
     friend class ProbeBudget;
     size_t held_ = 0;
+    bool at_access_point_ = false;  // as it was when the member last told what it holds
   };
 
-  explicit ProbeBudget(size_t most_bytes) : most_bytes_(most_bytes) {}
+  /// `most_at_access_points`: the bound of the members at a random access point; with 0 they share `most_bytes`.
+  explicit ProbeBudget(size_t most_bytes, size_t most_at_access_points = 0)
+      : most_bytes_(most_bytes), most_at_access_points_(most_at_access_points) {}
   ProbeBudget(const ProbeBudget&) = delete;
   ProbeBudget& operator=(const ProbeBudget&) = delete;
 
-  /// `member` now holds `held` bytes. While all hold more than the budget, the one that holds most gives up, which may
-  /// be `member` itself.
+  /// `member` now holds `held` bytes. While the members of either bound hold more than it, the one of them that holds
+  /// most gives up, which may be `member` itself.
   void Update(Member& member, size_t held) {
     if (held == 0) return Leave(member, false);
     if (member.held_ == 0) members_.push_back(&member);
-    held_ = held_ - member.held_ + held;
+    Uncount(member);
     member.held_ = held;
-    while (held_ > most_bytes_ && !members_.empty()) {
-      const auto largest = std::ranges::max_element(members_, [](const Member* a, const Member* b) {
-        return std::pair(a->held_, a->GetAwaitedBytes()) < std::pair(b->held_, b->GetAwaitedBytes());
-      });
-      (*largest)->GiveUp();
-    }
+    member.at_access_point_ = most_at_access_points_ != 0 && member.IsAtRandomAccessPoint();
+    (member.at_access_point_ ? held_at_access_points_ : held_) += held;
+    Keep(false);
+    Keep(true);
   }
 
   /// `member` is about to take `more` bytes beside what it holds: they count from now on, so that what is held never
@@ -62,20 +69,43 @@ class ProbeBudget {
   void Leave(Member& member, bool gave_up) {
     if (gave_up) ++given_up_;
     if (member.held_ == 0) return;
-    held_ -= member.held_;
+    Uncount(member);
     member.held_ = 0;
     std::erase(members_, &member);
   }
 
   size_t GetMostBytes() const { return most_bytes_; }
-  size_t GetHeldBytes() const { return held_; }
+  size_t GetHeldBytes() const { return held_ + held_at_access_points_; }
   /// How often a member has given up.
   uint64_t GetGivenUpCount() const { return given_up_; }
 
  private:
+  void Uncount(const Member& member) { (member.at_access_point_ ? held_at_access_points_ : held_) -= member.held_; }
+
+  /// While the members that count against one bound hold more than it, the one of them that holds most gives up; of
+  /// two that hold as much, the one that has waited longer.
+  void Keep(bool at_access_points) {
+    const size_t& held = at_access_points ? held_at_access_points_ : held_;
+    const size_t most = at_access_points ? most_at_access_points_ : most_bytes_;
+    while (held > most) {
+      Member* largest = nullptr;
+      for (Member* const member : members_) {
+        if (member->at_access_point_ != at_access_points) continue;
+        if (!largest || std::pair(largest->held_, largest->GetAwaitedBytes()) <
+                            std::pair(member->held_, member->GetAwaitedBytes())) {
+          largest = member;
+        }
+      }
+      if (!largest) return;
+      largest->GiveUp();
+    }
+  }
+
   const size_t most_bytes_;
+  const size_t most_at_access_points_;
   std::vector<Member*> members_;
   size_t held_ = 0;
+  size_t held_at_access_points_ = 0;
   uint64_t given_up_ = 0;
 };
 

@@ -195,6 +195,9 @@ class TSTransportStream : public SPL::BaseStream,
     bool clock = false;                               // a PCR has been taken from it
     bool sorted = false;                              // its packets go to DeliverSorted
     bool unit_starts_sorted = false;                  // its unit starts do
+    // The programme whose stream of the PID the bound refused, or let go, while the PID had carried nothing: should
+    // the PID carry a payload, its stream takes the room of one that has carried nothing.
+    std::optional<uint16_t> refused_program;
   };
 
   /// A packet held in doubt (`ContinuityTracker::Doubt`) as it came, with its bytes, since the packet that decides
@@ -264,6 +267,11 @@ class TSTransportStream : public SPL::BaseStream,
   bool IsInInput(std::span<const uint8_t> bytes) const;
   void AutoCreate(const TSPacketEvent& packet, PIDState& state, bool gap);
   void OfferPacketWithoutStream(const TSPacketEvent& packet, PIDState& state, bool gap);
+  /// The PID of a stream that the bound refused carries a payload: its stream is made, in the room of one that has
+  /// carried nothing, if its programme's PMT still lists it.
+  void AdmitRefused(uint16_t pid, PIDState& state);
+  /// Releases a stream made for a PMT that has carried nothing, if `LetGo` lets it go; its PID may claim it back.
+  bool MakeRoomOfSilent();
   /// The stream that the unit start held for the PID asks for with `payload` behind it, if one is held; forgets it.
   SPL::ESType JoinCutStart(PIDState& state, std::span<const uint8_t> payload);
 
@@ -358,6 +366,10 @@ VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, PIDSta
 
 VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, PIDState& state, bool gap) {
   const bool is_section_pid = IsSectionPID(packet.GetHeader()->GetPID());
+  if (state.streams.empty() && state.refused_program && !is_section_pid && packet.GetHeader()->HasPayload())
+      [[unlikely]] {
+    AdmitRefused(packet.GetHeader()->GetPID(), state);
+  }
   if (is_section_pid || !state.streams.empty()) {
     TSPacketDelivery delivery{.packet = packet, .gap = gap};
     TakePayload(packet, state, is_section_pid, delivery);

@@ -166,6 +166,28 @@ bool TSTransportStream::MakeRoom() {
   return false;
 }
 
+void TSTransportStream::AdmitRefused(uint16_t pid, PIDState& state) {
+  const uint16_t program = *std::exchange(state.refused_program, std::nullopt);
+  const TSTablePMT::PMTEntry* const entry = FindListedEntry(pid, program);
+  if (!entry) return;
+  if (members_.size() >= kMaxPIDStreams && !MakeRoom() && !MakeRoomOfSilent()) return;
+  CreatePIDStream(GetPMTs().at(program), entry);
+}
+
+bool TSTransportStream::MakeRoomOfSilent() {
+  for (const Member& member : members_) {
+    TSStreamPIDBase& stream = *member.stream;
+    if (!member.node || !member.listed || stream.HasSeenPayload() || stream.IsSuperseded()) continue;
+    const uint32_t program = stream.GetProgramNumber();
+    const uint16_t pid = member.pid;
+    if (program > UINT16_MAX || pid >= kPidCount || !LetGo(stream)) continue;
+    member.node->Release();  // which takes it out of the members
+    StateOf(pid).refused_program = static_cast<uint16_t>(program);
+    return true;
+  }
+  return false;
+}
+
 void TSTransportStream::OnProgramsUnlisted(std::span<const uint16_t> programs) {
   // What a PMT numbered otherwise holds while the PAT lists the programme of the entry that named its PID.
   for (const uint16_t program : programs) {
@@ -340,8 +362,12 @@ ESType TSTransportStream::JoinCutStart(PIDState& state, std::span<const uint8_t>
 TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const TSTablePMT::PMTEntry* entry,
                                                     ESType requested) {
   if (!entry) return nullptr;
-  if (members_.size() >= kMaxPIDStreams && !MakeRoom()) return Refuse();
   const uint16_t pid = entry->elementary_PID;
+  if (members_.size() >= kMaxPIDStreams && !MakeRoom()) {
+    // Streams made first, for PIDs that may never carry anything, keep no room from it once it carries data.
+    if (pid < kPidCount && pmt.IsValid()) StateOf(pid).refused_program = pmt.program_number;
+    return Refuse();
+  }
   // Those of programmes that the PAT no longer lists make no room, but do not count either.
   const auto streams = StreamsOf(pid);
   const auto listed = std::ranges::count_if(streams, [this](const TSStreamPIDBase* stream) {
@@ -470,6 +496,8 @@ bool TSTransportStream::IsDetected(bool final) {
 bool TSTransportStream::HasAllStreams(const TSTablePMT& pmt) {
   return std::ranges::all_of(pmt.entries, [&](const TSTablePMT::PMTEntry& entry) {
     if (GetSectionPIDs().contains(entry.elementary_PID) || !StreamsOf(entry.elementary_PID).empty()) return true;
+    // The bound refused it while it carried nothing: it gets its stream once it carries something.
+    if (entry.elementary_PID < kPidCount && StateOf(entry.elementary_PID).refused_program) return true;
     TSTablePMTDescriptors descriptors = StreamDescriptorsOf(pmt.program_info, entry.ES_info);
     return !IsSupportedStreamType(MapStreamType(entry.stream_type, entry.elementary_PID), descriptors);
   });

@@ -47,5 +47,15 @@ TEST(BitAccess, AFieldThatDoesNotWhollyFitChangesNothing) {
   EXPECT_EQ(context.bit_pos, 0U);
 }
 
+TEST(BitAccess, AWideFieldIsWrittenHighPartFirstFromAnyOffset) {
+  test::Bytes written(6, 0x55);
+  BitstreamContext writer = WriteContext(written);
+  WriteBits(writer, 3, 0b101);
+  EXPECT_EQ(WriteBits64(writer, 0x1'8000'0001, 33), kOk);
+  EXPECT_EQ(WriteBits64(writer, 0xABC, 12), kOk);
+  EXPECT_EQ(writer.bit_pos, 0U);
+  EXPECT_EQ(written, test::Hex("B8 00 00 00 1A BC"));
+}
+
 }  // namespace
 }  // namespace bitstream

@@ -30,7 +30,7 @@ TEST(DvbText, TheIso8859TablesEqualIconvs) {
     const Bytes text = test::Join({{0x10, 0x00, part}, all});
     EXPECT_EQ(DecodeDvbText(text), expected);
     EXPECT_EQ(GetCharacterTableName(GetCharacterTable(text)), "ISO_IEC_8859_" + name + "_dynamic");
-    EXPECT_EQ(DecodeDvbText(EncodeDvbText(expected, GetCharacterTable(text))), expected);
+    EXPECT_EQ(DecodeDvbText(EncodeDvbTextBytes(expected, GetCharacterTable(text))), expected);
     if (part < 5) continue;
     const auto selector = static_cast<uint8_t>(part - 4);
     EXPECT_EQ(DecodeDvbText(test::Join({{selector}, all})), expected);
@@ -72,14 +72,14 @@ TEST(DvbText, ConvertsBothWays) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(GetCharacterTable(Hex(c.bytes)), c.table);
     EXPECT_EQ(DecodeDvbText(Hex(c.bytes)), c.text);
-    EXPECT_EQ(EncodeDvbText(c.text, c.table), Hex(c.bytes));
+    EXPECT_EQ(EncodeDvbTextBytes(c.text, c.table), Hex(c.bytes));
   }
   // A text cut behind a mark: the mark must not fall on the letter before it.
   for (const auto& [bytes, text, encoded] :
        {std::tuple{"47 C7", "G \u0307", "47 C7 20"}, {"41 C1 C8 A6", "A \u0300\u0308", "41 C1 C8 20"}}) {
     SCOPED_TRACE(bytes);
     EXPECT_EQ(DecodeDvbText(Hex(bytes)), text);
-    EXPECT_EQ(EncodeDvbText(text, kDefaultCharacterTable), Hex(encoded));
+    EXPECT_EQ(EncodeDvbTextBytes(text, kDefaultCharacterTable), Hex(encoded));
   }
 }
 
@@ -104,14 +104,14 @@ TEST(DvbText, LettersWithMarksDecodeAsIconvsIso6937AndEncodeFromEitherForm) {
     const Bytes bytes{pairs[i], pairs[i + 1]};
     SCOPED_TRACE(test::ToHex(bytes));
     EXPECT_EQ(DecodeDvbText(bytes), expected);
-    EXPECT_EQ(EncodeDvbText(expected, kDefaultCharacterTable), bytes);
+    EXPECT_EQ(EncodeDvbTextBytes(expected, kDefaultCharacterTable), bytes);
     // The letter with the mark behind it (normalisation form D) is composed before it is encoded.
     const std::string decomposed = static_cast<char>(pairs[i + 1]) + DecodeDvbText(Bytes{pairs[i]});
-    EXPECT_EQ(EncodeDvbText(decomposed, kDefaultCharacterTable), bytes);
+    EXPECT_EQ(EncodeDvbTextBytes(decomposed, kDefaultCharacterTable), bytes);
     ++compared;
   }
   EXPECT_GT(compared, 150u);
-  EXPECT_EQ(EncodeDvbText("Me\u0301teo", kDefaultCharacterTable), Hex("4D C2 65 74 65 6F"));
+  EXPECT_EQ(EncodeDvbTextBytes("Me\u0301teo", kDefaultCharacterTable), Hex("4D C2 65 74 65 6F"));
 }
 
 TEST(DvbText, WhatCannotBeConvertedIsLeftOut) {
@@ -124,15 +124,15 @@ TEST(DvbText, WhatCannotBeConvertedIsLeftOut) {
                                     {"1F 06 41", "EncodingType_06_MYTV"}}) {
     EXPECT_STREQ(GetCharacterTableName(GetCharacterTable(Hex(bytes))), name);
     EXPECT_EQ(DecodeDvbText(Hex(bytes)), "");
-    EXPECT_EQ(EncodeDvbText("A", GetCharacterTable(Hex(bytes))), Bytes{});
+    EXPECT_EQ(EncodeDvbTextBytes("A", GetCharacterTable(Hex(bytes))), Bytes{});
   }
   EXPECT_EQ(DecodeDvbText(Hex("11 0041 00")), "A");
   EXPECT_EQ(DecodeDvbText(Hex("41 A6 42")), "AB");
   // A letter with marks goes as its marks and its base letter; one with a mark that the table lacks (dot below) not.
-  EXPECT_EQ(EncodeDvbText("a\u0101\u01D5\u1EA0b", kDefaultCharacterTable), Hex("61 C5 61 C8 C5 55 62"));
-  EXPECT_EQ(EncodeDvbText("a\U0001F600", 0x11), Bytes{});
+  EXPECT_EQ(EncodeDvbTextBytes("a\u0101\u01D5\u1EA0b", kDefaultCharacterTable), Hex("61 C5 61 C8 C5 55 62"));
+  EXPECT_EQ(EncodeDvbTextBytes("a\U0001F600", 0x11), Bytes{});
   for (const char* malformed : {"a\xC3", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"}) {
-    EXPECT_EQ(EncodeDvbText(malformed, 0x05), Bytes{});
+    EXPECT_EQ(EncodeDvbTextBytes(malformed, 0x05), Bytes{});
   }
 }
 

@@ -97,7 +97,7 @@ class Dispatcher {
 // A radio programme whose PMT moves its only stream to a new PID, again and again for months, also while the start-up
 // waits for the streams to settle: the time line goes on through every move, and what is looked at for each time
 // stamp stays as it was at the start. A host that takes back each pin once its PID has moved leaves the core holding
-// the records of no more than the pins that it has.
+// the records of no more than the pins that it has; one that keeps them all, those of the pins left last.
 TEST(AdjustedTimes, GoOnAcrossEveryMoveOfAProgrammesOnlyStreamWithOnlyItsStreamHeld) {
   constexpr int kMoves = 500;
   constexpr uint16_t kPmtPid = 0x1000;
@@ -147,6 +147,9 @@ TEST(AdjustedTimes, GoOnAcrossEveryMoveOfAProgrammesOnlyStreamWithOnlyItsStreamH
     take_back();
     if (taken_back) {
       EXPECT_EQ(dispatcher.records().GetCount(), 1u);
+    } else {
+      // Each stream that comes or goes looks at them all.
+      EXPECT_EQ(dispatcher.records().GetCount(), DMX::PUSH::StreamManager::kMostVacantWithPin + 1);
     }
 
     EXPECT_EQ((*dispatcher).GetTimeSupervisor().GetStreamCount(), 1u);

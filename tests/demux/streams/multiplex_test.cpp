@@ -1,4 +1,5 @@
 // Multiplexes through the whole core, against what ffmpeg and ffprobe read in them.
+#include <algorithm>
 #include <set>
 
 #include "demux/support/media.h"
@@ -7,6 +8,7 @@
 #include "spl/support/containers.h"
 #include "spl/support/sync_layer.h"
 #include "spl/support/vc1.h"
+#include "support/hd_multiplex.h"
 #include "support/transport.h"
 
 namespace test {
@@ -310,6 +312,32 @@ TEST(Programmes, ThatShareOneVideoStreamEachGiveIt) {
     EXPECT_TRUE(SameBytes(pin.bytes, expected)) << pin.name;
   }
   EXPECT_EQ(programmes.size(), size_t{kProgrammes});
+}
+
+// The programmes of a busy multiplex fill the detection buffer long before each has sent its first picture, so most
+// of them are found after the start-up, all at once: each still gets all of its video, from the first picture on.
+TEST(Programmes, OfABusyHdMultiplexEachGiveAllTheirVideo) {
+  for (const int programmes : {8, 12, 20}) {
+    const HdMultiplex multiplex = MakeHdMultiplex(programmes);
+    const Bytes input = ReadFile(multiplex.path);
+    const Bytes video = StreamBytes(multiplex.programme, "v:0");  // what ffmpeg copied into each programme
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(std::to_string(programmes) + " programmes, blocks of " + std::to_string(block_size));
+      RecordingHost host(WithoutTimeProcessing());
+      host.PushToEnd(input, block_size);
+      EXPECT_EQ(host.pins.size(), size_t(2 * programmes)) << testing::PrintToString(host.PinNames());
+      for (int program = 1; program <= programmes; ++program) {
+        const auto pin = std::ranges::find_if(host.pins, [&](const RecordingPin& pin) {
+          return pin.id.program_number == uint32_t(program) && pin.name.starts_with("H264");
+        });
+        if (pin == host.pins.end()) {
+          ADD_FAILURE() << "programme " << program << " has no video output";
+        } else {
+          EXPECT_TRUE(SameBytes(pin->bytes, video)) << pin->name;
+        }
+      }
+    }
+  }
 }
 
 // A second programme on the clip's audio PID comes and goes with the PAT. While the PAT lists it, it has the audio

@@ -148,8 +148,21 @@ DMX::IDemuxerPinOutput* RecordingHost::CreateOutputPin(const wchar_t* name,
   pin.descriptor = descriptor ? descriptor->Clone() : nullptr;
   pin.format = FormatOf(descriptor);
   pin.taken_back = pins_taken_back;
+  pin.connected = connect_pins;
   pin.data_offset = data_offset;
   return &pin;
+}
+
+bool RecordingHost::RemoveOutputPin(DMX::IDemuxerPinOutput* output) {
+  if (!removes_pins) return false;
+  for (RecordingPin& pin : pins) {
+    if (&pin == output) pin.removed = true;
+  }
+  return true;
+}
+
+size_t RecordingHost::CountPinsKept() const {
+  return static_cast<size_t>(std::ranges::count(pins, false, &RecordingPin::removed));
 }
 
 QConfigExt WithoutTimeProcessing() {

@@ -42,6 +42,7 @@ class RecordingPin final : public DMX::IDemuxerPinOutput {
 
   bool connected = true;
   bool taken_back = true;  ///< Whether a new stream of its format may take it over.
+  bool removed = false;    ///< At the core's word, its stream having left while it was not connected.
   Bytes bytes;
   std::vector<Unit> units;
 };
@@ -77,6 +78,8 @@ class RecordingHost final : public DMX::IDemuxerPushCallback {
   RecordingPin& Pin(const std::string& name_start);
   /// In alphabetical order.
   std::vector<std::string> PinNames() const;
+  /// Those that have not been removed.
+  size_t CountPinsKept() const;
 
   QConfigExt settings;  ///< The core reads them in place.
   std::chrono::nanoseconds now{};
@@ -84,6 +87,9 @@ class RecordingHost final : public DMX::IDemuxerPushCallback {
   /// Whether the pins it makes may be taken over by a stream of their format that the core makes anew, as a host
   /// that knows its pins' formats allows; else each such stream gets a pin of its own.
   bool pins_taken_back = true;
+  bool connect_pins = true;  ///< Whether the pins that it makes are connected.
+  /// Whether it removes a pin that is not connected once the core says that its stream has left.
+  bool removes_pins = true;
   std::deque<RecordingPin> pins;
   int init_done_count = 0;
   int unserved_mappings = 0;  ///< How often the core has ended mappings that the input cannot serve.
@@ -101,6 +107,7 @@ class RecordingHost final : public DMX::IDemuxerPushCallback {
   void OnEncoderValues(std::vector<int64_t> times, uint32_t program) override {
     splice_times.push_back({std::move(times), program});
   }
+  bool RemoveOutputPin(DMX::IDemuxerPinOutput* pin) override;
   void OnEvent(uint32_t id, const char* json) override {
     if (id == DMX::DMX_MAPPINGS_UNSERVED) {
       ++unserved_mappings;

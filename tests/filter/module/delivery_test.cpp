@@ -7,6 +7,7 @@
 #include <set>
 
 #include "filter/module/module_graph.h"
+#include "support/hd_multiplex.h"
 
 // Needs the DirectShow declarations before it.
 #include <qedit.h>
@@ -86,7 +87,8 @@ TEST_F(Delivery, AutomaticPinsGiveFfmpegsBytes) {
 
 // A live source whose audio PID goes between MPEG audio and AC-3 again and again, each time with a new version of its
 // PMT, as a service that changes codec with each programme: each codec goes on in the one pin that it got the first
-// time, which gets every frame of it.
+// time, which gets every frame of it. The host connects the pins after a first run, and so keeps the pins that their
+// streams leave.
 TEST_F(Delivery, AnAudioPidThatKeepsChangingItsCodecKeepsOnePinForEachCodec) {
   std::vector<Bytes> segments;
   Bytes mpeg_audio;
@@ -104,6 +106,7 @@ TEST_F(Delivery, AnAudioPidThatKeepsChangingItsCodecKeepsOnePinForEachCodec) {
   }
   const Bytes input = Join(segments);
   FilterGraph host;
+  host.Configure(param::kDisableDestroyPins, VT_BOOL, true);
   host.Play(input, 65536);
   const auto pins = host.OutputPins();
   ASSERT_EQ(pins.size(), 3u);
@@ -144,6 +147,32 @@ TEST_F(Delivery, AShortCaptureGivesEveryStreamThatFfprobeLists) {
         const bool video = sink->pin.CurrentMediaType().majortype == MEDIATYPE_Video;
         EXPECT_TRUE(SameBytes(sink->pin.bytes, StreamBytes(path, video ? "v:0" : "a:0")));
       }
+    }
+  }
+}
+
+// The programmes of a busy multiplex fill the detection buffer long before each has sent its first picture, so most
+// of them are found after the start-up, all at once: each gets its pins, and all of its video from the first picture.
+TEST_F(Delivery, EachProgrammeOfABusyHdMultiplexGivesAllItsVideo) {
+  for (const int programmes : {8, 12, 20}) {
+    const HdMultiplex multiplex = MakeHdMultiplex(programmes);
+    const Bytes input = ReadFile(multiplex.path);
+    const Bytes video = StreamBytes(multiplex.programme, "v:0");  // what ffmpeg copied into each programme
+    for (const size_t block_size : {size_t{1316}, size_t{65536}}) {
+      SCOPED_TRACE(std::to_string(programmes) + " programmes, blocks of " + std::to_string(block_size));
+      FilterGraph host;
+      host.Play(input, block_size);
+      const auto pins = host.OutputPins();
+      EXPECT_EQ(pins.size(), size_t(2 * programmes));
+      for (const auto& pin : pins) host.AddSink(*pin);
+      host.Play(input, block_size);
+      size_t videos = 0;
+      for (const auto& sink : host.sinks) {
+        if (sink->pin.CurrentMediaType().majortype != MEDIATYPE_Video) continue;
+        ++videos;
+        EXPECT_TRUE(SameBytes(sink->pin.bytes, video)) << videos;
+      }
+      EXPECT_EQ(videos, size_t(programmes));
     }
   }
 }

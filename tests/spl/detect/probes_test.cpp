@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "spl/aac/adts_header.h"
 #include "spl/detect/detect_streams.h"
 #include "spl/detect/samples.h"
 #include "spl/h263/stream_descriptor.h"
+#include "support/tools.h"
 
 namespace SPL {
 namespace {
@@ -282,6 +285,41 @@ TEST(Detection, LooksAtEachByteOfAnUnrecognisedStreamABoundedNumberOfTimes) {
     // Four probes at most, each reading again the run of frames that it waits to see the end of, each time the data
     // have grown by an eighth: a bounded number of looks at each byte, where a pass over all of them costs thousands.
     EXPECT_LT(detector.GetProbedBytes(), 32 * noise.size()) << detector.GetProbedBytes();
+  }
+}
+
+// A video stream that has shown its parameter sets holds its first picture, which in an HD stream is as large as what
+// all the streams that have found nothing may hold together: it counts apart from them, and they do not make it give
+// up what it has, for it would then settle only at its next random access point.
+TEST(Detection, AtItsParameterSetsKeepsItsDataWhileStreamsThatHaveFoundNothingGiveUp) {
+  const std::string path = test::Ffmpeg(
+      "hd.h264", "-f lavfi -i cellauto=s=1280x720:r=25 -frames:v 2 -c:v libx264 -preset ultrafast -b:v 14M -f h264");
+  const Bytes video = test::ReadFile(path);
+  const auto first_picture = static_cast<size_t>(test::Ffprobe(path, "-show_packets").at(0).Number("size"));
+  constexpr size_t kShared = 512 * 1024, kChunk = 65'536;
+  for (const size_t of_their_own : {size_t{0}, size_t{4} << 20}) {
+    SCOPED_TRACE(of_their_own);
+    const auto budget = std::make_shared<ProbeBudget>(kShared, of_their_own);
+    Listener h264(kPid, kH264);
+    h264.SetProbeBudget(budget);
+    std::vector<std::unique_ptr<Listener>> junk;  // AC-3's probe keeps all that it refuses
+    for (int i = 0; i < 4; ++i) {
+      junk.push_back(std::make_unique<Listener>(kPid, kAc3));
+      junk.back()->SetProbeBudget(budget);
+    }
+    test::ForEachChunk(test::ByteSpan(video).first(first_picture), kChunk, [&](test::ByteSpan chunk) {
+      h264.Add(chunk, false);
+      h264.Detect(false);
+      for (const auto& other : junk) {
+        other->Add(Bytes(kChunk, 0x11), false);
+        other->Detect(false);
+      }
+    });
+    h264.Add(test::ByteSpan(video).subspan(first_picture), false);
+    // With no room of their own, it holds most and goes first.
+    EXPECT_EQ(h264.Detect(false), of_their_own != 0);
+    EXPECT_GT(budget->GetGivenUpCount(), 0u);
+    EXPECT_LE(budget->GetHeldBytes(), kShared + of_their_own);
   }
 }
 

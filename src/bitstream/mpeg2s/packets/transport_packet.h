@@ -39,6 +39,9 @@ struct TransportPacket final : SyntaxObject {
   uint8_t NextContinuityCounter();
   /// Sets up the header to fill a packet with up to `size` payload bytes; returns how many it takes.
   size_t SetPayloadSize(size_t size, std::optional<uint64_t> pcr = {});
+  /// Read's last step: sets the three payload members from the header and the bytes from the context's cursor on,
+  /// which stands at the first payload byte.
+  void UpdatePayloadState(const BitstreamContext& context);
 
  private:
   static constexpr uint8_t kPayloadBit = 1;
@@ -46,7 +49,6 @@ struct TransportPacket final : SyntaxObject {
 
   bool ReadOrdinary(BitstreamContext& context);
   void CheckAdaptationFieldLength(Pass& s) const;
-  void UpdatePayloadState(const BitstreamContext& context);
 };
 
 }  // namespace bitstream

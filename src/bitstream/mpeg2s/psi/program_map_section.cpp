@@ -97,6 +97,12 @@ void ProgramMapSection::Syntax(Pass& s) {
          [&](Element& e) { ElementSyntax(s, e, programme); });
 }
 
+Result ProgramMapSection::ReadElement(BitstreamContext& context, Element& element) const {
+  Pass s(Pass::kRead, context);
+  ElementSyntax(s, element, PrivateTagsOfProgramme(table_id, descriptors));
+  return s.result();
+}
+
 void ProgramMapSection::ElementSyntax(Pass& s, Element& e, PrivateTags programme) const {
   if (s.writing_json()) s.Note("format", GetMediaFormatName(e.format, true));
   e.PsiOriginInfo::Syntax(s);

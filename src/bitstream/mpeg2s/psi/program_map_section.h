@@ -53,6 +53,9 @@ struct ProgramMapSection : SectionOf<ProgramMapSection, TABLE_ID_TS_program_map_
   void Syntax(Pass& s) override;
   bool operator==(const ProgramMapSection& other) const;
 
+  /// Reads one element at the cursor as `Read` does, its descriptors in this section's tag space.
+  Result ReadElement(BitstreamContext& context, Element& element) const;
+
  private:
   /// `programme` owns the private tags of the stream's loop unless the stream says otherwise.
   void ElementSyntax(Pass& s, Element& e, PrivateTags programme) const;

@@ -7,6 +7,7 @@
 #include "bitstream/mpeg2s/descriptors/basic_descriptors.h"
 #include "bitstream/mpeg2s/psi/format_info_json.h"
 #include "bitstream/support/wire_check.h"
+#include "support/log_capture.h"
 #include "support/tools.h"
 #include "support/transport.h"
 
@@ -49,6 +50,22 @@ TEST(ProgramMap, Checks) {
   ExpectRefused<Pmt>(WithBody("FFFF F003 8000"), "bitstream_remaining_bytes(bs)(2) >= program_info_length(3)");
   ExpectRefused<Pmt>(WithBody("FFFF F000 02 E100 F001"), "bitstream_remaining_bytes(bs)(0) >= e.ES_info_length(1)");
   ExpectRefused<Pmt>(WithBody("FFFF F000 02 E100"), "", kNotEnoughData);
+}
+
+TEST(ProgramMap, ReadsOneElementAtTheCursor) {
+  const Pmt pmt;
+  const test::Bytes bytes = Hex("1B E100 F003 06 01 02  03");
+  BitstreamContext context = ReadContext(bytes);
+  Pmt::Element element;
+  ASSERT_EQ(pmt.ReadElement(context, element), kOk);
+  EXPECT_EQ(element, Pmt::Element(0x1B, 0x100, 3, {std::make_shared<DataStreamAlignmentDescriptor>(1, 2)}));
+  EXPECT_EQ(BytesLeft(context), 1U);
+
+  const test::LogCapture log;
+  const test::Bytes cut = Hex("02 E100 F001");
+  context = ReadContext(cut);
+  EXPECT_EQ(pmt.ReadElement(context, element), kBadData);
+  EXPECT_TRUE(log.Contains("bitstream_remaining_bytes(bs)(0) >= e.ES_info_length(1)"));
 }
 
 TEST(ProgramMap, OnlyWhatIsOnTheWireMakesAChange) {

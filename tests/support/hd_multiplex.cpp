@@ -1,0 +1,21 @@
+#include "support/hd_multiplex.h"
+
+#include "support/tools.h"
+
+namespace test {
+
+HdMultiplex MakeHdMultiplex(int programmes) {
+  const std::string programme = Ffmpeg("hd.ts",
+                                       "-f lavfi -i cellauto=s=1280x720:r=25 -f lavfi -i sine=r=48000 -ac 2 -t 1"
+                                       " -c:v libx264 -preset ultrafast -g 25 -b:v 14M -c:a aac -f mpegts");
+  std::string arguments = "-i " + Quote(programme);
+  for (int k = 0; k < programmes; ++k) arguments += " -map 0:v -map 0:a";
+  arguments += " -c copy";
+  for (int k = 0; k < programmes; ++k) {
+    arguments += " -program program_num=" + std::to_string(k + 1) + ":st=" + std::to_string(2 * k) +
+                 ":st=" + std::to_string(2 * k + 1);
+  }
+  return {programme, Ffmpeg("hd-multiplex.ts", arguments + " -f mpegts")};
+}
+
+}  // namespace test
