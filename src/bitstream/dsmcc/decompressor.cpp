@@ -6,6 +6,15 @@
 namespace bitstream {
 namespace {
 
+/// zlib's result as ours. A preset dictionary (Z_NEED_DICT) is not supported. Z_BUF_ERROR with no input left only
+/// says that the call could make no progress, as when a block ends where the last one left the window full.
+StreamDecompressor::Status ToDecompressResult(int result, bool starved) {
+  if (result == Z_OK || (result == Z_BUF_ERROR && starved)) return StreamDecompressor::kMoreInput;
+  if (result == Z_STREAM_END) return StreamDecompressor::kEnd;
+  if (result < 0 || result == Z_NEED_DICT) return StreamDecompressor::kFailure;
+  return StreamDecompressor::kOther;
+}
+
 class InflateDecompressor final : public StreamDecompressor {
  public:
   InflateDecompressor(Callback& callback, uint64_t max_output) : callback_(callback), room_(max_output) {}
@@ -28,13 +37,12 @@ class InflateDecompressor final : public StreamDecompressor {
     if (!stream_.state && inflateInit(&stream_) != Z_OK) return Fail();
     stream_.next_out = window.data();
     stream_.avail_out = static_cast<uInt>(window.size());
-    const int result = inflate(&stream_, Z_NO_FLUSH);
-    const bool starved = result == Z_BUF_ERROR && stream_.avail_in == 0;
+    const Status status = ToDecompressResult(inflate(&stream_, Z_NO_FLUSH), stream_.avail_in == 0);
     const size_t produced = window.size() - stream_.avail_out;
-    if ((result != Z_OK && result != Z_STREAM_END && !starved) || produced > room_) return Fail();
+    if (status == kFailure || produced > room_) return Fail();
 
     room_ -= produced;
-    if (result == Z_STREAM_END) status_ = kEnd;
+    status_ = status;
     if (produced > 0) callback_.OnData(*this, window.first(produced));
     return stream_.avail_out == 0;
   }
