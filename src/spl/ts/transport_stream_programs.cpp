@@ -38,16 +38,33 @@ ESType AudioCodecAt(std::span<const uint8_t> payload) {
   return SPL_DTS::DTSHdr().Parse(payload.data(), size) ? ESType::kDts : ESType::kNone;
 }
 
+/// Whether EBU data units (ETSI EN 300 472, 4.3) behind a data_identifier hold teletext: a unit of teletext,
+/// teletext subtitles or stuffing, behind units of the ids that the standard leaves to users (0x80 to 0xFE), which
+/// may come first, as a unit of a line that comes before the teletext lines, and which are passed over by their
+/// data_unit_length. A reserved id is none of EBU data.
+bool HoldsEbuTeletext(std::span<const uint8_t> units) {
+  constexpr uint8_t kEbuUnits[] = {0x02, 0x03, 0xFF};  // teletext, teletext subtitles, stuffing
+  constexpr uint8_t kFirstUserDefined = 0x80, kLastUserDefined = 0xFE;
+  constexpr size_t kUnitHeaderSize = 2;  // data_unit_id, data_unit_length
+  while (units.size() >= kUnitHeaderSize) {
+    if (std::ranges::count(kEbuUnits, units[0]) != 0) return true;
+    if (units[0] < kFirstUserDefined || units[0] > kLastUserDefined) return false;
+    const size_t unit_size = kUnitHeaderSize + units[1];
+    if (unit_size >= units.size()) return false;
+    units = units.subspan(unit_size);
+  }
+  return false;
+}
+
 /// Teletext and subtitles, which come under private_stream_1 too, begin with a data_identifier instead, which is no
-/// frame's sync word: EBU data (ETSI EN 300 472, 4.3) with a data_unit_id that it defines, or DVB subtitles
-/// (EN 300 743, 7.1) with subtitle_stream_id 0 and a segment's sync_byte or the end marker. `kNone` for others.
+/// frame's sync word: EBU data (ETSI EN 300 472, 4.3) whose units hold teletext, or DVB subtitles (EN 300 743, 7.1)
+/// with subtitle_stream_id 0 and a segment's sync_byte or the end marker. `kNone` for others.
 ESType DataOfIdentifier(std::span<const uint8_t> payload) {
   constexpr uint8_t kFirstEbuData = 0x10, kLastEbuData = 0x1F;
-  constexpr uint8_t kEbuUnits[] = {0x02, 0x03, 0xFF};  // teletext, teletext subtitles, stuffing
   constexpr uint8_t kSubtitleData = 0x20, kSubtitleStream = 0x00, kSegmentSync = 0x0F, kEndOfData = 0xFF;
   if (payload.size() < 3) return ESType::kNone;
   if (payload[0] >= kFirstEbuData && payload[0] <= kLastEbuData) {
-    return std::ranges::count(kEbuUnits, payload[1]) != 0 ? ESType::kTeletext : ESType::kNone;
+    return HoldsEbuTeletext(payload.subspan(1)) ? ESType::kTeletext : ESType::kNone;
   }
   const bool subtitles = payload[0] == kSubtitleData && payload[1] == kSubtitleStream &&
                          (payload[2] == kSegmentSync || payload[2] == kEndOfData);

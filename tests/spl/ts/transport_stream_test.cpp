@@ -900,9 +900,13 @@ TEST(TransportStream, ReadsPmtsOnAPidOnlyWhileTheCurrentPatNamesIt) {
 TEST(TransportStream, CreatesStreamsForUnlistedPidsOnlyWhenAsked) {
   const Bytes body(40, 0);
   const Bytes ac3 = ReadFile(Ffmpeg("tone.ac3", "-f lavfi -i sine=d=0.1 -c:a ac3"));
-  const auto twice = [&](uint8_t stream_id) {
-    return Multiplex().AddPes(kPid, Pes(stream_id, body)).AddPes(kPid, Pes(stream_id, body)).bytes();
+  const auto twice = [&](uint8_t stream_id, const Bytes& data = {}) {
+    const Bytes& payload = data.empty() ? body : data;
+    return Multiplex().AddPes(kPid, Pes(stream_id, payload)).AddPes(kPid, Pes(stream_id, payload)).bytes();
   };
+  // EBU data (ETSI EN 300 472): a data_identifier, then data units, which may begin with one of an id that the
+  // standard leaves to users, as one of a line before the teletext lines.
+  const Bytes teletext_unit = Join({Hex("022C"), Bytes(44, 0xA7)});
   const struct {
     const char* name;
     Bytes packets;
@@ -911,6 +915,13 @@ TEST(TransportStream, CreatesStreamsForUnlistedPidsOnlyWhenAsked) {
       {"video", twice(0xE0), ESType::kAnyVideo},
       {"audio", twice(0xC0), ESType::kAnyAudio},
       {"private_stream_1 without an audio frame", twice(0xBD), ESType::kNone},
+      {"teletext", twice(0xBD, Join({Hex("10"), teletext_unit})), ESType::kTeletext},
+      {"teletext behind a user-defined unit", twice(0xBD, Join({Hex("10 C30D"), Bytes(13, 0x55), teletext_unit})),
+       ESType::kTeletext},
+      {"EBU data whose unit has a reserved id", twice(0xBD, Join({Hex("10 042C"), Bytes(44, 0xA7), teletext_unit})),
+       ESType::kNone},
+      {"DVB subtitles", twice(0xBD, Hex("20 00  0F10 0001 0002 0A04  0F80 0001 0000  FF  0000 0000")),
+       ESType::kDvbSubtitle},
       {"one PES packet", Multiplex().AddPes(kPid, Pes(0xC0, Bytes(400, 0))).bytes(), ESType::kAnyAudio},
       {"one packet", Multiplex().AddPes(kPid, Pes(0xE0, body)).bytes(), ESType::kNone},
       {"one packet, and one that does not follow it",
