@@ -4,6 +4,7 @@
 #include "bitstream/mpeg2s/ait/relation_descriptors.h"
 #include "bitstream/mpeg2s/ait/transport_descriptors.h"
 #include "bitstream/support/wire_check.h"
+#include "support/log_capture.h"
 #include "support/transport.h"
 
 namespace bitstream {
@@ -27,6 +28,21 @@ TEST(ApplicationSection, Loops) {
   ExpectRefused<Ait>(AitBytes("F003 F000"), "bitstream_remaining_bytes(bs)(2) >= common_descriptors_length(3)");
   ExpectRefused<Ait>(AitBytes("F000 F009 00000001 0002 01 F001"),
                      "bitstream_remaining_bytes(bs)(0) >= a.application_descriptor_loop_length(1)");
+}
+
+TEST(ApplicationSection, LogsItsFailedChecksAndThoseOfItsDescriptorsUnderTheirSources) {
+  Ait common;
+  Ait application;
+  TransportProtocolDescriptor transport;
+  const test::LogCapture log;
+  EXPECT_EQ(test::ReadInto(common, AitBytes("F003 F000")), kBadData);
+  EXPECT_EQ(test::ReadInto(application, AitBytes("F000 F009 00000001 0002 01 F001")), kBadData);
+  EXPECT_EQ(test::ReadInto(transport, test::Hex("02 02 0001")), kBadData);
+  EXPECT_EQ(log.SourceOf("common_descriptors_length"), "src\\mpeg2s\\mpeg2s_sections");
+  EXPECT_EQ(log.FunctionOf("common_descriptors_length"), "Read");
+  EXPECT_EQ(log.SourceOf("a.application_descriptor_loop_length"), "src\\mpeg2s\\mpeg2s_sections");
+  EXPECT_EQ(log.FunctionOf("a.application_descriptor_loop_length"), "operator ()");
+  EXPECT_EQ(log.SourceOf("head_length"), "src\\mpeg2s\\mpeg2s_descriptors");
 }
 
 TEST(ApplicationSection, ReportsAndKeepsTheBytesOfDescriptorsThatItCannotRead) {

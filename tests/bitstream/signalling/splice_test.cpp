@@ -2,6 +2,7 @@
 #include "bitstream/mpeg2s/scte35/splice_descriptors.h"
 #include "bitstream/mpeg2s/scte35/splice_info_section.h"
 #include "bitstream/support/wire_check.h"
+#include "support/log_capture.h"
 #include "support/transport.h"
 
 namespace bitstream {
@@ -71,6 +72,19 @@ TEST(SpliceSection, Refusals) {
   section.encrypted_packet = 1;
   EXPECT_EQ(test::MeasureResult(section), kNotImplemented);
   EXPECT_EQ(section.section_length, 13);
+}
+
+TEST(SpliceSection, LogsItsFailedChecksUnderItsOwnSource) {
+  Bytes damaged = Splice("FFF000 00 0000");
+  damaged[5] ^= 1;
+  SpliceInfoSection section;
+  SegmentationDescriptor segmentation;
+  const test::LogCapture log;
+  EXPECT_EQ(test::ReadInto(section, damaged), kBadData);
+  EXPECT_EQ(test::ReadInto(segmentation, Cuei(2, "00000001 7F BF 03 0B")), kBadData);
+  EXPECT_EQ(log.SourceOf("crc32_actual"), "src\\mpeg2s\\mpeg2s_sections");
+  EXPECT_EQ(log.SourceOf("segmentation_upid_length"), "src\\mpeg2s\\mpeg2s_descriptors");
+  EXPECT_EQ(log.FunctionOf("segmentation_upid_length"), "Read");
 }
 
 TEST(SpliceSection, MeasureRefusesWhatACountCannotHold) {
