@@ -117,6 +117,21 @@ TEST(SpliceSection, JsonDefaultsToSpliceNullAndLeavesOutUnknownDescriptors) {
   EXPECT_EQ(test::Written(section), Splice("000000 00 000A 0008 43554549 00000000"));
 }
 
+TEST(SpliceCommand, AFlagOfNeitherZeroNorOneSelectsNeitherBranch) {
+  SpliceInfoSection section;
+  section.splice_command = std::make_shared<TimeSignal>(SpliceTime{.time_specified_flag = 2, .pts_time = 5});
+  EXPECT_EQ(test::Written(section), Splice("000001 06 7F 0000"));
+  const auto insert = std::make_shared<SpliceInsert>();
+  insert->program_splice_flag = insert->duration_flag = 2;
+  section.splice_command = insert;
+  EXPECT_EQ(test::Written(section), Splice("00000A 05 00000000 7F 0F 0000 00 00 0000"));
+
+  SegmentationDescriptor segmentation;
+  segmentation.program_segmentation_flag = segmentation.delivey_not_restricted_flag = 1;
+  segmentation.segmentation_duration_flag = 2;
+  EXPECT_EQ(test::Written(segmentation), Cuei(2, "00000000 7F BF 00 00 00 00 00"));
+}
+
 TEST(SpliceCommand, EqualityLeavesOutWhatACancelledEventDoesNotSend) {
   SpliceInsert a;
   SpliceInsert b;
