@@ -107,6 +107,8 @@ TEST(ApplicationDescriptors, JavaAndHtml) {
   ExpectWire<DvbJApplicationLocationDescriptor>(
       "04 06 01 2F 01 61 4D4E", "base_directory=[0x2F] classpath_extension=[0x61] initial_class=[0x4D,0x4E]");
   ExpectWire<DvbHtmlApplicationDescriptor>("08 06 04 0001 0100 61", "application_ids=[1,256] parameter=[0x61]");
+  ExpectWire<DvbHtmlApplicationDescriptor>("08 07 05 0001 0100 6162", "application_ids=[1,256] parameter=[0x61,0x62]",
+                                           {.rewritten = "08 07 04 0001 0100 6162"});
   ExpectWire<DvbHtmlApplicationLocationDescriptor>("09 03 01 2F 61", "physical_root=[0x2F] initial_path=[0x61]");
   ExpectWire<DvbHtmlApplicationBoundaryDescriptor>("0A 03 01 61 2A", "label=[0x61] regular_expression=[0x2A]");
 }
