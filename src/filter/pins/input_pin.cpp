@@ -142,7 +142,8 @@ HRESULT DemuxerPinInput::CopySample(IMediaSample& sample) {
 
 STDMETHODIMP DemuxerPinInput::EndOfStream() {
   std::scoped_lock lock(filter_.GetReceiveLock());
-  if (const HRESULT state = CheckStreamingState(); FAILED(state)) return state;
+  // An end that comes during a flush belongs to the data that the flush drops.
+  if (const HRESULT state = CheckStreamingState(); state != S_OK) return state;
   // Downstream learns of each end once.
   if (ended_) return S_OK;
   const HRESULT result = dshow::Guard([&] {

@@ -335,6 +335,29 @@ TEST_F(Control, InputRefusesSamplesAfterItsStreamEndedOrTheGraphStopped) {
   host.Stop();
 }
 
+TEST_F(Control, InputIgnoresAnEndThatComesDuringAFlush) {
+  const Bytes clip = ReadFile(TransportClip());
+  FilterGraph host;
+  host.Play(clip);
+  const auto sink = dshow::MakeCom<OnePinFilter<EndCountingPin>>();
+  host.graph->AddFilter(sink.get(), nullptr);
+  ASSERT_EQ(host.graph->ConnectDirect(host.OutputPin(MEDIATYPE_Video).get(), &sink->pin, nullptr), S_OK);
+  FeedPin& feed = host.source->pin;
+
+  host.Run();
+  EXPECT_EQ(host.Push(clip), S_OK);
+  // An end from before a seek's flush belongs to the stream that the flush drops.
+  EXPECT_EQ(feed.DeliverBeginFlush(), S_OK);
+  EXPECT_EQ(feed.DeliverEndOfStream(), S_FALSE);
+  EXPECT_EQ(feed.DeliverEndFlush(), S_OK);
+  EXPECT_EQ(sink->pin.ends, 0);
+  EXPECT_EQ(host.Push(clip), S_OK);
+  EXPECT_EQ(feed.DeliverEndOfStream(), S_OK);
+  EXPECT_TRUE(sink->pin.AwaitEnd());
+  EXPECT_EQ(sink->pin.ends, 1);
+  host.Stop();
+}
+
 TEST_F(Control, PidMapEnumeratesWhatIsMapped) {
   FilterGraph host;
   const auto pin = host.CreatePin(L"News @ Prog# 3)");

@@ -78,28 +78,36 @@ TEST_F(ProgrammeTimes, FollowTheSourceFromEachPinsFirstSample) {
 // programme's number in their names, and the audio, which starts after the PMT, lies where ffprobe puts it behind the
 // video.
 TEST_F(ProgrammeTimes, TakeStreamsFoundBeforeTheirPmtIntoItsProgramme) {
-  const std::string path = StaggeredProgramme(2.5);
-  const ProgrammeStart source(path);
-  const Bytes stream = WithoutPacketsAtFirst(ReadFile(path), 2.0);
-  FilterGraph host;
-  host.Configure(param::kMediaTimeMode, VT_I4, 1);
-  host.Play(stream);
-  const auto pins = host.OutputPins();
-  ASSERT_EQ(pins.size(), 2u);
-  std::map<ULONG, std::vector<Timed>> samples;
-  for (const auto& pin : pins) {
-    EXPECT_NE(NameOf(*pin).find(L"Prog# 1)"), std::wstring::npos);
-    UINT32 pid = 0;
-    ASSERT_EQ(dshow::Query<IDemuxStreamInfo>(pin.get())->GetPid(&pid), S_OK);
-    Record(host.AddSink(*pin), samples[pid]);
-  }
-  host.Play(stream);
-  for (const auto& [pid, timed] : samples) {
-    SCOPED_TRACE(testing::Message() << "PID " << pid);
-    ASSERT_FALSE(timed.empty());
-    EXPECT_NEAR(timed.front().pts, source.first_pts.at(static_cast<uint16_t>(pid)), kMillisecond);
-    for (size_t i = 0; i < timed.size(); ++i) {
-      ASSERT_NEAR(timed[i].start, timed[i].pts - source.Earliest(), kMillisecond) << "sample " << i;
+  struct Case {
+    double audio_start, tables_cut;  // seconds
+    size_t block_size;
+  };
+  for (const Case& c : {Case{2.5, 2.0, 65536}, Case{2.5, 2.0, 1316}, Case{0.5, 1.0, 65536}, Case{0.5, 1.0, 1316}}) {
+    SCOPED_TRACE(testing::Message() << "audio from " << c.audio_start << " s, tables cut for " << c.tables_cut
+                                    << " s, pushes of " << c.block_size);
+    const std::string path = StaggeredProgramme(c.audio_start);
+    const ProgrammeStart source(path);
+    const Bytes stream = WithoutPacketsAtFirst(ReadFile(path), c.tables_cut);
+    FilterGraph host;
+    host.Configure(param::kMediaTimeMode, VT_I4, 1);
+    host.Play(stream, c.block_size);
+    const auto pins = host.OutputPins();
+    ASSERT_EQ(pins.size(), 2u);
+    std::map<ULONG, std::vector<Timed>> samples;
+    for (const auto& pin : pins) {
+      EXPECT_NE(NameOf(*pin).find(L"Prog# 1)"), std::wstring::npos);
+      UINT32 pid = 0;
+      ASSERT_EQ(dshow::Query<IDemuxStreamInfo>(pin.get())->GetPid(&pid), S_OK);
+      Record(host.AddSink(*pin), samples[pid]);
+    }
+    host.Play(stream, c.block_size);
+    for (const auto& [pid, timed] : samples) {
+      SCOPED_TRACE(testing::Message() << "PID " << pid);
+      ASSERT_FALSE(timed.empty());
+      EXPECT_NEAR(timed.front().pts, source.first_pts.at(static_cast<uint16_t>(pid)), kMillisecond);
+      for (size_t i = 0; i < timed.size(); ++i) {
+        ASSERT_NEAR(timed[i].start, timed[i].pts - source.Earliest(), kMillisecond) << "sample " << i;
+      }
     }
   }
 }

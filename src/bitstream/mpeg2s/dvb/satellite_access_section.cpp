@@ -118,7 +118,8 @@ void SatelliteAccessSection::Syntax(Pass& s) {
   CheckedNumbering(s);
   s.Reserved(8, 0);
 
-  if (s.filling() || s.measuring()) DropOtherTables();
+  // Every pass but printing leaves only the list of this table.
+  if (s.filling() || !s.visiting()) DropOtherTables();
   // In JSON, positions and cell fragments go by the same name.
   constexpr const char* kFirstLoop = "satellite_position_v2_info_loop";
   switch (satellite_table_id) {

@@ -50,7 +50,7 @@ void T2DeliverySystemDescriptor::Syntax(Pass& s) {
   s.Bits(16, FIELD(t2_system_id));
   const bool has_room = descriptor_length > kShortFormLength;
   if (s.reading()) unique_t2_params.reset();
-  if (has_room && !unique_t2_params && (s.filling() || s.measuring())) unique_t2_params = UniqueT2Params();
+  if (has_room && !unique_t2_params && (s.filling() || !s.visiting())) unique_t2_params = UniqueT2Params();
   if (unique_t2_params) {
     unique_t2_params->Syntax(s);
   } else if (has_room) {

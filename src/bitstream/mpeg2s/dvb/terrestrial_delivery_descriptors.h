@@ -60,7 +60,7 @@ struct T2DeliverySystemDescriptor
 
   uint8_t plp_id{};
   uint16_t t2_system_id{};
-  /// Also on the wire, as zeros, when it is absent but descriptor_length has room for it.
+  /// Made present, as zeros, when descriptor_length has room for it; printing shows those zeros and keeps it absent.
   std::optional<UniqueT2Params> unique_t2_params;
 
   T2DeliverySystemDescriptor() = default;

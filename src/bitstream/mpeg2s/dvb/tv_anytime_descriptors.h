@@ -28,6 +28,8 @@ struct TvaIdDescriptor : DescriptorOf<TvaIdDescriptor, TAG_TVA_id_descriptor> {
     uint8_t running_status{};
     bool operator==(const Entry&) const = default;
   };
+  /// The same element, under the name that says whose entry it is.
+  using TvaEntry = Entry;
 
   std::vector<Entry> tva_loop;
 

@@ -106,6 +106,15 @@ TEST(DeliveryDescriptors, T2) {
                  "cells.#=1 cells.0.centre_frequencies=[5,6] cells.0.subcells.#=0",
                  {.rewritten = "7F 12 04 01 1234 03 01 0001 08 00000005 00000006 00"});
   ExpectRefused<T2>("7F 0A 04 01 1234 03 01 0001 00 00", "c.frequency_loop_length(0) >= ((32) / 8)(4)");
+
+  // A length with room for the transmission parameters brings them in, zeroed, when the descriptor is written.
+  T2 lengthened;
+  lengthened.descriptor_length = 5;
+  test::Bytes buffer(8);
+  BitstreamContext context = WriteContext(buffer);
+  EXPECT_EQ(lengthened.Write(context), kOk);
+  EXPECT_EQ(lengthened.unique_t2_params, T2::UniqueT2Params());
+  EXPECT_EQ(buffer, test::Hex("7F 05 04 00 0000 03 00"));
 }
 
 TEST(DeliveryDescriptors, Cells) {

@@ -77,5 +77,17 @@ TEST(SatelliteAccess, BeamHoppingPlans) {
   EXPECT_EQ(bytes, Sat(3, "00000000 0000 01 000000000000 000000000000 0003 0000 E0"));
 }
 
+TEST(SatelliteAccess, WritingKeepsOnlyTheListOfItsTable) {
+  SatelliteAccessSection section;
+  section.satellite_table_id = SatelliteAccessSection::kPositions;
+  section.cell_fragment_infos.resize(1);
+  section.beamhopping_time_plan_infos.resize(1);
+  test::Bytes buffer(13);
+  BitstreamContext context = WriteContext(buffer);
+  EXPECT_EQ(section.Write(context), kOk);
+  EXPECT_TRUE(section.cell_fragment_infos.empty());
+  EXPECT_TRUE(section.beamhopping_time_plan_infos.empty());
+}
+
 }  // namespace
 }  // namespace bitstream
