@@ -4,6 +4,7 @@
 #include "bitstream/mpeg2s/ait/relation_descriptors.h"
 #include "bitstream/mpeg2s/ait/transport_descriptors.h"
 #include "bitstream/support/wire_check.h"
+#include "support/log_capture.h"
 #include "support/transport.h"
 
 namespace bitstream {
@@ -27,6 +28,21 @@ TEST(ApplicationSection, Loops) {
   ExpectRefused<Ait>(AitBytes("F003 F000"), "bitstream_remaining_bytes(bs)(2) >= common_descriptors_length(3)");
   ExpectRefused<Ait>(AitBytes("F000 F009 00000001 0002 01 F001"),
                      "bitstream_remaining_bytes(bs)(0) >= a.application_descriptor_loop_length(1)");
+}
+
+TEST(ApplicationSection, LogsItsFailedChecksAndThoseOfItsDescriptorsUnderTheirSources) {
+  Ait common;
+  Ait application;
+  TransportProtocolDescriptor transport;
+  const test::LogCapture log;
+  EXPECT_EQ(test::ReadInto(common, AitBytes("F003 F000")), kBadData);
+  EXPECT_EQ(test::ReadInto(application, AitBytes("F000 F009 00000001 0002 01 F001")), kBadData);
+  EXPECT_EQ(test::ReadInto(transport, test::Hex("02 02 0001")), kBadData);
+  EXPECT_EQ(log.SourceOf("common_descriptors_length"), "src\\mpeg2s\\mpeg2s_sections");
+  EXPECT_EQ(log.FunctionOf("common_descriptors_length"), "Read");
+  EXPECT_EQ(log.SourceOf("a.application_descriptor_loop_length"), "src\\mpeg2s\\mpeg2s_sections");
+  EXPECT_EQ(log.FunctionOf("a.application_descriptor_loop_length"), "operator ()");
+  EXPECT_EQ(log.SourceOf("head_length"), "src\\mpeg2s\\mpeg2s_descriptors");
 }
 
 TEST(ApplicationSection, ReportsAndKeepsTheBytesOfDescriptorsThatItCannotRead) {
@@ -91,6 +107,8 @@ TEST(ApplicationDescriptors, JavaAndHtml) {
   ExpectWire<DvbJApplicationLocationDescriptor>(
       "04 06 01 2F 01 61 4D4E", "base_directory=[0x2F] classpath_extension=[0x61] initial_class=[0x4D,0x4E]");
   ExpectWire<DvbHtmlApplicationDescriptor>("08 06 04 0001 0100 61", "application_ids=[1,256] parameter=[0x61]");
+  ExpectWire<DvbHtmlApplicationDescriptor>("08 07 05 0001 0100 6162", "application_ids=[1,256] parameter=[0x61,0x62]",
+                                           {.rewritten = "08 07 04 0001 0100 6162"});
   ExpectWire<DvbHtmlApplicationLocationDescriptor>("09 03 01 2F 61", "physical_root=[0x2F] initial_path=[0x61]");
   ExpectWire<DvbHtmlApplicationBoundaryDescriptor>("0A 03 01 61 2A", "label=[0x61] regular_expression=[0x2A]");
 }

@@ -2,6 +2,7 @@
 #include "bitstream/mpeg2s/scte35/splice_descriptors.h"
 #include "bitstream/mpeg2s/scte35/splice_info_section.h"
 #include "bitstream/support/wire_check.h"
+#include "support/log_capture.h"
 #include "support/transport.h"
 
 namespace bitstream {
@@ -73,6 +74,19 @@ TEST(SpliceSection, Refusals) {
   EXPECT_EQ(section.section_length, 13);
 }
 
+TEST(SpliceSection, LogsItsFailedChecksUnderItsOwnSource) {
+  Bytes damaged = Splice("FFF000 00 0000");
+  damaged[5] ^= 1;
+  SpliceInfoSection section;
+  SegmentationDescriptor segmentation;
+  const test::LogCapture log;
+  EXPECT_EQ(test::ReadInto(section, damaged), kBadData);
+  EXPECT_EQ(test::ReadInto(segmentation, Cuei(2, "00000001 7F BF 03 0B")), kBadData);
+  EXPECT_EQ(log.SourceOf("crc32_actual"), "src\\mpeg2s\\mpeg2s_sections");
+  EXPECT_EQ(log.SourceOf("segmentation_upid_length"), "src\\mpeg2s\\mpeg2s_descriptors");
+  EXPECT_EQ(log.FunctionOf("segmentation_upid_length"), "Read");
+}
+
 TEST(SpliceSection, MeasureRefusesWhatACountCannotHold) {
   const auto dtmf = std::make_shared<DtmfDescriptor>();
   dtmf->DTMF.resize(8);
@@ -101,6 +115,21 @@ TEST(SpliceSection, JsonDefaultsToSpliceNullAndLeavesOutUnknownDescriptors) {
   SpliceInfoSection section;
   ASSERT_EQ(from_string(section, R"({"splice_descriptors": [{"descriptor_tag": 9}, {"descriptor_tag": 0}]})"), kOk);
   EXPECT_EQ(test::Written(section), Splice("000000 00 000A 0008 43554549 00000000"));
+}
+
+TEST(SpliceCommand, AFlagOfNeitherZeroNorOneSelectsNeitherBranch) {
+  SpliceInfoSection section;
+  section.splice_command = std::make_shared<TimeSignal>(SpliceTime{.time_specified_flag = 2, .pts_time = 5});
+  EXPECT_EQ(test::Written(section), Splice("000001 06 7F 0000"));
+  const auto insert = std::make_shared<SpliceInsert>();
+  insert->program_splice_flag = insert->duration_flag = 2;
+  section.splice_command = insert;
+  EXPECT_EQ(test::Written(section), Splice("00000A 05 00000000 7F 0F 0000 00 00 0000"));
+
+  SegmentationDescriptor segmentation;
+  segmentation.program_segmentation_flag = segmentation.delivey_not_restricted_flag = 1;
+  segmentation.segmentation_duration_flag = 2;
+  EXPECT_EQ(test::Written(segmentation), Cuei(2, "00000000 7F BF 00 00 00 00 00"));
 }
 
 TEST(SpliceCommand, EqualityLeavesOutWhatACancelledEventDoesNotSend) {

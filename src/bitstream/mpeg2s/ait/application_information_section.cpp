@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/mpeg2s/descriptors/descriptor_equality.h"
 
 namespace bitstream {
@@ -26,6 +27,7 @@ ApplicationInformationSection::ApplicationInformationSection(uint16_t length, ui
       applications(std::move(entries)) {}
 
 void ApplicationInformationSection::Syntax(Pass& s) {
+  s.LogAs(log_sources::kSignallingSections);
   s.RequireEq(FIELD(table_id), FIELD(TABLE_ID_application_information_section));
   s.Reserved(3);
   s.Bits(12, FIELD(section_length));
@@ -41,7 +43,10 @@ void ApplicationInformationSection::Syntax(Pass& s) {
     s.Nested(a.application_identifier);
     s.Bits(8, FIELD(a.application_control_code));
     s.Reserved(4);
+    // Logs read this check as the step that reads one application, under the name it has always had there.
+    s.LogAs(log_sources::kSignallingSections, "operator ()");
     DescriptorLoop(s, 12, FIELD(a.application_descriptor_loop_length), FIELD(a.descriptors), table_id, "a.descriptors");
+    s.LogAs(log_sources::kSignallingSections);
   });
 }
 

@@ -14,10 +14,14 @@ void DvbJApplicationLocationDescriptor::Syntax(Pass& s) {
 }
 
 void DvbHtmlApplicationDescriptor::Syntax(Pass& s) {
-  {
-    const Pass::Region ids = s.Length(8, FIELD(appid_set_length));
-    s.Values(16, FIELD(application_ids), kToEnd);
+  // Not a region: the byte that an odd set length leaves over is the first of the parameter.
+  if (s.measuring()) {
+    const size_t bytes = 2 * application_ids.size();
+    if (bytes > 0xFF) return s.Fail(kBadData);
+    appid_set_length = static_cast<uint8_t>(bytes);
   }
+  s.Bits(8, FIELD(appid_set_length));
+  s.Values(16, FIELD(application_ids), Extent(appid_set_length / 2));
   s.Rest(FIELD(parameter));
 }
 

@@ -1,6 +1,7 @@
 // The bases of all descriptors, one for each tag space, and descriptor loops.
 #pragma once
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/common/pass.h"
 #include "bitstream/mpeg2s/descriptors/tags.h"
 
@@ -59,7 +60,12 @@ struct ScopedDescriptor : Descriptor {
 
  protected:
   using Descriptor::Descriptor;
-  void Header(Pass& s) override { s.OnOverrun(kNotEnoughData); }
+  void Header(Pass& s) override {
+    s.OnOverrun(kNotEnoughData);
+    if constexpr (kSpace == TagSpace::kAit || kSpace == TagSpace::kSplice) {
+      if (s.reading()) s.LogAs(log_sources::kSignallingDescriptors);
+    }
+  }
 };
 
 using AbstractApplicationDescriptor = ScopedDescriptor<TagSpace::kAit>;

@@ -38,7 +38,7 @@ void SegmentationDescriptor::Syntax(Pass& s) {
   s.Bits(1, FIELD(segmentation_duration_flag));
   Restrictions(s);
   if (!program_segmentation_flag) Components(s);
-  if (segmentation_duration_flag) s.Bits(40, FIELD(segmentation_duration));
+  if (segmentation_duration_flag == 1) s.Bits(40, FIELD(segmentation_duration));
   Upid(s);
   s.Bits(8, FIELD(segmentation_type_id));
   s.Bits(8, FIELD(segment_num));

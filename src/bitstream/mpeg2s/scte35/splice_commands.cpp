@@ -31,8 +31,10 @@ const CommandKind* FindKind(uint8_t type) {
   return kind == std::end(kCommandKinds) ? nullptr : kind;
 }
 
-/// What a scheduled and an inserted event share, around the `timing` in which they differ.
-void EventSyntax(Pass& s, auto& event, const auto& timing) {
+/// What a scheduled and an inserted event share, around the `timing` in which they differ. A flag that JSON set to
+/// neither 0 nor 1 selects neither branch that hangs on it, but a scheduled event's break duration follows any
+/// duration_flag but 0.
+void EventSyntax(Pass& s, auto& event, const auto& timing, bool scheduled) {
   s.Bits(32, FIELD(event.splice_event_id));
   s.Bits(1, FIELD(event.splice_event_cancel_indicator));
   s.Reserved(7);
@@ -41,7 +43,7 @@ void EventSyntax(Pass& s, auto& event, const auto& timing) {
   s.Bits(1, FIELD(event.program_splice_flag));
   s.Bits(1, FIELD(event.duration_flag));
   timing();
-  if (event.duration_flag) s.Nested(event.break_duration);
+  if (scheduled ? event.duration_flag != 0 : event.duration_flag == 1) s.Nested(event.break_duration);
   s.Bits(16, FIELD(event.unique_program_id));
   s.Bits(8, FIELD(event.avail_num));
   s.Bits(8, FIELD(event.avails_expected));
@@ -66,8 +68,8 @@ bool EventEqual(const Event& a, const Event& b, bool same_timing) {
 void SpliceTime::Syntax(Pass& s) {
   const auto group = s.Group("splice_time");
   s.Bits(1, FIELD(time_specified_flag));
-  s.Reserved(time_specified_flag ? 6 : 7);
-  if (time_specified_flag) s.Bits(33, FIELD(pts_time));
+  s.Reserved(time_specified_flag == 1 ? 6 : 7);
+  if (time_specified_flag == 1) s.Bits(33, FIELD(pts_time));
 }
 
 void BreakDuration::Syntax(Pass& s) {
@@ -100,15 +102,19 @@ void SpliceCommand::Walk(Pass& s) {
 }
 
 void SpliceScheduleEvent::Syntax(Pass& s) {
-  EventSyntax(s, *this, [&] {
-    s.Reserved(5);
-    if (program_splice_flag) return s.Bits(32, FIELD(utc_splice_time));
-    const Extent count = s.Count(8, FIELD(component_count), components);
-    s.List(FIELD(components), count, {.item = "component"}, [&](SpliceScheduleComponent& component) {
-      s.Bits(8, FIELD(component.component_tag));
-      s.Bits(32, FIELD(component.utc_splice_time));
-    });
-  });
+  EventSyntax(
+      s, *this,
+      [&] {
+        s.Reserved(5);
+        if (program_splice_flag == 1) return s.Bits(32, FIELD(utc_splice_time));
+        if (program_splice_flag != 0) return;
+        const Extent count = s.Count(8, FIELD(component_count), components);
+        s.List(FIELD(components), count, {.item = "component"}, [&](SpliceScheduleComponent& component) {
+          s.Bits(8, FIELD(component.component_tag));
+          s.Bits(32, FIELD(component.utc_splice_time));
+        });
+      },
+      true);
 }
 
 bool SpliceScheduleEvent::operator==(const SpliceScheduleEvent& other) const {
@@ -143,16 +149,20 @@ void SpliceInsert::Syntax(Pass& s) {
   const auto timed = [&](SpliceTime& time) {
     if (!splice_immediate_flag) s.Nested(time);
   };
-  EventSyntax(s, *this, [&] {
-    s.Bits(1, FIELD(splice_immediate_flag));
-    s.Reserved(4);
-    if (program_splice_flag) return timed(splice_time);
-    const Extent count = s.Count(8, FIELD(component_count), components);
-    s.List(FIELD(components), count, {.item = "component"}, [&](SpliceInsertComponent& component) {
-      s.Bits(8, FIELD(component.component_tag));
-      timed(component.splice_time);
-    });
-  });
+  EventSyntax(
+      s, *this,
+      [&] {
+        s.Bits(1, FIELD(splice_immediate_flag));
+        s.Reserved(4);
+        if (program_splice_flag == 1) return timed(splice_time);
+        if (program_splice_flag != 0) return;
+        const Extent count = s.Count(8, FIELD(component_count), components);
+        s.List(FIELD(components), count, {.item = "component"}, [&](SpliceInsertComponent& component) {
+          s.Bits(8, FIELD(component.component_tag));
+          timed(component.splice_time);
+        });
+      },
+      false);
 }
 
 bool SpliceInsert::operator==(const SpliceInsert& other) const {

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "bitstream/common/log_sources.h"
 #include "bitstream/registry/descriptor_factory.h"
 
 namespace bitstream {
@@ -26,6 +27,7 @@ SpliceInfoSection::SpliceInfoSection(uint16_t length, uint8_t sap, uint8_t proto
       E_CRC_32(encrypted_crc) {}
 
 void SpliceInfoSection::Syntax(Pass& s) {
+  s.LogAs(log_sources::kSignallingSections);
   s.RequireEq(FIELD(table_id), FIELD(TABLE_ID_splice_info_section));
   uint8_t private_indicator = 0;
   s.Bits(1, FIELD(private_indicator));
