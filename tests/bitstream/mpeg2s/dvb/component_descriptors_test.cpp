@@ -108,6 +108,17 @@ TEST(DvbComponents, WriteEmptiesTheMembersThatTheFlagsLeaveUnused) {
   EXPECT_TRUE(depth.ranges[1].production_disparity_hint_info_loop.empty());
   EXPECT_TRUE(depth.ranges[2].production_disparity_hint_info_loop.empty() &&
               depth.ranges[2].range_selector_byte.empty());
+
+  auto preselections = ReadAs<AudioPreselectionDescriptor>(Extension("19 08  0A AF 656E67 07 40 0102 E1 AB"));
+  AudioPreselectionDescriptor::Preselection& first = preselections.preselections[0];
+  first.multi_stream_info_present = 0;
+  first.future_extension = 0;
+  const Bytes preselection_wire = Extension("19 08  0A AC 656E67 07");
+  preselections.descriptor_length = preselection_wire[1];
+  EXPECT_EQ(written(preselections), preselection_wire);
+  EXPECT_EQ(std::tuple(first.num_aux_components, first.component_tag.size(), first.future_extension_length,
+                       first.future_extension_byte.size()),
+            std::tuple(0, 0u, 0, 0u));
 }
 
 TEST(DvbComponents, SubtitlesAndVbi) {
