@@ -1,6 +1,9 @@
 // The descriptors of EN 300 468 for audio, subtitles and other components, against bytes packed from its tables.
 #include "bitstream/mpeg2s/dvb/component_descriptors.h"
 
+#include <rapidjson/document.h>
+
+#include "bitstream/common/render.h"
 #include "bitstream/mpeg2s/dvb/audio_descriptors.h"
 #include "bitstream/mpeg2s/dvb/dts_descriptors.h"
 #include "bitstream/mpeg2s/dvb/presentation_descriptors.h"
@@ -58,6 +61,36 @@ TEST(DvbComponents, Dts) {
   built.substream_core_flag = 1;
   built.substream_info_core.asset_info = {{1, 0, 0, 0, 0, 384, 0, 0}, {2, 0, 1, 0, 0, 4, 0, 0}};
   EXPECT_EQ(test::Written(built), Extension("0E 87 08 20 03 08 0603 12 0013"));
+}
+
+TEST(DvbComponents, ADtsHdSubstreamRecordRunsAlone) {
+  DtsHdDescriptor::SubstreamInfo info{.num_assets = 5,
+                                      .channel_count = 6,
+                                      .lfe_flag = 1,
+                                      .sampling_frequency = 12,
+                                      .sample_resolution = 1,
+                                      .asset_info = {{1, 0, 0, 0, 0, 384, 0, 0}}};
+  BitstreamContext counter;
+  ASSERT_EQ(DtsHdDescriptor::MeasureSubstreamInfo(counter, info), kOk);
+  EXPECT_EQ(std::tuple(counter.size, info.substream_length, info.num_assets), std::tuple(6u, 5, 0));
+
+  const Bytes wire = Hex("05 06 E7 08 0603");
+  Bytes bytes(wire.size());
+  BitstreamContext writer = WriteContext(bytes);
+  ASSERT_EQ(DtsHdDescriptor::WriteSubstreamInfo(writer, info), kOk);
+  EXPECT_EQ(bytes, wire);
+
+  DtsHdDescriptor::SubstreamInfo read;
+  BitstreamContext reader = ReadContext(wire);
+  ASSERT_EQ(DtsHdDescriptor::ReadSubstreamInfo(reader, read), kOk);
+  EXPECT_EQ(read, info);
+  rapidjson::Document json(rapidjson::kObjectType);
+  BitstreamContext printer{.mode = VisitMode::kJsonWrite, .json_value = &json, .json_allocator = &json.GetAllocator()};
+  EXPECT_EQ(DtsHdDescriptor::VisitSubstreamInfo(printer, read), kOk);
+  EXPECT_EQ(JsonToString(json),
+            R"({"substream_length":5,"num_assets":0,"channel_count":6,"lfe_flag":1,"sampling_frequency":12,)"
+            R"("sample_resolution":1,"asset_info":[{"asset_construction":1,"vbr_flag":0,)"
+            R"("post_encode_br_scaling_flag":0,"component_type_flag":0,"language_code_flag":0,"bit_rate":384}]})");
 }
 
 TEST(DvbComponents, NamesAndVideo) {
