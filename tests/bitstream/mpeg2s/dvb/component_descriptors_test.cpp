@@ -154,6 +154,29 @@ TEST(DvbComponents, WriteEmptiesTheMembersThatTheFlagsLeaveUnused) {
             std::tuple(0, 0u, 0, 0u));
 }
 
+// The records that a descriptor's Visit shows one by one, shown alone.
+TEST(DvbComponents, NameAndDataServiceRecordsPrintAlone) {
+  const auto json = [](auto visit) {
+    rapidjson::Document document(rapidjson::kObjectType);
+    BitstreamContext context{
+        .mode = VisitMode::kJsonWrite, .json_value = &document, .json_allocator = &document.GetAllocator()};
+    EXPECT_EQ(visit(context), kOk);
+    return JsonToString(document);
+  };
+  auto names = ReadAs<MultilingualComponentDescriptor>("5E 08 05 656E67 03 414243");
+  EXPECT_EQ(json([&](BitstreamContext& context) {
+              return MultilingualComponentDescriptor::VisitName(context, names.names[0]);
+            }),
+            R"({"ISO_639_language_code":6647399,"name_length":3,"name_text":{"character_table":32,)"
+            R"("character_table_name":"ISO_IEC_6937_DVB","text":"ABC"}})");
+  auto services = ReadAs<VbiDataDescriptor>("45 04 03 02 E7 C8");
+  EXPECT_EQ(json([&](BitstreamContext& context) {
+              return VbiDataDescriptor::VisitDataService(context, services.data_services[0]);
+            }),
+            R"({"data_service_id":3,"data_service_descriptor_length":2,"data_service_descriptions":)"
+            R"([{"field_parity":1,"line_offset":7},{"field_parity":0,"line_offset":8}]})");
+}
+
 TEST(DvbComponents, SubtitlesAndVbi) {
   ExpectWire<TeletextDescriptor>("56 0A 667261 28 88 656E67 09 00",
                                  "entries.0.teletext_type=5 entries.0.teletext_page_number=0x88 "
