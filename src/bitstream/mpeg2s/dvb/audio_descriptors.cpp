@@ -118,18 +118,20 @@ void AudioPreselectionDescriptor::Preselection::Syntax(Pass& s) {
   s.Bits(1, FIELD(future_extension));
   if (language_code_present == 1) s.Bits(24, FIELD(ISO_639_language_code));
   if (text_label_present == 1) s.Bits(8, FIELD(message_id));
+  // Measure and Write keep only the lists that the flags use.
+  const bool shaping = s.measuring() || s.writing();
   if (multi_stream_info_present == 1) {
     const Extent components = s.Count(3, FIELD(num_aux_components), component_tag);
     s.Reserved(5, 0);
     s.Bytes(FIELD(component_tag), components);
-  } else if (s.measuring()) {
+  } else if (shaping) {
     num_aux_components = 0;
     component_tag.clear();
   }
   if (future_extension == 1) {
     s.Reserved(3);
     s.CountedBytes(5, FIELD(future_extension_length), FIELD(future_extension_byte));
-  } else if (s.measuring()) {
+  } else if (shaping) {
     future_extension_length = 0;
     future_extension_byte.clear();
   }

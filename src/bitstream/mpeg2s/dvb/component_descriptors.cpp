@@ -28,6 +28,13 @@ void MultilingualComponentDescriptor::Syntax(Pass& s) {
   s.List(FIELD(names), kToEnd, {.item = "name"});
 }
 
+Result MultilingualComponentDescriptor::VisitName(BitstreamContext& context, Name& name) {
+  Pass s(Pass::kVisit, context);
+  const ScopeGuard scope = s.Scope("name");
+  s.Nested(name);
+  return s.result();
+}
+
 void StreamIdentifierDescriptor::Syntax(Pass& s) { s.Bits(8, FIELD(component_tag)); }
 
 void AncillaryDataDescriptor::Syntax(Pass& s) { s.Bits(8, FIELD(ancillary_data_identifier)); }

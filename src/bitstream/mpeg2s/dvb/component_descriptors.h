@@ -27,6 +27,9 @@ struct MultilingualComponentDescriptor
   uint8_t component_tag{};
   std::vector<Name> names;
 
+  /// One name record alone, in the scope "name", as the descriptor's Visit shows each.
+  static Result VisitName(BitstreamContext& context, Name& name);
+
   void Syntax(Pass& s) override;
   bool operator==(const MultilingualComponentDescriptor&) const = default;
 };

@@ -19,6 +19,12 @@ constexpr Substream kSubstreams[] = {
     {"substream_3_flag", &DtsHdDescriptor::substream_3_flag, "substream_info_3", &DtsHdDescriptor::substream_info_3},
 };
 
+Result RunSubstreamInfo(Pass::Kind kind, BitstreamContext& context, DtsHdDescriptor::SubstreamInfo& info) {
+  Pass s(kind, context);
+  s.Nested(info);
+  return s.result();
+}
+
 }  // namespace
 
 void DtsDescriptor::Syntax(Pass& s) {
@@ -69,6 +75,22 @@ void DtsHdDescriptor::SubstreamInfo::Syntax(Pass& s) {
   s.Bits(1, FIELD(sample_resolution));
   s.Reserved(2);
   s.List(FIELD(asset_info), assets, {.item = "asset"});
+}
+
+Result DtsHdDescriptor::ReadSubstreamInfo(BitstreamContext& context, SubstreamInfo& info) {
+  return RunSubstreamInfo(Pass::kRead, context, info);
+}
+
+Result DtsHdDescriptor::WriteSubstreamInfo(BitstreamContext& context, SubstreamInfo& info) {
+  return RunSubstreamInfo(Pass::kWrite, context, info);
+}
+
+Result DtsHdDescriptor::MeasureSubstreamInfo(BitstreamContext& context, SubstreamInfo& info) {
+  return RunSubstreamInfo(Pass::kMeasure, context, info);
+}
+
+Result DtsHdDescriptor::VisitSubstreamInfo(BitstreamContext& context, SubstreamInfo& info) {
+  return RunSubstreamInfo(Pass::kVisit, context, info);
 }
 
 void DtsHdDescriptor::Syntax(Pass& s) {

@@ -63,6 +63,13 @@ struct DtsHdDescriptor : DescriptorOf<DtsHdDescriptor, TAG_DTS_HD_descriptor, Dv
   SubstreamInfo substream_info_3;
   std::vector<uint8_t> additional_info_byte;
 
+  /// One record alone, as the descriptor's passes take those whose flag is 1. Measure sets its num_assets and
+  /// substream_length.
+  static Result ReadSubstreamInfo(BitstreamContext& context, SubstreamInfo& info);
+  static Result WriteSubstreamInfo(BitstreamContext& context, SubstreamInfo& info);
+  static Result MeasureSubstreamInfo(BitstreamContext& context, SubstreamInfo& info);
+  static Result VisitSubstreamInfo(BitstreamContext& context, SubstreamInfo& info);
+
   void Syntax(Pass& s) override;
   bool operator==(const DtsHdDescriptor&) const;
 };

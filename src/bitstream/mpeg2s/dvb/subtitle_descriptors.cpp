@@ -36,6 +36,13 @@ void VbiDataDescriptor::DataService::Syntax(Pass& s) {
   });
 }
 
+Result VbiDataDescriptor::VisitDataService(BitstreamContext& context, DataService& service) {
+  Pass s(Pass::kVisit, context);
+  const ScopeGuard scope = s.Scope("data_service");
+  s.Nested(service);
+  return s.result();
+}
+
 void VbiDataDescriptor::Syntax(Pass& s) { s.List(FIELD(data_services), kToEnd, {.item = "data_service"}); }
 
 void SubtitlingDescriptor::Syntax(Pass& s) {

@@ -54,6 +54,9 @@ struct VbiDataDescriptor : DescriptorOf<VbiDataDescriptor, TAG_vbi_data_descript
 
   std::vector<DataService> data_services;
 
+  /// One record alone, in the scope "data_service", as the descriptor's Visit shows each.
+  static Result VisitDataService(BitstreamContext& context, DataService& service);
+
   void Syntax(Pass& s) override;
   bool operator==(const VbiDataDescriptor&) const = default;
 };

@@ -1,6 +1,9 @@
 // The descriptors of EN 300 468 for audio, subtitles and other components, against bytes packed from its tables.
 #include "bitstream/mpeg2s/dvb/component_descriptors.h"
 
+#include <rapidjson/document.h>
+
+#include "bitstream/common/render.h"
 #include "bitstream/mpeg2s/dvb/audio_descriptors.h"
 #include "bitstream/mpeg2s/dvb/dts_descriptors.h"
 #include "bitstream/mpeg2s/dvb/presentation_descriptors.h"
@@ -60,6 +63,36 @@ TEST(DvbComponents, Dts) {
   EXPECT_EQ(test::Written(built), Extension("0E 87 08 20 03 08 0603 12 0013"));
 }
 
+TEST(DvbComponents, ADtsHdSubstreamRecordRunsAlone) {
+  DtsHdDescriptor::SubstreamInfo info{.num_assets = 5,
+                                      .channel_count = 6,
+                                      .lfe_flag = 1,
+                                      .sampling_frequency = 12,
+                                      .sample_resolution = 1,
+                                      .asset_info = {{1, 0, 0, 0, 0, 384, 0, 0}}};
+  BitstreamContext counter;
+  ASSERT_EQ(DtsHdDescriptor::MeasureSubstreamInfo(counter, info), kOk);
+  EXPECT_EQ(std::tuple(counter.size, info.substream_length, info.num_assets), std::tuple(6u, 5, 0));
+
+  const Bytes wire = Hex("05 06 E7 08 0603");
+  Bytes bytes(wire.size());
+  BitstreamContext writer = WriteContext(bytes);
+  ASSERT_EQ(DtsHdDescriptor::WriteSubstreamInfo(writer, info), kOk);
+  EXPECT_EQ(bytes, wire);
+
+  DtsHdDescriptor::SubstreamInfo read;
+  BitstreamContext reader = ReadContext(wire);
+  ASSERT_EQ(DtsHdDescriptor::ReadSubstreamInfo(reader, read), kOk);
+  EXPECT_EQ(read, info);
+  rapidjson::Document json(rapidjson::kObjectType);
+  BitstreamContext printer{.mode = VisitMode::kJsonWrite, .json_value = &json, .json_allocator = &json.GetAllocator()};
+  EXPECT_EQ(DtsHdDescriptor::VisitSubstreamInfo(printer, read), kOk);
+  EXPECT_EQ(JsonToString(json),
+            R"({"substream_length":5,"num_assets":0,"channel_count":6,"lfe_flag":1,"sampling_frequency":12,)"
+            R"("sample_resolution":1,"asset_info":[{"asset_construction":1,"vbr_flag":0,)"
+            R"("post_encode_br_scaling_flag":0,"component_type_flag":0,"language_code_flag":0,"bit_rate":384}]})");
+}
+
 TEST(DvbComponents, NamesAndVideo) {
   ExpectWire<ComponentDescriptor>("50 08 F5 0B 01 656E67 4844", "stream_content=5 component_type=11 text.text='HD'");
   ExpectRefused<ComponentDescriptor>("50 05 F5 0B 01 656E67", "descriptor_length(5) >= ((4+4+8+8+24) / 8)(6)");
@@ -108,6 +141,40 @@ TEST(DvbComponents, WriteEmptiesTheMembersThatTheFlagsLeaveUnused) {
   EXPECT_TRUE(depth.ranges[1].production_disparity_hint_info_loop.empty());
   EXPECT_TRUE(depth.ranges[2].production_disparity_hint_info_loop.empty() &&
               depth.ranges[2].range_selector_byte.empty());
+
+  auto preselections = ReadAs<AudioPreselectionDescriptor>(Extension("19 08  0A AF 656E67 07 40 0102 E1 AB"));
+  AudioPreselectionDescriptor::Preselection& first = preselections.preselections[0];
+  first.multi_stream_info_present = 0;
+  first.future_extension = 0;
+  const Bytes preselection_wire = Extension("19 08  0A AC 656E67 07");
+  preselections.descriptor_length = preselection_wire[1];
+  EXPECT_EQ(written(preselections), preselection_wire);
+  EXPECT_EQ(std::tuple(first.num_aux_components, first.component_tag.size(), first.future_extension_length,
+                       first.future_extension_byte.size()),
+            std::tuple(0, 0u, 0, 0u));
+}
+
+// The records that a descriptor's Visit shows one by one, shown alone.
+TEST(DvbComponents, NameAndDataServiceRecordsPrintAlone) {
+  const auto json = [](auto visit) {
+    rapidjson::Document document(rapidjson::kObjectType);
+    BitstreamContext context{
+        .mode = VisitMode::kJsonWrite, .json_value = &document, .json_allocator = &document.GetAllocator()};
+    EXPECT_EQ(visit(context), kOk);
+    return JsonToString(document);
+  };
+  auto names = ReadAs<MultilingualComponentDescriptor>("5E 08 05 656E67 03 414243");
+  EXPECT_EQ(json([&](BitstreamContext& context) {
+              return MultilingualComponentDescriptor::VisitName(context, names.names[0]);
+            }),
+            R"({"ISO_639_language_code":6647399,"name_length":3,"name_text":{"character_table":32,)"
+            R"("character_table_name":"ISO_IEC_6937_DVB","text":"ABC"}})");
+  auto services = ReadAs<VbiDataDescriptor>("45 04 03 02 E7 C8");
+  EXPECT_EQ(json([&](BitstreamContext& context) {
+              return VbiDataDescriptor::VisitDataService(context, services.data_services[0]);
+            }),
+            R"({"data_service_id":3,"data_service_descriptor_length":2,"data_service_descriptions":)"
+            R"([{"field_parity":1,"line_offset":7},{"field_parity":0,"line_offset":8}]})");
 }
 
 TEST(DvbComponents, SubtitlesAndVbi) {
