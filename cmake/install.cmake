@@ -27,6 +27,7 @@ install(TARGETS ${velunda_libraries} rapidjson EXPORT VelundaTargets
 set(velunda_public_headers
     bitstream/common/context.h
     bitstream/common/field.h
+    bitstream/common/log_sources.h
     bitstream/common/media_format.h
     bitstream/common/media_info.h
     bitstream/common/params.h
