@@ -64,6 +64,8 @@ class SectionAssembler {
 
   /// Drops the pending section.
   void Reset() { pending_.Clear(); }
+  /// Whether a section has begun and not ended.
+  bool IsPending() const { return pending_.IsPending(); }
   /// What its buffer takes up.
   size_t GetCapacity() const { return pending_.GetCapacity(); }
 

@@ -73,15 +73,27 @@ bool TSTableSupervisor::ProcessSection(const TSPacketEvent& packet, std::span<co
   }
 
   bool reported = false;
-  assemblers_.Push(pid, payload, header.IsUnitStart(),
-                   [&](std::span<const uint8_t> whole) { reported = OnSection(pid, whole) || reported; });
+  const auto on_section = [&](std::span<const uint8_t> whole) { reported = OnSection(pid, whole) || reported; };
+  if (!early_pmts_.IsEmpty()) [[unlikely]] {
+    early_pmts_.Finish(pid, payload, header.IsUnitStart(), on_section);
+  }
+  assemblers_.Push(pid, payload, header.IsUnitStart(), on_section);
   return reported;
 }
 
 void TSTableSupervisor::KeepEarlyPMT(const TSPacketEvent& packet) {
   const TSPacketHdr& header = *packet.GetHeader();
-  if (pat_seen_ || !header.HasPayload() || header.IsScrambled()) return;
+  if (early_pmts_closed_ || !header.HasPayload() || header.IsScrambled()) return;
   early_pmts_.Push(header.GetPID(), GetPayload(packet), header.IsUnitStart());
+}
+
+void TSTableSupervisor::TakeEarlyPMTs() {
+  const auto is_read = [this](uint16_t pid) { return IsSectionPID(pid); };
+  early_pmts_.Take(is_read, [this](uint16_t pid, std::span<const uint8_t> pmt) { OnSection(pid, pmt); });
+  // A PMT whose PID the PAT in force does not name once it is whole belongs to no programme of the stream.
+  if (!IsPATWhole()) return;
+  early_pmts_.Close(is_read);
+  early_pmts_closed_ = true;
 }
 
 bool TSTableSupervisor::AdmitSI(uint16_t pid, uint8_t table_id) {
@@ -116,11 +128,7 @@ bool TSTableSupervisor::Report(std::span<const uint8_t> section, Table& last, Ta
 bool TSTableSupervisor::OnSection(uint16_t pid, std::span<const uint8_t> section) {
   if (pid == kPatPid) {
     const bool taken = NoteIfSpoilt(Report(section, pat_, next_pat_, &TSTableSupervisor::OnPAT), section);
-    if (taken && !early_pmts_.IsEmpty()) {
-      early_pmts_.Take([this](uint16_t pmt_pid, std::span<const uint8_t> pmt) {
-        if (IsSectionPID(pmt_pid)) OnSection(pmt_pid, pmt);
-      });
-    }
+    if (taken && !early_pmts_closed_) TakeEarlyPMTs();
     return taken;
   }
   // What follows a packet's first section may be wrong stuffing or damage, so it is no reason to give up on SI.

@@ -67,9 +67,10 @@ class TSTableSupervisor {
     return true;
   }
 
-  /// Whether a PAT has come. Before it, the packets of PIDs whose sections are not read go to `KeepEarlyPMT`.
-  bool HasSeenPAT() const { return pat_seen_; }
-  /// A PMT that comes before the first PAT is read once that PAT names its PID (see `EarlyPMTs`).
+  /// Whether the PAT in force has yet to be whole. Till then, the packets of PIDs whose sections are not read go to
+  /// `KeepEarlyPMT`.
+  bool KeepsEarlyPMTs() const { return !early_pmts_closed_; }
+  /// A PMT that comes before the PAT in force is read once that PAT names its PID (see `EarlyPMTs`).
   void KeepEarlyPMT(const TSPacketEvent& packet);
   /// Calls the hook of each valid section that ends in the packet; true when there was one. `section` becomes what
   /// the packet holds of the first section that starts in it, else its payload.
@@ -214,6 +215,8 @@ class TSTableSupervisor {
 
   /// False, and the end of all SI, for a table that does not belong on that SI PID.
   bool AdmitSI(uint16_t pid, uint8_t table_id);
+  /// Reads the early PMTs whose PIDs are read now, and lets go of the rest once the PAT in force is whole.
+  void TakeEarlyPMTs();
   bool OnSection(uint16_t pid, std::span<const uint8_t> section);
   bool OnSISection(std::span<const uint8_t> section);
   /// Passes on whether the section of the PAT or of a PMT was taken, and notes one that was not for its CRC_32.
@@ -295,7 +298,8 @@ class TSTableSupervisor {
   // byte each, since the test is made for every packet.
   std::array<Reading, kPidCount> reads_ = ReadFromStart();
   SectionAssemblers assemblers_;
-  EarlyPMTs early_pmts_;  // until the first PAT
+  EarlyPMTs early_pmts_;  // until the PAT in force is whole
+  bool early_pmts_closed_ = false;
   bool not_dvb_ = false;
   bool pat_seen_ = false;
   bool spoilt_table_seen_ = false;

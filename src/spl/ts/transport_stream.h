@@ -383,7 +383,7 @@ VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, PIDSta
     }
   } else {
     if (offers_packets_without_stream_) OfferPacketWithoutStream(packet, state, gap);
-    if (!HasSeenPAT()) [[unlikely]] {
+    if (KeepsEarlyPMTs()) [[unlikely]] {
       KeepEarlyPMT(packet);
     }
   }

@@ -332,9 +332,10 @@ TEST(TableSupervisor, HoldsForANumberThePmtOfThePidThatThePatNamesForIt) {
   }
 }
 
-// A capture may begin between a PAT and its PMT. A PMT that comes before the first PAT is read once that PAT names
-// its PID, as had it come behind it: the latest of each PID and number, also one that spans packets. One whose PID
-// the PAT does not name, or whose CRC_32 fails, is not.
+// A capture may begin between a PAT and its PMT. A PMT that comes before the PAT in force is read once that PAT names
+// its PID, as had it come behind it: the latest of each PID and number, also one that spans packets, one that a later
+// section of the PAT names, and one whose packets the PAT comes between. One whose PID the PAT does not name by the
+// time it is whole, or whose CRC_32 fails, is not.
 TEST(TableSupervisor, ReadsAPmtThatCameBeforeThePatOnceThePatNamesItsPid) {
   const Bytes one = Pmt(1, 0x100, {{0x03, 0x100}});
   const Bytes long_one = Pmt(1, 0x100, {{0x03, 0x100, Filler(250)}});
@@ -342,27 +343,39 @@ TEST(TableSupervisor, ReadsAPmtThatCameBeforeThePatOnceThePatNamesItsPid) {
   Bytes spoilt = one;
   spoilt.back() ^= 1;
   const Bytes pat = Pat({{1, 0x20}, {2, 0x21}});
+  const Bytes next_pat = Pat({{1, 0x20}, {2, 0x21}}, {.current = false});
+  const Bytes first_of_two = Pat({{1, 0x20}}, {.last_number = 1});
+  const Bytes second_of_two = Pat({{2, 0x21}}, {.number = 1, .last_number = 1});
   const struct {
     const char* name;
-    std::vector<std::pair<uint16_t, Bytes>> early;  // PID and section, before the PAT
+    std::vector<std::pair<uint16_t, Bytes>> early;  // PID and section
+    std::vector<Bytes> pats;                        // behind the first `packets_before` packets of the early ones
     std::vector<Bytes> read;                        // after the PAT
+    size_t packets_before = SIZE_MAX;
   } cases[] = {
-      {"one", {{0x20, one}}, {one}},
-      {"one that spans packets", {{0x20, long_one}}, {long_one}},
-      {"a repeat, then a new version", {{0x20, one}, {0x20, long_one}}, {long_one}},
-      {"of two programmes", {{0x21, other}, {0x20, one}}, {other, one}},
-      {"on a PID that the PAT does not name", {{0x22, one}}, {}},
-      {"with a bad CRC", {{0x20, spoilt}}, {}},
+      {"one", {{0x20, one}}, {pat}, {one}},
+      {"one that spans packets", {{0x20, long_one}}, {pat}, {long_one}},
+      {"a repeat, then a new version", {{0x20, one}, {0x20, long_one}}, {pat}, {long_one}},
+      {"of two programmes", {{0x21, other}, {0x20, one}}, {pat}, {other, one}},
+      {"on a PID that the PAT does not name", {{0x22, one}}, {pat}, {}},
+      {"with a bad CRC", {{0x20, spoilt}}, {pat}, {}},
+      {"before a PAT not yet in force", {{0x20, one}}, {next_pat, pat}, {one}},
+      {"on a PID that a later section names", {{0x21, other}}, {first_of_two, second_of_two}, {other}},
+      {"whose packets the PAT comes between", {{0x20, long_one}}, {pat}, {long_one}, 1},
+      {"on a PID that only a later version names", {{0x22, one}}, {pat, Pat({{1, 0x22}}, 1)}, {}},
   };
-  for (const auto& [name, early, read] : cases) {
+  for (const auto& [name, early, pats, read, packets_before] : cases) {
     SCOPED_TRACE(name);
-    Multiplex mux;
-    for (const auto& [pid, section] : early) mux.AddSection(pid, section);
+    Multiplex before;
+    for (const auto& [pid, section] : early) before.AddSection(pid, section);
+    Multiplex tables;
+    for (const Bytes& section : pats) tables.AddSection(0, section);
+    const Bytes& packets = before.bytes();
+    const auto cut = packets.begin() + static_cast<ptrdiff_t>(std::min(packets.size() / 188, packets_before) * 188);
     TransportRig rig;
-    EXPECT_TRUE(rig.Push(mux.bytes()).sections.empty());
-    std::vector<Bytes> expected = {pat};
+    std::vector<Bytes> expected = pats;
     expected.insert(expected.end(), read.begin(), read.end());
-    EXPECT_EQ(rig.Push(Multiplex().AddSection(0, pat).bytes()).sections, expected);
+    EXPECT_EQ(rig.Push(Join({{packets.begin(), cut}, tables.bytes(), {cut, packets.end()}})).sections, expected);
   }
 }
 
