@@ -175,30 +175,40 @@ std::vector<int64_t> ProbedPositions(const std::string& path, int64_t from) {
 // A glitch in one of the first frames, a lost packet's worth or bytes that a bad link inserts, costs no frame behind
 // it: the stream is found on the frames behind it, and cut into them as ffmpeg cuts them. Where the glitch leaves
 // the sync words in a frame's data at the place of the next frame, ffmpeg and the parser of MPEG audio may take
-// different ones for frames, and come back in step within a few.
+// different ones for frames, and come back in step within a few. A file of some MB is found and delivered in the
+// same way, though the detection window fills before its end: it is glitched in one frame only, near byte 3,000.
 TEST(BareAudio, IsFoundBehindAGlitchInOneOfItsFirstFrames) {
+  const std::string kLong = "-f lavfi -i sine=r=48000:d=75 -ac 2 -b:a 448k ";
   const struct {
     const char* name;
-    std::string arguments;
+    std::string arguments;  ///< Those of a `Clip`, or of a whole file.
     const char* output;
     size_t frames_to_agree;
+    bool long_file = false;
+    size_t glitched_frame = 0;  ///< In a long file.
   } kCodecs[] = {
       {"AC-3", "-map 1 -c:a ac3 -f ac3", "AC3", 0},
       {"E-AC-3", "-map 1 -c:a eac3 -f eac3", "AC3", 0},
       {"MPEG audio", "-map 1 -c:a mp2 -f mp2", "AES", 8},
+      {"AC-3 of 4 MB", kLong + "-c:a ac3 -f ac3", "AC3", 0, true, 1},
+      {"E-AC-3 of 4 MB", kLong + "-c:a eac3 -f eac3", "AC3", 0, true, 1},
+      {"MPEG audio of 4 MB", "-f lavfi -i sine=r=48000:d=100 -ac 2 -b:a 320k -c:a mp2 -f mp2", "AES", 8, true, 3},
   };
   constexpr size_t kLostBlock = 188;
   constexpr size_t kInsertedBytes = 10;
   for (const auto& codec : kCodecs) {
-    const std::string path = Clip("glitch.bin", codec.arguments);
+    const std::string path =
+        codec.long_file ? Ffmpeg("glitch.bin", codec.arguments) : Clip("glitch.bin", codec.arguments);
     const Bytes clean = ReadFile(path);
     const std::vector<Record> frames = Ffprobe(path, "-show_packets -select_streams a");
     ASSERT_GT(frames.size(), 20u);
-    for (size_t frame = 0; frame < 10; ++frame) {
+    const size_t glitched_end = codec.long_file ? codec.glitched_frame + 1 : 10;
+    for (size_t frame = codec.glitched_frame; frame < glitched_end; ++frame) {
       const auto start = static_cast<size_t>(frames[frame].Number("pos"));
       const auto middle = start + static_cast<size_t>(frames[frame].Number("size")) / 2 - kLostBlock / 2;
       const auto next = static_cast<size_t>(frames[frame + 1].Number("pos"));
       for (const bool lost : {true, false}) {
+        if (codec.long_file && !lost) continue;
         Bytes damaged(clean.begin(), clean.begin() + static_cast<ptrdiff_t>(middle));
         if (!lost) Append(damaged, RandomBytes(kInsertedBytes, static_cast<uint32_t>(frame)));
         Append(damaged, ByteSpan(clean).subspan(middle + (lost ? kLostBlock : 0)));
@@ -219,10 +229,14 @@ TEST(BareAudio, IsFoundBehindAGlitchInOneOfItsFirstFrames) {
           if (host.pins.empty()) continue;
           const RecordingPin& pin = host.pins.front();
           EXPECT_TRUE(SameBytes(ByteSpan(pin.bytes).last(std::min(pin.bytes.size(), tail.size())), tail));
-          // The units from the first that ffmpeg finds too.
+          // The units from the first that ffmpeg finds too. A frame that runs on past the end of a block, once the
+          // detection window has been handed on, goes on in a unit of its own.
           std::vector<int64_t> ours;
           for (const RecordingPin::Unit& unit : pin.units) {
-            if (unit.position >= behind && (!ours.empty() || std::ranges::count(positions, unit.position))) {
+            const bool runs_on =
+                unit.position % static_cast<int64_t>(block_size) == 0 && !std::ranges::count(positions, unit.position);
+            if (unit.position >= behind && !runs_on &&
+                (!ours.empty() || std::ranges::count(positions, unit.position))) {
               ours.push_back(unit.position);
             }
           }
