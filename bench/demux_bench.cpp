@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "demux/demuxer.h"
+#include "digest.h"
 #include "platform/start_code.h"
 #include "platform/text.h"
 
@@ -31,23 +32,7 @@ namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
 
-/// 64-bit FNV-1a, which is enough to tell two runs apart.
-class Digest {
- public:
-  void Add(const void* data, size_t size) {
-    for (const auto* byte = static_cast<const uint8_t*>(data); size != 0; --size, ++byte) {
-      value_ = (value_ ^ *byte) * 0x100000001B3;
-    }
-  }
-  template <class T>
-  void AddValue(T value) {
-    Add(&value, sizeof value);
-  }
-  uint64_t Value() const { return value_; }
-
- private:
-  uint64_t value_ = 0xCBF29CE484222325;
-};
+using bench::Digest;
 
 struct CountingPin final : DMX::IDemuxerPinOutput {
   HRESULT OnData(const uint8_t* data, uint32_t size, const DMX::UnitInfo& unit) override {

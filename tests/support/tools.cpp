@@ -171,4 +171,10 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return pieces;
 }
 
+std::string TwoLanguagesClip() {
+  return Ffmpeg("two_languages.ts",
+                "-f lavfi -i testsrc2=s=176x144:r=25:d=6 -f lavfi -i anoisesrc=r=48000:seed=1:d=6 "
+                "-f lavfi -i sine=r=48000:d=6 -map 0 -map 1 -map 2 -c:v mpeg2video -c:a mp2");
+}
+
 }  // namespace test

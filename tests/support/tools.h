@@ -27,6 +27,10 @@ std::string Shell(const std::string& command);
 ///   Ffmpeg("tone.ac3", "-f lavfi -i sine=d=1 -c:a ac3")
 std::string Ffmpeg(const std::string& name, const std::string& arguments);
 
+/// Six seconds of MPEG-2 video and two MP2 tracks in a transport stream (PIDs 0x100, 0x101 and 0x102), as a
+/// programme with two languages has them.
+std::string TwoLanguagesClip();
+
 /// The payload of one stream of a file as ffmpeg demultiplexes it; `stream` is a specifier such as "v:0".
 Bytes StreamBytes(const std::string& path, const std::string& stream);
 

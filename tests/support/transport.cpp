@@ -209,4 +209,29 @@ std::vector<Bytes> CarriedSections(ByteSpan stream, uint16_t pid) {
   return sections;
 }
 
+Bytes WithAudioMovedEachLap(ByteSpan clip, uint16_t laps) {
+  constexpr uint16_t kPmtPid = 0x1000, kVideo = 0x100, kAudio = 0x101;
+  Bytes bytes;
+  for (uint16_t lap = 0; lap < laps; ++lap) {
+    const auto audio = static_cast<uint16_t>(0x200 + lap);
+    Multiplex tables;
+    tables.AddSection(kPmtPid, Pmt(1, kVideo, {{0x02, kVideo}, {0x03, audio}}, static_cast<uint8_t>(lap % 32)));
+    for (size_t offset = 0; offset + kPacketSize <= clip.size(); offset += kPacketSize) {
+      Bytes packet(clip.begin() + static_cast<ptrdiff_t>(offset),
+                   clip.begin() + static_cast<ptrdiff_t>(offset + kPacketSize));
+      const int pid = (packet[1] & 0x1F) << 8 | packet[2];
+      if (pid == kPmtPid) {
+        Append(bytes, tables.bytes());
+        continue;
+      }
+      if (pid == kAudio) {
+        packet[1] = static_cast<uint8_t>((packet[1] & 0xE0) | audio >> 8);
+        packet[2] = static_cast<uint8_t>(audio & 0xFF);
+      }
+      Append(bytes, packet);
+    }
+  }
+  return bytes;
+}
+
 }  // namespace test

@@ -93,4 +93,9 @@ Bytes WithPesStartsCut(ByteSpan stream, const std::set<uint16_t>& pids, size_t f
 /// The whole sections on one PID of a stream of 188-byte packets, whether or not their CRC holds.
 std::vector<Bytes> CarriedSections(ByteSpan stream, uint16_t pid);
 
+/// `laps` laps of a clip of ffmpeg's PIDs (PMT 0x1000, video 0x100, audio 0x101), each with its audio on a PID of its
+/// own (0x200 on), which a new version of the PMT lists in place of the clip's PMT, as a multiplexer that moves a
+/// stream at each version does.
+Bytes WithAudioMovedEachLap(ByteSpan clip, uint16_t laps);
+
 }  // namespace test

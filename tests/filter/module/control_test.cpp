@@ -293,14 +293,21 @@ struct EndCountingPin : RendererPin {
   std::atomic<int> ends = 0, segments_seen = 0;
 };
 
+/// Plays `clip` to find the pins, and connects the video pin to a sink that counts its ends; null if that fails.
+auto PlayIntoEndCountingSink(FilterGraph& host, ByteSpan clip) {
+  host.Play(clip);
+  auto sink = dshow::MakeCom<OnePinFilter<EndCountingPin>>();
+  host.graph->AddFilter(sink.get(), nullptr);
+  if (host.graph->ConnectDirect(host.OutputPin(MEDIATYPE_Video).get(), &sink->pin, nullptr) != S_OK) sink = nullptr;
+  return sink;
+}
+
 TEST_F(Control, InputRefusesSamplesAfterItsStreamEndedOrTheGraphStopped) {
   const Bytes clip = ReadFile(TransportClip());
   const ByteSpan start = ByteSpan(clip).first(100 * 188);
   FilterGraph host;
-  host.Play(clip);
-  const auto sink = dshow::MakeCom<OnePinFilter<EndCountingPin>>();
-  host.graph->AddFilter(sink.get(), nullptr);
-  ASSERT_EQ(host.graph->ConnectDirect(host.OutputPin(MEDIATYPE_Video).get(), &sink->pin, nullptr), S_OK);
+  const auto sink = PlayIntoEndCountingSink(host, clip);
+  ASSERT_TRUE(sink);
   FeedPin& feed = host.source->pin;
 
   host.Run();
@@ -338,10 +345,8 @@ TEST_F(Control, InputRefusesSamplesAfterItsStreamEndedOrTheGraphStopped) {
 TEST_F(Control, InputIgnoresAnEndThatComesDuringAFlush) {
   const Bytes clip = ReadFile(TransportClip());
   FilterGraph host;
-  host.Play(clip);
-  const auto sink = dshow::MakeCom<OnePinFilter<EndCountingPin>>();
-  host.graph->AddFilter(sink.get(), nullptr);
-  ASSERT_EQ(host.graph->ConnectDirect(host.OutputPin(MEDIATYPE_Video).get(), &sink->pin, nullptr), S_OK);
+  const auto sink = PlayIntoEndCountingSink(host, clip);
+  ASSERT_TRUE(sink);
   FeedPin& feed = host.source->pin;
 
   host.Run();

@@ -117,9 +117,7 @@ TEST_F(ProgrammeTimes, TakeStreamsFoundBeforeTheirPmtIntoItsProgramme) {
 // its first sample of all.
 TEST_F(ProgrammeTimes, GoOnForAPinWhoseMapChangesWhileRunning) {
   constexpr ULONG kSecondAudioPid = 0x102;
-  const std::string path = Ffmpeg("two_languages.ts",
-                                  "-f lavfi -i testsrc2=s=176x144:r=25:d=6 -f lavfi -i anoisesrc=r=48000:seed=1:d=6 "
-                                  "-f lavfi -i sine=r=48000:d=6 -map 0 -map 1 -map 2 -c:v mpeg2video -c:a mp2");
+  const std::string path = TwoLanguagesClip();
   const ProgrammeStart source(path);
   const Bytes stream = ReadFile(path);
   const size_t switched = stream.size() / 2 / 188 * 188;
