@@ -68,10 +68,10 @@ Result DvbTeletextParser::Complete() {
 void DvbTeletextParser::DeliverPages() {
   delivering_ = true;
   DvbTeletextDecoder* const decoder = decoder_.get();
-  std::deque<DecodedTeletextPage>& pages = decoder->output_pages();
+  std::deque<TeletextPage>& pages = decoder->output_pages();
   // The handler may switch the output format, and so replace the decoder, while it holds a page of it.
   while (decoder_.get() == decoder && !pages.empty()) {
-    DecodedTeletextPage& page = pages.front();
+    TeletextPage& page = pages.front();
     const std::string& text = page.UpdateText();
     Deliver({.time = packet_time_,
              .format = FORMAT_UTF8,

@@ -125,7 +125,7 @@ TEST(DvbTeletextParser, InTextModeOffersEachPageThatTheDecoderHandsOut) {
 
   std::vector<std::string> pages;
   client.on_event = [&](uint32_t event) {
-    if (event == kData) pages.push_back(client.Object<DecodedTeletextPage>(SR_PARAM_HEADERS)->text);
+    if (event == kData) pages.push_back(client.Object<TeletextPage>(SR_PARAM_HEADERS)->text);
     return 0;
   };
   client.Put(kFirst, 5);
