@@ -62,6 +62,7 @@ void ST2038Parser::Lose() {
 }
 
 Result ST2038Parser::Flush() {
+  if (buffer_.empty()) return kOk;  // Nothing ends here: a packet that came whole has been delivered already.
   CatchOutOfMemory([&] { return Complete(); });
   return Reset();
 }

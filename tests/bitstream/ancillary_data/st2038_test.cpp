@@ -121,6 +121,15 @@ TEST(St2038Parser, DeliversEachPesPacketWhenTheNextBegins) {
   EXPECT_EQ(client.events, (Events{kFound, kData, kData}));
   client.parser->Flush();
   EXPECT_EQ(client.units, (Units{{Payload(), 10}, {Payload(), 20}, {Payload(), 30}}));
+
+  // A flush that finds nothing to finish leaves the stream found.
+  client.events.clear();
+  client.parser->SetParamI32(SR_PARAM_TS_PES_PAYLOAD_LENGTH, static_cast<uint32_t>(Payload().size()));
+  client.Put(Payload(), 40);
+  client.parser->Flush();
+  client.Put(Payload(), 50);
+  client.parser->Flush();
+  EXPECT_EQ(client.events, (Events{kFound, kData, kData}));
 }
 
 TEST(St2038Parser, DeliversAsSoonAsTheAnnouncedLengthIsThere) {
