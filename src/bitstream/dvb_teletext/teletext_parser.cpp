@@ -52,7 +52,12 @@ Result DvbTeletextParser::Complete() {
     Lose();
     return result;
   }
-  if (result != kOk || data_field_.data_units.empty()) return result;
+  if (result != kOk) return result;
+  if (data_field_.data_units.empty()) {
+    // Nothing to offer, and nothing lost: another data_identifier's packet, or one of units that all failed.
+    Drop();
+    return kOk;
+  }
 
   if (decoder_) {
     decoder_->Process(data_field_);

@@ -39,7 +39,7 @@ class DvbTeletextParser final : public ParserBase {
 
  private:
   Result Put(const ParserUnit& unit) override;
-  /// Reads the packet and offers what it gives. A packet without data units stays until the next one begins.
+  /// Reads the packet and offers what it gives; a packet without data units is passed over.
   Result Complete();
   /// Drops the packet and raises `SR_EVENT_SYNC_LOST`.
   void Lose();
