@@ -15,8 +15,8 @@ constexpr uint64_t kBitsBesideEachSample = 4;
 
 }  // namespace
 
-ST302Parser::ST302Parser(Parser::Handler* handler, const TimeBase& time_base)
-    : ParserBase(FORMAT_ST302, handler, time_base), time_(time_base.no_time) {
+ST302Parser::ST302Parser(Parser::Handler* handler, const ParserSettings& settings)
+    : ParserBase(FORMAT_ST302, handler, settings), time_(settings.no_time) {
   client_.pid = 0;
 }
 
@@ -72,7 +72,7 @@ Result ST302Parser::DeliverUnit() {
   const std::span<const std::vector<uint32_t>> samples = unit_.samples();
   const size_t frames = samples.empty() ? 0 : samples[0].size();
   if (frames == 0) {
-    time_ = time_base().no_time;
+    time_ = settings().no_time;
     unit_.NextUnit();
     return kOk;
   }
@@ -87,7 +87,7 @@ Result ST302Parser::DeliverUnit() {
   }
   const ParserUnit output{.time = time_, .format = format_.sample_format, .data = pcm_.data(), .size = pcm_.size()};
   if (const int32_t answer = Deliver(output, nullptr)) return static_cast<Result>(answer);
-  time_ = time_base().no_time;
+  time_ = settings().no_time;
   unit_.NextUnit();
   return kOk;
 }
@@ -100,7 +100,7 @@ Result ST302Parser::Flush() {
 Result ST302Parser::Reset() {
   started_ = false;
   unit_.Reset();
-  time_ = time_base().no_time;
+  time_ = settings().no_time;
   return kOk;
 }
 

@@ -35,7 +35,7 @@ class ST302Parser final : public ParserBase, private ST302AccessUnit::Handler {
  public:
   static constexpr uint32_t kDefaultSampleRate = 48000;
 
-  ST302Parser(Parser::Handler* handler, const TimeBase& time_base);
+  ST302Parser(Parser::Handler* handler, const ParserSettings& settings);
 
   /// Delivers the whole frames of an unfinished access unit.
   Result Flush() override;
