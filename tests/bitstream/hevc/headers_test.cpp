@@ -199,6 +199,26 @@ TEST(HevcSlices, DependentSegmentsInheritEvenFromAFullPool) {
   EXPECT_EQ(store.slice_pool.used, 1U);
 }
 
+TEST(HevcSlices, WritingGivesTheArraysTheLengthsThatTheHeaderStates) {
+  const Packed stream;
+  hevc_headers store = stream.Store();
+  ASSERT_EQ(ReadUnit(stream.Slice(), store), kOk);
+  hevc_slice_header& slice = *store.active.current_slice;
+  slice.entry_point_offset_minus1 = {7};                           // Two are stated.
+  slice.slice_segment_header_extension_data_byte.resize(5, 0xEE);  // So are two.
+  Bytes written;
+  ASSERT_EQ(WriteNalUnit(written, NalPrefix::kStartCode4, kHevcSyntax,
+                         [&](CodecPass& s) {
+                           s.Raw([&] { nalu_OP(s, &slice.nalu); });
+                           hevc_slice_header_OP(s, store);
+                         }),
+            kOk);
+  EXPECT_EQ(slice.entry_point_offset_minus1, (std::vector<uint32_t>{7, 0}));
+  EXPECT_EQ(slice.slice_segment_header_extension_data_byte, Hex("ab00"));
+  ASSERT_EQ(ReadUnit(std::span(written).subspan(4), store), kOk);
+  EXPECT_EQ(store.active.current_slice->entry_point_offset_minus1, (std::vector<uint32_t>{7, 0}));
+}
+
 TEST(HevcSlices, OrderCountFollowsOnlyPicturesThatAnchorIt) {
   const struct {
     uint8_t type;
