@@ -109,6 +109,29 @@ TEST(HevcHeaders, ChecksTheNalUnitHeader) {
   }
 }
 
+TEST(HevcHeaders, SeeksTheStopBitBehindExtensionData) {
+  const struct {
+    const char* rbsp;
+    uint64_t bit;      ///< Where the reader starts in the first byte.
+    size_t stop_byte;  ///< This and the next: where it must stop.
+    uint64_t stop_bit;
+  } kCases[] = {
+      {"41 80 00 00", 3, 1, 0},
+      {"0c", 0, 0, 5},
+      {"0c", 6, 0, 6},           // Already behind it.
+      {"ff 00 00 03", 1, 0, 7},  // An escape is not a stop bit.
+      {"", 0, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.rbsp);
+    const Bytes rbsp = Hex(c.rbsp);
+    BitstreamContext context = ReadContext(rbsp);
+    context.bit_pos = c.bit;
+    rbsp_seek_stop_bit(context);
+    EXPECT_EQ(std::pair(context.cursor - rbsp.data(), context.bit_pos), std::pair(ptrdiff_t(c.stop_byte), c.stop_bit));
+  }
+}
+
 TEST(HevcHeaders, RewritesWhatFfmpegRefusesAndDropsExtensionData) {
   const Packed plain;
   const Packed inheriting{{{"cprms", 0}}};
