@@ -109,6 +109,29 @@ TEST(HevcHeaders, ChecksTheNalUnitHeader) {
   }
 }
 
+TEST(HevcHeaders, SeeksTheStopBitBehindExtensionData) {
+  const struct {
+    const char* rbsp;
+    uint64_t bit;      ///< Where the reader starts in the first byte.
+    size_t stop_byte;  ///< This and the next: where it must stop.
+    uint64_t stop_bit;
+  } kCases[] = {
+      {"41 80 00 00", 3, 1, 0},
+      {"0c", 0, 0, 5},
+      {"0c", 6, 0, 6},           // Already behind it.
+      {"ff 00 00 03", 1, 0, 7},  // An escape is not a stop bit.
+      {"", 0, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.rbsp);
+    const Bytes rbsp = Hex(c.rbsp);
+    BitstreamContext context = ReadContext(rbsp);
+    context.bit_pos = c.bit;
+    rbsp_seek_stop_bit(context);
+    EXPECT_EQ(std::pair(context.cursor - rbsp.data(), context.bit_pos), std::pair(ptrdiff_t(c.stop_byte), c.stop_bit));
+  }
+}
+
 TEST(HevcHeaders, RewritesWhatFfmpegRefusesAndDropsExtensionData) {
   const Packed plain;
   const Packed inheriting{{{"cprms", 0}}};
@@ -197,6 +220,26 @@ TEST(HevcSlices, DependentSegmentsInheritEvenFromAFullPool) {
   EXPECT_EQ(store.slice_pool.items.size(), kHevcMaxSliceSegments);
   ASSERT_EQ(ReadUnit(stream.Slice(), store), kOk);
   EXPECT_EQ(store.slice_pool.used, 1U);
+}
+
+TEST(HevcSlices, WritingGivesTheArraysTheLengthsThatTheHeaderStates) {
+  const Packed stream;
+  hevc_headers store = stream.Store();
+  ASSERT_EQ(ReadUnit(stream.Slice(), store), kOk);
+  hevc_slice_header& slice = *store.active.current_slice;
+  slice.entry_point_offset_minus1 = {7};                           // Two are stated.
+  slice.slice_segment_header_extension_data_byte.resize(5, 0xEE);  // So are two.
+  Bytes written;
+  ASSERT_EQ(WriteNalUnit(written, NalPrefix::kStartCode4, kHevcSyntax,
+                         [&](CodecPass& s) {
+                           s.Raw([&] { nalu_OP(s, &slice.nalu); });
+                           hevc_slice_header_OP(s, store);
+                         }),
+            kOk);
+  EXPECT_EQ(slice.entry_point_offset_minus1, (std::vector<uint32_t>{7, 0}));
+  EXPECT_EQ(slice.slice_segment_header_extension_data_byte, Hex("ab00"));
+  ASSERT_EQ(ReadUnit(std::span(written).subspan(4), store), kOk);
+  EXPECT_EQ(store.active.current_slice->entry_point_offset_minus1, (std::vector<uint32_t>{7, 0}));
 }
 
 TEST(HevcSlices, OrderCountFollowsOnlyPicturesThatAnchorIt) {
