@@ -99,6 +99,16 @@ TEST(HevcHeaders, RefusesBadValuesAndSaysWhy) {
   }
 }
 
+TEST(HevcHeaders, NegativeHrdCountsReadNoSubLayerAndNoSchedule) {
+  const Bytes bits = BitPacker().Flag(false).Flag(false).Flag(true).Bits(5, 0).bytes();
+  BitstreamContext context = ReadContext(bits);
+  hevc_hrd hrd;
+  EXPECT_EQ(hevc_hrd_parameters_OP_READ(context, &hrd, true, static_cast<uint32_t>(-2)), kOk);
+  hevc_sub_layer_hrd schedules;
+  EXPECT_EQ(sub_layer_hrd_parameters_OP_READ(context, &schedules, static_cast<uint32_t>(-1), false), kOk);
+  EXPECT_EQ(context.bit_pos, 2U);  // The two present flags alone.
+}
+
 TEST(HevcHeaders, ChecksTheNalUnitHeader) {
   for (const auto& [header, result] :
        {std::pair{"c001", kBadData}, {"4000", kBadData}, {"4029", kOk}, {"4a29", kBadData}, {"7e29", kBadData}}) {
