@@ -217,13 +217,18 @@ TEST(ST302Parser, ReportsTheFormatOfAUnitTooShortForAFrame) {
   const Bytes whole = AccessUnit(24, Noise(2, 10, 24));
   const Bytes no_frame = AccessUnit(24, Channels(2), {}, 0, Bytes(3));  // A frame of two 24-bit channels takes 7.
   ParserClient complete;
-  EXPECT_EQ(complete.Put(no_frame, 1) | complete.Put(whole, 2), kOk);
+  EXPECT_EQ(complete.Put(no_frame, 1), kOk);
+  EXPECT_EQ(complete.events, (Events{kFound, kFormat}));
   ParserClient flushed;
   flushed.Put(ByteSpan(whole).first(4 + 3), 1);
-  EXPECT_EQ(flushed.parser->Flush() | flushed.Put(whole, 2), kOk);
-  EXPECT_EQ(complete.events, (Events{kFound, kFormat, kData}));
-  EXPECT_EQ(flushed.events, (Events{kFound, kFormat, kFound, kData}));  // Flush ends the stream.
-  EXPECT_EQ(complete.units.size() + flushed.units.size(), 2u);
+  EXPECT_EQ(flushed.parser->Flush(), kOk);
+  EXPECT_EQ(flushed.events, (Events{kFound, kFormat}));
+  for (ParserClient* client : {&complete, &flushed}) {
+    EXPECT_EQ(client->Put(whole, 2), kOk);
+    EXPECT_EQ(client->events.back(), kData);
+    EXPECT_EQ(std::ranges::count(client->events, kFormat), 1);
+    EXPECT_EQ(client->units.size(), 1u);
+  }
 }
 
 TEST(ST302Parser, HandlerMayRefuseOrResetAtAnyEvent) {
