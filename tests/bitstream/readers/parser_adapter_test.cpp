@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "bitstream/jpegxs/frames.h"
 #include "bitstream/readers/jxes_reader.h"
 #include "bitstream/support/reader_client.h"
@@ -55,6 +57,18 @@ TEST(ReaderTable, TellsBadArgumentsUnknownIdsAndUnsetValuesApart) {
   api.Destroy(reader);
   api.Destroy(nullptr);
   EXPECT_EQ(GetStreamReaderApi(FORMAT_DVB_T2MI), nullptr);
+}
+
+/// Fails to be built.
+class RefusedReader final : public ParserAdapter {
+ public:
+  explicit RefusedReader(const Client& client) : ParserAdapter(client, MakeParser<EchoParser>, 0) {
+    throw std::invalid_argument("refused");
+  }
+};
+
+TEST(ReaderTable, CreatesNothingWhenTheReaderCannotBeBuilt) {
+  EXPECT_EQ(ApiOf<RefusedReader>()->Create(nullptr, nullptr, 0), nullptr);
 }
 
 TEST(JxesReader, KeepsItsLastUnitAndLeavesPairsToTheParser) {
