@@ -67,8 +67,20 @@ class RefusedReader final : public ParserAdapter {
   }
 };
 
-TEST(ReaderTable, CreatesNothingWhenTheReaderCannotBeBuilt) {
+/// Fails in every way that a library call can.
+class FailingReader final : public ParserAdapter {
+ public:
+  explicit FailingReader(const Client& client) : ParserAdapter(client, MakeParser<EchoParser>, 0) {}
+  Result PutData(std::span<const uint8_t>, int64_t) override { throw std::length_error("too long"); }
+  Result Reset() override { throw std::out_of_range("no such entry"); }
+};
+
+TEST(ReaderTable, LetsOnlyResultCodesOut) {
   EXPECT_EQ(ApiOf<RefusedReader>()->Create(nullptr, nullptr, 0), nullptr);
+
+  test::ReaderClient client(ApiOf<FailingReader>());
+  EXPECT_EQ(client.Put(test::Hex("01"), 0), kOutOfMemory);
+  EXPECT_EQ(client.api->Reset(client.reader), kBadData);
 }
 
 TEST(JxesReader, KeepsItsLastUnitAndLeavesPairsToTheParser) {
