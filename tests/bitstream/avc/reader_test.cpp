@@ -71,6 +71,37 @@ TEST(AvcReader, InsertsParameterSetsWhereDecodingCanStart) {
 
 TEST(AvcReader, RecoversFromJunkInMidStream) { ExpectRecoveryFromJunk(FORMAT_AVC, X264("-bf 2")); }
 
+TEST(AvcReader, VerifiesTheHrdOfEachUnitThatAPictureTimingTimes) {
+  // A buffering period under an SPS that signals no HRD starts the clock, but gives no schedule to check.
+  const Bytes period = {0, 0, 0, 1, 0x06, 0x00, 0x01, 0xC0, 0x80};
+  const struct {
+    std::string parameters;
+    Bytes after_pps;
+    uint32_t nal_verdict;
+  } cases[] = {
+      {"nal-hrd=vbr:vbv-maxrate=300:vbv-bufsize=150", {}, kHrdConforming},
+      {"pic-struct=1", period, kHrdNotChecked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameters);
+    const Bytes encoded = ReadFile(X264("-b:v 300k", c.parameters));
+    Bytes stream;
+    bool inserted = false;
+    for (ByteSpan nal : NalUnitsOf(encoded)) {
+      Append(stream, nal);
+      const bool pps = (nal[nal[2] == 1 ? 3 : 4] & 0x1F) == AVC_NALU_PPS;
+      if (pps && !std::exchange(inserted, true)) Append(stream, c.after_pps);
+    }
+    const LogCapture log;
+    ReaderClient client(FORMAT_AVC);
+    client.api->SetParamI32(client.reader, SR_PARAM_HRD_VERIFY, 1);
+    client.PutAll(stream);
+    EXPECT_EQ(client.I32(SR_PARAM_HRD_NAL_VERDICT), c.nal_verdict);
+    EXPECT_EQ(client.I32(SR_PARAM_HRD_VCL_VERDICT), kHrdNotChecked);
+    EXPECT_FALSE(log.Contains("pic_timing is unitialized"));
+  }
+}
+
 }  // namespace
 }  // namespace bitstream
 
