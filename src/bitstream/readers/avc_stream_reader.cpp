@@ -427,7 +427,7 @@ Result AvcStreamReader::InsertHeaders() {
 
 Result AvcStreamReader::CollectCsd(size_t unit_size) {
   for (auto& buffer : csd_) buffer.clear();
-  if (csd_mode() == CsdMode::kOff) return kOk;
+  if (!GathersCsd(csd_mode())) return kOk;
   const Result result = CatchOutOfMemory([&] {
     for (const auto& sps : headers_.sps_array) {
       if (sps) AppendCsd(csd_[0], sps->raw);

@@ -69,6 +69,8 @@ TEST(AvcReader, InsertsParameterSetsWhereDecodingCanStart) {
   ExpectHeadersAtRandomAccess(FORMAT_AVC, X264("-bf 2", "aud=1"));
 }
 
+TEST(AvcReader, GathersWhatADecoderNeedsAtAFormatChange) { ExpectCodecSpecificData(FORMAT_AVC, X264("-bf 0")); }
+
 TEST(AvcReader, RecoversFromJunkInMidStream) { ExpectRecoveryFromJunk(FORMAT_AVC, X264("-bf 2")); }
 
 TEST(AvcReader, VerifiesTheHrdOfEachUnitThatAPictureTimingTimes) {
