@@ -121,6 +121,40 @@ std::vector<Bytes> Units(const std::string& path) {
   return units;
 }
 
+TEST(AvcReader, StartsAtAnOpenGopPictureWithoutTheLeadingPicturesBeforeIt) {
+  // An I picture that is no IDR, with two B pictures behind it that are shown before it.
+  ReaderClient plain(FORMAT_AVC);
+  std::vector<std::pair<uint32_t, uint32_t>> pictures;  // Type and flags.
+  plain.on_event = [&](uint32_t event) {
+    if (event == SR_EVENT_HAVE_DATA) {
+      pictures.emplace_back(*plain.I32(SR_PARAM_PICTURE_TYPE), *plain.I32(SR_PARAM_PICTURE_FLAGS));
+    }
+    return 0;
+  };
+  plain.PutAll(ReadFile(X264("-bf 2", "open-gop=1")));
+  const std::vector<Bytes> units = plain.UnitBytes();
+  const auto is = [&](size_t i, PictureType type) { return pictures[i].first == static_cast<uint32_t>(type); };
+  size_t start = 1;
+  while (start + 3 < pictures.size() && !(is(start, PictureType::kI) && !(pictures[start].second & PIC_FLAG_IDR) &&
+                                          is(start + 1, PictureType::kB) && is(start + 2, PictureType::kB))) {
+    ++start;
+  }
+  ASSERT_LT(start + 3, pictures.size());
+
+  Bytes sets;  // The stream's parameter sets come with its IDR pictures only.
+  for (ByteSpan nal : NalUnitsOf(units[0])) {
+    if (InRange(nal[nal[2] == 1 ? 3 : 4] & 0x1F, AVC_NALU_SPS, AVC_NALU_PPS)) Append(sets, nal);
+  }
+  Bytes joined = sets;
+  for (size_t i = start; i < units.size(); ++i) Append(joined, units[i]);
+  ReaderClient client(FORMAT_AVC);
+  client.api->SetParamI32(client.reader, SR_PARAM_START_AT_RAP, 1);
+  client.PutAll(joined);
+  std::vector<Bytes> expected = {Join({sets, units[start]})};
+  expected.insert(expected.end(), units.begin() + static_cast<ptrdiff_t>(start + 3), units.end());
+  EXPECT_EQ(client.UnitBytes(), expected);
+}
+
 TEST(AvcReader, AppliesTheClientsEditsToTheUnitJustAnnounced) {
   const std::vector<Bytes> units = Units(X264("-bf 0"));
   const std::vector<ByteSpan> first = NalUnitsOf(units[0]);  // SPS, PPS, SEI, slice.
