@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "bitstream/avc/streams.h"
 #include "bitstream/support/nal_reader_check.h"
 #include "bitstream/support/trace_check.h"
@@ -153,6 +155,31 @@ TEST(AvcReader, StartsAtAnOpenGopPictureWithoutTheLeadingPicturesBeforeIt) {
   std::vector<Bytes> expected = {Join({sets, units[start]})};
   expected.insert(expected.end(), units.begin() + static_cast<ptrdiff_t>(start + 3), units.end());
   EXPECT_EQ(client.UnitBytes(), expected);
+}
+
+TEST(AvcReader, DropsFillerOrParameterSetsWhenToldTo) {
+  // At a constant rate far above what the pictures need, x264 pads them with filler data.
+  const Bytes stream = ReadFile(X264("", "bitrate=3000:vbv-maxrate=3000:vbv-bufsize=1500:nal-hrd=cbr:filler=1"));
+  const auto count = [](ByteSpan bytes) {
+    std::map<uint32_t, size_t> types;
+    for (ByteSpan nal : NalUnitsOf(bytes)) ++types[nal[nal[2] == 1 ? 3 : 4] & 0x1F];
+    return types;
+  };
+  const std::map<uint32_t, size_t> input = count(stream);
+  ASSERT_GT(input.count(AVC_NALU_FILLER), 0u);
+  for (const uint32_t fix : {0u, BITSTREAM_FIX_DROP_FILLER, BITSTREAM_FIX_DROP_PARAMETER_SETS}) {
+    SCOPED_TRACE(fix);
+    ReaderClient client(FORMAT_AVC);
+    client.api->SetParamI32(client.reader, SR_PARAM_BITSTREAM_FIX, fix);
+    client.PutAll(stream);
+    std::map<uint32_t, size_t> expected = input;
+    if (fix == BITSTREAM_FIX_DROP_FILLER) expected.erase(AVC_NALU_FILLER);
+    if (fix == BITSTREAM_FIX_DROP_PARAMETER_SETS) {
+      expected.erase(AVC_NALU_SPS);
+      expected.erase(AVC_NALU_PPS);
+    }
+    EXPECT_EQ(count(Join(client.UnitBytes())), expected);
+  }
 }
 
 TEST(AvcReader, AppliesTheClientsEditsToTheUnitJustAnnounced) {
