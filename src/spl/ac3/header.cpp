@@ -39,8 +39,9 @@ constexpr std::array<uint16_t, 256> kCrcTable = [] {
 uint16_t FrameCrc(const uint8_t* frame, uint32_t begin, uint32_t end, bool swapped) {
   const uint32_t flip = swapped ? 1 : 0;
   uint16_t crc = 0;
-  for (uint32_t i = begin; i < end; ++i)
+  for (uint32_t i = begin; i < end; ++i) {
     crc = static_cast<uint16_t>(crc << 8 ^ kCrcTable[(crc >> 8) ^ frame[i ^ flip]]);
+  }
   return crc;
 }
 
