@@ -324,6 +324,37 @@ TEST(Detection, AtItsParameterSetsHoldsLittleOfItsFirstPicture) {
   }
 }
 
+// Where the budget spares them, members at a random access point never give up, however much they hold; the others
+// share the bound among themselves.
+TEST(ProbeBudgets, SpareMembersAtARandomAccessPoint) {
+  struct Member : ProbeBudget::Member {
+    bool at_access_point = false;
+    int given_up = 0;
+    ProbeBudget* budget = nullptr;
+    uint64_t GetAwaitedBytes() const override { return 0; }
+    void GiveUp() override {
+      ++given_up;
+      budget->Leave(*this, true);
+    }
+    bool IsAtRandomAccessPoint() const override { return at_access_point; }
+  };
+  constexpr size_t kBound = 1'000;
+  for (const bool spares : {false, true}) {
+    SCOPED_TRACE(spares);
+    ProbeBudget budget(kBound, spares);
+    Member picture, junk;
+    picture.budget = junk.budget = &budget;
+    picture.at_access_point = true;
+    budget.Update(junk, kBound / 2);
+    budget.Update(picture, 4 * kBound);
+    EXPECT_EQ(picture.given_up, spares ? 0 : 1);
+    EXPECT_EQ(junk.given_up, 0);
+    budget.Update(junk, 2 * kBound);
+    EXPECT_EQ(junk.given_up, 1);
+    EXPECT_EQ(budget.GetHeldBytes(), spares ? 4 * kBound : 0);
+  }
+}
+
 TEST(Detection, CallsTheHookOfTheRequestedTypeOnce) {
   const Bytes junk(20, 0xFF);
   const Bytes dvd = Hex("07 0004 00 01 80 0000");
