@@ -321,7 +321,7 @@ TEST(Programmes, OfABusyHdMultiplexEachGiveAllTheirVideo) {
   const struct {
     int programmes;
     int cut_table_sets;  // of the first PATs and PMTs
-  } cases[] = {{8, 0}, {12, 0}, {20, 0}, {30, 0}, {40, 0}};
+  } cases[] = {{8, 0}, {12, 0}, {20, 0}, {30, 0}, {40, 0}, {8, 5}};
   for (const auto& [programmes, cut_table_sets] : cases) {
     const HdMultiplex multiplex = MakeHdMultiplex(programmes);
     const Bytes input = WithoutFirstTables(ReadFile(multiplex.path), programmes, cut_table_sets);
