@@ -98,7 +98,10 @@ void DetectStreams::AddData(const uint8_t* data, uint32_t size, bool unit_start,
   if (probes_on_arrival_ && !IsSettled() && IsArrivalProbeDue(unit_start)) {
     Detect(false);
     const uint32_t unread = buffer_.GetDataSize();
-    next_arrival_probe_ = unread + std::max(kSmallestArrivalStep, unread / kArrivalStepFraction);
+    // A shortened picture counts whole, so that its headers are read again only once it has grown by an eighth.
+    const uint64_t unread_whole = std::min<uint64_t>(stored_bytes_ - GetReleasedBytes(), kLargestProbeBuffer);
+    next_arrival_probe_ =
+        unread + std::max(kSmallestArrivalStep, static_cast<uint32_t>(unread_whole) / kArrivalStepFraction);
   }
 }
 
