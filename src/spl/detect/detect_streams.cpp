@@ -22,7 +22,8 @@ constexpr uint32_t kFirstProbeBuffer = 4 * 1024;
 /// transport packet's payload: the passes then read each byte a bounded number of times.
 constexpr uint32_t kSmallestArrivalStep = 184;
 constexpr uint32_t kArrivalStepFraction = 8;
-/// A probe buffer whose picture has been shortened grows all the same unless this share of it is free then.
+/// A probe buffer whose picture has been shortened grows all the same unless this share of it is free then, and so
+/// shortenings, each of which reads all the buffer holds, come further apart than a share of it.
 constexpr uint32_t kShortenedShare = 4;
 
 constexpr bool IsOneOf(ESType type, std::initializer_list<ESType> types) {
@@ -199,7 +200,7 @@ size_t DetectStreams::GetHeldBytes() const {
   return held;
 }
 
-bool DetectStreams::ShortenPicture(uint32_t size) {
+bool DetectStreams::ShortenPicture() {
   if (requested_ != kH264 || !IsAtRandomAccessPoint()) return false;
   uint8_t* const data = buffer_.GetReadPointer();
   const uint32_t held = buffer_.GetDataSize();
@@ -216,9 +217,7 @@ bool DetectStreams::ShortenPicture(uint32_t size) {
   }
   buffer_.Erase(data + left, static_cast<int32_t>(held - left));
   next_arrival_probe_ -= std::min(next_arrival_probe_, held - left);
-  // Unless it leaves a good share free, the buffer grows instead, so that no byte is looked at by many of these.
-  const uint32_t free = buffer_.GetCapacity() - left;
-  return free >= size && free >= buffer_.GetCapacity() / kShortenedShare;
+  return left != held;
 }
 
 uint64_t DetectStreams::StoredPositionBefore(uint64_t end, uint64_t kept, bool before_adjoining_gap) const {
@@ -279,13 +278,17 @@ void DetectStreams::Store(const uint8_t* data, uint32_t size) {
   if (buffer_.GetCapacity() == 0) return;  // out of memory, or refused by the holder's budget
   if (!buffer_.Write(data, size)) {
     DetectStep(false);  // which may let go of enough
-    if (!buffer_.Write(data, size) && !(ShortenPicture(size) && buffer_.Write(data, size))) {
+    if (!buffer_.Write(data, size)) {
       if (detected_ != kNone) return;  // no probe looks at more
+      // Unless shortening its picture leaves a good share free, the buffer grows all the same, so that no byte is
+      // looked at by many shortenings.
+      const uint32_t wanted = ShortenPicture() ? std::max(size, buffer_.GetCapacity() / kShortenedShare) : size;
       uint32_t capacity = buffer_.GetCapacity();
-      while (capacity < kLargestProbeBuffer && capacity - buffer_.GetDataSize() < size) {
+      while (capacity < kLargestProbeBuffer && capacity - buffer_.GetDataSize() < wanted) {
         capacity = std::min(2 * capacity, kLargestProbeBuffer);
       }
-      if (capacity == buffer_.GetCapacity() || !GrowProbeBuffer(capacity)) {
+      const bool grown = capacity != buffer_.GetCapacity() && GrowProbeBuffer(capacity);
+      if (!grown && buffer_.GetCapacity() - buffer_.GetDataSize() < wanted) {
         if (buffer_.GetCapacity() == 0) buffer_.Allocate(kFirstProbeBuffer);  // it has given up what it had
         buffer_.Clear();
         next_arrival_probe_ = 0;  // counted in the data just dropped

@@ -107,8 +107,8 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   uint64_t GetAwaitedBytes() const override { return stored_bytes_; }
   /// A stream signalled as H.264 that has shown its parameter sets waits for the picture behind the first one, of
   /// which the probe reads only the slice headers: the rest of each slice goes, as the stream's holder keeps it for
-  /// the stream. True if that leaves room for `size` bytes and a good share of the buffer.
-  bool ShortenPicture(uint32_t size);
+  /// the stream. True if anything went.
+  bool ShortenPicture();
   /// The stored position (see `GetStoredBytes`) that lies `kept` bytes of the buffer before the stored position `end`,
   /// passing over the gaps that shortened pictures have left between them. `before_adjoining_gap`: where a gap ends
   /// right there, its start.
