@@ -324,8 +324,8 @@ TEST(Detection, AtItsParameterSetsHoldsLittleOfItsFirstPicture) {
   }
 }
 
-// Where the budget spares them, members at a random access point never give up, however much they hold; the others
-// share the bound among themselves.
+// Where the budget spares them, members at a random access point count against a bound of their own, and give up
+// only past it; the others share the first bound among themselves.
 TEST(ProbeBudgets, SpareMembersAtARandomAccessPoint) {
   struct Member : ProbeBudget::Member {
     bool at_access_point = false;
@@ -339,19 +339,27 @@ TEST(ProbeBudgets, SpareMembersAtARandomAccessPoint) {
     bool IsAtRandomAccessPoint() const override { return at_access_point; }
   };
   constexpr size_t kBound = 1'000;
-  for (const bool spares : {false, true}) {
-    SCOPED_TRACE(spares);
-    ProbeBudget budget(kBound, spares);
-    Member picture, junk;
-    picture.budget = junk.budget = &budget;
-    picture.at_access_point = true;
+  for (const size_t spared : {size_t{0}, 8 * kBound}) {
+    SCOPED_TRACE(spared);
+    ProbeBudget budget(kBound, spared);
+    Member picture, other_picture, junk;
+    picture.budget = other_picture.budget = junk.budget = &budget;
+    picture.at_access_point = other_picture.at_access_point = true;
     budget.Update(junk, kBound / 2);
     budget.Update(picture, 4 * kBound);
-    EXPECT_EQ(picture.given_up, spares ? 0 : 1);
+    EXPECT_EQ(picture.given_up, spared ? 0 : 1);
     EXPECT_EQ(junk.given_up, 0);
     budget.Update(junk, 2 * kBound);
     EXPECT_EQ(junk.given_up, 1);
-    EXPECT_EQ(budget.GetHeldBytes(), spares ? 4 * kBound : 0);
+    EXPECT_EQ(budget.GetHeldBytes(), spared ? 4 * kBound : 0);
+    if (!spared) continue;
+    // Past the second bound the spared member that holds most gives up, and only that one.
+    budget.Update(other_picture, 3 * kBound);
+    EXPECT_EQ(picture.given_up + other_picture.given_up, 0);
+    budget.Update(other_picture, 5 * kBound);
+    EXPECT_EQ(picture.given_up, 0);
+    EXPECT_EQ(other_picture.given_up, 1);
+    EXPECT_EQ(budget.GetHeldBytes(), 4 * kBound);
   }
 }
 
