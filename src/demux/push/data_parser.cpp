@@ -232,7 +232,9 @@ HRESULT DataParser::EndStartUpWithSettledStreams(int64_t position, const uint8_t
 bool DataParser::AwaitsTables() {
   if (!start_up_open_ || detection_done_ || !processor_ || GetStreamType() != kTransport) return false;
   const STREAMS::DTSTransportStream& stream = As<TransportProcessor>().GetStream();
-  return stream.HasSeenSpoiltTable() && !HasEveryTable(stream);
+  // Until the stream is taken for one without tables, its PIDs' packets are those of streams not known yet: the first
+  // pictures among them are not sent again for a picture group or more.
+  return !HasEveryTable(stream) && (stream.HasSeenSpoiltTable() || !stream.IsAutoCreateEnabled());
 }
 
 void DataParser::ReplayDetectionBuffer(int64_t position, const uint8_t* data, uint32_t buffered, uint32_t* size,
