@@ -12,8 +12,10 @@ namespace {
 
 thread_local bool t_queue_thread = false;
 
-/// More room than a queue that keeps up ever needs; a list grown past it by a backlog gives back the room beyond.
-constexpr size_t kMostKeptItems = 4096;
+/// More room than a queue that keeps up ever needs; a list grown past it by a backlog gives back the room beyond. A
+/// start hands a pin all that the first megabyte of input holds for it at once, which is up to some 5,600 payloads of
+/// transport packets: kept for less, a list would grow past its room and give it back at every restart.
+constexpr size_t kMostKeptItems = 8192;
 
 /// For an empty list. One that a backlog has grown past the bound keeps room for the bound: emptied, it would grow
 /// anew in doubling steps with the next backlog, and each step leave the heap a piece that the next no longer fits.
