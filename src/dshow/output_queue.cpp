@@ -22,15 +22,31 @@ constexpr size_t kMostKeptItems = 8192;
 template <class List>
 void KeepRoomWithinBound(List& list) {
   if (list.capacity() <= kMostKeptItems) return;
-  List kept;
+  List kept(list.get_allocator());
   kept.reserve(kMostKeptItems);
   kept.swap(list);
 }
 
 }  // namespace
 
+COutputQueue::Lists::Lists() : heap_(HeapCreate(0, 0, 0)) {
+  if (!heap_) heap_ = GetProcessHeap();
+}
+
+COutputQueue::Lists::~Lists() {
+  // The lists give their room back first.
+  List(waiting_.get_allocator()).swap(waiting_);
+  List(batch_.get_allocator()).swap(batch_);
+  if (heap_ != GetProcessHeap()) HeapDestroy(heap_);
+}
+
 COutputQueue::COutputQueue(IPin& peer, Lists* lists, RefusalHandler on_refusal)
-    : peer_(&peer), input_(peer_.As<IMemInputPin>()), lists_(lists), on_refusal_(std::move(on_refusal)) {
+    : peer_(&peer),
+      input_(peer_.As<IMemInputPin>()),
+      lists_(lists),
+      on_refusal_(std::move(on_refusal)),
+      waiting_(HeapAllocator<Item>(lists ? lists->heap_ : GetProcessHeap())),
+      batch_(waiting_.get_allocator()) {
   if (!input_) throw std::invalid_argument("the pin has no IMemInputPin");
   if (lists_) {
     waiting_.swap(lists_->waiting_);
@@ -71,7 +87,7 @@ void COutputQueue::Push(Item item) { PushAll(std::span(&item, 1)); }
 HRESULT COutputQueue::ReceiveMultiple(std::span<ComPtr<IMediaSample>> samples) { return PushAll(samples); }
 
 void COutputQueue::DropWaiting() {
-  std::vector<Item> dropped;
+  List dropped(waiting_.get_allocator());
   {
     std::scoped_lock lock(lock_);
     status_ = S_FALSE;
