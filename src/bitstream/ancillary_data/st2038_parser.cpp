@@ -4,8 +4,8 @@
 
 namespace bitstream {
 
-ST2038Parser::ST2038Parser(Handler* handler, const TimeBase& time_base)
-    : ParserBase(FORMAT_ST2038, handler, time_base), time_(time_base.no_time) {
+ST2038Parser::ST2038Parser(Handler* handler, const ParserSettings& settings)
+    : ParserBase(FORMAT_ST2038, handler, settings), time_(settings.no_time) {
   client_.pid = 0;
 }
 
@@ -51,7 +51,7 @@ Result ST2038Parser::Complete() {
 
 void ST2038Parser::Drop() {
   buffer_.clear();
-  time_ = time_base().no_time;
+  time_ = settings().no_time;
 }
 
 void ST2038Parser::Lose() {

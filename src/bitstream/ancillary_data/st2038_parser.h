@@ -19,7 +19,7 @@ class ST2038Parser final : public ParserBase {
   /// A PES packet that grows beyond this fails.
   static constexpr size_t kMaxPayloadSize = 1 << 20;
 
-  ST2038Parser(Handler* handler, const TimeBase& time_base);
+  ST2038Parser(Handler* handler, const ParserSettings& settings);
 
   Result Flush() override;
   Result Reset() override;

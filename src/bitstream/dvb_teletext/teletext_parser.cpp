@@ -6,8 +6,8 @@
 
 namespace bitstream {
 
-DvbTeletextParser::DvbTeletextParser(Handler* handler, const TimeBase& time_base)
-    : ParserBase(FORMAT_DVB_TTX, handler, time_base), packet_time_(time_base.no_time) {
+DvbTeletextParser::DvbTeletextParser(Handler* handler, const ParserSettings& settings)
+    : ParserBase(FORMAT_DVB_TTX, handler, settings), packet_time_(settings.no_time) {
   client_.pid = 0;
 }
 
@@ -99,7 +99,7 @@ void DvbTeletextParser::Lose() {
 void DvbTeletextParser::Drop() {
   packet_.clear();
   expected_ = 0;
-  packet_time_ = time_base().no_time;
+  packet_time_ = settings().no_time;
 }
 
 Result DvbTeletextParser::Flush() {

@@ -27,7 +27,7 @@ class DvbTeletextParser final : public ParserBase {
   /// A packet that grows beyond this is dropped with `SR_EVENT_SYNC_LOST`: a PES packet has no more.
   static constexpr size_t kMaxPacketSize = 0xFFFF;
 
-  DvbTeletextParser(Handler* handler, const TimeBase& time_base);
+  DvbTeletextParser(Handler* handler, const ParserSettings& settings);
   ~DvbTeletextParser() override;
 
   Result Flush() override;

@@ -24,7 +24,7 @@ class Feeder : public Parser::Handler {
  public:
   Feeder() : parser(CreatePrivateDataParser(FORMAT_DVB_TTX, this, {})) {}
 
-  Result Put(ByteSpan bytes, bool start, std::optional<uint32_t> length, int64_t time = TimeBase{}.no_time) {
+  Result Put(ByteSpan bytes, bool start, std::optional<uint32_t> length, int64_t time = ParserSettings{}.no_time) {
     if (length) parser->SetParamI32(SR_PARAM_TS_PES_PAYLOAD_LENGTH, *length);
     const ParserUnit unit{.time = time, .data = bytes.data(), .size = bytes.size(), .flags = start};
     return parser->PutData(&unit, 0);
