@@ -157,7 +157,7 @@ void DataDispatcher::Start() {
   time_.ResetTime();
   time_.SetSystemTime(clock_.GetSystemTime());
   look_ahead_due_ = true;
-  look_ahead_buffer_.Free();
+  look_ahead_buffer_.Clear();
   carried_.clear();  // of the last run
   // A new segment begins.
   parsed_since_start_ = false;
@@ -172,7 +172,7 @@ void DataDispatcher::Start() {
 
 void DataDispatcher::Flush() {
   parser_.Flush();
-  look_ahead_buffer_.Free();  // what has been kept to look ahead in goes too
+  look_ahead_buffer_.Clear();  // what has been kept to look ahead in goes too
   carried_.clear();
   // The input starts again, as after a seek to its start; while detecting, what is buffered goes on.
   if (parser_.IsDetected()) {
