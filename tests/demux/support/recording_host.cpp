@@ -59,6 +59,13 @@ void RecordingPin::JoinProgram(uint32_t program_number) {
   id.program_number = program_number;
 }
 
+void RecordingPin::TakeStream(const wchar_t* stream_name, const std::optional<DMX::LanguageCode>& language,
+                              const StreamIdentifier& stream_id) {
+  name = platform::ToUtf8(DMX::OutputNameWith(stream_name, language));
+  id = stream_id;
+  ++taken_over;
+}
+
 HRESULT RecordingPin::OnData(const uint8_t* data, uint32_t size, const DMX::UnitInfo& unit) {
   units.push_back({unit, bytes.size(), size});
   bytes.insert(bytes.end(), data, data + size);

@@ -27,6 +27,9 @@ class RecordingPin final : public DMX::IDemuxerPinOutput {
   bool IsConnected() override { return connected; }
   bool Describes(const SPL::BaseStreamDescriptor* other) override { return taken_back && FormatOf(other) == format; }
   void JoinProgram(uint32_t program_number) override;
+  void TakeStream(const wchar_t* name, const std::optional<DMX::LanguageCode>& language,
+                  const StreamIdentifier& id) override;
+  void Resume() override { ++resumed; }
 
   ByteSpan BytesOf(const Unit& unit) const { return ByteSpan(bytes).subspan(unit.offset, unit.size); }
   /// One time of each unit that has a PTS.
@@ -43,6 +46,8 @@ class RecordingPin final : public DMX::IDemuxerPinOutput {
   bool connected = true;
   bool taken_back = true;  ///< Whether a new stream of its format may take it over.
   bool removed = false;    ///< At the core's word, its stream having left while it was not connected.
+  int taken_over = 0;      ///< How often a stream has gone on in it in place of its own.
+  int resumed = 0;
   Bytes bytes;
   std::vector<Unit> units;
 };
