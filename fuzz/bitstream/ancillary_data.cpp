@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context = ReadContext(framed);
   fuzz::ReadAndExercise<cdp>(context);
 
-  const TimeBase time_base;
+  const ParserSettings time_base;
   ST2038Parser parser(nullptr, time_base);
   for (const size_t cut : {size % 29, size / 2}) {
     parser.SetParamI32(SR_PARAM_TS_PES_PAYLOAD_LENGTH, static_cast<uint32_t>(size % 5 == 0 ? size : 0));

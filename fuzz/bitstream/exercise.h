@@ -36,8 +36,8 @@ void ReadAndExercise(bitstream::BitstreamContext& context) {
 }
 
 /// Puts the input through the parser in two units, cut `cut` bytes in: the first with time 0, the rest with none.
-inline void PutInTwo(bitstream::Parser& parser, const bitstream::TimeBase& time_base, const uint8_t* data, size_t size,
-                     size_t cut) {
+inline void PutInTwo(bitstream::Parser& parser, const bitstream::ParserSettings& time_base, const uint8_t* data,
+                     size_t size, size_t cut) {
   const bitstream::ParserUnit head{.time = 0, .data = data, .size = cut};
   const bitstream::ParserUnit tail{.time = time_base.no_time, .data = data + cut, .size = size - cut};
   parser.PutData(&head, 0);

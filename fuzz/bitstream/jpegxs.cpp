@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   codestream.Read(context);
   fuzz::Exercise(codestream);
 
-  const TimeBase time_base;
+  const ParserSettings time_base;
   JxesParser parser(nullptr, time_base);
   for (const size_t cut : {size % 37, size / 2}) {
     fuzz::PutInTwo(parser, time_base, data, size, cut);

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ReadAndExercise<AES3Consumer>(context);
 
   Client client;
-  const TimeBase time_base;
+  const ParserSettings time_base;
   ST302Parser parser(&client, time_base);
   // Each access unit in a packet of its own, as long as its header says.
   for (size_t offset = 0; offset < size;) {

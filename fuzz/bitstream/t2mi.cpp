@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadEach<T2MI_packet, BasebandFrame, AuxiliaryStreamIQData, DVBT2_timestamp, L1_current, L1_future, FEF_part_null,
            FEF_part_IQ_data, IndividualAddressing, IndividualAdressingData>(data, size);
 
-  const TimeBase time_base;
+  const ParserSettings time_base;
   ParserT2MI parser(nullptr, time_base);
   for (const size_t cut : {size % 23, size / 2}) {
     const ParserUnit head{.time = 0, .data = data, .size = cut};

@@ -69,6 +69,8 @@ class ST302AccessUnit {
   void NextUnit();
 
   size_t size() const { return buffer_.size(); }
+  /// Whether the bytes held begin with a header that has been read.
+  bool has_header() const { return has_header_; }
   /// Valid once bytes have been decoded.
   const ST302DataHeader& header() const { return header_; }
   /// One array for each channel, each sample in its low `sample_bits`, as `Decode` left them.

@@ -15,8 +15,8 @@ constexpr uint64_t kBitsBesideEachSample = 4;
 
 }  // namespace
 
-ST302Parser::ST302Parser(Parser::Handler* handler, const TimeBase& time_base)
-    : ParserBase(FORMAT_ST302, handler, time_base), time_(time_base.no_time) {
+ST302Parser::ST302Parser(Parser::Handler* handler, const ParserSettings& settings)
+    : ParserBase(FORMAT_ST302, handler, settings), time_(settings.no_time) {
   client_.pid = 0;
 }
 
@@ -54,25 +54,27 @@ void ST302Parser::LoseSync() {
 }
 
 Result ST302Parser::DeliverUnit() {
+  const ST302DataHeader& header = unit_.header();
+  if (unit_.has_header()) {  // A header tells the format even of a unit too short for one frame.
+    const AES3Professional& status = unit_.channel_status(0, 0);
+    const uint32_t rate = status.decoded ? status.derived_sample_rate : 0;
+    AudioInfo format;
+    format.sample_rate = static_cast<int32_t>(rate ? rate : kDefaultSampleRate);
+    format.sample_format = SignedPcmFormat(header.sample_bits);
+    format.channel_count = static_cast<int32_t>(header.channel_count);
+    if (format != format_) {
+      format_ = format;
+      if (const int32_t answer = Raise(SR_EVENT_FORMAT_CHANGED)) return static_cast<Result>(answer);
+      if (unit_.size() == 0) return kOk;  // The handler has reset the parser.
+    }
+  }
+
   const std::span<const std::vector<uint32_t>> samples = unit_.samples();
   const size_t frames = samples.empty() ? 0 : samples[0].size();
   if (frames == 0) {
-    time_ = time_base().no_time;
+    time_ = settings().no_time;
     unit_.NextUnit();
     return kOk;
-  }
-
-  const ST302DataHeader& header = unit_.header();
-  const AES3Professional& status = unit_.channel_status(0, 0);
-  const uint32_t rate = status.decoded ? status.derived_sample_rate : 0;
-  AudioInfo format;
-  format.sample_rate = static_cast<int32_t>(rate ? rate : kDefaultSampleRate);
-  format.sample_format = SignedPcmFormat(header.sample_bits);
-  format.channel_count = static_cast<int32_t>(header.channel_count);
-  if (format != format_) {
-    format_ = format;
-    if (const int32_t answer = Raise(SR_EVENT_FORMAT_CHANGED)) return static_cast<Result>(answer);
-    if (unit_.size() == 0) return kOk;  // The handler has reset the parser.
   }
 
   const size_t sample_bytes = header.sample_bits > 16 ? 3 : 2;
@@ -85,7 +87,7 @@ Result ST302Parser::DeliverUnit() {
   }
   const ParserUnit output{.time = time_, .format = format_.sample_format, .data = pcm_.data(), .size = pcm_.size()};
   if (const int32_t answer = Deliver(output, nullptr)) return static_cast<Result>(answer);
-  time_ = time_base().no_time;
+  time_ = settings().no_time;
   unit_.NextUnit();
   return kOk;
 }
@@ -98,7 +100,7 @@ Result ST302Parser::Flush() {
 Result ST302Parser::Reset() {
   started_ = false;
   unit_.Reset();
-  time_ = time_base().no_time;
+  time_ = settings().no_time;
   return kOk;
 }
 

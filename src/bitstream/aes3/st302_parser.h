@@ -35,7 +35,7 @@ class ST302Parser final : public ParserBase, private ST302AccessUnit::Handler {
  public:
   static constexpr uint32_t kDefaultSampleRate = 48000;
 
-  ST302Parser(Parser::Handler* handler, const TimeBase& time_base);
+  ST302Parser(Parser::Handler* handler, const ParserSettings& settings);
 
   /// Delivers the whole frames of an unfinished access unit.
   Result Flush() override;
@@ -49,7 +49,7 @@ class ST302Parser final : public ParserBase, private ST302AccessUnit::Handler {
   Result Put(const ParserUnit& unit) override;
   Result Take(const ParserUnit& unit);
   void LoseSync();
-  /// Delivers what the access unit has decoded, and empties it.
+  /// Reports the format that the access unit's header gives, delivers what it has decoded, and empties it.
   Result DeliverUnit();
   int32_t OnChannelStatus(int32_t pair, int32_t channel) override;
 

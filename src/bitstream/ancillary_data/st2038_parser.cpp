@@ -4,16 +4,16 @@
 
 namespace bitstream {
 
-ST2038Parser::ST2038Parser(Handler* handler, const TimeBase& time_base)
-    : ParserBase(FORMAT_ST2038, handler, time_base), time_(time_base.no_time) {
+ST2038Parser::ST2038Parser(Handler* handler, const ParserSettings& settings)
+    : ParserBase(FORMAT_ST2038, handler, settings), time_(settings.no_time) {
   client_.pid = 0;
 }
 
 Result ST2038Parser::Put(const ParserUnit& unit) {
+  // An announced length is for the one unit that follows it, whether that unit is taken or not.
+  const uint32_t expected = std::exchange(expected_size_, 0);
   Result failure = kOk;
-  const bool announced = std::exchange(announced_, false);
   if (StartsUnit(unit)) {
-    if (!announced) expected_size_ = 0;
     failure = CatchOutOfMemory([&] { return Complete(); });
     if (failure != kOk) Lose();
     LatchPosition();
@@ -23,20 +23,19 @@ Result ST2038Parser::Put(const ParserUnit& unit) {
     }
   }
   if (!started_) return kOk;
-  if (const Result result = CatchOutOfMemory([&] { return Take(unit); })) {
+  if (const Result result = CatchOutOfMemory([&] { return Take(unit, expected); })) {
     Lose();
     return result;
   }
   return failure;
 }
 
-Result ST2038Parser::Take(const ParserUnit& unit) {
+Result ST2038Parser::Take(const ParserUnit& unit, uint32_t expected) {
   if (HasTime(unit)) time_ = unit.time;
   const std::span<const uint8_t> bytes = unit.bytes();
   if (bytes.size() > kMaxPayloadSize - buffer_.size()) return kBadData;
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-  if (expected_size_ == 0 || buffer_.size() < expected_size_) return kOk;
-  expected_size_ = 0;
+  if (expected == 0 || buffer_.size() < expected) return kOk;
   return Complete();
 }
 
@@ -52,7 +51,7 @@ Result ST2038Parser::Complete() {
 
 void ST2038Parser::Drop() {
   buffer_.clear();
-  time_ = time_base().no_time;
+  time_ = settings().no_time;
 }
 
 void ST2038Parser::Lose() {
@@ -63,6 +62,7 @@ void ST2038Parser::Lose() {
 }
 
 Result ST2038Parser::Flush() {
+  if (buffer_.empty()) return kOk;  // Nothing ends here: a packet that came whole has been delivered already.
   CatchOutOfMemory([&] { return Complete(); });
   return Reset();
 }
@@ -75,7 +75,6 @@ Result ST2038Parser::Reset() {
 
 Result ST2038Parser::SetParamI32(uint32_t id, uint32_t value) {
   if (id != SR_PARAM_TS_PES_PAYLOAD_LENGTH) return ParserBase::SetParamI32(id, value);
-  announced_ = true;
   return Keep(expected_size_, value);
 }
 

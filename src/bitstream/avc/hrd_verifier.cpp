@@ -55,9 +55,10 @@ void AvcHrdVerifier::StartPeriod(Schedules& schedules, const avc_hrd* hrd, std::
   }
 }
 
-void AvcHrdVerifier::SetPicTiming(uint32_t cpb_removal_delay, uint32_t /*dpb_output_delay*/) {
+void AvcHrdVerifier::SetPicTiming(uint32_t cpb_removal_delay, uint32_t dpb_output_delay) {
   pic_timing_pending_ = true;
   cpb_removal_delay_ = cpb_removal_delay;
+  dpb_output_delay_ = dpb_output_delay;
 }
 
 void AvcHrdVerifier::SetPicTiming(const avc_pic_timing& timing) {

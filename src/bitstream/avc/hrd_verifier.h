@@ -27,7 +27,7 @@ class AvcHrdVerifier {
                           const AvcInitialDelays& initial_cpb_removal_delay_offset, const avc_sps* sps);
   void SetBufferingPeriod(const avc_buffering_period& period, const AvcSpsArray& sps_array);
 
-  /// Output times play no part in the coded picture buffer.
+  /// Both delays count clock ticks; only the removal delay bears on the coded picture buffer.
   void SetPicTiming(uint32_t cpb_removal_delay, uint32_t dpb_output_delay);
   void SetPicTiming(const avc_pic_timing& timing);
 
@@ -59,6 +59,7 @@ class AvcHrdVerifier {
   bool buffering_period_pending_ = false;
   bool pic_timing_pending_ = false;
   double cpb_removal_delay_ = 0;
+  double dpb_output_delay_ = 0;  ///< Kept beside the removal delay; the buffer model has no use for it.
 };
 
 }  // namespace bitstream

@@ -60,6 +60,12 @@ struct avc_pps : avc_scaling_lists {
 
 using AvcPpsArray = ParameterSets<avc_pps, AVC_PIC_PARAMETER_SET_COUNT>;
 
+/// Releases what the record owns, not the record.
+inline void avc_pps_free(avc_pps* pps) {
+  pps->slice_group_id = {};
+  avc_raw_free(pps->raw);
+}
+
 /// Each pass fails with `kBadData` unless the sequence parameter set that the record names is stored. A read expects
 /// a cleared record whose `nalu` is filled.
 void pps_rbsp_OP(CodecPass& s, const AvcSpsArray& sps_array, avc_pps* pps);

@@ -89,6 +89,7 @@ void Quantisers(CodecPass& s, const avc_pps& pps, avc_slice_header* header) {
   if (header->slice_type == AVC_SLICE_SP) s.Bits(1, FIELD(header->sp_for_switch_flag));
   if (header->slice_type == AVC_SLICE_SP || header->slice_type == AVC_SLICE_SI) {
     s.Se(FIELD(header->slice_qs_delta));
+    // H.264 7.4.3 bounds QSY, not the delta, which may well be negative under a high pic_init_qs_minus26.
     const int64_t QSY = kQpBias + pps.pic_init_qs_minus26 + header->slice_qs_delta;
     SYNTAX_REQUIRE_RANGE(s, QSY, 0, 51);
   }

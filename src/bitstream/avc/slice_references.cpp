@@ -20,6 +20,8 @@ enum Marking : uint32_t {
 
 void Modifications(CodecPass& s, avc_ref_pic_list_modification* lists, AvcReferenceList list) {
   auto& modification_of_pic_nums_idc = lists->modification_of_pic_nums_idc[list];
+  // Up to num_ref_idx_lX_active_minus1 + 1 modifications (H.264 7.4.3.1), 32 in a field, and the entry that ends
+  // them.
   for (size_t i = 0;; ++i) {
     SYNTAX_REQUIRE(s, i, <, (33));
     if (!s.Ensure(i < modification_of_pic_nums_idc.size())) return;

@@ -101,6 +101,10 @@ struct avc_sps_ext {
 using AvcSpsArray = ParameterSets<avc_sps, AVC_SEQ_PARAMETER_SET_COUNT>;
 using AvcSpsExtArray = ParameterSets<avc_sps_ext, AVC_SEQ_PARAMETER_SET_COUNT>;
 
+/// Release what the record owns, not the record.
+inline void avc_sps_free(avc_sps* sps) { avc_raw_free(sps->raw); }
+inline void avc_sps_ext_free(avc_sps_ext* ext) { avc_raw_free(ext->raw); }
+
 /// Whether the profile's sequence parameter sets state chroma format, bit depths and scaling lists.
 bool HasAvcFidelityRange(uint8_t profile_idc);
 

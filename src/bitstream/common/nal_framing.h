@@ -37,6 +37,9 @@ Result WriteNalUnit(std::vector<uint8_t>& output, NalPrefix prefix, const CodecS
 /// Copies the bytes from the context's beginning up to its cursor.
 Result avc_raw_copy(const BitstreamContext& context, std::vector<uint8_t>& raw);
 
+/// Releases the bytes that `avc_raw_copy` kept.
+inline void avc_raw_free(std::vector<uint8_t>& raw) { raw = {}; }
+
 /// Skips two to four zeros and a 01 at the cursor, if they are there; `length` is then 3 to 5, else 0.
 Result AnnexBSkipStartCode(BitstreamContext& context, uint32_t* length = nullptr);
 

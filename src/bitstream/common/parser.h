@@ -16,6 +16,9 @@ struct TimeBase {
   int64_t no_time = INT64_MAX;
 };
 
+/// What every parser is made with: the time base of the times in its units, and the value for none.
+using ParserSettings = TimeBase;
+
 struct ParserUnit {
   static constexpr uint32_t kUnitStart = 1;
 
@@ -64,14 +67,14 @@ class ParserBase : public WithClientValues<Parser> {
 
  protected:
   /// `handler` may be null.
-  ParserBase(MediaFormat format, Handler* handler, const TimeBase& time_base)
-      : format_(format), handler_(handler), time_base_(time_base) {}
+  ParserBase(MediaFormat format, Handler* handler, const ParserSettings& settings)
+      : format_(format), handler_(handler), settings_(settings) {}
 
   /// `PutData` with good arguments. Running out of memory is caught.
   virtual Result Put(const ParserUnit& unit) = 0;
 
-  const TimeBase& time_base() const { return time_base_; }
-  bool HasTime(const ParserUnit& unit) const { return unit.time != time_base_.no_time; }
+  const ParserSettings& settings() const { return settings_; }
+  bool HasTime(const ParserUnit& unit) const { return unit.time != settings_.no_time; }
   bool StartsUnit(const ParserUnit& unit) const { return HasTime(unit) || (unit.flags & ParserUnit::kUnitStart); }
   /// A unit begins: `SR_PARAM_POSITION` answers the position that was set last.
   void LatchPosition() { unit_position_ = next_position_; }
@@ -84,7 +87,7 @@ class ParserBase : public WithClientValues<Parser> {
  private:
   const MediaFormat format_;
   Handler* const handler_;
-  const TimeBase time_base_;
+  const ParserSettings settings_;
   const ParserUnit* output_ = nullptr;
   const void* parsed_ = nullptr;
   uint64_t next_position_ = 0;

@@ -12,6 +12,9 @@ namespace bitstream {
 struct sei_user_data_unregistered {
   std::array<uint8_t, 16> uuid_iso_iec_11578{};
   std::vector<uint8_t> user_data_payload_byte;
+
+  /// The payload's size less the 16 bytes of the UUID.
+  int32_t user_data_payload_size() const { return static_cast<int32_t>(user_data_payload_byte.size()); }
 };
 
 struct sei_mastering_display_colour_volume {

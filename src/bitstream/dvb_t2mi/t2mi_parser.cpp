@@ -4,7 +4,8 @@
 
 namespace bitstream {
 
-ParserT2MI::ParserT2MI(Handler* handler, const TimeBase& time_base) : ParserBase(FORMAT_DVB_T2MI, handler, time_base) {}
+ParserT2MI::ParserT2MI(Handler* handler, const ParserSettings& settings)
+    : ParserBase(FORMAT_DVB_T2MI, handler, settings) {}
 
 Result ParserT2MI::Put(const ParserUnit& unit) {
   const std::span<const uint8_t> bytes = unit.bytes();

@@ -13,7 +13,7 @@ namespace bitstream {
 /// `SR_EVENT_HAVE_DATA` offers the packet that passed, with the chunk's time. The payload is not decoded.
 class ParserT2MI final : public ParserBase {
  public:
-  ParserT2MI(Handler* handler, const TimeBase& time_base);
+  ParserT2MI(Handler* handler, const ParserSettings& settings);
 
   Result Flush() override { return kOk; }
   /// Forgets the packet whose header has been read, and synchronisation.

@@ -31,12 +31,12 @@ constexpr uint32_t TripletBits(uint32_t triplet, unsigned first, unsigned count)
 
 }  // namespace
 
-const Packet_X1_X25* DecodedTeletextPage::Row(unsigned packet_number) const {
+const Packet_X1_X25* TeletextPage::Row(unsigned packet_number) const {
   if (packet_number < kFirstRow || packet_number > kLastTextRow) return nullptr;
   return static_cast<const Packet_X1_X25*>(packets[packet_number].get());
 }
 
-const std::string& DecodedTeletextPage::UpdateText() {
+const std::string& TeletextPage::UpdateText() {
   text.clear();
   for (unsigned number = kFirstRow; number <= kLastTextRow; ++number) {
     const Packet_X1_X25* row = Row(number);
@@ -62,13 +62,13 @@ Result DvbTeletextDecoder::Process(const PES_data_field& field) {
               static_cast<int32_t>(failed));
     }
   }
-  const DecodedTeletextPage* selected = page_selected_ ? current_page_[selected_magazine_] : nullptr;
+  const TeletextPage* selected = page_selected_ ? current_page_[selected_magazine_] : nullptr;
   if (selected && selected->changed) EmitPage(*selected);
   return result;
 }
 
 Result DvbTeletextDecoder::DecodeTeletextDataField(const TxtDataField& unit, const TeletextPacket& prefix,
-                                                   DecodedTeletextPage*& current) {
+                                                   TeletextPage*& current) {
   if (prefix.packet_number == 0) return DecodeHeader(unit, prefix, current);
   if (!current || !current->has_header) return kOk;
   if (prefix.packet_number <= kLastDisplayRow) {
@@ -81,13 +81,13 @@ Result DvbTeletextDecoder::DecodeTeletextDataField(const TxtDataField& unit, con
 }
 
 Result DvbTeletextDecoder::DecodeHeader(const TxtDataField& unit, const TeletextPacket& prefix,
-                                        DecodedTeletextPage*& current) {
+                                        TeletextPage*& current) {
   PageHeader header;
   static_cast<TeletextPacket&>(header) = prefix;
   if (const Result result = DecodePageHeader(unit, header)) return result;
 
   // A header ends the page of its magazine that came before it (EN 300 706, A.1).
-  DecodedTeletextPage* previous = current;
+  TeletextPage* previous = current;
   if (previous) {
     if (previous->changed) EmitPage(*previous);
     if (previous->page_number != header.page_number) {
@@ -104,16 +104,16 @@ Result DvbTeletextDecoder::DecodeHeader(const TxtDataField& unit, const Teletext
   }
   if (prefix.magazine != selected_magazine_ || header.page_number != selected_page_) return kOk;
 
-  std::shared_ptr<DecodedTeletextPage>& slot = pages_[prefix.magazine][header.page_number];
+  std::shared_ptr<TeletextPage>& slot = pages_[prefix.magazine][header.page_number];
   if (header.erase_page || !slot) {
     if (previous && !previous->UpdateText().empty()) {
       previous->packets = {};
       EmitPage(*previous);
       current = nullptr;
     }
-    slot = std::make_shared<DecodedTeletextPage>();  // May release `previous`.
+    slot = std::make_shared<TeletextPage>();  // May release `previous`.
   }
-  DecodedTeletextPage& page = *slot;
+  TeletextPage& page = *slot;
   page.header = header;
   page.has_header = true;
   page.page_number = header.page_number;
@@ -126,7 +126,7 @@ Result DvbTeletextDecoder::DecodeHeader(const TxtDataField& unit, const Teletext
   return kOk;
 }
 
-void DvbTeletextDecoder::DecodeRow(const TxtDataField& unit, const TeletextPacket& prefix, DecodedTeletextPage& page) {
+void DvbTeletextDecoder::DecodeRow(const TxtDataField& unit, const TeletextPacket& prefix, TeletextPage& page) {
   auto row = std::make_shared<Packet_X1_X25>();
   static_cast<TeletextPacket&>(*row) = prefix;
   DecodePacketX1X25(unit, *row);
@@ -142,8 +142,7 @@ void DvbTeletextDecoder::DecodeRow(const TxtDataField& unit, const TeletextPacke
   }
 }
 
-Result DvbTeletextDecoder::DecodeTriplets(const TxtDataField& unit, const TeletextPacket& prefix,
-                                          DecodedTeletextPage& page) {
+Result DvbTeletextDecoder::DecodeTriplets(const TxtDataField& unit, const TeletextPacket& prefix, TeletextPage& page) {
   auto packet = std::make_shared<Packet_X26_X28_M29>();
   static_cast<TeletextPacket&>(*packet) = prefix;
   if (const Result result = DecodePacketX26X28M29(unit, *packet)) return result;
@@ -170,7 +169,7 @@ bool DvbTeletextDecoder::ChoosesPages(const Descriptor& descriptor) {
 
 Result DvbTeletextDecoder::ApplyDescriptor(const Descriptor* descriptor) {
   if (!descriptor) return kNullArgument;
-  const std::vector<TeletextPage>* entries = nullptr;
+  const std::vector<TeletextPageEntry>* entries = nullptr;
   if (const auto* teletext = dynamic_cast<const TeletextDescriptor*>(descriptor)) {
     entries = &teletext->entries;
   } else if (const auto* vbi = dynamic_cast<const VbiTeletextDescriptor*>(descriptor)) {
@@ -178,7 +177,7 @@ Result DvbTeletextDecoder::ApplyDescriptor(const Descriptor* descriptor) {
   } else {
     return kOk;
   }
-  for (const TeletextPage& entry : *entries) {
+  for (const TeletextPageEntry& entry : *entries) {
     SetLanguage(entry.ISO_639_language_code);
     if (entry.teletext_type != kSubtitlePage) continue;
     selected_magazine_ = entry.teletext_magazine_number;

@@ -22,7 +22,7 @@ inline constexpr unsigned kTeletextPacketNumbers = 32;
 inline constexpr uint8_t kTimeFillingPage = 0xFF;
 
 /// One page: its last header, its rows and its triplet packets. A copy shares the packets, which never change.
-struct DecodedTeletextPage {
+struct TeletextPage {
   PageHeader header;
   bool has_header = false;
   /// By packet number: rows 1 to 23 as `Packet_X1_X25`, 26, 28 and 29 as `Packet_X26_X28_M29`.
@@ -36,7 +36,7 @@ struct DecodedTeletextPage {
   uint32_t second_national_subset = kNoSubset;
   uint32_t g2_set = kLatinG2;
 
-  virtual ~DecodedTeletextPage() = default;
+  virtual ~TeletextPage() = default;
 
   /// The row of a number from 1 to 25, or null.
   const Packet_X1_X25* Row(unsigned packet_number) const;
@@ -63,7 +63,7 @@ class DvbTeletextDecoder {
   /// The character set that new pages start with.
   Result SetLanguage(uint32_t language_code);
 
-  std::deque<DecodedTeletextPage>& output_pages() { return output_pages_; }
+  std::deque<TeletextPage>& output_pages() { return output_pages_; }
   bool page_selected() const { return page_selected_; }
   uint8_t selected_magazine() const { return selected_magazine_; }
   uint8_t selected_page() const { return selected_page_; }
@@ -71,16 +71,16 @@ class DvbTeletextDecoder {
 
  private:
   /// A packet whose magazine and number are known. Gives the failure of its decoding, if any.
-  Result DecodeTeletextDataField(const TxtDataField& unit, const TeletextPacket& prefix, DecodedTeletextPage*& current);
-  Result DecodeHeader(const TxtDataField& unit, const TeletextPacket& prefix, DecodedTeletextPage*& current);
-  void DecodeRow(const TxtDataField& unit, const TeletextPacket& prefix, DecodedTeletextPage& page);
-  Result DecodeTriplets(const TxtDataField& unit, const TeletextPacket& prefix, DecodedTeletextPage& page);
-  void EmitPage(const DecodedTeletextPage& page) { output_pages_.push_back(page); }
+  Result DecodeTeletextDataField(const TxtDataField& unit, const TeletextPacket& prefix, TeletextPage*& current);
+  Result DecodeHeader(const TxtDataField& unit, const TeletextPacket& prefix, TeletextPage*& current);
+  void DecodeRow(const TxtDataField& unit, const TeletextPacket& prefix, TeletextPage& page);
+  Result DecodeTriplets(const TxtDataField& unit, const TeletextPacket& prefix, TeletextPage& page);
+  void EmitPage(const TeletextPage& page) { output_pages_.push_back(page); }
 
-  std::array<DecodedTeletextPage*, kTeletextMagazines> current_page_{};
-  std::deque<DecodedTeletextPage> output_pages_;
+  std::array<TeletextPage*, kTeletextMagazines> current_page_{};
+  std::deque<TeletextPage> output_pages_;
   /// By magazine and page number; empty until the page is first assembled.
-  std::array<std::array<std::shared_ptr<DecodedTeletextPage>, 256>, kTeletextMagazines> pages_;
+  std::array<std::array<std::shared_ptr<TeletextPage>, 256>, kTeletextMagazines> pages_;
   uint8_t selected_magazine_ = 0;
   bool page_selected_ = false;
   uint8_t selected_page_ = 0;

@@ -6,8 +6,8 @@
 
 namespace bitstream {
 
-DvbTeletextParser::DvbTeletextParser(Handler* handler, const TimeBase& time_base)
-    : ParserBase(FORMAT_DVB_TTX, handler, time_base), packet_time_(time_base.no_time) {
+DvbTeletextParser::DvbTeletextParser(Handler* handler, const ParserSettings& settings)
+    : ParserBase(FORMAT_DVB_TTX, handler, settings), packet_time_(settings.no_time) {
   client_.pid = 0;
 }
 
@@ -52,7 +52,12 @@ Result DvbTeletextParser::Complete() {
     Lose();
     return result;
   }
-  if (result != kOk || data_field_.data_units.empty()) return result;
+  if (result != kOk) return result;
+  if (data_field_.data_units.empty()) {
+    // Nothing to offer, and nothing lost: another data_identifier's packet, or one of units that all failed.
+    Drop();
+    return kOk;
+  }
 
   if (decoder_) {
     decoder_->Process(data_field_);
@@ -68,10 +73,10 @@ Result DvbTeletextParser::Complete() {
 void DvbTeletextParser::DeliverPages() {
   delivering_ = true;
   DvbTeletextDecoder* const decoder = decoder_.get();
-  std::deque<DecodedTeletextPage>& pages = decoder->output_pages();
+  std::deque<TeletextPage>& pages = decoder->output_pages();
   // The handler may switch the output format, and so replace the decoder, while it holds a page of it.
   while (decoder_.get() == decoder && !pages.empty()) {
-    DecodedTeletextPage& page = pages.front();
+    TeletextPage& page = pages.front();
     const std::string& text = page.UpdateText();
     Deliver({.time = packet_time_,
              .format = FORMAT_UTF8,
@@ -94,7 +99,7 @@ void DvbTeletextParser::Lose() {
 void DvbTeletextParser::Drop() {
   packet_.clear();
   expected_ = 0;
-  packet_time_ = time_base().no_time;
+  packet_time_ = settings().no_time;
 }
 
 Result DvbTeletextParser::Flush() {

@@ -20,14 +20,14 @@ struct Descriptor;
 ///
 /// Raw mode (the default) offers each packet that holds data units, with its `PES_data_field` under
 /// `SR_PARAM_HEADERS`. `SR_PARAM_OUTPUT_FORMAT` `FORMAT_UTF8` switches to text mode: each page that the decoder hands
-/// out is offered as UTF-8, with the `DecodedTeletextPage` under `SR_PARAM_HEADERS`. `SR_PARAM_CODEC_CONFIG` gives
+/// out is offered as UTF-8, with the `TeletextPage` under `SR_PARAM_HEADERS`. `SR_PARAM_CODEC_CONFIG` gives
 /// the bytes of the stream's teletext descriptor, which chooses the page and its language.
 class DvbTeletextParser final : public ParserBase {
  public:
   /// A packet that grows beyond this is dropped with `SR_EVENT_SYNC_LOST`: a PES packet has no more.
   static constexpr size_t kMaxPacketSize = 0xFFFF;
 
-  DvbTeletextParser(Handler* handler, const TimeBase& time_base);
+  DvbTeletextParser(Handler* handler, const ParserSettings& settings);
   ~DvbTeletextParser() override;
 
   Result Flush() override;
@@ -39,7 +39,7 @@ class DvbTeletextParser final : public ParserBase {
 
  private:
   Result Put(const ParserUnit& unit) override;
-  /// Reads the packet and offers what it gives. A packet without data units stays until the next one begins.
+  /// Reads the packet and offers what it gives; a packet without data units is passed over.
   Result Complete();
   /// Drops the packet and raises `SR_EVENT_SYNC_LOST`.
   void Lose();

@@ -47,8 +47,8 @@ void hevc_headers_free(hevc_headers& store) {
   store.vps_array = {};
   store.sps_array = {};
   store.pps_array = {};
-  store.slice_pool = {};
-  store.picture_pool = {};
+  hevc_slice_pool_free(store.slice_pool);
+  hevc_picture_pool_free(store.picture_pool);
   hevc_sei_free(&store.active.sei);
   static_cast<hevc_decoder_state&>(store.active) = {};
 }

@@ -49,6 +49,7 @@ void SubLayer(CodecPass& s, hevc_hrd* hrd, size_t i) {
 
 void sub_layer_hrd_parameters_OP(CodecPass& s, hevc_sub_layer_hrd* hrd, uint32_t cpb_cnt_minus1,
                                  bool sub_pic_hrd_params_present_flag) {
+  if (static_cast<int32_t>(cpb_cnt_minus1) < 0) return;  // A count of -1 or less: no schedule.
   for (size_t j : s.Each(cpb_cnt_minus1 + uint64_t{1}, hrd->cbr_flag)) {
     s.Ue(FIELD(hrd->bit_rate_value_minus1[j]));
     s.Ue(FIELD(hrd->cpb_size_value_minus1[j]));
@@ -63,6 +64,7 @@ void sub_layer_hrd_parameters_OP(CodecPass& s, hevc_sub_layer_hrd* hrd, uint32_t
 void hevc_hrd_parameters_OP(CodecPass& s, hevc_hrd* hrd, bool commonInfPresentFlag, uint32_t maxNumSubLayersMinus1) {
   const CodecPass::Scope scope(s, "hrd_parameters_OP");
   if (commonInfPresentFlag) CommonPart(s, hrd);
+  if (static_cast<int32_t>(maxNumSubLayersMinus1) < 0) return;  // No sub-layer.
   for (size_t i : s.Each(maxNumSubLayersMinus1 + 1, hrd->cpb_cnt_minus1)) SubLayer(s, hrd, i);
 }
 

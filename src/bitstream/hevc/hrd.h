@@ -49,6 +49,7 @@ struct hevc_hrd : hevc_hrd_common {
   HevcPerSubLayer<hevc_sub_layer_hrd> vcl_sub_layer_hrd{};
 };
 
+/// The counts here and below are taken as signed: one below 0 gives no schedule or sub-layer.
 void sub_layer_hrd_parameters_OP(CodecPass& s, hevc_sub_layer_hrd* hrd, uint32_t cpb_cnt_minus1,
                                  bool sub_pic_hrd_params_present_flag);
 CODEC_OPERATIONS(sub_layer_hrd_parameters, kHevcSyntax);

@@ -50,4 +50,10 @@ inline void hevc_slice_pool_release(HevcSlicePool& pool, const hevc_slice_header
 inline hevc_picture* hevc_picture_pool_acquire(HevcPicturePool& pool) { return pool.Acquire(); }
 inline void hevc_picture_pool_release(HevcPicturePool& pool, const hevc_picture* picture) { pool.Release(picture); }
 
+/// Each empties the pool, freeing every object it made.
+inline void hevc_slice_pool_init(HevcSlicePool& pool) { pool = {}; }
+inline void hevc_slice_pool_free(HevcSlicePool& pool) { pool = {}; }
+inline void hevc_picture_pool_init(HevcPicturePool& pool) { pool = {}; }
+inline void hevc_picture_pool_free(HevcPicturePool& pool) { pool = {}; }
+
 }  // namespace bitstream

@@ -93,6 +93,22 @@ struct hevc_pps {
 
 using HevcPpsArray = ParameterSets<hevc_pps, HEVC_PIC_PARAMETER_SET_COUNT>;
 
+/// Releases what the record owns; its counts stay as they are.
+inline void hevc_pps_free(hevc_pps* pps) {
+  pps->column_width_minus1 = {};
+  pps->row_height_minus1 = {};
+  pps->pps_scc_extension.pps_palette_predictor_initializer = {};
+  pps->raw = {};
+}
+
+/// Makes `count` zeros.
+inline Result hevc_pps_array_alloc(std::vector<uint32_t>* array, uint32_t count) {
+  return CatchOutOfMemory([&] {
+    array->assign(count, 0);
+    return kOk;
+  });
+}
+
 void pps_range_extension_OP(CodecPass& s, pps_range_extension* h, bool transform_skip_enabled_flag);
 CODEC_OPERATIONS(pps_range_extension, kHevcSyntax);
 

@@ -35,6 +35,8 @@ struct hevc_sei_message {
 struct hevc_sei_list {
   hevc_nalu nalu{};  ///< Of the last unit that was read to its end.
   std::vector<hevc_sei_message> messages;
+
+  uint64_t count() const { return messages.size(); }
 };
 
 /// The parameter sets that payloads depend on; a store's `SeiSets()` gives them.

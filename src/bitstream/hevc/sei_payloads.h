@@ -97,6 +97,7 @@ HEVC_SEI_OPERATIONS(hevc_pic_timing);
 
 void active_parameter_sets_OP(CodecPass& s, const HevcVpsArray& vps_array, hevc_active_parameter_sets* p);
 HEVC_SEI_OPERATIONS(active_parameter_sets);
+inline constexpr auto& hevc_active_parameter_sets_raw_OP_SIZE = active_parameter_sets_raw_OP_SIZE;
 
 /// `kNotImplemented` for an unknown type of hash.
 void pic_hash_OP(CodecPass& s, const hevc_sps* sps, hevc_decoded_picture_hash* p);

@@ -238,7 +238,9 @@ void SegmentSyntax::IndependentPart() {
 
 void SegmentSyntax::EntryPoints() {
   s.Ue(FIELD(h->num_entry_point_offsets));
+  // A bound of its own, since at one bit each the offsets of a large unit would take 32 times its size.
   SYNTAX_REQUIRE(s, h->num_entry_point_offsets, <, sps->PicSizeInCtbsY);
+  if (!s.reading()) h->entry_point_offset_minus1.resize(h->num_entry_point_offsets);
   if (h->num_entry_point_offsets == 0) return;
   s.Ue(FIELD(h->offset_len_minus1));
   SYNTAX_REQUIRE_RANGE(s, h->offset_len_minus1, 0, 31);
@@ -251,6 +253,7 @@ void SegmentSyntax::EntryPoints() {
 void SegmentSyntax::Extension() {
   s.Ue(FIELD(h->slice_segment_header_extension_length));
   SYNTAX_REQUIRE_RANGE(s, h->slice_segment_header_extension_length, 0, 256);
+  if (!s.reading()) h->slice_segment_header_extension_data_byte.resize(h->slice_segment_header_extension_length);
   for (size_t i : s.Each(h->slice_segment_header_extension_length, h->slice_segment_header_extension_data_byte, 8)) {
     s.Bits(8, FIELD(h->slice_segment_header_extension_data_byte[i]));
   }

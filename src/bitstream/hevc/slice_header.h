@@ -107,7 +107,8 @@ inline Result hevc_slice_copy(const hevc_slice_header*, hevc_slice_header*) { re
 /// current slice and no current picture.
 Result hevc_slice_header_read(BitstreamContext& context, hevc_nalu* nalu, hevc_headers& store);
 
-/// Works on `active.current_slice`, up to and with its byte alignment. Only a read changes the rest of the store.
+/// Works on `active.current_slice`, up to and with its byte alignment. Only a read changes the rest of the store. The
+/// other passes first give the two arrays as many entries as their counts say, zeros where they lacked some.
 /// `kMissingParameterSet` unless the PPS, its SPS and its VPS are all stored.
 void hevc_slice_header_OP(CodecPass& s, hevc_headers& store);
 CODEC_OPERATIONS(hevc_slice_header, kHevcSyntax);

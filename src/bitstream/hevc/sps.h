@@ -148,6 +148,12 @@ struct hevc_sps {
 
 using HevcSpsArray = ParameterSets<hevc_sps, HEVC_SEQ_PARAMETER_SET_COUNT>;
 
+/// Releases what the record owns; its counts stay as they are.
+inline void hevc_sps_free(hevc_sps* sps) {
+  sps->sps_scc_extension.sps_palette_predictor_initializer = {};
+  sps->raw = {};
+}
+
 void sps_range_extension_OP(CodecPass& s, sps_range_extension* h);
 CODEC_OPERATIONS(sps_range_extension, kHevcSyntax);
 

@@ -42,6 +42,23 @@ struct hevc_vps {
 
 using HevcVpsArray = ParameterSets<hevc_vps, HEVC_VIDEO_PARAMETER_SET_COUNT>;
 
+/// Releases what the record owns; its counts stay as they are.
+inline void hevc_vps_free(hevc_vps* vps) {
+  vps->layer_id_included_flag = {};
+  vps->hrd_layer_set_idx = {};
+  vps->cprms_present_flag = {};
+  vps->hrd_parameters = {};
+  vps->raw = {};
+}
+
+/// Makes `count` cleared entries.
+inline Result hevc_vps_hrd_alloc(std::vector<hevc_hrd>* hrd_parameters, uint32_t count) {
+  return CatchOutOfMemory([&] {
+    hrd_parameters->assign(count, {});
+    return kOk;
+  });
+}
+
 /// With its trailing bits; the extension is skipped and not written. A read expects a cleared record whose `nalu` is
 /// filled.
 void vps_rbsp_OP(CodecPass& s, hevc_vps* vps);

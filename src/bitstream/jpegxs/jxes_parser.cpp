@@ -44,8 +44,8 @@ std::optional<uint32_t> VideoParam(const VideoInfo& video, uint32_t id) {
 
 }  // namespace
 
-JxesParser::JxesParser(Handler* handler, const TimeBase& time_base)
-    : ParserBase(FORMAT_JXES, handler, time_base), time_(time_base.no_time) {
+JxesParser::JxesParser(Handler* handler, const ParserSettings& settings)
+    : ParserBase(FORMAT_JXES, handler, settings), time_(settings.no_time) {
   client_.pid = 0;
 }
 
@@ -102,7 +102,7 @@ Result JxesParser::DeliverFrame() {
 void JxesParser::DropFrame() {
   has_header_ = header_.parsed = false;
   buffer_.clear();
-  time_ = time_base().no_time;
+  time_ = settings().no_time;
 }
 
 std::span<const uint8_t> JxesParser::Payload() const {

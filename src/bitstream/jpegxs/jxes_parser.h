@@ -22,7 +22,7 @@ class JxesParser final : public ParserBase {
   /// A frame that grows beyond this gives `kBadData`.
   static constexpr size_t kMaxFrameSize = 256 << 20;
 
-  JxesParser(Handler* handler, const TimeBase& time_base);
+  JxesParser(Handler* handler, const ParserSettings& settings);
 
   Result Flush() override;
   Result Reset() override;

@@ -36,13 +36,15 @@ void ZeroBits(CodecPass& s, unsigned count) {
   }
 }
 
-/// Always `data_length` bytes, so that the next item is found whatever they hold.
-void UnparsedPayload(CodecPass& s, content_description_data* h) {
+/// Always `data_length` bytes, so that the next item is found whatever they hold. The bytes of a reserved type must
+/// be 0, each tested as it is read.
+void UnparsedPayload(CodecPass& s, content_description_data* h, bool reserved) {
   if (s.reading()) h->unparsed.clear();
   for (size_t i = 0; i < h->data_length && s.ok(); ++i) {
-    uint8_t byte = i < h->unparsed.size() ? h->unparsed[i] : 0;
-    MarkedByte(s, FIELD(byte));
-    if (s.checking()) h->unparsed.push_back(byte);
+    uint8_t reserved_value = i < h->unparsed.size() ? h->unparsed[i] : 0;
+    MarkedByte(s, FIELD(reserved_value));
+    if (s.checking()) h->unparsed.push_back(reserved_value);
+    if (reserved) SYNTAX_REQUIRE(s, reserved_value, ==, 0);
   }
 }
 
@@ -65,15 +67,14 @@ void content_description_data_OP(CodecPass& s, const sequence_extension* sequenc
     case MPEG2_CONTENT_CAPTURE_TIMECODE:
       return capture_timecode_OP(s, &h->timecode);
     case MPEG2_CONTENT_PAN_SCAN:
-      if (!sequence || !picture) return UnparsedPayload(s, h);
+      if (!sequence || !picture) return UnparsedPayload(s, h, false);
       return additional_pan_scan_parameters_OP(s, &h->pan_scan, number_of_frame_centre_offsets(sequence, picture));
     case MPEG2_CONTENT_ACTIVE_REGION:
       return active_region_window_OP(s, &h->active_region);
     case MPEG2_CONTENT_PICTURE_LENGTH:
       return coded_picture_length_OP(s, &h->picture_length);
     default:
-      UnparsedPayload(s, h);
-      for (const uint8_t reserved_value : h->unparsed) SYNTAX_REQUIRE(s, reserved_value, ==, 0);
+      UnparsedPayload(s, h, true);
   }
 }
 

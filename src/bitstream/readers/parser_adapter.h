@@ -9,11 +9,11 @@
 namespace bitstream {
 
 /// Creates a parser; the handler may be null.
-using ParserFactory = std::unique_ptr<Parser> (*)(Parser::Handler* handler, const TimeBase& time_base);
+using ParserFactory = std::unique_ptr<Parser> (*)(Parser::Handler* handler, const ParserSettings& settings);
 
 template <class ParserClass>
-std::unique_ptr<Parser> MakeParser(Parser::Handler* handler, const TimeBase& time_base) {
-  return std::make_unique<ParserClass>(handler, time_base);
+std::unique_ptr<Parser> MakeParser(Parser::Handler* handler, const ParserSettings& settings) {
+  return std::make_unique<ParserClass>(handler, settings);
 }
 
 /// Adds nothing but the translation. Times count nanoseconds, and a getter that fails writes 0.

@@ -66,9 +66,9 @@ const StreamReaderApi* GetStreamReaderApi(MediaFormat format) {
 }
 
 std::unique_ptr<Parser> CreatePrivateDataParser(MediaFormat format, Parser::Handler* handler,
-                                                const TimeBase& time_base) try {
+                                                const ParserSettings& settings) try {
   for (const auto& [known, make] : kParsers) {
-    if (known == format) return make(handler, time_base);
+    if (known == format) return make(handler, settings);
   }
   return nullptr;
 } catch (const std::bad_alloc&) {

@@ -9,6 +9,6 @@ namespace bitstream {
 
 /// Null for a format without a parser, and when memory runs out.
 std::unique_ptr<Parser> CreatePrivateDataParser(MediaFormat format, Parser::Handler* handler,
-                                                const TimeBase& time_base);
+                                                const ParserSettings& settings);
 
 }  // namespace bitstream

@@ -11,8 +11,9 @@ enum Profile : uint8_t { kScalableBaseline = 83, kScalableHigh = 86, kMultiviewH
 
 constexpr uint32_t kMaxVuiEntries = 1024;
 
-H264SvcVuiEntry ReadVuiEntry(SPL::BitstreamReader& reader) {
-  H264SvcVuiEntry entry;
+/// False when an HRD is cut off.
+bool ReadVuiEntry(SPL::BitstreamReader& reader, H264SvcVuiEntry& entry) {
+  entry = {};
   entry.vui_ext_dependency_id = reader.ReadBits(3);
   entry.vui_ext_quality_id = reader.ReadBits(4);
   entry.vui_ext_temporal_id = reader.ReadBits(3);
@@ -23,14 +24,18 @@ H264SvcVuiEntry ReadVuiEntry(SPL::BitstreamReader& reader) {
     entry.vui_ext_fixed_frame_rate_flag = reader.ReadBit();
   }
   entry.vui_ext_nal_hrd_parameters_present_flag = reader.ReadBit();
-  if (entry.vui_ext_nal_hrd_parameters_present_flag) entry.nal_hrd.Read(reader);
+  if (entry.vui_ext_nal_hrd_parameters_present_flag && !H264HdrSubSetSPS::ParseSvcHrd(reader, entry.nal_hrd)) {
+    return false;
+  }
   entry.vui_ext_vcl_hrd_parameters_present_flag = reader.ReadBit();
-  if (entry.vui_ext_vcl_hrd_parameters_present_flag) entry.vcl_hrd.Read(reader);
+  if (entry.vui_ext_vcl_hrd_parameters_present_flag && !H264HdrSubSetSPS::ParseSvcHrd(reader, entry.vcl_hrd)) {
+    return false;
+  }
   if (entry.vui_ext_nal_hrd_parameters_present_flag || entry.vui_ext_vcl_hrd_parameters_present_flag) {
     entry.vui_ext_low_delay_hrd_flag = reader.ReadBit();
   }
   entry.vui_ext_pic_struct_present_flag = reader.ReadBit();
-  return entry;
+  return true;
 }
 
 }  // namespace
@@ -80,10 +85,12 @@ bool H264HdrSubSetSPS::ParseSvcVui(SPL::BitstreamReader& reader) {
   vui_ext_num_entries_minus1 = reader.ReadUE();
   if (vui_ext_num_entries_minus1 >= kMaxVuiEntries) return false;
   for (size_t i = 0; i <= vui_ext_num_entries_minus1 && !reader.HasError(); ++i) {
-    vui_entries[std::min(i, vui_entries.size() - 1)] = ReadVuiEntry(reader);
+    if (!ReadVuiEntry(reader, vui_entries[std::min(i, vui_entries.size() - 1)])) return false;
   }
   return !reader.HasError();
 }
+
+bool H264HdrSubSetSPS::ParseSvcHrd(SPL::BitstreamReader& reader, H264HrdParameters& hrd) { return hrd.Read(reader); }
 
 void H264HdrSubSetSPS::ParseMvcViews(SPL::BitstreamReader& reader) { num_views_minus1 = reader.ReadUE(); }
 

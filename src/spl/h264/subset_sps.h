@@ -48,6 +48,9 @@ class H264HdrSubSetSPS : public H264HdrNU {
  public:
   bool Parse(const uint8_t* data, uint32_t size) override;
   bool ParseNal(const uint8_t* nal, uint32_t size);
+  /// The hrd_parameters of a VUI entry. Unlike the SPS's own, any number of schedules is read; those beyond the ones
+  /// kept are passed over. False when the data ran out.
+  static bool ParseSvcHrd(SPL::BitstreamReader& reader, H264HrdParameters& hrd);
 
   uint32_t GetId() const { return sps.GetId(); }
   bool HasIdInRange() const { return sps.HasIdInRange(); }

@@ -27,7 +27,8 @@ void HEVCProfileTierLevel::Read(SPL::BitstreamReader& reader, uint32_t max_sub_l
     sub_layer_profile_present_flag[i] = reader.ReadBit();
     sub_layer_level_present_flag[i] = reader.ReadBit();
   }
-  if (lower_layers > 0) reader.SkipBits(2 * (kMaxSubLayers - lower_layers));  // reserved_zero_2bits
+  // reserved_zero_2bits, whose value decoders ignore (ITU-T H.265, 7.4.4): the sub-layers behind them are read on.
+  if (lower_layers > 0) reader.SkipBits(2 * (kMaxSubLayers - lower_layers));
   for (uint32_t i = 0; i < lower_layers; ++i) {
     if (sub_layer_profile_present_flag[i]) reader.SkipBits(kProfileBits);
     if (sub_layer_level_present_flag[i]) reader.SkipBits(kLevelBits);

@@ -40,6 +40,7 @@ struct HEVCBufferingPeriod {
   uint8_t cpb_cnt_minus1 = 0;  ///< The SPS's, for the lowest sub-layer.
   Schedules nal{};
   Schedules vcl{};
+  uint8_t use_alt_cpb_params_flag = 0;  ///< Never read: no payload extension is recognised.
 };
 
 struct HEVCPicTiming {

@@ -213,6 +213,24 @@ TEST(ST302Parser, FlushDeliversTheWholeFramesJustDecoded) {
   EXPECT_EQ(client.units.size(), 2u);
 }
 
+TEST(ST302Parser, ReportsTheFormatOfAUnitTooShortForAFrame) {
+  const Bytes whole = AccessUnit(24, Noise(2, 10, 24));
+  const Bytes no_frame = AccessUnit(24, Channels(2), {}, 0, Bytes(3));  // A frame of two 24-bit channels takes 7.
+  ParserClient complete;
+  EXPECT_EQ(complete.Put(no_frame, 1), kOk);
+  EXPECT_EQ(complete.events, (Events{kFound, kFormat}));
+  ParserClient flushed;
+  flushed.Put(ByteSpan(whole).first(4 + 3), 1);
+  EXPECT_EQ(flushed.parser->Flush(), kOk);
+  EXPECT_EQ(flushed.events, (Events{kFound, kFormat}));
+  for (ParserClient* client : {&complete, &flushed}) {
+    EXPECT_EQ(client->Put(whole, 2), kOk);
+    EXPECT_EQ(client->events.back(), kData);
+    EXPECT_EQ(std::ranges::count(client->events, kFormat), 1);
+    EXPECT_EQ(client->units.size(), 1u);
+  }
+}
+
 TEST(ST302Parser, HandlerMayRefuseOrResetAtAnyEvent) {
   const Bytes unit = AccessUnit(16, Noise(2, 200, 16), CarryBlocks({Professional({}), Professional({})}));
   for (const uint32_t when : {kFound, kStatus, kFormat, kData}) {

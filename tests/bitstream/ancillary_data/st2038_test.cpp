@@ -121,6 +121,15 @@ TEST(St2038Parser, DeliversEachPesPacketWhenTheNextBegins) {
   EXPECT_EQ(client.events, (Events{kFound, kData, kData}));
   client.parser->Flush();
   EXPECT_EQ(client.units, (Units{{Payload(), 10}, {Payload(), 20}, {Payload(), 30}}));
+
+  // A flush that finds nothing to finish leaves the stream found.
+  client.events.clear();
+  client.parser->SetParamI32(SR_PARAM_TS_PES_PAYLOAD_LENGTH, static_cast<uint32_t>(Payload().size()));
+  client.Put(Payload(), 40);
+  client.parser->Flush();
+  client.Put(Payload(), 50);
+  client.parser->Flush();
+  EXPECT_EQ(client.events, (Events{kFound, kData, kData}));
 }
 
 TEST(St2038Parser, DeliversAsSoonAsTheAnnouncedLengthIsThere) {
@@ -139,8 +148,21 @@ TEST(St2038Parser, DeliversAsSoonAsTheAnnouncedLengthIsThere) {
   client.Put(ByteSpan(payload).first(184), 3);
   client.Put(ByteSpan(payload).subspan(184));
   EXPECT_EQ(client.units.size(), 2U);
+  // Nor does a unit take the length announced before the one ahead of it.
+  client.parser->SetParamI32(SR_PARAM_TS_PES_PAYLOAD_LENGTH, static_cast<uint32_t>(payload.size()));
+  client.Put(ByteSpan(payload).first(184), 4);
+  client.Put(ByteSpan(payload).subspan(184));
+  EXPECT_EQ(client.units.size(), 3U);
   client.parser->Flush();
-  EXPECT_EQ(client.units, (Units{{payload, 1}, {payload, 2}, {payload, 3}}));
+  EXPECT_EQ(client.units, (Units{{payload, 1}, {payload, 2}, {payload, 3}, {payload, 4}}));
+
+  // A length announced before a unit that is dropped, as one before the first time is, goes with it.
+  client.parser->SetParamI32(SR_PARAM_TS_PES_PAYLOAD_LENGTH, 184);
+  client.Put(ByteSpan(payload).first(184));
+  client.Put(ByteSpan(payload).first(184), 5);
+  client.Put(ByteSpan(payload).subspan(184));
+  client.parser->Flush();
+  EXPECT_EQ(client.units.back(), (ParserClient::Unit{payload, 5}));
 }
 
 TEST(St2038Parser, ABadPacketCostsOnlyItself) {

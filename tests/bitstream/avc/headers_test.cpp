@@ -20,6 +20,11 @@ BitPacker PSlice(uint32_t first_mb = 0, uint32_t pps_id = 0) {
   return BitPacker().Ue(first_mb).Ue(0).Ue(pps_id).Bits(5, 0).Se(0).Se(0).Ue(0).Flag(false);
 }
 
+/// An SI slice, whose QSY is 23 + `qs_delta` under `PackedPps`.
+BitPacker SiSlice(int32_t qs_delta) {
+  return BitPacker().Ue(0).Ue(AVC_SLICE_SI).Ue(0).Bits(5, 0).Se(0).Se(0).Ue(0).Se(0).Se(qs_delta).Ue(1);
+}
+
 class AvcHeaders : public testing::Test {
  protected:
   void SetUp() override {
@@ -61,6 +66,7 @@ TEST_F(AvcHeaders, RefusesBadUnitsAndKeepsWhatItHad) {
        {"header->slice_alpha_c0_offset_div2(-7) not in range [-6(-6), +6(6)]"}},
       {NalUnit(0x01, PSlice().Flag(false).Se(INT32_MAX).Ue(1)), {}},
       {NalUnit(0x01, PSlice(11 * 18).Flag(false).Se(0).Ue(1)), {}},
+      {NalUnit(0x01, SiSlice(29)), {"QSY(52) not in range [0(0), 51(51)]"}},
       {Hex("06 05 03 aa 80"), {}},
   };
   const Bytes sps = store_.active.sps->raw;
@@ -75,6 +81,7 @@ TEST_F(AvcHeaders, RefusesBadUnitsAndKeepsWhatItHad) {
   }
   EXPECT_EQ(Read(NalUnit(0x01, PSlice(11 * 18 - 1).Flag(false).Se(25).Ue(1))), kOk);
   EXPECT_EQ(store_.active.slice.SliceQPY, 51);
+  EXPECT_EQ(Read(NalUnit(0x01, SiSlice(-1))), kOk);
 }
 
 TEST_F(AvcHeaders, RewritesHeaderExtensions) {

@@ -25,7 +25,7 @@ Texts Decode(DvbTeletextDecoder& decoder, const std::vector<std::vector<Bytes>>&
   Texts texts;
   for (const auto& units : fields) {
     decoder.Process(Field(units));
-    for (DecodedTeletextPage& page : decoder.output_pages()) texts.push_back(page.UpdateText());
+    for (TeletextPage& page : decoder.output_pages()) texts.push_back(page.UpdateText());
     decoder.output_pages().clear();
   }
   return texts;

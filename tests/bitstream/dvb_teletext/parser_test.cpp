@@ -24,7 +24,7 @@ class Feeder : public Parser::Handler {
  public:
   Feeder() : parser(CreatePrivateDataParser(FORMAT_DVB_TTX, this, {})) {}
 
-  Result Put(ByteSpan bytes, bool start, std::optional<uint32_t> length, int64_t time = TimeBase{}.no_time) {
+  Result Put(ByteSpan bytes, bool start, std::optional<uint32_t> length, int64_t time = ParserSettings{}.no_time) {
     if (length) parser->SetParamI32(SR_PARAM_TS_PES_PAYLOAD_LENGTH, *length);
     const ParserUnit unit{.time = time, .data = bytes.data(), .size = bytes.size(), .flags = start};
     return parser->PutData(&unit, 0);
@@ -105,12 +105,15 @@ TEST(DvbTeletextParser, DropsAPacketThatGrowsBeyondAnyPesPacket) {
   client.End();
   EXPECT_EQ(client.units, (Units{{kSecond, 1}}));
 
-  // Nor does a packet without data units stay for ever.
+  // A whole packet without data units is passed over, not kept: the bytes behind it belong to no packet, and
+  // the next packet is read without a loss.
   Feeder feeder;
   const Bytes subtitles = {0x20, 0x00, 0x0F};
   feeder.Packet(subtitles, 3);
-  for (int i = 0; i < 20; ++i) feeder.Put(block, false, std::nullopt);
-  EXPECT_EQ(feeder.events, (Events{kFound, kLost}));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(feeder.Put(block, false, std::nullopt), kNotEnoughData);
+  feeder.Packet(kFirst, kFirst.size(), 5);
+  EXPECT_EQ(feeder.events, (Events{kFound, kData}));
+  EXPECT_EQ(feeder.units, (Units{{kFirst, 5}}));
 }
 
 TEST(DvbTeletextParser, InTextModeOffersEachPageThatTheDecoderHandsOut) {
@@ -125,7 +128,7 @@ TEST(DvbTeletextParser, InTextModeOffersEachPageThatTheDecoderHandsOut) {
 
   std::vector<std::string> pages;
   client.on_event = [&](uint32_t event) {
-    if (event == kData) pages.push_back(client.Object<DecodedTeletextPage>(SR_PARAM_HEADERS)->text);
+    if (event == kData) pages.push_back(client.Object<TeletextPage>(SR_PARAM_HEADERS)->text);
     return 0;
   };
   client.Put(kFirst, 5);

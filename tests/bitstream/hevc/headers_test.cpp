@@ -99,6 +99,16 @@ TEST(HevcHeaders, RefusesBadValuesAndSaysWhy) {
   }
 }
 
+TEST(HevcHeaders, NegativeHrdCountsReadNoSubLayerAndNoSchedule) {
+  const Bytes bits = BitPacker().Flag(false).Flag(false).Flag(true).Bits(5, 0).bytes();
+  BitstreamContext context = ReadContext(bits);
+  hevc_hrd hrd;
+  EXPECT_EQ(hevc_hrd_parameters_OP_READ(context, &hrd, true, static_cast<uint32_t>(-2)), kOk);
+  hevc_sub_layer_hrd schedules;
+  EXPECT_EQ(sub_layer_hrd_parameters_OP_READ(context, &schedules, static_cast<uint32_t>(-1), false), kOk);
+  EXPECT_EQ(context.bit_pos, 2U);  // The two present flags alone.
+}
+
 TEST(HevcHeaders, ChecksTheNalUnitHeader) {
   for (const auto& [header, result] :
        {std::pair{"c001", kBadData}, {"4000", kBadData}, {"4029", kOk}, {"4a29", kBadData}, {"7e29", kBadData}}) {
@@ -106,6 +116,29 @@ TEST(HevcHeaders, ChecksTheNalUnitHeader) {
     BitstreamContext context = ReadContext(unit);
     hevc_nalu nalu;
     EXPECT_EQ(hevc_nalu_read(context, &nalu), result) << header;
+  }
+}
+
+TEST(HevcHeaders, SeeksTheStopBitBehindExtensionData) {
+  const struct {
+    const char* rbsp;
+    uint64_t bit;      ///< Where the reader starts in the first byte.
+    size_t stop_byte;  ///< This and the next: where it must stop.
+    uint64_t stop_bit;
+  } kCases[] = {
+      {"41 80 00 00", 3, 1, 0},
+      {"0c", 0, 0, 5},
+      {"0c", 6, 0, 6},           // Already behind it.
+      {"ff 00 00 03", 1, 0, 7},  // An escape is not a stop bit.
+      {"", 0, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.rbsp);
+    const Bytes rbsp = Hex(c.rbsp);
+    BitstreamContext context = ReadContext(rbsp);
+    context.bit_pos = c.bit;
+    rbsp_seek_stop_bit(context);
+    EXPECT_EQ(std::pair(context.cursor - rbsp.data(), context.bit_pos), std::pair(ptrdiff_t(c.stop_byte), c.stop_bit));
   }
 }
 
@@ -197,6 +230,26 @@ TEST(HevcSlices, DependentSegmentsInheritEvenFromAFullPool) {
   EXPECT_EQ(store.slice_pool.items.size(), kHevcMaxSliceSegments);
   ASSERT_EQ(ReadUnit(stream.Slice(), store), kOk);
   EXPECT_EQ(store.slice_pool.used, 1U);
+}
+
+TEST(HevcSlices, WritingGivesTheArraysTheLengthsThatTheHeaderStates) {
+  const Packed stream;
+  hevc_headers store = stream.Store();
+  ASSERT_EQ(ReadUnit(stream.Slice(), store), kOk);
+  hevc_slice_header& slice = *store.active.current_slice;
+  slice.entry_point_offset_minus1 = {7};                           // Two are stated.
+  slice.slice_segment_header_extension_data_byte.resize(5, 0xEE);  // So are two.
+  Bytes written;
+  ASSERT_EQ(WriteNalUnit(written, NalPrefix::kStartCode4, kHevcSyntax,
+                         [&](CodecPass& s) {
+                           s.Raw([&] { nalu_OP(s, &slice.nalu); });
+                           hevc_slice_header_OP(s, store);
+                         }),
+            kOk);
+  EXPECT_EQ(slice.entry_point_offset_minus1, (std::vector<uint32_t>{7, 0}));
+  EXPECT_EQ(slice.slice_segment_header_extension_data_byte, Hex("ab00"));
+  ASSERT_EQ(ReadUnit(std::span(written).subspan(4), store), kOk);
+  EXPECT_EQ(store.active.current_slice->entry_point_offset_minus1, (std::vector<uint32_t>{7, 0}));
 }
 
 TEST(HevcSlices, OrderCountFollowsOnlyPicturesThatAnchorIt) {

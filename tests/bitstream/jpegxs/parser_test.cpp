@@ -148,7 +148,7 @@ TEST(JxesParser, StartFlagBeginsAFrameWithoutATime) {
   const std::unique_ptr<Parser> parser = CreatePrivateDataParser(FORMAT_JXES, nullptr, {});
   const Bytes frame = Frame();
   const ParserUnit unit{
-      .time = TimeBase().no_time, .data = frame.data(), .size = frame.size(), .flags = ParserUnit::kUnitStart};
+      .time = ParserSettings().no_time, .data = frame.data(), .size = frame.size(), .flags = ParserUnit::kUnitStart};
   EXPECT_EQ(parser->PutData(&unit, 0) | parser->Flush(), kOk);
   uint32_t width = 0;
   parser->GetParamI32(SR_PARAM_VIDEO_WIDTH, width);

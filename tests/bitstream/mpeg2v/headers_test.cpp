@@ -165,6 +165,12 @@ TEST_F(Mpeg2Headers, KeepsEveryContentDescriptionItem) {
   EXPECT_EQ(items[5].data_type, 0x107);
   EXPECT_EQ(items[6].picture_length.bytes[3], 0x0D);
   EXPECT_EQ(log.messages(), std::vector<std::string>{"reserved_value(171) == 0(0)"});
+  {
+    // A reserved byte is judged as it is read, before the item runs out of bytes.
+    const LogCapture short_item;
+    EXPECT_EQ(mpeg2_unit_read(Picture(Hex("0107 02 01")), &h), kOk);
+    EXPECT_EQ(short_item.messages(), std::vector<std::string>{"reserved_value(1) == 0(0)"});
+  }
 
   Take(Picture({}));
   EXPECT_EQ(h.pic_header.item_count(), 0U);

@@ -12,7 +12,7 @@ namespace {
 /// Delivers what it is given, and runs out of memory at the end of the stream.
 class EchoParser final : public ParserBase {
  public:
-  EchoParser(Handler* handler, const TimeBase& time_base) : ParserBase(FORMAT_UTF8, handler, time_base) {}
+  EchoParser(Handler* handler, const ParserSettings& settings) : ParserBase(FORMAT_UTF8, handler, settings) {}
   Result Flush() override { throw std::bad_alloc(); }
   Result Reset() override { return kOk; }
 

@@ -34,11 +34,12 @@ struct SpsFields {
   uint32_t long_term_pictures = 1;
   uint32_t schedules = 1;
   uint32_t time_scale = 25;
+  Bytes opening = Join({Hex("01"), kProfile});  ///< Up to sps_seq_parameter_set_id.
 };
 
 /// With timing and a sub-picture HRD whose fields have 8 bits.
 Bytes Sps(const SpsFields& f = {}) {
-  BitPacker bits = BitPacker().Bits(8, 1).Raw(kProfile).Ue(f.id).Ue(1).Ue(f.width).Ue(1088);
+  BitPacker bits = BitPacker().Raw(f.opening).Ue(f.id).Ue(1).Ue(f.width).Ue(1088);
   bits.Flag(1).Ue(0).Ue(8).Ue(0).Ue(8).Ue(0).Ue(0).Ue(f.log2_lsb_minus4).Flag(0).Ue(4).Ue(2).Ue(0);
   bits.Ue(0).Ue(f.log2_ctb_above_8).Ue(f.log2_min_transform_minus2).Ue(1).Ue(0).Ue(0).Flag(f.tools);
   if (f.tools) {
@@ -115,6 +116,19 @@ TEST(HevcSps, RefusesValuesOutOfRange) {
   for (const SpsFields& fields : cases) {
     HEVCHdrSPS sps;
     EXPECT_FALSE(Parses(sps, Sps(fields))) << &fields - cases;
+  }
+}
+
+// Decoders ignore the reserved_zero_2bits behind the sub-layer flags (ITU-T H.265, 7.4.4), so whatever they hold, the
+// sub-layer level behind them is passed over.
+TEST(HevcSps, PassesOverSubLayerLevelsBehindAnyReservedBits) {
+  for (uint32_t reserved : {0x0000, 0x2AAA, 0x3FFF}) {
+    const Bytes opening =
+        BitPacker().Bits(8, 0b0000'001'1).Raw(kProfile).Flag(0).Flag(1).Bits(14, reserved).Bits(8, 90).bytes();
+    const HEVCHdrSPS sps = ParsedSps({.opening = opening});
+    EXPECT_EQ(std::tuple(sps.max_sub_layers, sps.m_pic_width_in_luma_samples, sps.m_pic_height_in_luma_samples),
+              std::tuple(2, 1920, 1088))
+        << reserved;
   }
 }
 

@@ -6,7 +6,7 @@
 
 namespace bitstream {
 
-void TeletextPage::Syntax(Pass& s) {
+void TeletextPageEntry::Syntax(Pass& s) {
   s.Bits(24, FIELD(ISO_639_language_code));
   s.Bits(5, FIELD(teletext_type));
   s.Bits(3, FIELD(teletext_magazine_number));

@@ -5,7 +5,7 @@
 
 namespace bitstream {
 
-struct TeletextPage {
+struct TeletextPageEntry {
   uint32_t ISO_639_language_code{};
   uint8_t teletext_type{};
   uint8_t teletext_magazine_number{};
@@ -13,11 +13,11 @@ struct TeletextPage {
 
   static constexpr unsigned kSize = 5;
   void Syntax(Pass& s);
-  bool operator==(const TeletextPage&) const = default;
+  bool operator==(const TeletextPageEntry&) const = default;
 };
 
 struct TeletextDescriptor : DescriptorOf<TeletextDescriptor, TAG_teletext_descriptor> {
-  using Entry = TeletextPage;
+  using Entry = TeletextPageEntry;
 
   std::vector<Entry> entries;
 
@@ -28,7 +28,7 @@ struct TeletextDescriptor : DescriptorOf<TeletextDescriptor, TAG_teletext_descri
 };
 
 struct VbiTeletextDescriptor : DescriptorOf<VbiTeletextDescriptor, TAG_vbi_teletext_descriptor> {
-  using Teletext = TeletextPage;
+  using Teletext = TeletextPageEntry;
 
   std::vector<Teletext> teletexts;
 
