@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "demux/support/media.h"
+#include "support/tools.h"
 #include "support/transport.h"
 
 namespace test {
@@ -126,6 +128,48 @@ TEST(MovedStreams, GoOnAlongTheirProgrammesTimeLineInThePinsThatTheyHad) {
       EXPECT_NEAR(static_cast<double>(times.back() - times.front()), kSeconds * SPL::kUnitsPerSecond,
                   SPL::kUnitsPerSecond / 10);
     }
+  }
+}
+
+// A PMT version that moves the English audio of a programme and drops its German audio, of the same format: the
+// English stream goes on in the English pin, whichever of the two pins its programme left last, and the German pin
+// keeps what it had.
+TEST(MovedStreams, TakeOverOnlyAPinOfTheirLanguage) {
+  constexpr uint16_t kPmtPid = 0x1000;
+  constexpr uint16_t kMovedPid = 0x201;
+  constexpr size_t kFrameSize = 1'152;
+  constexpr uint64_t kFrameTicks = 90'000 * 1'152 / 48'000;
+  const Bytes frames = ReadFile(Ffmpeg("tone.mp2", "-f lavfi -i sine=r=48000:d=3 -ac 2 -c:a mp2 -b:a 384k -f mp2"));
+  ASSERT_GE(frames.size(), 100 * kFrameSize);
+  const auto language = [](const char* code) {
+    return Bytes{0x0A, 4, static_cast<uint8_t>(code[0]), static_cast<uint8_t>(code[1]), static_cast<uint8_t>(code[2]),
+                 0};
+  };
+  for (const auto& [english, german] : {std::pair<uint16_t, uint16_t>{0x101, 0x102}, {0x102, 0x101}}) {
+    SCOPED_TRACE(testing::Message() << "English on PID " << english);
+    Multiplex mux;
+    uint64_t pts = 900'000;
+    const auto add_frames = [&](size_t first, size_t count, std::initializer_list<uint16_t> pids) {
+      for (size_t frame = first; frame < first + count; ++frame, pts += kFrameTicks) {
+        for (const uint16_t pid : pids) {
+          mux.AddPes(pid, Pes(0xC0, ByteSpan(frames).subspan(frame * kFrameSize, kFrameSize), pts), pts * 300);
+        }
+      }
+    };
+    mux.AddSection(0, Pat({{1, kPmtPid}}))
+        .AddSection(kPmtPid, Pmt(1, english, {{0x03, english, language("eng")}, {0x03, german, language("deu")}}, 0));
+    add_frames(0, 80, {english, german});
+    mux.AddSection(kPmtPid, Pmt(1, kMovedPid, {{0x03, kMovedPid, language("eng")}}, 1));
+    add_frames(80, 20, {kMovedPid});
+    RecordingHost host;
+    host.PushToEnd(mux.bytes());
+    ASSERT_EQ(host.pins.size(), 2u);
+    const std::string german_name = "Audio (PID " + std::to_string(german) + " @ Prog# 1) lang:deu";
+    ASSERT_NO_THROW(host.Pin(german_name));
+    const RecordingPin& moved = host.Pin("Audio (PID " + std::to_string(kMovedPid));
+    EXPECT_EQ(moved.name, "Audio (PID " + std::to_string(kMovedPid) + " @ Prog# 1) lang:eng");
+    EXPECT_TRUE(SameBytes(moved.bytes, ByteSpan(frames).first(100 * kFrameSize)));
+    EXPECT_TRUE(SameBytes(host.Pin(german_name).bytes, ByteSpan(frames).first(80 * kFrameSize)));
   }
 }
 
