@@ -85,7 +85,7 @@ ElementaryStream* StreamManager::TakeVacant(const StreamIdentifier& id, OutputTy
   return nullptr;
 }
 
-ElementaryStream* StreamManager::TakeOver(const StreamIdentifier& id, const DispatcherInfo& info,
+ElementaryStream* StreamManager::TakeOver(const wchar_t* name, const StreamIdentifier& id, const DispatcherInfo& info,
                                           const SPL::BaseStreamDescriptor* descriptor) {
   // A stream of no programme, or of one that no PMT has numbered yet, is of no stream that has left.
   if (!id.is_ts || id.program_number == 0 || id.program_number == StreamIdentifier::kUndefinedProgram) return nullptr;
@@ -103,7 +103,7 @@ ElementaryStream* StreamManager::TakeOver(const StreamIdentifier& id, const Disp
     IDemuxerPinOutput* const pin = record->GetPin();
     if (pin && pin->IsConnected() && pin->Describes(descriptor)) taken = record.get();
   }
-  if (!taken) return nullptr;
+  if (!taken || !taken->GetPin()->TakeStream(name, info.language, id)) return nullptr;
   QLOG_AT(logging::kInformation, log_context_, log_sources::kPushModule, log_sources::kStreamManager, "TakeOver",
           "PID %u of programme %u goes on in the output of PID %u", id.pid, id.program_number, taken->GetId().pid);
   taken->SetId(id);

@@ -89,9 +89,9 @@ class StreamManager {
                                const SPL::BaseStreamDescriptor* descriptor);
   /// A vacant record of the core's whose pin the host has connected, left by a stream of the programme that `id`
   /// names with the type, data offset and language of `info`, and whose pin describes a stream of `descriptor` as it
-  /// does its own: the new stream, on another PID, takes it over with `id`, and its next unit is marked as a
-  /// discontinuity. Of several, the one vacated last. Null if there is none.
-  ElementaryStream* TakeOver(const StreamIdentifier& id, const DispatcherInfo& info,
+  /// does its own: the new stream, on another PID and named `name`, takes it over with `id` where the pin agrees, and
+  /// its next unit is marked as a discontinuity. Of several, the one vacated last. Null if there is none.
+  ElementaryStream* TakeOver(const wchar_t* name, const StreamIdentifier& id, const DispatcherInfo& info,
                              const SPL::BaseStreamDescriptor* descriptor);
   /// The pin's records that a stream still feeds stay, and drop their units from now on; the others go.
   void DetachPin(const IDemuxerPinOutput* pin);

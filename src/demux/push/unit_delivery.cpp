@@ -27,11 +27,9 @@ IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name,
   }
   // A PMT has moved a stream that the host receives to another PID: its pin goes on with it, where one for each
   // move would add a pin, and a thread, for the rest of the run.
-  if (ElementaryStream* const record = streams_.TakeOver(id, info, descriptor)) {
+  if (ElementaryStream* const record = streams_.TakeOver(name, id, info, descriptor)) {
     time_.AddStream(*record);
-    IDemuxerPinOutput* const pin = record->GetPin();
-    pin->TakeStream(name, info.language, id);
-    pin->Resume();
+    record->GetPin()->Resume();
     return record;
   }
   IDemuxerPinOutput* pin = callback_.CreateOutputPin(name, info.language, id, descriptor, info.data_offset);

@@ -92,8 +92,9 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
     bool IsPesOutput() override { return pin.pes_output_; }
     void JoinProgram(uint32_t program_number) override { pin.JoinProgram(program_number); }
     void Resume() override { pin.BeginSegmentAnew(); }
-    void TakeStream(const wchar_t* name, const std::optional<LanguageCode>&, const StreamIdentifier& id) override {
+    bool TakeStream(const wchar_t* name, const std::optional<LanguageCode>&, const StreamIdentifier& id) override {
       pin.TakeStream(name, id);
+      return true;
     }
     DemuxerPinOutput& pin;
   };

@@ -57,6 +57,7 @@ TEST(MovedStreams, GoOnInThePinsThatTheHostHasConnected) {
     std::vector<ByteSpan> laps(kLaps, clip);
     laps[kOtherRateLap] = other_rate_clip;
     RecordingHost host;
+    host.pins_taken_over = true;
     host.PushToEnd(WithStreamsMovedEachLap(laps, video_moves));
     // Where each move added one.
     ASSERT_EQ(host.pins.size(), 3u);
@@ -87,7 +88,7 @@ TEST(MovedStreams, GoOnInThePinsThatTheHostHasConnected) {
     const int moves = video_moves ? kLaps - 1 : 0;
     for (const auto& [pin, taken_over] : {std::pair{&main_audio, kLaps - 2}, {video_pin, moves}, {&other_audio, 0}}) {
       SCOPED_TRACE(pin->name);
-      EXPECT_EQ(pin->taken_over, taken_over);
+      EXPECT_EQ(pin->takeovers, taken_over);
       EXPECT_EQ(pin->resumed, taken_over);
     }
   }
@@ -108,6 +109,7 @@ TEST(MovedStreams, GoOnAlongTheirProgrammesTimeLineInThePinsThatTheyHad) {
   for (const bool video_moves : {false, true}) {
     SCOPED_TRACE(video_moves ? "audio and video move" : "audio moves");
     RecordingHost host;
+    host.pins_taken_over = true;
     host.PushToEnd(WithStreamsMovedOnTheirWay(clip, clip.size() / 188 / kLaps, video_moves));
     ASSERT_EQ(host.pins.size(), 2u);
     for (const auto& [word, bytes] : theirs) {
@@ -115,7 +117,7 @@ TEST(MovedStreams, GoOnAlongTheirProgrammesTimeLineInThePinsThatTheyHad) {
       SCOPED_TRACE(pin.name);
       EXPECT_TRUE(SameBytes(pin.bytes, bytes));
       const int moves = word == "Audio" || video_moves ? static_cast<int>(kLaps) - 1 : 0;
-      EXPECT_EQ(pin.taken_over, moves);
+      EXPECT_EQ(pin.takeovers, moves);
       // Each move begins a new segment, with a marked sample.
       EXPECT_EQ(std::ranges::count(pin.units, true, &RecordingPin::Unit::discontinuity), moves);
       const std::vector<int64_t> times = pin.Times();
@@ -162,6 +164,7 @@ TEST(MovedStreams, TakeOverOnlyAPinOfTheirLanguage) {
     mux.AddSection(kPmtPid, Pmt(1, kMovedPid, {{0x03, kMovedPid, language("eng")}}, 1));
     add_frames(80, 20, {kMovedPid});
     RecordingHost host;
+    host.pins_taken_over = true;
     host.PushToEnd(mux.bytes());
     ASSERT_EQ(host.pins.size(), 2u);
     const std::string german_name = "Audio (PID " + std::to_string(german) + " @ Prog# 1) lang:deu";

@@ -96,9 +96,8 @@ class Dispatcher {
 
 // A radio programme whose PMT moves its only stream to a new PID, again and again for months, also while the start-up
 // waits for the streams to settle: the time line goes on through every move, and what is looked at for each time
-// stamp stays as it was at the start. Of a host whose pins no stream of another PID may take over, one that takes back
-// each pin once its PID has moved leaves the core holding the records of no more than the pins that it has; one that
-// keeps them all, those of the pins left last.
+// stamp stays as it was at the start. A host that takes back each pin once its PID has moved leaves the core holding
+// the records of no more than the pins that it has; one that keeps them all, those of the pins left last.
 TEST(AdjustedTimes, GoOnAcrossEveryMoveOfAProgrammesOnlyStreamWithOnlyItsStreamHeld) {
   constexpr int kMoves = 500;
   constexpr uint16_t kPmtPid = 0x1000;
@@ -133,8 +132,6 @@ TEST(AdjustedTimes, GoOnAcrossEveryMoveOfAProgrammesOnlyStreamWithOnlyItsStreamH
       move_ends.push_back(mux.bytes().size());
     }
     Dispatcher dispatcher;
-    // No stream on a new PID goes on in a pin that the stream before it left.
-    dispatcher.host.pins_taken_back = false;
     const auto take_back = [&] {
       for (size_t pin = 0; taken_back && pin + 1 < dispatcher.host.pins.size(); ++pin) {
         dispatcher.records().DetachPin(&dispatcher.host.pins[pin]);

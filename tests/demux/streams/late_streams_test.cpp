@@ -1838,8 +1838,6 @@ TEST(LateStream, BeginsWithThePesPacketThatAStrayUnitStartLiesIn) {
     Bytes input = mux.bytes();
     input[stray + 1] |= 0x40;
     RecordingHost host(WithoutTimeProcessing());
-    // Else the stream would go on in the pin of the start-up's audio, which its PMT moves.
-    host.pins_taken_back = false;
     host.Push(start_up);
     host.PushToEnd(input);
     ASSERT_NO_THROW(host.Pin("Audio (PID 768"));
