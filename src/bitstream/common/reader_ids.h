@@ -86,6 +86,10 @@ inline constexpr uint32_t SR_PARAM_INDEX_ENABLE = 0x20010301;  ///< I32.
 inline constexpr uint32_t SR_PARAM_INDEX = 0x20010302;         ///< Pair: an `index::Index`, the reader's.
 
 enum class PictureType : uint32_t { kNone, kI, kP, kB };
+// The names under which the stream index and its clients know the picture types.
+inline constexpr PictureType E_PICTURE_TYPE_I = PictureType::kI;
+inline constexpr PictureType E_PICTURE_TYPE_P = PictureType::kP;
+inline constexpr PictureType E_PICTURE_TYPE_B = PictureType::kB;
 enum class FieldMode : uint32_t { kNone, kProgressive, kInterlacedFrame, kField };
 
 inline constexpr uint32_t PIC_FLAG_KEY = 0x1;

@@ -31,6 +31,11 @@ Result AppendBytes(IStream& object, std::vector<uint8_t>& bytes) {
   return result;
 }
 
+Result SerializeToBytes(IStream& object, std::vector<uint8_t>& bytes, bool append) {
+  if (!append) bytes.clear();
+  return CatchOutOfMemory([&] { return AppendBytes(object, bytes); });
+}
+
 Result ReadWithin(BitstreamContext& context, size_t size, IStream& object) {
   BitstreamContext inner = context;
   inner.end = inner.cursor + std::min(size, BytesLeft(context));

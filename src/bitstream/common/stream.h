@@ -31,6 +31,9 @@ struct IStream {
 
 /// Measures `object` and appends its bytes to `bytes`, which a failure leaves as they were.
 Result AppendBytes(IStream& object, std::vector<uint8_t>& bytes);
+/// The byte image of `object`: in place of what `bytes` held, or behind it with `append`. `kOutOfMemory` when the
+/// bytes cannot grow to the measured size.
+Result SerializeToBytes(IStream& object, std::vector<uint8_t>& bytes, bool append);
 
 /// An object whose four operations are four passes over its `Syntax`.
 struct SyntaxObject : IStream {

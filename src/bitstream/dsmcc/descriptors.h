@@ -116,7 +116,8 @@ struct ContentTypeDescriptor : DescriptorOf<ContentTypeDescriptor, TAG_content_t
 
 using BiopDescriptorList = std::vector<Shared<BiopDescriptor>>;
 
-/// Descriptors of a module or an object, up to the end of the region. Those that fail or have no class are left out.
+/// Descriptors of a module or an object, up to the end of the region. Those that fail or have no class are kept as
+/// their bytes, so that the loop is written back as it came.
 void BiopDescriptorLoop(Pass& s, BiopDescriptorList& descriptors, const char* heading = "descriptors");
 
 }  // namespace bitstream

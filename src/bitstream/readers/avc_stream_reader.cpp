@@ -352,13 +352,16 @@ bool AvcStreamReader::SkipBeforeRandomAccess(const PictureInfo& picture) {
 }
 
 void AvcStreamReader::VerifyHrd(const avc_sps& sps) {
+  // Without a clock tick there is no time line to check the unit against (H.264 C.1), so it does not count.
+  if (!sps.vui_parameters_present_flag || !sps.vui_parameters.timing_info_present_flag) return;
   std::array<double, kAvcHrdKinds> bits{};
   for (const avc_nalu& record : records()) {
     if (record.nal_unit_type == AVC_NALU_SEI) {
       if (record.buffering_period_present) {
         hrd_.SetBufferingPeriod(record.initial_cpb_removal_delay, record.initial_cpb_removal_delay_offset, &sps);
       }
-      if (record.cpb_dpb_delays_present) hrd_.SetPicTiming(record.cpb_removal_delay, record.dpb_output_delay);
+      // Any picture timing times the unit; its delays are 0 when the SPS signals no HRD, which then has no schedule.
+      if (record.pic_timing_present) hrd_.SetPicTiming(record.cpb_removal_delay, record.dpb_output_delay);
     }
     bits[kAvcNalHrd] += 8.0 * static_cast<double>(record.output_size);
     if (IsVcl(record.nal_unit_type)) {
@@ -424,7 +427,7 @@ Result AvcStreamReader::InsertHeaders() {
 
 Result AvcStreamReader::CollectCsd(size_t unit_size) {
   for (auto& buffer : csd_) buffer.clear();
-  if (csd_mode() == CsdMode::kOff) return kOk;
+  if (!GathersCsd(csd_mode())) return kOk;
   const Result result = CatchOutOfMemory([&] {
     for (const auto& sps : headers_.sps_array) {
       if (sps) AppendCsd(csd_[0], sps->raw);

@@ -265,7 +265,7 @@ Result HevcStreamReader::InsertHeaders() {
 
 Result HevcStreamReader::CollectCsd(size_t unit_size) {
   csd_.clear();
-  if (csd_mode() == CsdMode::kOff) return kOk;
+  if (!GathersCsd(csd_mode())) return kOk;
   const Result result = CatchOutOfMemory([&] {
     const auto append = [&](const auto& sets) {
       for (const auto& set : sets) {

@@ -527,7 +527,8 @@ Result Mpeg2VideoReader::GetParamPair(uint32_t id, uint64_t& first, uint64_t& se
     case SR_PARAM_MPEG2V_HEADERS:
       return AnswerObject(first, second, &headers());
     case SR_PARAM_CODEC_CONFIG:
-      if (const Result result = config_.Serialize(config_bytes_)) return result;
+      // Whatever stops the headers from being written, there is no configuration to give.
+      if (config_.Serialize(config_bytes_) != kOk || config_bytes_.empty()) return kNotAvailable;
       return AnswerObject(first, second, config_bytes_.data(), config_bytes_.size());
     case SR_PARAM_MPEG2V_CHUNKS:
       return chunks_.empty() ? kNotAvailable : AnswerObject(first, second, chunks_.data(), chunks_.size());

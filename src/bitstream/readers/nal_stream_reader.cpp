@@ -371,7 +371,7 @@ Result NalStreamReader<Nalu>::SetParamI32(uint32_t id, uint32_t value) {
       }
       return Keep(bitstream_fix_, value);
     case SR_PARAM_CSD_MODE:
-      return value <= static_cast<uint32_t>(CsdMode::kSeparate) ? Keep(csd_mode_, value) : kNullArgument;
+      return Keep(csd_mode_, value);
     default:
       return VideoReader::SetParamI32(id, value);
   }

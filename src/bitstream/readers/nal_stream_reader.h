@@ -36,8 +36,11 @@ inline constexpr uint32_t BITSTREAM_FIX_DROP_PARAMETER_SETS = 0x8;
 inline constexpr uint32_t BITSTREAM_FIX_DROP_FILLER = 0x10;
 
 /// What `SR_PARAM_CSD` and its siblings gather at a format change: every stored parameter set behind 4-byte start
-/// codes, and in `kWithUnit` also the unit that changed the format.
+/// codes, and in `kWithUnit` also the unit that changed the format. Any other value gathers nothing, as `kOff`.
 enum class CsdMode : uint32_t { kOff, kWithUnit, kSeparate };
+
+/// Whether a mode gathers anything.
+inline bool GathersCsd(CsdMode mode) { return mode == CsdMode::kWithUnit || mode == CsdMode::kSeparate; }
 
 /// The value pic_struct of a picture timing message gives a picture (H.264 Table D-1, H.265 Table D.2). `kMax` is
 /// the codec's highest value.

@@ -19,11 +19,11 @@ const char* DomainName(MediaFormat format) {
 
 const char* PictureTypeName(PictureType type) {
   switch (type) {
-    case PictureType::kI:
+    case E_PICTURE_TYPE_I:
       return "I";
-    case PictureType::kP:
+    case E_PICTURE_TYPE_P:
       return "P";
-    case PictureType::kB:
+    case E_PICTURE_TYPE_B:
       return "B";
     default:
       return "?";

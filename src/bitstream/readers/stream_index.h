@@ -71,8 +71,8 @@ class VideoIndex final : public Index {
     uint64_t format_index = 0;
     /// For a key frame its own index, else the index of the frame before it.
     uint64_t reference_index = 0;
-    PictureType picture_type = PictureType::kNone;
-    PicStruct pic_struct = E_PIC_STRUCT_UNKNOWN;  ///< With 0x100 for a frame of three fields.
+    PictureType picture_type = PictureType::kNone;  ///< `E_PICTURE_TYPE_I`, `E_PICTURE_TYPE_P` or `E_PICTURE_TYPE_B`.
+    PicStruct pic_struct = E_PIC_STRUCT_UNKNOWN;    ///< With 0x100 for a frame of three fields.
     uint32_t display_order = 0;
 
     double Duration() const;

@@ -1,13 +1,21 @@
 #include "bitstream/readers/stream_reader.h"
 
+#include <stdexcept>
+
 namespace bitstream {
 namespace {
 
-/// Runs one entry of the table, if none of its pointers is null.
+/// Runs one entry of the table, if none of its pointers is null. Only result codes leave it.
 template <typename... Outputs>
 Result Enter(StreamReader* reader, const auto& operation, Outputs*... outputs) {
   if (!reader || (!outputs || ...)) return kNullArgument;
-  return CatchOutOfMemory([&] { return operation(*reader, *outputs...); });
+  try {
+    return CatchOutOfMemory([&] { return operation(*reader, *outputs...); });
+  } catch (const std::length_error&) {  // A size beyond what any allocation gives.
+    return kOutOfMemory;
+  } catch (...) {
+    return kBadData;
+  }
 }
 
 Result PutData(StreamReader* reader, const StreamReaderChunk* chunk) {

@@ -60,9 +60,10 @@ template <class Reader>
 const StreamReaderApi* ApiOf() {
   static const StreamReaderApi api =
       MakeStreamReaderApi([](StreamReaderCallback callback, void* user, int64_t no_time) -> StreamReader* {
+        // The handle is the only answer that crosses the table, so a construction that fails in any way is null.
         try {
           return new Reader(StreamReader::Client{ApiOf<Reader>(), callback, user, no_time});
-        } catch (const std::bad_alloc&) {
+        } catch (...) {
           return nullptr;
         }
       });

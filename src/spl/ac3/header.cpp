@@ -22,6 +22,29 @@ constexpr const auto& kChannels = standards::ac3::kFullBandwidthChannels;
 constexpr const auto& kBitRates = standards::ac3::kBitRates;
 constexpr std::array<uint32_t, 4> kBlocks = {1, 2, 3, 6};  // By numblkscod (E-AC-3, E.2.3.1.4).
 
+/// The CRC of ATSC A/52: x^16 + x^15 + x^2 + 1, from 0, most significant bit first.
+constexpr std::array<uint16_t, 256> kCrcTable = [] {
+  constexpr uint16_t kPolynomial = 0x8005;
+  std::array<uint16_t, 256> table{};
+  for (uint32_t byte = 0; byte < table.size(); ++byte) {
+    auto crc = static_cast<uint16_t>(byte << 8);
+    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? crc << 1 ^ kPolynomial : crc << 1);
+    table[byte] = crc;
+  }
+  return table;
+}();
+
+/// The CRC of bytes `begin` to `end` of a frame, whose 16-bit words have their bytes exchanged when `swapped`. A
+/// frame's check words make it 0 over what they cover.
+uint16_t FrameCrc(const uint8_t* frame, uint32_t begin, uint32_t end, bool swapped) {
+  const uint32_t flip = swapped ? 1 : 0;
+  uint16_t crc = 0;
+  for (uint32_t i = begin; i < end; ++i) {
+    crc = static_cast<uint16_t>(crc << 8 ^ kCrcTable[(crc >> 8) ^ frame[i ^ flip]]);
+  }
+  return crc;
+}
+
 }  // namespace
 
 bool AC3Hdr::Parse(const uint8_t* data, uint32_t size) {
@@ -49,6 +72,16 @@ bool AC3Hdr::CheckSyncWord(const uint8_t* data) {
 
 bool AC3Hdr::IsFormatChanged(const AC3Hdr& other) const {
   return !IsValid() || !other.IsValid() || sample_rate != other.sample_rate || frame_size != other.frame_size;
+}
+
+bool AC3Hdr::HasValidCrc(const uint8_t* frame) const {
+  if (!IsValid() || frame_size < 2 * kSyncWordSize) return false;
+  // Neither covers the sync word.
+  if (FrameCrc(frame, kSyncWordSize, frame_size, !big_endian) != 0) return false;
+  if (is_eac3) return true;
+  const uint32_t words = frame_size / 2;
+  const uint32_t five_eighths = 2 * ((words >> 1) + (words >> 3));
+  return FrameCrc(frame, kSyncWordSize, five_eighths, !big_endian) == 0;
 }
 
 // Both syntaxes have bsid 24 bits behind the sync word.

@@ -21,6 +21,10 @@ struct AC3Hdr : SPL::BaseHeaderSimple {
   /// Also true when either header is not valid.
   bool IsFormatChanged(const AC3Hdr& other) const;
 
+  /// Whether the `frame_size` bytes at `frame`, the frame of this header, pass its CRCs: crc1 over the first 5/8
+  /// and crc2 over the whole of an AC-3 frame, crc2 over the whole of an E-AC-3 frame (ATSC A/52).
+  bool HasValidCrc(const uint8_t* frame) const;
+
   bool big_endian{};  ///< The frame starts with 0B 77.
   bool is_eac3{};
 

@@ -64,10 +64,10 @@ bool TSTableSCTE35::ParseClearBody(SPL::FieldReader& reader) {
   if (reader.Failed()) return false;
   while (!loop.empty()) {
     // One whose descriptor_length points past the loop's end is the last: it is dropped alone, its bytes stay as
-    // they came, and the command and the descriptors before it are read, as the library's reader reads them.
+    // they came, and the command and the descriptors before it are read, as the library's reader reads them. One
+    // that fits but does not read is kept unread, and the rest of the section is read as well.
     if (loop.size() < kDescriptorHeaderSize || loop.size() - kDescriptorHeaderSize < loop[1]) return true;
     auto descriptor = SCTE35::ReadSpliceDescriptor(loop[0], loop.subspan(kDescriptorHeaderSize, loop[1]));
-    if (!descriptor) return false;
     OnDescriptor(*descriptor);
     descriptors.push_back(std::move(descriptor));
     loop = loop.subspan(kDescriptorHeaderSize + loop[1]);

@@ -89,11 +89,14 @@ std::unique_ptr<SpliceDescriptor> ReadSpliceDescriptor(uint8_t tag, std::span<co
   reader.Bits(32, identifier);
   const bool known = identifier == kCueIdentifier && tag < std::size(kMakers);
   auto descriptor = known ? kMakers[tag]() : Make<SpliceDescriptor_Opaque>();
-  if (body.size() > kMaxDescriptorLength || !descriptor->Parse(reader)) return nullptr;
+  // A reader that keeps the rest of the section must not lose it for one bad descriptor.
+  const bool unread = body.size() > kMaxDescriptorLength || !descriptor->Parse(reader);
+  if (unread) descriptor = Make<SpliceDescriptor_Opaque>();
   descriptor->splice_descriptor_tag = tag;
   descriptor->descriptor_length = static_cast<uint8_t>(body.size());
   descriptor->identifier = identifier;
-  const auto rest = reader.GetRest();
+  descriptor->unread = unread;
+  const auto rest = unread ? body : reader.GetRest();
   descriptor->private_bytes.assign(rest.begin(), rest.end());
   return descriptor;
 }
@@ -101,8 +104,10 @@ std::unique_ptr<SpliceDescriptor> ReadSpliceDescriptor(uint8_t tag, std::span<co
 void WriteSpliceDescriptor(SPL::FieldWriter& writer, SpliceDescriptor& descriptor) {
   writer.Bits(8, descriptor.splice_descriptor_tag);
   writer.Bits(8, descriptor.descriptor_length);
-  writer.Bits(32, descriptor.identifier);
-  descriptor.Write(writer);
+  if (!descriptor.unread) {
+    writer.Bits(32, descriptor.identifier);
+    descriptor.Write(writer);
+  }
   writer.Bytes(descriptor.private_bytes);
 }
 

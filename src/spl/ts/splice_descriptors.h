@@ -18,9 +18,12 @@ struct SpliceDescriptor : SpliceElement {
   uint8_t descriptor_length = 0;
   uint32_t identifier = 0;
   std::vector<uint8_t> private_bytes;  ///< Whatever follows the known fields.
+  /// Its body does not hold its fields: `private_bytes` are the whole body, identifier and all, written back as it
+  /// came, and none of its times is moved.
+  bool unread = false;
 };
 
-/// A private descriptor, or one with a reserved tag.
+/// A private descriptor, one with a reserved tag, or one whose body does not hold its fields.
 struct SpliceDescriptor_Opaque : SpliceElementOf<SpliceDescriptor_Opaque, SpliceDescriptor> {
   void Syntax(auto& /*s*/) {}
 };
@@ -92,7 +95,7 @@ struct SpliceDescriptor_Audio : SpliceElementOf<SpliceDescriptor_Audio, SpliceDe
   void Syntax(auto& s);
 };
 
-/// `body` is what descriptor_length covers. Null when it is too short for its fields, or longer than allowed.
+/// `body` is what descriptor_length covers. One too short for its fields, or longer than allowed, is kept unread.
 std::unique_ptr<SpliceDescriptor> ReadSpliceDescriptor(uint8_t tag, std::span<const uint8_t> body);
 void WriteSpliceDescriptor(SPL::FieldWriter& writer, SpliceDescriptor& descriptor);
 

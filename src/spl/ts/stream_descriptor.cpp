@@ -6,6 +6,8 @@
 #include <span>
 #include <utility>
 
+#include "spl/ts/audio_frame_run.h"
+
 namespace SPL_TS {
 namespace {
 
@@ -134,6 +136,12 @@ bool HasSyncBytesOnOneStride(const uint8_t* data, uint32_t size, uint8_t& packet
 }  // namespace
 
 bool TSStreamDescriptor::Detect(const uint8_t* data, uint32_t size) {
+  if (!DetectPackets(data, size)) return false;
+  // Each frame of a bare audio stream is checked by more than the one byte that stands for a packet's sync byte.
+  return !IsRunOfAudioFrames(data, size) || SetValid(false);
+}
+
+bool TSStreamDescriptor::DetectPackets(const uint8_t* data, uint32_t size) {
   Census census;
   TSPacketHdr header;
   const uint8_t* const end = data + size;

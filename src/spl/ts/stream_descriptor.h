@@ -10,14 +10,17 @@ namespace SPL_TS {
 
 class TSStreamDescriptor : public SPL::StreamDescriptorOf<TSStreamDescriptor> {
  public:
-  /// Judges by stride and continuity counters; sync bytes at one stride through the whole buffer are enough alone.
-  /// Only a long unbroken run of one PID also makes the descriptor valid.
+  /// Judges by stride and continuity counters; sync bytes at one stride through the whole buffer are enough alone,
+  /// unless the frames of a bare audio stream cover the buffer. Only a long unbroken run of one PID also makes the
+  /// descriptor valid.
   bool Detect(const uint8_t* data, uint32_t size);
 
   /// The stride seen last, for the parser and its consumer.
   uint8_t GetPacketSize() const { return packet_size_; }
 
  private:
+  bool DetectPackets(const uint8_t* data, uint32_t size);
+
   uint8_t packet_size_ = kPacketSize;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "bitstream/avc/streams.h"
 #include "bitstream/support/nal_reader_check.h"
 #include "bitstream/support/trace_check.h"
@@ -69,7 +71,40 @@ TEST(AvcReader, InsertsParameterSetsWhereDecodingCanStart) {
   ExpectHeadersAtRandomAccess(FORMAT_AVC, X264("-bf 2", "aud=1"));
 }
 
+TEST(AvcReader, GathersWhatADecoderNeedsAtAFormatChange) { ExpectCodecSpecificData(FORMAT_AVC, X264("-bf 0")); }
+
 TEST(AvcReader, RecoversFromJunkInMidStream) { ExpectRecoveryFromJunk(FORMAT_AVC, X264("-bf 2")); }
+
+TEST(AvcReader, VerifiesTheHrdOfEachUnitThatAPictureTimingTimes) {
+  // A buffering period under an SPS that signals no HRD starts the clock, but gives no schedule to check.
+  const Bytes period = {0, 0, 0, 1, 0x06, 0x00, 0x01, 0xC0, 0x80};
+  const struct {
+    std::string parameters;
+    Bytes after_pps;
+    uint32_t nal_verdict;
+  } cases[] = {
+      {"nal-hrd=vbr:vbv-maxrate=300:vbv-bufsize=150", {}, kHrdConforming},
+      {"pic-struct=1", period, kHrdNotChecked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameters);
+    const Bytes encoded = ReadFile(X264("-b:v 300k", c.parameters));
+    Bytes stream;
+    bool inserted = false;
+    for (ByteSpan nal : NalUnitsOf(encoded)) {
+      Append(stream, nal);
+      const bool pps = (nal[nal[2] == 1 ? 3 : 4] & 0x1F) == AVC_NALU_PPS;
+      if (pps && !std::exchange(inserted, true)) Append(stream, c.after_pps);
+    }
+    const LogCapture log;
+    ReaderClient client(FORMAT_AVC);
+    client.api->SetParamI32(client.reader, SR_PARAM_HRD_VERIFY, 1);
+    client.PutAll(stream);
+    EXPECT_EQ(client.I32(SR_PARAM_HRD_NAL_VERDICT), c.nal_verdict);
+    EXPECT_EQ(client.I32(SR_PARAM_HRD_VCL_VERDICT), kHrdNotChecked);
+    EXPECT_FALSE(log.Contains("pic_timing is unitialized"));
+  }
+}
 
 }  // namespace
 }  // namespace bitstream
@@ -86,6 +121,65 @@ std::vector<Bytes> Units(const std::string& path) {
   std::vector<Bytes> units;
   for (const auto& unit : client.units) units.push_back(unit.bytes);
   return units;
+}
+
+TEST(AvcReader, StartsAtAnOpenGopPictureWithoutTheLeadingPicturesBeforeIt) {
+  // An I picture that is no IDR, with two B pictures behind it that are shown before it.
+  ReaderClient plain(FORMAT_AVC);
+  std::vector<std::pair<uint32_t, uint32_t>> pictures;  // Type and flags.
+  plain.on_event = [&](uint32_t event) {
+    if (event == SR_EVENT_HAVE_DATA) {
+      pictures.emplace_back(*plain.I32(SR_PARAM_PICTURE_TYPE), *plain.I32(SR_PARAM_PICTURE_FLAGS));
+    }
+    return 0;
+  };
+  plain.PutAll(ReadFile(X264("-bf 2", "open-gop=1")));
+  const std::vector<Bytes> units = plain.UnitBytes();
+  const auto is = [&](size_t i, PictureType type) { return pictures[i].first == static_cast<uint32_t>(type); };
+  size_t start = 1;
+  while (start + 3 < pictures.size() && !(is(start, PictureType::kI) && !(pictures[start].second & PIC_FLAG_IDR) &&
+                                          is(start + 1, PictureType::kB) && is(start + 2, PictureType::kB))) {
+    ++start;
+  }
+  ASSERT_LT(start + 3, pictures.size());
+
+  Bytes sets;  // The stream's parameter sets come with its IDR pictures only.
+  for (ByteSpan nal : NalUnitsOf(units[0])) {
+    if (InRange(nal[nal[2] == 1 ? 3 : 4] & 0x1F, AVC_NALU_SPS, AVC_NALU_PPS)) Append(sets, nal);
+  }
+  Bytes joined = sets;
+  for (size_t i = start; i < units.size(); ++i) Append(joined, units[i]);
+  ReaderClient client(FORMAT_AVC);
+  client.api->SetParamI32(client.reader, SR_PARAM_START_AT_RAP, 1);
+  client.PutAll(joined);
+  std::vector<Bytes> expected = {Join({sets, units[start]})};
+  expected.insert(expected.end(), units.begin() + static_cast<ptrdiff_t>(start + 3), units.end());
+  EXPECT_EQ(client.UnitBytes(), expected);
+}
+
+TEST(AvcReader, DropsFillerOrParameterSetsWhenToldTo) {
+  // At a constant rate far above what the pictures need, x264 pads them with filler data.
+  const Bytes stream = ReadFile(X264("", "bitrate=3000:vbv-maxrate=3000:vbv-bufsize=1500:nal-hrd=cbr:filler=1"));
+  const auto count = [](ByteSpan bytes) {
+    std::map<uint32_t, size_t> types;
+    for (ByteSpan nal : NalUnitsOf(bytes)) ++types[nal[nal[2] == 1 ? 3 : 4] & 0x1F];
+    return types;
+  };
+  const std::map<uint32_t, size_t> input = count(stream);
+  ASSERT_GT(input.count(AVC_NALU_FILLER), 0u);
+  for (const uint32_t fix : {0u, BITSTREAM_FIX_DROP_FILLER, BITSTREAM_FIX_DROP_PARAMETER_SETS}) {
+    SCOPED_TRACE(fix);
+    ReaderClient client(FORMAT_AVC);
+    client.api->SetParamI32(client.reader, SR_PARAM_BITSTREAM_FIX, fix);
+    client.PutAll(stream);
+    std::map<uint32_t, size_t> expected = input;
+    if (fix == BITSTREAM_FIX_DROP_FILLER) expected.erase(AVC_NALU_FILLER);
+    if (fix == BITSTREAM_FIX_DROP_PARAMETER_SETS) {
+      expected.erase(AVC_NALU_SPS);
+      expected.erase(AVC_NALU_PPS);
+    }
+    EXPECT_EQ(count(Join(client.UnitBytes())), expected);
+  }
 }
 
 TEST(AvcReader, AppliesTheClientsEditsToTheUnitJustAnnounced) {

@@ -54,6 +54,8 @@ TEST(HevcReader, AbandonsAUnitThatOutgrowsItsBuffer) {
   ExpectAbandonsEndlessUnit(FORMAT_HEVC, X265("-bf 0"), Hex("00 00 01 5a 01"));
 }
 
+TEST(HevcReader, GathersWhatADecoderNeedsAtAFormatChange) { ExpectCodecSpecificData(FORMAT_HEVC, X265("-bf 0")); }
+
 TEST(HevcReader, RecoversFromJunkInMidStream) { ExpectRecoveryFromJunk(FORMAT_HEVC, X265("-bf 2")); }
 
 }  // namespace

@@ -438,7 +438,8 @@ TEST(Mpeg2VideoReader, AnswersItsParameters) {
   EXPECT_EQ(client.I32(SR_PARAM_CSD_MODE), 0u);
   EXPECT_EQ(client.I32(SR_PARAM_FIELD_MODE), 0u);
   EXPECT_EQ(client.I64(SR_PARAM_UNIT_TIME), static_cast<uint64_t>(kNoTime));
-  EXPECT_EQ(client.Object<uint8_t>(SR_PARAM_CODEC_CONFIG), nullptr);
+  uint64_t address = 0, size = 0;
+  EXPECT_EQ(client.api->GetParamPair(client.reader, SR_PARAM_CODEC_CONFIG, &address, &size), kNotAvailable);
   EXPECT_EQ(client.Object<uint8_t>(SR_PARAM_CSD), nullptr);
   uint32_t value = 0;
   EXPECT_EQ(client.api->GetParamI32(client.reader, 0x12345, &value), kUnknownParam);

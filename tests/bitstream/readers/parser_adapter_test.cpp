@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "bitstream/jpegxs/frames.h"
 #include "bitstream/readers/jxes_reader.h"
 #include "bitstream/support/reader_client.h"
@@ -55,6 +57,30 @@ TEST(ReaderTable, TellsBadArgumentsUnknownIdsAndUnsetValuesApart) {
   api.Destroy(reader);
   api.Destroy(nullptr);
   EXPECT_EQ(GetStreamReaderApi(FORMAT_DVB_T2MI), nullptr);
+}
+
+/// Fails to be built.
+class RefusedReader final : public ParserAdapter {
+ public:
+  explicit RefusedReader(const Client& client) : ParserAdapter(client, MakeParser<EchoParser>, 0) {
+    throw std::invalid_argument("refused");
+  }
+};
+
+/// Fails in every way that a library call can.
+class FailingReader final : public ParserAdapter {
+ public:
+  explicit FailingReader(const Client& client) : ParserAdapter(client, MakeParser<EchoParser>, 0) {}
+  Result PutData(std::span<const uint8_t>, int64_t) override { throw std::length_error("too long"); }
+  Result Reset() override { throw std::out_of_range("no such entry"); }
+};
+
+TEST(ReaderTable, LetsOnlyResultCodesOut) {
+  EXPECT_EQ(ApiOf<RefusedReader>()->Create(nullptr, nullptr, 0), nullptr);
+
+  test::ReaderClient client(ApiOf<FailingReader>());
+  EXPECT_EQ(client.Put(test::Hex("01"), 0), kOutOfMemory);
+  EXPECT_EQ(client.api->Reset(client.reader), kBadData);
 }
 
 TEST(JxesReader, KeepsItsLastUnitAndLeavesPairsToTheParser) {

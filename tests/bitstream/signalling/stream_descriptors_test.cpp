@@ -68,6 +68,9 @@ TEST(AtscDescriptors, Others) {
   ExpectWire<CaptionServiceDescriptor>("86 0D E2 656E67 C5 BFFF 737061 7F 7FFF",
                                        "entries.0.caption_service_number=5 entries.0.easy_reader=1 "
                                        "entries.1.line21_field=1 entries.1.wide_aspect_ratio=1");
+  // A service's number or field goes where its digital_cc puts it.
+  CaptionServiceDescriptor captions(0, 0, {{0x656E67, 1, 5, 1, 0}, {0x737061, 0, 1, 0, 1}});
+  EXPECT_EQ(test::Written(captions), test::Hex("86 0D E2 656E67 C5 BFFF 737061 7F 7FFF"));
   ExpectWire<CueIdentifierDescriptor>("8A 01 02", "cue_stream_type=2");
   ExpectWire<ScteAdaptationFieldDataDescriptor>("97 02 0102", "descriptor_length=2", {.rewritten = "97 00"});
   ExpectWire<AncDataDescriptor>("C4 02 0102", "descriptor=[1,2]");

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "bitstream/common/codec_pass.h"
+#include "bitstream/readers/avc_stream_reader.h"
 #include "bitstream/readers/hevc_stream_reader.h"
 #include "bitstream/support/trace_check.h"
 #include "support/log_capture.h"
@@ -237,6 +238,49 @@ std::vector<ByteSpan> NalUnitsOf(ByteSpan unit) {
   }
   nal_units.push_back(unit.subspan(start));
   return nal_units;
+}
+
+void ExpectCodecSpecificData(MediaFormat format, const std::string& path) {
+  const bool avc = format == FORMAT_AVC;
+  const Bytes stream = ReadFile(path);
+  // The first of each kind of parameter set, behind a 4-byte start code: the encoders here write one of each.
+  std::map<uint32_t, Bytes> sets;
+  for (ByteSpan nal_unit : NalUnitsOf(stream)) {
+    const ByteSpan unit = nal_unit.subspan(nal_unit[2] == 1 ? 3 : 4);
+    const uint32_t type = avc ? unit[0] & 0x1F : unit[0] >> 1 & 0x3F;
+    if ((avc ? InRange(type, AVC_NALU_SPS, AVC_NALU_PPS) : InRange(type, HEVC_NALU_VPS, HEVC_NALU_PPS)) &&
+        !sets.contains(type)) {
+      sets[type] = Join({{0, 0, 0, 1}, Bytes(unit.begin(), unit.end())});
+    }
+  }
+  const Bytes all = avc ? Join({sets[AVC_NALU_SPS], sets[AVC_NALU_PPS]})
+                        : Join({sets[HEVC_NALU_VPS], sets[HEVC_NALU_SPS], sets[HEVC_NALU_PPS]});
+  for (const uint32_t mode : {1u, 2u, 3u}) {
+    SCOPED_TRACE(mode);
+    ReaderClient client(format);
+    EXPECT_EQ(client.api->SetParamI32(client.reader, SR_PARAM_CSD_MODE, mode), kOk);
+    std::map<uint32_t, Bytes> gathered;
+    client.on_event = [&](uint32_t event) {
+      if (event != SR_EVENT_FORMAT_CHANGED || !client.units.empty()) return 0;
+      for (const uint32_t id : {SR_PARAM_CSD, SR_PARAM_CSD_SPS, SR_PARAM_CSD_PPS}) {
+        uint64_t address = 0, size = 0;
+        if (client.api->GetParamPair(client.reader, id, &address, &size) != kOk) continue;
+        const auto* bytes = FromParam<const uint8_t>(address);
+        gathered[id] = Bytes(bytes, bytes + size);
+      }
+      return 0;
+    };
+    client.PutAll(stream);
+    ASSERT_FALSE(client.units.empty());
+    const Bytes with_unit = Join({all, client.units[0].bytes});
+    std::map<uint32_t, Bytes> expected;
+    if (mode == 1 && avc) expected = {{SR_PARAM_CSD, with_unit}};
+    if (mode == 2 && avc) expected = {{SR_PARAM_CSD_SPS, sets[AVC_NALU_SPS]}, {SR_PARAM_CSD_PPS, sets[AVC_NALU_PPS]}};
+    // HEVC keeps one buffer, which both names give.
+    if (mode == 1 && !avc) expected = {{SR_PARAM_CSD, with_unit}, {SR_PARAM_CSD_SPS, with_unit}};
+    if (mode == 2 && !avc) expected = {{SR_PARAM_CSD, all}, {SR_PARAM_CSD_SPS, all}};
+    EXPECT_EQ(gathered, expected);
+  }
 }
 
 void ExpectHeadersAtRandomAccess(MediaFormat format, const std::string& path) {

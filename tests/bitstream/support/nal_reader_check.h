@@ -58,6 +58,10 @@ void ExpectFaithfulOutput(bitstream::MediaFormat format, const std::string& path
 /// reader inserts them there.
 void ExpectHeadersAtRandomAccess(bitstream::MediaFormat format, const std::string& path);
 
+/// Expects that at the first format change the reader gathers the stream's parameter sets behind 4-byte start codes,
+/// with the unit that changed the format in mode 1 and apart from it in mode 2, and nothing in another mode.
+void ExpectCodecSpecificData(bitstream::MediaFormat format, const std::string& path);
+
 /// The byte spans of a unit's NAL units, each from the zeros of its start code.
 std::vector<ByteSpan> NalUnitsOf(ByteSpan unit);
 

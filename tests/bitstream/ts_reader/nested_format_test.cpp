@@ -52,5 +52,20 @@ TEST(NestedFormat, TurnsAVideoReadersAnswersIntoAnElementsDescription) {
                              info.pic_struct}));
 }
 
+TEST(NestedFormat, AsksForTheVideoFormatUpToTheFirstRefusal) {
+  Answers reader;
+  for (uint32_t id = SR_PARAM_VIDEO_WIDTH; id <= SR_PARAM_VIDEO_MATRIX; ++id) reader.values[id] = id;
+  reader.values.erase(SR_PARAM_VIDEO_LUMA_DEPTH);
+  VideoFormatInfo format;
+  EXPECT_EQ(ReadVideoFormatInfo(reader, format), kNotAvailable);
+  EXPECT_EQ(format,
+            (VideoFormatInfo{
+                .width = 257, .height = 258, .aspect_num = 259, .aspect_den = 260, .rate_num = 261, .rate_den = 262}));
+
+  reader.values[SR_PARAM_VIDEO_LUMA_DEPTH] = 8;
+  EXPECT_EQ(ReadVideoFormatInfo(reader, format), kOk);
+  EXPECT_EQ(format.matrix, SR_PARAM_VIDEO_MATRIX);
+}
+
 }  // namespace
 }  // namespace bitstream::stream_reader::ts

@@ -248,37 +248,49 @@ TEST(SpliceTimes, StillNameTheSameFrame) {
   }
 }
 
-// A cue whose last splice descriptor overruns the descriptor loop is read as the library's reader reads it, the
-// command and the descriptors before that one: it is adjusted and delivered, and its times name the frame.
-TEST(SpliceTimes, OfACueWhoseLastDescriptorOverrunsItsLoopStillNameTheSameFrame) {
+// A cue with a splice descriptor that does not read, one that overruns the descriptor loop or one too short for its
+// own fields, is read as the library's reader reads it, the command and the other descriptors: it is adjusted and
+// delivered, that descriptor's bytes stay as they came, and its times name the frame.
+TEST(SpliceTimes, OfACueWithADescriptorThatDoesNotReadStillNameTheSameFrame) {
   using Mode = QConfigExt::SCTE35PtsAdjustmentMode;
   constexpr int64_t kAdjustment = 5000;
-  const Bytes descriptors = Hex("0008 43554549 00000007  0012 43554549 00000008");
-  for (const Mode mode : {Mode::kPtsAdjustmentOnly, Mode::kRewriteAll}) {
-    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode));
-    const SplicedClip clip(900'000, kAdjustment, descriptors);
-    RecordingHost host;
-    host.settings.m_scte35_pts_adjustment_mode = mode;
-    host.Play(clip.stream);
-    const Bytes& payload = PinOfPid(host, SplicedClip::kCuePid).bytes;
-    ASSERT_EQ(payload.size(), 184u);
-    const Bytes cue(payload.begin() + 1, payload.begin() + 1 + clip.cue.size());
-    EXPECT_EQ(cue, WithCrc(ByteSpan(cue).first(cue.size() - 4)));
-    EXPECT_EQ(ToHex(ByteSpan(cue).last(14).first(10)), ToHex(ByteSpan(clip.cue).last(14).first(10)));
+  const struct {
+    const char* descriptors;
+    size_t kept_at;  // the one that does not read, from the loop's start
+    size_t kept;     // its bytes
+  } kCues[] = {
+      {"0008 43554549 00000007  0012 43554549 00000008", 10, 10},
+      {"0006 43554549 0001  0008 43554549 00000007", 0, 8},
+      {"0008 43554549 00000007  020D 43554549 00000001 7F 3F 01 0A FE  0008 43554549 00000008", 10, 15},
+  };
+  for (const auto& [descriptors, kept_at, kept] : kCues) {
+    for (const Mode mode : {Mode::kPtsAdjustmentOnly, Mode::kRewriteAll}) {
+      SCOPED_TRACE(testing::Message() << descriptors << " in mode " << static_cast<int>(mode));
+      const SplicedClip clip(900'000, kAdjustment, Hex(descriptors));
+      RecordingHost host;
+      host.settings.m_scte35_pts_adjustment_mode = mode;
+      host.Play(clip.stream);
+      const Bytes& payload = PinOfPid(host, SplicedClip::kCuePid).bytes;
+      ASSERT_EQ(payload.size(), 184u);
+      const Bytes cue(payload.begin() + 1, payload.begin() + 1 + clip.cue.size());
+      EXPECT_EQ(cue, WithCrc(ByteSpan(cue).first(cue.size() - 4)));
+      const size_t loop_start = cue.size() - 4 - Hex(descriptors).size();
+      EXPECT_EQ(ToHex(ByteSpan(cue).subspan(loop_start + kept_at, kept)),
+                ToHex(ByteSpan(clip.cue).subspan(loop_start + kept_at, kept)));
 
-    bitstream::SpliceInfoSection read;
-    bitstream::BitstreamContext context = bitstream::ReadContext(cue);
-    ASSERT_EQ(read.Read(context), bitstream::kOk);
-    ASSERT_EQ(read.splice_descriptors.size(), 1u);
-    const auto* signal = dynamic_cast<const bitstream::TimeSignal*>(read.splice_command.get());
-    ASSERT_TRUE(signal);
-    const int64_t frame = PinOfPid(host, SplicedClip::kVideoPid).Times().at(SplicedClip::kSpliceFrame) * 9 / 1000;
-    const auto named = static_cast<int64_t>((signal->splice_time.pts_time + read.pts_adjustment) % kWrap);
-    EXPECT_NEAR(named, frame, 1);
-    // tshark reads the header, and gives up at the descriptor before it shows the command's time.
-    EXPECT_EQ(ReadWithTshark(cue).Number("scte35.pts_adjustment"), static_cast<int64_t>(read.pts_adjustment));
-    ASSERT_EQ(host.splice_times.size(), 1u);
-    EXPECT_NEAR(host.splice_times[0].times.at(0), frame, 1);
+      bitstream::SpliceInfoSection read;
+      bitstream::BitstreamContext context = bitstream::ReadContext(cue);
+      ASSERT_EQ(read.Read(context), bitstream::kOk);
+      const auto* signal = dynamic_cast<const bitstream::TimeSignal*>(read.splice_command.get());
+      ASSERT_TRUE(signal);
+      const int64_t frame = PinOfPid(host, SplicedClip::kVideoPid).Times().at(SplicedClip::kSpliceFrame) * 9 / 1000;
+      const auto named = static_cast<int64_t>((signal->splice_time.pts_time + read.pts_adjustment) % kWrap);
+      EXPECT_NEAR(named, frame, 1);
+      // tshark reads the header, and may give up at that descriptor before it shows the command's time.
+      EXPECT_EQ(ReadWithTshark(cue).Number("scte35.pts_adjustment"), static_cast<int64_t>(read.pts_adjustment));
+      ASSERT_EQ(host.splice_times.size(), 1u);
+      EXPECT_NEAR(host.splice_times[0].times.at(0), frame, 1);
+    }
   }
 }
 

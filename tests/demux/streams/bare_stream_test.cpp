@@ -250,5 +250,37 @@ TEST(BareAudio, IsFoundBehindAGlitchInOneOfItsFirstFrames) {
   }
 }
 
+// Frames as long as a packet stride put a byte of each at one stride through the file: where that byte is 0x47, as
+// byte 6 of AC-3 in 2.1 channels is, sync bytes seem to begin packets to the end. The frames' own sync words and
+// CRCs tell more, and the stream is delivered as ffmpeg reads it.
+TEST(BareAudio, IsNoTransportStreamWhereItsFramesAreAPacketStride) {
+  const struct {
+    const char* name;
+    std::string arguments;
+    E_STREAM_TYPE type;
+  } kStreams[] = {
+      {"AC-3 of 192 bytes at 48 kHz", "-channel_layout 2.1 -ar 48000 -b:a 48k -c:a ac3 -f ac3", kAc3},
+      {"AC-3 of 192 bytes at 32 kHz", "-channel_layout 2.1 -ar 32000 -b:a 32k -c:a ac3 -f ac3", kAc3},
+      {"E-AC-3 of 188 bytes", "-channel_layout 2.1 -ar 48000 -b:a 47500 -c:a eac3 -f eac3", kAc3},
+      {"E-AC-3 of 192 bytes", "-channel_layout 2.1 -ar 48000 -b:a 48000 -c:a eac3 -f eac3", kAc3},
+      {"E-AC-3 of 204 bytes", "-channel_layout 2.1 -ar 48000 -b:a 51500 -c:a eac3 -f eac3", kAc3},
+      {"MPEG audio of 192 bytes", "-ac 2 -ar 48000 -b:a 64k -c:a mp2 -f mp2", kMpegAudio},
+  };
+  for (const auto& [name, arguments, type] : kStreams) {
+    const std::string path = Ffmpeg("stride.bin", "-f lavfi -i sine=d=3 " + arguments);
+    const Bytes input = ReadFile(path);
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE(testing::Message() << name << " in blocks of " << block_size);
+      RecordingHost host(WithoutTimeProcessing());
+      host.PushToEnd(input, block_size);
+      EXPECT_EQ(host.StreamType(), type);
+      EXPECT_EQ(host.pins.size(), 1u);
+      if (!host.pins.empty()) {
+        EXPECT_TRUE(SameBytes(host.pins.front().bytes, StreamBytes(path, "a:0")));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace test

@@ -453,5 +453,23 @@ TEST(TransportProbe, TakesABitErrorInAHeaderOfAShortCaptureForWhatItIs) {
   }
 }
 
+// Bare audio whose frames are a packet stride long may show 0x47 at one place in each frame, for sync bytes through
+// the buffer and headers whose counters go on. Its frames, with their sync words and CRCs, are the stronger reading;
+// without them the same bytes are packets.
+TEST(TransportProbe, RefusesBareAudioWhoseFramesAreAPacketStride) {
+  constexpr size_t kFrame = 192;
+  Bytes ac3 = ReadFile(Ffmpeg("stride.ac3", "-f lavfi -i sine=d=2 -channel_layout 2.1 -ar 48000 -b:a 48k -c:a ac3"));
+  Bytes mp2 = ReadFile(Ffmpeg("stride.mp2", "-f lavfi -i sine=d=2 -ac 2 -ar 48000 -b:a 64k -c:a mp2"));
+  for (size_t frame = 0; frame < mp2.size(); frame += kFrame) mp2[frame + 100] = kSyncByte;
+  for (Bytes* audio : {&ac3, &mp2}) {
+    ASSERT_EQ(audio->size() % kFrame, 0u);
+    for (const size_t size : {size_t{1'316}, size_t{1'344}, audio->size() / 2, audio->size()}) {
+      EXPECT_EQ(Probe(Bytes(audio->begin(), audio->begin() + static_cast<ptrdiff_t>(size))), 0) << size;
+    }
+    for (size_t frame = 0; frame < audio->size(); frame += kFrame) (*audio)[frame] = 0;
+    EXPECT_EQ(Probe(*audio), kFrame);
+  }
+}
+
 }  // namespace
 }  // namespace test

@@ -163,14 +163,47 @@ TEST(SpliceTable, DropsAloneADescriptorThatOverrunsItsLoop) {
   }
 }
 
+// A descriptor that fits the loop but whose body does not hold its fields is kept as it came: the command and the
+// other descriptors are read, and their times moved, as the library's reader reads them.
+TEST(SpliceTable, KeepsAsItCameADescriptorThatDoesNotRead) {
+  const struct {
+    std::string descriptors;
+    size_t kept_at;  // the one that does not read, from the loop's start
+    size_t kept;     // its bytes
+    size_t listed;   // descriptors, with that one
+  } cases[] = {
+      {"0006 43554549 0001", 0, 8, 1},                                          // too short for provider_avail_id
+      {"0008 43554549 00000007  0002 4355  0008 43554549 00000009", 10, 4, 3},  // too short for its identifier
+      {"0106 43554549 0A E0  0008 43554549 00000007", 0, 8, 2},                 // seven DTMF characters in none
+      {"0008 43554549 00000007  020D 43554549 00000001 7F 3F 01 0A FE  0008 43554549 00000008", 10, 15, 3},
+      {"0216 43554549 00000001 7F 3F 01 0A FE00000010 00 00 30 01 01  0406 43554549 F2 00", 24, 8, 2},
+  };
+  for (const auto& [descriptors, kept_at, kept, listed] : cases) {
+    SCOPED_TRACE(descriptors);
+    const Bytes section = Splice{"06 FE0000000A", descriptors}.bytes();
+    TSTableSCTE35 table;
+    ASSERT_TRUE(table.Parse(section));
+    EXPECT_EQ(TimesOf(table), Times{10});
+    EXPECT_EQ(table.descriptors.size(), listed);
+    ExpectRewrittenAsItWas(section);
+
+    const Bytes moved = Moved(section, 2, true);
+    ASSERT_TRUE(table.Parse(moved));
+    EXPECT_EQ(TimesOf(table), Times{8});
+    const size_t loop_start = section.size() - 4 - Hex(descriptors).size();
+    EXPECT_EQ(ToHex(ByteSpan(moved).subspan(loop_start + kept_at, kept)),
+              ToHex(ByteSpan(section).subspan(loop_start + kept_at, kept)));
+  }
+}
+
 TEST(SpliceTable, RefusesWhatDoesNotFit) {
   Bytes bad_crc = kSample;
   bad_crc.back() ^= 1;
   Bytes long_loop(kSample.begin(), kSample.end() - 4);
   long_loop[20] = 0x22;
-  for (Bytes section : {Bytes{}, Bytes{0}, Bytes(kSample.begin(), kSample.end() - 1), bad_crc, WithCrc(long_loop),
-                        WithCrc(Hex("FC3004")), Splice{"01"}.bytes(), Splice{"05 00000001 7F 8F 20"}.bytes(),
-                        Splice{.descriptors = "0006 43554549 0001"}.bytes(), Splice{"00"}.bytes()}) {
+  for (Bytes section :
+       {Bytes{}, Bytes{0}, Bytes(kSample.begin(), kSample.end() - 1), bad_crc, WithCrc(long_loop),
+        WithCrc(Hex("FC3004")), Splice{"01"}.bytes(), Splice{"05 00000001 7F 8F 20"}.bytes(), Splice{"00"}.bytes()}) {
     const Bytes before = section;
     EXPECT_FALSE(TSTableSCTE35().ProcessSCTE35Message(section, 1, false)) << ToHex(before);
     EXPECT_EQ(section, before);

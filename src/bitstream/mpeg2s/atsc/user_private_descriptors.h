@@ -15,6 +15,16 @@ struct CaptionServiceDescriptor : DescriptorOf<CaptionServiceDescriptor, TAG_cap
     uint8_t easy_reader{};
     uint8_t wide_aspect_ratio{};
 
+    Entry() = default;
+    /// `service` becomes `caption_service_number` if `digital` is not 0, else `line21_field`.
+    Entry(uint32_t language_code, uint8_t digital, uint8_t service, uint8_t easy, uint8_t wide)
+        : language(language_code),
+          digital_cc(digital),
+          line21_field(digital ? 0 : service),
+          caption_service_number(digital ? service : 0),
+          easy_reader(easy),
+          wide_aspect_ratio(wide) {}
+
     void Syntax(Pass& s);
     bool operator==(const Entry& other) const;
   };

@@ -1,7 +1,5 @@
 #include "bitstream/readers/ts/nested_format.h"
 
-#include "bitstream/readers/video_reader.h"
-
 namespace bitstream::stream_reader::ts {
 namespace {
 
@@ -12,39 +10,46 @@ class Questions {
 
   uint32_t operator()(uint32_t id) {
     uint32_t value = 0;
-    answering_ = answering_ && reader_.GetParamI32(id, value) == kOk;
-    return answering_ ? value : 0;
+    if (result_ == kOk) result_ = reader_.GetParamI32(id, value);
+    return result_ == kOk ? value : 0;
   }
+  Result result() const { return result_; }
 
  private:
   Params& reader_;
-  bool answering_ = true;
+  Result result_ = kOk;
 };
 
 }  // namespace
 
-void DescribeVideo(Params& reader, VideoInfo& info) {
-  Questions format(reader);
-  const VideoFormatInfo summary{
-      .width = format(SR_PARAM_VIDEO_WIDTH),
-      .height = format(SR_PARAM_VIDEO_HEIGHT),
-      .aspect_num = format(SR_PARAM_VIDEO_ASPECT_NUM),
-      .aspect_den = format(SR_PARAM_VIDEO_ASPECT_DEN),
-      .rate_num = format(SR_PARAM_VIDEO_RATE_NUM),
-      .rate_den = format(SR_PARAM_VIDEO_RATE_DEN),
-      .luma_depth = format(SR_PARAM_VIDEO_LUMA_DEPTH),
-      .chroma_depth = format(SR_PARAM_VIDEO_CHROMA_DEPTH),
-      .chroma_format = format(SR_PARAM_VIDEO_CHROMA_FORMAT),
-      .video_format = format(SR_PARAM_VIDEO_FORMAT),
-      .full_range = format(SR_PARAM_VIDEO_FULL_RANGE),
-      .primaries = format(SR_PARAM_VIDEO_PRIMARIES),
-      .transfer = format(SR_PARAM_VIDEO_TRANSFER),
-      .matrix = format(SR_PARAM_VIDEO_MATRIX),
+Result ReadVideoFormatInfo(Params& reader, VideoFormatInfo& format) {
+  Questions ask(reader);
+  format = {
+      .width = ask(SR_PARAM_VIDEO_WIDTH),
+      .height = ask(SR_PARAM_VIDEO_HEIGHT),
+      .aspect_num = ask(SR_PARAM_VIDEO_ASPECT_NUM),
+      .aspect_den = ask(SR_PARAM_VIDEO_ASPECT_DEN),
+      .rate_num = ask(SR_PARAM_VIDEO_RATE_NUM),
+      .rate_den = ask(SR_PARAM_VIDEO_RATE_DEN),
+      .luma_depth = ask(SR_PARAM_VIDEO_LUMA_DEPTH),
+      .chroma_depth = ask(SR_PARAM_VIDEO_CHROMA_DEPTH),
+      .chroma_format = ask(SR_PARAM_VIDEO_CHROMA_FORMAT),
+      .video_format = ask(SR_PARAM_VIDEO_FORMAT),
+      .full_range = ask(SR_PARAM_VIDEO_FULL_RANGE),
+      .primaries = ask(SR_PARAM_VIDEO_PRIMARIES),
+      .transfer = ask(SR_PARAM_VIDEO_TRANSFER),
+      .matrix = ask(SR_PARAM_VIDEO_MATRIX),
   };
+  return ask.result();
+}
+
+void DescribeVideo(Params& reader, VideoInfo& info) {
+  VideoFormatInfo format;
+  ReadVideoFormatInfo(reader, format);
   Questions picture(reader);
   picture(SR_PARAM_PICTURE_TYPE);  // Refused while there is no picture.
   const auto mode = static_cast<FieldMode>(picture(SR_PARAM_FIELD_MODE));
-  FillVideoInfo(info, summary, {.field_mode = mode, .flags = picture(SR_PARAM_PICTURE_FLAGS)});
+  FillVideoInfo(info, format, {.field_mode = mode, .flags = picture(SR_PARAM_PICTURE_FLAGS)});
 }
 
 AudioInfo DescribeAudio(Params& reader, MediaFormat format) {

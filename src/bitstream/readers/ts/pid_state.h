@@ -13,8 +13,13 @@
 
 namespace bitstream::stream_reader::ts {
 
-/// An elementary-stream reader nested in the transport-stream reader.
-using LegacyParser = StreamReader;
+/// Ends a reader as its client must: through the table that created it.
+struct DestroyThroughTable {
+  void operator()(StreamReader* reader) const { reader->api()->Destroy(reader); }
+};
+
+/// An elementary-stream reader nested in the transport-stream reader, which drives it as an object.
+using LegacyParser = std::unique_ptr<StreamReader, DestroyThroughTable>;
 
 struct TsPidState {
   struct RateSample {
@@ -48,7 +53,7 @@ struct TsPidState {
 
   // At most one of the two.
   std::unique_ptr<Parser> parser;
-  std::unique_ptr<LegacyParser> nested;
+  LegacyParser nested;
 
   uint64_t packets = 0;
   uint64_t scrambled_packets = 0;

@@ -18,9 +18,9 @@ uint64_t& ProgramCounter(ProgramSpecificInformation& psi, MediaClass media) {
 }
 
 void PassTeletextDescriptors(const Element& element, Parser& parser) {
+  std::vector<uint8_t> bytes;
   for (const auto& descriptor : element.descriptors) {
-    std::vector<uint8_t> bytes;
-    if (PrivateDataFormat(*descriptor) == FORMAT_DVB_TTX && AppendBytes(*descriptor, bytes) == kOk) {
+    if (PrivateDataFormat(*descriptor) == FORMAT_DVB_TTX && SerializeToBytes(*descriptor, bytes, false) == kOk) {
       parser.SetParamPair(SR_PARAM_CODEC_CONFIG, ToParam(bytes.data()), bytes.size());
     }
   }
@@ -93,11 +93,11 @@ void TsStreamReader::Attach(TsPidState& state, const Element& element) {
   NotifyStreamAttach(state, pid, SR_EVENT_STREAM_ATTACHED);
 }
 
-void TsStreamReader::NotifyStreamAttach(TsPidState& state, uint16_t pid, uint32_t event) {
-  if (!state.Attached()) return;
+int32_t TsStreamReader::NotifyStreamAttach(TsPidState& state, uint16_t pid, uint32_t event) {
+  if (!state.Attached()) return 0;
   const ScopedValue current(current_pid_, pid);
   const ScopedValue delegate(delegate_, {state.parser.get(), state.nested.get()});
-  Raise(event);
+  const int32_t answer = Raise(event);
   if (event == SR_EVENT_STREAM_ATTACHED) {
     attached_pids_.push_back(pid);
     if (state.nested) index_.AddStream(pid, *state.nested);
@@ -105,6 +105,7 @@ void TsStreamReader::NotifyStreamAttach(TsPidState& state, uint16_t pid, uint32_
     std::erase(attached_pids_, pid);
     index_.RemoveStream(pid);
   }
+  return answer;
 }
 
 int32_t TsStreamReader::OnEvent(Parser* parser, uint32_t event, uint32_t value) {

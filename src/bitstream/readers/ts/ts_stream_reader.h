@@ -79,7 +79,8 @@ class TsStreamReader final : public WithClientValues<StreamReader>, Parser::Hand
   void DropPmt(uint16_t program_number);
   void OfferStream(const ProgramMapSection::Element& element);
   void Attach(TsPidState& state, const ProgramMapSection::Element& element);
-  void NotifyStreamAttach(TsPidState& state, uint16_t pid, uint32_t event);
+  /// The client's answer; 0 without an event, when nothing is attached.
+  int32_t NotifyStreamAttach(TsPidState& state, uint16_t pid, uint32_t event);
   int32_t OnEvent(Parser* parser, uint32_t event, uint32_t value) override;
   static int32_t OnNestedReaderEvent(void* user, const StreamReaderApi* api, StreamReader* nested, uint32_t event);
   void CopyFormatToPmts(StreamReader& nested);
