@@ -274,6 +274,19 @@ class [[nodiscard]] Pass::Region {
   Result outer_overrun_;
 };
 
+/// One element of a loop, alone, as its owner's loop runs it: Read logs its checks under `log_source` and the
+/// function "operator ()", as a loop-entry reader; Visit heads it with `item` (none for null), inside the JSON object
+/// that the caller has opened for it.
+template <class Syntax>
+Result RunElement(Pass::Kind kind, BitstreamContext& context, const char* log_source, const char* item,
+                  Syntax&& syntax) {
+  Pass s(kind, context);
+  s.LogAs(log_source, "operator ()");
+  const ScopeGuard scope = s.Scope(item);
+  syntax(s);
+  return s.result();
+}
+
 template <std::unsigned_integral T>
 Pass::Region Pass::Within(unsigned bits, const char* name, T& length, RegionRules rules) {
   return {*this, bits, name, IntegerRef(length), rules};

@@ -1,6 +1,7 @@
 #include "bitstream/support/wire_check.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/pointer.h>
 
 #include "bitstream/registry/descriptor_factory.h"
 #include "bitstream/registry/section_factory.h"
@@ -198,6 +199,27 @@ void CheckRefused(const ClassInfo& info, const Bytes& wire, Result result, const
   const LogCapture log;
   EXPECT_EQ(ReadInto(*info.create(), wire), result);
   EXPECT_EQ(log.messages(), std::vector<std::string>(!message.empty(), message));
+}
+
+void ExpectShownAlone(const IStream& owner, const char* pointer, const char* item,
+                      const std::function<Result(BitstreamContext&)>& visit) {
+  rapidjson::Document whole;
+  whole.Parse(to_string(&owner, VisitMode::kJsonWrite).c_str());
+  const Value* shown = rapidjson::Pointer(pointer).Get(whole);
+  ASSERT_NE(shown, nullptr) << pointer;
+
+  rapidjson::Document alone(rapidjson::kObjectType);
+  BitstreamContext json{.mode = VisitMode::kJsonWrite, .json_value = &alone, .json_allocator = &alone.GetAllocator()};
+  EXPECT_EQ(visit(json), kOk);
+  EXPECT_EQ(JsonToString(alone), JsonToString(*shown)) << pointer;
+
+  std::string text(4096, '\0');
+  BitstreamContext printing = WriteContext({reinterpret_cast<uint8_t*>(text.data()), text.size()});
+  EXPECT_EQ(visit(printing), kOk);
+  text.resize(printing.bit_pos);
+  const std::string heading = item ? std::string(item) + "\n" : "";
+  EXPECT_EQ(text.substr(0, heading.size()), heading) << text;
+  EXPECT_GT(text.size(), heading.size()) << text;
 }
 
 void ExpectFields(const IStream& object, const std::string& fields) {

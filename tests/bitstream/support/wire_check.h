@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,24 @@ T ReadAs(const Wire& wire) {
 }
 
 bitstream::Result MeasureResult(bitstream::IStream& object);
+
+/// Reads one loop element alone from `wire`, which must hold it exactly, and gives what `read` made of it.
+template <class Element>
+Element ReadElement(const Wire& wire,
+                    const std::function<bitstream::Result(bitstream::BitstreamContext&, Element&)>& read) {
+  bitstream::BitstreamContext context{
+      .begin = wire.data(), .cursor = wire.data(), .end = wire.data() + wire.size(), .size = wire.size()};
+  Element element{};
+  EXPECT_EQ(read(context, element), bitstream::kOk) << ToHex(wire);
+  EXPECT_EQ(context.cursor, context.end) << ToHex(wire);
+  EXPECT_EQ(context.bit_pos, 0u) << ToHex(wire);
+  return element;
+}
+
+/// Checks that `visit`, which shows one loop element alone, shows it in JSON as `owner` does at `pointer`, and in
+/// text under the heading `item` (none for null).
+void ExpectShownAlone(const bitstream::IStream& owner, const char* pointer, const char* item,
+                      const std::function<bitstream::Result(bitstream::BitstreamContext&)>& visit);
 
 /// Measures and writes; expects success.
 Bytes Written(bitstream::IStream& object);

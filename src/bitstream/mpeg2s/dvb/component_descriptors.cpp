@@ -61,6 +61,14 @@ void VideoDepthRangeDescriptor::Range::Syntax(Pass& s) {
          });
 }
 
+Result VideoDepthRangeDescriptor::ReadRange(BitstreamContext& context, Range& range) {
+  return RunElement(Pass::kRead, context, log_sources::kMpeg2sDescriptors, nullptr, [&](Pass& s) { range.Syntax(s); });
+}
+
+Result VideoDepthRangeDescriptor::VisitRange(BitstreamContext& context, Range& range) {
+  return RunElement(Pass::kVisit, context, log_sources::kMpeg2sDescriptors, nullptr, [&](Pass& s) { range.Syntax(s); });
+}
+
 void VideoDepthRangeDescriptor::Syntax(Pass& s) { s.List(FIELD(ranges), kToEnd); }
 
 void VvcSubpicturesDescriptor::Syntax(Pass& s) {

@@ -77,6 +77,11 @@ struct VideoDepthRangeDescriptor
 
   std::vector<Range> ranges;
 
+  /// One range from the cursor on, as the range loop reads each.
+  static Result ReadRange(BitstreamContext& context, Range& range);
+  /// One range alone, inside the object that the caller opened for it, as the descriptor's Visit shows each.
+  static Result VisitRange(BitstreamContext& context, Range& range);
+
   void Syntax(Pass& s) override;
   bool operator==(const VideoDepthRangeDescriptor&) const = default;
 };

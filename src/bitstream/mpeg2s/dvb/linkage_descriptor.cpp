@@ -43,6 +43,14 @@ void LinkageDescriptor::Entry::Syntax(Pass& s) {
   if (service_id_flag) s.Bits(16, FIELD(target_service_id));
 }
 
+Result LinkageDescriptor::ReadEntry(BitstreamContext& context, Entry& entry) {
+  return RunElement(Pass::kRead, context, log_sources::kMpeg2sDescriptors, nullptr, [&](Pass& s) { entry.Syntax(s); });
+}
+
+Result LinkageDescriptor::VisitEntry(BitstreamContext& context, Entry& entry) {
+  return RunElement(Pass::kVisit, context, log_sources::kMpeg2sDescriptors, "entry", [&](Pass& s) { entry.Syntax(s); });
+}
+
 void LinkageDescriptor::ExtendedEventLinkageInfo::Syntax(Pass& s) {
   const Pass::Region loop = s.Length(8, FIELD(loop_length));
   s.List(FIELD(entries), kToEnd, {.item = "entry"});

@@ -73,6 +73,11 @@ struct LinkageDescriptor : DescriptorOf<LinkageDescriptor, TAG_linkage_descripto
         linkage_type(type),
         private_data_byte(std::move(private_data)) {}
 
+  /// One extended event linkage entry from the cursor on, as the entry loop reads each.
+  static Result ReadEntry(BitstreamContext& context, Entry& entry);
+  /// One such entry alone, in the scope "entry", as the descriptor's Visit shows each.
+  static Result VisitEntry(BitstreamContext& context, Entry& entry);
+
   void Syntax(Pass& s) override;
   bool operator==(const LinkageDescriptor&) const = default;
 };

@@ -20,12 +20,20 @@ void MultilingualName::Syntax(Pass& s) {
   s.CountedText(8, FIELD(name_length), FIELD(name_text));
 }
 
-void MultilingualServiceNameDescriptor::Syntax(Pass& s) {
-  s.List(FIELD(names), kToEnd, {.item = "name"}, [&](Name& name) {
-    s.Bits(24, FIELD(name.ISO_639_language_code));
-    s.CountedText(8, FIELD(name.service_provider_name_length), FIELD(name.service_provider_name_text));
-    s.CountedText(8, FIELD(name.service_name_length), FIELD(name.service_name_text));
-  });
+void MultilingualServiceNameDescriptor::Name::Syntax(Pass& s) {
+  s.Bits(24, FIELD(ISO_639_language_code));
+  s.CountedText(8, FIELD(service_provider_name_length), FIELD(service_provider_name_text));
+  s.CountedText(8, FIELD(service_name_length), FIELD(service_name_text));
 }
+
+Result MultilingualServiceNameDescriptor::ReadName(BitstreamContext& context, Name& name) {
+  return RunElement(Pass::kRead, context, log_sources::kMpeg2sDescriptors, nullptr, [&](Pass& s) { name.Syntax(s); });
+}
+
+Result MultilingualServiceNameDescriptor::VisitName(BitstreamContext& context, Name& name) {
+  return RunElement(Pass::kVisit, context, log_sources::kMpeg2sDescriptors, "name", [&](Pass& s) { name.Syntax(s); });
+}
+
+void MultilingualServiceNameDescriptor::Syntax(Pass& s) { s.List(FIELD(names), kToEnd, {.item = "name"}); }
 
 }  // namespace bitstream

@@ -77,6 +77,11 @@ struct MultilingualNameDescriptor : DescriptorOf<MultilingualNameDescriptor<kOwn
   MultilingualNameDescriptor(uint8_t length, std::vector<Name> entries)
       : DescriptorOf<MultilingualNameDescriptor, kOwnTag>(length), names(std::move(entries)) {}
 
+  /// One name alone, in the scope "name", as the descriptor's Visit shows each.
+  static Result VisitName(BitstreamContext& context, Name& name) {
+    return RunElement(Pass::kVisit, context, log_sources::kMpeg2sDescriptors, "name", [&](Pass& s) { name.Syntax(s); });
+  }
+
   void Syntax(Pass& s) override { s.List(FIELD(names), kToEnd, {.item = "name"}); }
   bool operator==(const MultilingualNameDescriptor&) const = default;
 };
@@ -92,10 +97,17 @@ struct MultilingualServiceNameDescriptor
     std::vector<uint8_t> service_provider_name_text;
     uint8_t service_name_length{};
     std::vector<uint8_t> service_name_text;
+
+    void Syntax(Pass& s);
     bool operator==(const Name&) const = default;
   };
 
   std::vector<Name> names;
+
+  /// One name from the cursor on, as the descriptor's loop reads each.
+  static Result ReadName(BitstreamContext& context, Name& name);
+  /// One name alone, in the scope "name", as the descriptor's Visit shows each.
+  static Result VisitName(BitstreamContext& context, Name& name);
 
   void Syntax(Pass& s) override;
   bool operator==(const MultilingualServiceNameDescriptor&) const = default;

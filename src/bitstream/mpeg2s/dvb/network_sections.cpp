@@ -73,10 +73,17 @@ void BouquetAssociationSection::Syntax(Pass& s) {
   DescriptorLoop(s, 12, FIELD(bouquet_descriptors_length), FIELD(descriptors), table_id);
   s.Reserved(4);
   const Pass::Region loop = s.Length(12, FIELD(transport_stream_loop_length));
-  s.List(FIELD(transports), kToEnd, {.item = "transport"}, [&](Transport& t) {
-    t.Identifiers(s);
-    EntryDescriptors(s, FIELD(t.transport_descriptors_length), FIELD(t.descriptors));
-  });
+  s.List(FIELD(transports), kToEnd, {.item = "transport"}, [&](Transport& t) { TransportSyntax(s, t); });
+}
+
+Result BouquetAssociationSection::ReadTransport(BitstreamContext& context, Transport& transport) const {
+  return RunElement(Pass::kRead, context, log_sources::kMpeg2sSections, nullptr,
+                    [&](Pass& s) { TransportSyntax(s, transport); });
+}
+
+void BouquetAssociationSection::TransportSyntax(Pass& s, Transport& t) const {
+  t.Identifiers(s);
+  EntryDescriptors(s, FIELD(t.transport_descriptors_length), FIELD(t.descriptors));
 }
 
 bool BouquetAssociationSection::operator==(const BouquetAssociationSection& other) const {

@@ -60,9 +60,15 @@ struct BouquetAssociationSection : SiSectionOf<BouquetAssociationSection, TABLE_
                             uint16_t bouquet, uint16_t loop_length, DescriptorList loop, uint16_t entries_length,
                             std::vector<Transport> entries, uint32_t crc);
 
+  /// One transport stream from the cursor on, its descriptors scoped by this section's table_id.
+  Result ReadTransport(BitstreamContext& context, Transport& transport) const;
+
   void Syntax(Pass& s) override;
   /// Leaves out the two loop lengths.
   bool operator==(const BouquetAssociationSection& other) const;
+
+ private:
+  void TransportSyntax(Pass& s, Transport& t) const;
 };
 
 }  // namespace bitstream

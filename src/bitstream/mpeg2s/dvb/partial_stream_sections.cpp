@@ -23,13 +23,25 @@ void SelectionInformationSection::Syntax(Pass& s) {
   CheckedNumbering(s);
   s.Reserved(4);
   DescriptorLoop(s, 12, FIELD(transmission_info_descriptors_length), FIELD(descriptors), table_id);
-  s.List(FIELD(services), kToEnd, {.item = "service"}, [&](Service& service) {
-    s.Bits(16, FIELD(service.service_id));
-    s.Reserved(1);
-    s.Bits(3, FIELD(service.running_status));
-    EntryDescriptors(s, "s.service_descriptors_length", service.service_descriptors_length, "s.descriptors",
-                     service.descriptors);
-  });
+  s.List(FIELD(services), kToEnd, {.item = "service"}, [&](Service& service) { ServiceSyntax(s, service); });
+}
+
+Result SelectionInformationSection::ReadService(BitstreamContext& context, Service& service) const {
+  return RunElement(Pass::kRead, context, log_sources::kMpeg2sSections, nullptr,
+                    [&](Pass& s) { ServiceSyntax(s, service); });
+}
+
+Result SelectionInformationSection::VisitService(BitstreamContext& context, Service& service) const {
+  return RunElement(Pass::kVisit, context, log_sources::kMpeg2sSections, "service",
+                    [&](Pass& s) { ServiceSyntax(s, service); });
+}
+
+void SelectionInformationSection::ServiceSyntax(Pass& s, Service& service) const {
+  s.Bits(16, FIELD(service.service_id));
+  s.Reserved(1);
+  s.Bits(3, FIELD(service.running_status));
+  EntryDescriptors(s, "s.service_descriptors_length", service.service_descriptors_length, "s.descriptors",
+                   service.descriptors);
 }
 
 }  // namespace bitstream

@@ -32,8 +32,16 @@ struct SelectionInformationSection : SiSectionOf<SelectionInformationSection, TA
   SelectionInformationSection(uint8_t version, uint8_t current, uint8_t number, uint8_t last_number,
                               DescriptorList loop, std::vector<Service> entries, uint32_t crc);
 
+  /// One service from the cursor on, its descriptors scoped by this section's table_id.
+  Result ReadService(BitstreamContext& context, Service& service) const;
+  /// One service alone, in the scope "service", as the section's Visit shows each.
+  Result VisitService(BitstreamContext& context, Service& service) const;
+
   void Syntax(Pass& s) override;
   bool operator==(const SelectionInformationSection&) const = default;
+
+ private:
+  void ServiceSyntax(Pass& s, Service& service) const;
 };
 
 }  // namespace bitstream

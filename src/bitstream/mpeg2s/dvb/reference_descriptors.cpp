@@ -41,6 +41,14 @@ void MosaicDescriptor::Cell::Syntax(Pass& s) {
   if (cell_linkage_info == kEvent) s.Bits(16, FIELD(event_id));
 }
 
+Result MosaicDescriptor::ReadCell(BitstreamContext& context, Cell& cell) {
+  return RunElement(Pass::kRead, context, log_sources::kMpeg2sDescriptors, nullptr, [&](Pass& s) { cell.Syntax(s); });
+}
+
+Result MosaicDescriptor::VisitCell(BitstreamContext& context, Cell& cell) {
+  return RunElement(Pass::kVisit, context, log_sources::kMpeg2sDescriptors, "cell", [&](Pass& s) { cell.Syntax(s); });
+}
+
 void MosaicDescriptor::Syntax(Pass& s) {
   s.Bits(1, FIELD(mosaic_entry_point));
   s.Bits(3, FIELD(number_of_horizontal_elementary_cells));
@@ -57,6 +65,11 @@ void AnnouncementSupportDescriptor::Announcement::Syntax(Pass& s) {
     ServiceTriplet(s, *this);
     s.Bits(8, FIELD(component_tag));
   }
+}
+
+Result AnnouncementSupportDescriptor::ReadAnnouncement(BitstreamContext& context, Announcement& announcement) {
+  return RunElement(Pass::kRead, context, log_sources::kMpeg2sDescriptors, nullptr,
+                    [&](Pass& s) { announcement.Syntax(s); });
 }
 
 void AnnouncementSupportDescriptor::Syntax(Pass& s) {

@@ -65,6 +65,11 @@ struct MosaicDescriptor : DescriptorOf<MosaicDescriptor, TAG_mosaic_descriptor> 
   uint8_t number_of_vertical_elementary_cells{};
   std::vector<Cell> cells;
 
+  /// One cell from the cursor on, as the cell loop reads each.
+  static Result ReadCell(BitstreamContext& context, Cell& cell);
+  /// One cell alone, in the scope "cell", as the descriptor's Visit shows each.
+  static Result VisitCell(BitstreamContext& context, Cell& cell);
+
   void Syntax(Pass& s) override;
   bool operator==(const MosaicDescriptor&) const = default;
 };
@@ -89,6 +94,9 @@ struct AnnouncementSupportDescriptor
 
   uint16_t announcement_support_indicator{};
   std::vector<Announcement> announcements;
+
+  /// One announcement from the cursor on, as the announcement loop reads each.
+  static Result ReadAnnouncement(BitstreamContext& context, Announcement& announcement);
 
   void Syntax(Pass& s) override;
   bool operator==(const AnnouncementSupportDescriptor&) const = default;

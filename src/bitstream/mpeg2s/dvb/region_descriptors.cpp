@@ -28,23 +28,41 @@ void LocalTimeOffsetDescriptor::Syntax(Pass& s) {
 
 void TargetRegionDescriptor::Syntax(Pass& s) {
   s.Bits(24, FIELD(country_code));
-  s.List(FIELD(regions), kToEnd, {.item = "region"}, [&](Region& region) {
-    s.Reserved(5);
-    s.Bits(1, FIELD(region.country_code_flag));
-    s.Bits(2, FIELD(region.region_depth));
-    if (region.country_code_flag) s.Bits(24, FIELD(region.country_code));
-    if (region.region_depth != 0) RegionCodes(s, region);
-  });
+  s.List(FIELD(regions), kToEnd, {.item = "region"});
+}
+
+void TargetRegionDescriptor::Region::Syntax(Pass& s) {
+  s.Reserved(5);
+  s.Bits(1, FIELD(country_code_flag));
+  s.Bits(2, FIELD(region_depth));
+  if (country_code_flag) s.Bits(24, FIELD(country_code));
+  if (region_depth != 0) RegionCodes(s, *this);
+}
+
+Result TargetRegionDescriptor::VisitRegion(BitstreamContext& context, Region& region) {
+  return RunElement(Pass::kVisit, context, log_sources::kMpeg2sDescriptors, "region",
+                    [&](Pass& s) { region.Syntax(s); });
 }
 
 void TargetRegionNameDescriptor::Syntax(Pass& s) {
   s.Bits(24, FIELD(country_code));
   s.Bits(24, FIELD(ISO_639_language_code));
-  s.List(FIELD(regions), kToEnd, {.item = "region"}, [&](Region& region) {
-    s.Bits(2, FIELD(region.region_depth));
-    s.CountedText(6, FIELD(region.name_length), FIELD(region.name));
-    RegionCodes(s, region);
-  });
+  s.List(FIELD(regions), kToEnd, {.item = "region"});
+}
+
+void TargetRegionNameDescriptor::Region::Syntax(Pass& s) {
+  s.Bits(2, FIELD(region_depth));
+  s.CountedText(6, FIELD(name_length), FIELD(name));
+  RegionCodes(s, *this);
+}
+
+Result TargetRegionNameDescriptor::ReadRegion(BitstreamContext& context, Region& region) {
+  return RunElement(Pass::kRead, context, log_sources::kMpeg2sDescriptors, nullptr, [&](Pass& s) { region.Syntax(s); });
+}
+
+Result TargetRegionNameDescriptor::VisitRegion(BitstreamContext& context, Region& region) {
+  return RunElement(Pass::kVisit, context, log_sources::kMpeg2sDescriptors, "region",
+                    [&](Pass& s) { region.Syntax(s); });
 }
 
 }  // namespace bitstream

@@ -37,11 +37,16 @@ struct TargetRegionDescriptor
     uint8_t primary_region_code{};
     uint8_t secondary_region_code{};
     uint16_t tertiary_region_code{};
+
+    void Syntax(Pass& s);
     bool operator==(const Region&) const = default;
   };
 
   uint32_t country_code{};
   std::vector<Region> regions;
+
+  /// One region alone, in the scope "region", as the descriptor's Visit shows each.
+  static Result VisitRegion(BitstreamContext& context, Region& region);
 
   void Syntax(Pass& s) override;
   bool operator==(const TargetRegionDescriptor&) const = default;
@@ -56,12 +61,19 @@ struct TargetRegionNameDescriptor
     uint8_t primary_region_code{};
     uint8_t secondary_region_code{};
     uint16_t tertiary_region_code{};
+
+    void Syntax(Pass& s);
     bool operator==(const Region&) const = default;
   };
 
   uint32_t country_code{};
   uint32_t ISO_639_language_code{};
   std::vector<Region> regions;
+
+  /// One region from the cursor on, as the region loop reads each.
+  static Result ReadRegion(BitstreamContext& context, Region& region);
+  /// One region alone, in the scope "region", as the descriptor's Visit shows each.
+  static Result VisitRegion(BitstreamContext& context, Region& region);
 
   void Syntax(Pass& s) override;
   bool operator==(const TargetRegionNameDescriptor&) const = default;

@@ -25,15 +25,27 @@ void ServiceDescriptionSection::Syntax(Pass& s) {
   LongHeader(s, FIELD(transport_stream_id));
   s.Bits(16, FIELD(original_network_id));
   s.Reserved(8);
-  s.List(FIELD(services), kToEnd, {.item = "service"}, [&](Service& service) {
-    s.Bits(16, FIELD(service.service_id));
-    s.Reserved(6);
-    s.Bits(1, FIELD(service.EIT_schedule_flag));
-    s.Bits(1, FIELD(service.EIT_present_following_flag));
-    s.Bits(3, FIELD(service.running_status));
-    s.Bits(1, FIELD(service.free_CA_mode));
-    EntryDescriptors(s, "s.descriptors_length", service.descriptors_length, "s.descriptors", service.descriptors);
-  });
+  s.List(FIELD(services), kToEnd, {.item = "service"}, [&](Service& service) { ServiceSyntax(s, service); });
+}
+
+Result ServiceDescriptionSection::ReadService(BitstreamContext& context, Service& service) const {
+  return RunElement(Pass::kRead, context, log_sources::kMpeg2sSections, nullptr,
+                    [&](Pass& s) { ServiceSyntax(s, service); });
+}
+
+Result ServiceDescriptionSection::VisitService(BitstreamContext& context, Service& service) const {
+  return RunElement(Pass::kVisit, context, log_sources::kMpeg2sSections, "service",
+                    [&](Pass& s) { ServiceSyntax(s, service); });
+}
+
+void ServiceDescriptionSection::ServiceSyntax(Pass& s, Service& service) const {
+  s.Bits(16, FIELD(service.service_id));
+  s.Reserved(6);
+  s.Bits(1, FIELD(service.EIT_schedule_flag));
+  s.Bits(1, FIELD(service.EIT_present_following_flag));
+  s.Bits(3, FIELD(service.running_status));
+  s.Bits(1, FIELD(service.free_CA_mode));
+  EntryDescriptors(s, "s.descriptors_length", service.descriptors_length, "s.descriptors", service.descriptors);
 }
 
 EventInformationSection::EventInformationSection(uint16_t service, uint8_t version, uint8_t current, uint8_t number,
@@ -64,14 +76,26 @@ void EventInformationSection::Syntax(Pass& s) {
   s.Bits(16, FIELD(original_network_id));
   s.Bits(8, FIELD(segment_last_section_number));
   s.Bits(8, FIELD(last_table_id));
-  s.List(FIELD(events), kToEnd, {.item = "event"}, [&](Event& e) {
-    s.Bits(16, FIELD(e.event_id));
-    s.Bits(kUtcTimeBits, FIELD(e.start_time));
-    s.Bits(24, FIELD(e.duration));
-    s.Bits(3, FIELD(e.running_status));
-    s.Bits(1, FIELD(e.free_CA_mode));
-    EntryDescriptors(s, FIELD(e.descriptors_length), FIELD(e.descriptors));
-  });
+  s.List(FIELD(events), kToEnd, {.item = "event"}, [&](Event& e) { EventSyntax(s, e); });
+}
+
+Result EventInformationSection::ReadEvent(BitstreamContext& context, Event& event) const {
+  return RunElement(Pass::kRead, context, log_sources::kMpeg2sSections, nullptr,
+                    [&](Pass& s) { EventSyntax(s, event); });
+}
+
+Result EventInformationSection::VisitEvent(BitstreamContext& context, Event& event) const {
+  return RunElement(Pass::kVisit, context, log_sources::kMpeg2sSections, "event",
+                    [&](Pass& s) { EventSyntax(s, event); });
+}
+
+void EventInformationSection::EventSyntax(Pass& s, Event& e) const {
+  s.Bits(16, FIELD(e.event_id));
+  s.Bits(kUtcTimeBits, FIELD(e.start_time));
+  s.Bits(24, FIELD(e.duration));
+  s.Bits(3, FIELD(e.running_status));
+  s.Bits(1, FIELD(e.free_CA_mode));
+  EntryDescriptors(s, FIELD(e.descriptors_length), FIELD(e.descriptors));
 }
 
 bool EventInformationSection::operator==(const EventInformationSection& other) const {

@@ -30,8 +30,16 @@ struct ServiceDescriptionSection : SiSectionOf<ServiceDescriptionSection, TABLE_
   ServiceDescriptionSection(uint16_t length, uint16_t stream_id, uint8_t version, uint8_t current, uint8_t number,
                             uint8_t last_number, uint16_t network_id, std::vector<Service> entries, uint32_t crc);
 
+  /// One service from the cursor on, its descriptors scoped by this section's table_id.
+  Result ReadService(BitstreamContext& context, Service& service) const;
+  /// One service alone, in the scope "service", as the section's Visit shows each.
+  Result VisitService(BitstreamContext& context, Service& service) const;
+
   void Syntax(Pass& s) override;
   bool operator==(const ServiceDescriptionSection&) const = default;
+
+ private:
+  void ServiceSyntax(Pass& s, Service& service) const;
 };
 
 /// Any EIT (table_id 0x4E to 0x6F): present/following or schedule, of this transport stream or of another.
@@ -62,9 +70,17 @@ struct EventInformationSection : SiSectionOf<EventInformationSection, TABLE_ID_e
                           uint8_t last_number, uint16_t stream_id, uint16_t network_id, uint8_t segment_last_number,
                           uint8_t last_table, std::vector<Event> entries, uint32_t crc);
 
+  /// One event from the cursor on, its descriptors scoped by this section's table_id.
+  Result ReadEvent(BitstreamContext& context, Event& event) const;
+  /// One event alone, in the scope "event", as the section's Visit shows each.
+  Result VisitEvent(BitstreamContext& context, Event& event) const;
+
   void Syntax(Pass& s) override;
   /// Leaves out `segment_last_section_number` and `last_table_id`.
   bool operator==(const EventInformationSection& other) const;
+
+ private:
+  void EventSyntax(Pass& s, Event& e) const;
 };
 
 /// The RST.

@@ -36,11 +36,14 @@ void VbiDataDescriptor::DataService::Syntax(Pass& s) {
   });
 }
 
+Result VbiDataDescriptor::ReadDataService(BitstreamContext& context, DataService& service) {
+  return RunElement(Pass::kRead, context, log_sources::kMpeg2sDescriptors, nullptr,
+                    [&](Pass& s) { service.Syntax(s); });
+}
+
 Result VbiDataDescriptor::VisitDataService(BitstreamContext& context, DataService& service) {
-  Pass s(Pass::kVisit, context);
-  const ScopeGuard scope = s.Scope("data_service");
-  s.Nested(service);
-  return s.result();
+  return RunElement(Pass::kVisit, context, log_sources::kMpeg2sDescriptors, "data_service",
+                    [&](Pass& s) { service.Syntax(s); });
 }
 
 void VbiDataDescriptor::Syntax(Pass& s) { s.List(FIELD(data_services), kToEnd, {.item = "data_service"}); }

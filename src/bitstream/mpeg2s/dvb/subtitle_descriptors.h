@@ -54,6 +54,8 @@ struct VbiDataDescriptor : DescriptorOf<VbiDataDescriptor, TAG_vbi_data_descript
 
   std::vector<DataService> data_services;
 
+  /// One record from the cursor on, as the descriptor's loop reads each.
+  static Result ReadDataService(BitstreamContext& context, DataService& service);
   /// One record alone, in the scope "data_service", as the descriptor's Visit shows each.
   static Result VisitDataService(BitstreamContext& context, DataService& service);
 

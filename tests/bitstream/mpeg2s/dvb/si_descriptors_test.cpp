@@ -1,3 +1,4 @@
+#include "bitstream/mpeg2s/dvb/component_descriptors.h"
 #include "bitstream/mpeg2s/dvb/event_descriptors.h"
 #include "bitstream/mpeg2s/dvb/linkage_descriptor.h"
 #include "bitstream/mpeg2s/dvb/multiplex_descriptors.h"
@@ -5,6 +6,7 @@
 #include "bitstream/mpeg2s/dvb/reference_descriptors.h"
 #include "bitstream/mpeg2s/dvb/region_descriptors.h"
 #include "bitstream/mpeg2s/dvb/service_descriptors.h"
+#include "bitstream/mpeg2s/dvb/subtitle_descriptors.h"
 #include "bitstream/mpeg2s/dvb/tv_anytime_descriptors.h"
 #include "bitstream/support/wire_check.h"
 
@@ -130,6 +132,54 @@ TEST(SiDescriptors, Regions) {
       "7F 14 0A 474252 656E67  00 01  81 41 02 03  C2 4243 04 05 0006",
       "ISO_639_language_code=0x656E67 regions.0.primary_region_code=1 regions.1.secondary_region_code=3 "
       "regions.2.name.text='BC' regions.2.tertiary_region_code=6");
+}
+
+// Each loop element reads and shows alone as its descriptor's loop does: the record, its JSON and its heading.
+TEST(SiDescriptors, ElementsReadAndShowAlone) {
+  using test::ExpectShownAlone;
+  using test::ReadAs;
+  using test::ReadElement;
+  // `owner` holds the element at `pointer`, whose bytes are `bytes`.
+  const auto alone = [](const auto& owner, const char* pointer, const auto& in_loop, const test::Wire& bytes, auto read,
+                        auto visit, const char* item) {
+    using Element = std::remove_cvref_t<decltype(in_loop)>;
+    Element element = ReadElement<Element>(bytes, read);
+    EXPECT_TRUE(element == in_loop) << pointer;
+    ExpectShownAlone(owner, pointer, item, [&](BitstreamContext& context) { return visit(context, element); });
+  };
+
+  const auto names = ReadAs<MultilingualServiceNameDescriptor>("5D 09 656E67 02 4142 02 4344");
+  alone(names, "/names/0", names.names[0], "656E67 02 4142 02 4344", MultilingualServiceNameDescriptor::ReadName,
+        MultilingualServiceNameDescriptor::VisitName, "name");
+  const auto linkage = ReadAs<LinkageDescriptor>("4A 0D 0001 0002 0003 0E 05 1234 CC ABCD");
+  alone(linkage, "/extended_event_linkage_info/entries/0", linkage.extended_event_linkage_info.entries[0],
+        "1234 CC ABCD", LinkageDescriptor::ReadEntry, LinkageDescriptor::VisitEntry, "entry");
+  const auto mosaic = ReadAs<MosaicDescriptor>("51 09 9B 17FA 02 C1C2 01 0042");
+  alone(mosaic, "/cells/0", mosaic.cells[0], "17FA 02 C1C2 01 0042", MosaicDescriptor::ReadCell,
+        MosaicDescriptor::VisitCell, "cell");
+  const auto vbi = ReadAs<VbiDataDescriptor>("45 04 03 02 E7 C8");
+  alone(vbi, "/data_services/0", vbi.data_services[0], "03 02 E7 C8", VbiDataDescriptor::ReadDataService,
+        VbiDataDescriptor::VisitDataService, "data_service");
+  const auto region_names = ReadAs<TargetRegionNameDescriptor>("7F 0C 0A 444555 656E67 43 414243 07");
+  alone(region_names, "/regions/0", region_names.regions[0], "43 414243 07", TargetRegionNameDescriptor::ReadRegion,
+        TargetRegionNameDescriptor::VisitRegion, "region");
+  const auto depths = ReadAs<VideoDepthRangeDescriptor>("7F 06 10 00 03 123456");
+  alone(depths, "/ranges/0", depths.ranges[0], "00 03 123456", VideoDepthRangeDescriptor::ReadRange,
+        VideoDepthRangeDescriptor::VisitRange, nullptr);
+
+  const auto announcements = ReadAs<AnnouncementSupportDescriptor>("6E 0A 0003 19 0001 0002 0003 04");
+  EXPECT_EQ(ReadElement<AnnouncementSupportDescriptor::Announcement>("19 0001 0002 0003 04",
+                                                                     AnnouncementSupportDescriptor::ReadAnnouncement),
+            announcements.announcements[0]);
+  // The elements that only show alone.
+  auto network = ReadAs<MultilingualNetworkNameDescriptor>("5B 08 656E67 04 41424344");
+  ExpectShownAlone(network, "/names/0", "name", [&](BitstreamContext& context) {
+    return MultilingualNetworkNameDescriptor::VisitName(context, network.names[0]);
+  });
+  auto regions = ReadAs<TargetRegionDescriptor>("7F 0A 09 444555 FE 474252 01 02");
+  ExpectShownAlone(regions, "/regions/0", "region", [&](BitstreamContext& context) {
+    return TargetRegionDescriptor::VisitRegion(context, regions.regions[0]);
+  });
 }
 
 TEST(SiDescriptors, Multiplex) {

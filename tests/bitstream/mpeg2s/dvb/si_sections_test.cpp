@@ -3,6 +3,7 @@
 #include "bitstream/mpeg2s/dvb/service_sections.h"
 #include "bitstream/mpeg2s/dvb/time_sections.h"
 #include "bitstream/support/wire_check.h"
+#include "support/log_capture.h"
 #include "support/transport.h"
 
 namespace bitstream {
@@ -73,6 +74,53 @@ TEST(SiSections, ServicesAndEvents) {
                                    "running_status_loop.0.running_status=4 running_status_loop.1.transport_stream_id=5 "
                                    "running_status_loop.1.original_network_id=6 running_status_loop.1.service_id=7 "
                                    "running_status_loop.1.event_id=8");
+}
+
+// Each loop entry reads and shows alone as its section's loop does, its descriptors scoped by the section.
+TEST(SiSections, EntriesReadAndShowAlone) {
+  using test::ExpectShownAlone;
+  using test::ReadElement;
+  const auto sdt = test::ReadAs<Sdt>(Long(0x46, "0002 FF  0007 FE 9003 800155  0008 FD 2000"));
+  auto service = ReadElement<Sdt::Service>(
+      "0007 FE 9003 800155", [&](BitstreamContext& context, Sdt::Service& s) { return sdt.ReadService(context, s); });
+  EXPECT_EQ(service, sdt.services[0]);
+  ExpectShownAlone(sdt, "/services/0", "service",
+                   [&](BitstreamContext& context) { return sdt.VisitService(context, service); });
+
+  const auto eit = test::ReadAs<Eit>(Long(0x4E, "0001 0002 02 4E  0007 C079124500 014530 9004 54021000"));
+  auto event =
+      ReadElement<Eit::Event>("0007 C079124500 014530 9004 54021000",
+                              [&](BitstreamContext& context, Eit::Event& e) { return eit.ReadEvent(context, e); });
+  EXPECT_EQ(event, eit.events[0]);
+  ExpectShownAlone(eit, "/events/0", "event",
+                   [&](BitstreamContext& context) { return eit.VisitEvent(context, event); });
+
+  const auto sit = test::ReadAs<Sit>(Long(0x7F, "F000  0007 9003 800155", 0xFFFF));
+  auto sit_service = ReadElement<Sit::Service>(
+      "0007 9003 800155", [&](BitstreamContext& context, Sit::Service& s) { return sit.ReadService(context, s); });
+  EXPECT_EQ(sit_service, sit.services[0]);
+  ExpectShownAlone(sit, "/services/0", "service",
+                   [&](BitstreamContext& context) { return sit.VisitService(context, sit_service); });
+
+  const auto bat = test::ReadAs<Bat>(Long(0x4A, kTwoStreams));
+  EXPECT_EQ(ReadElement<Bat::Transport>(
+                "0001 0002 F005 4103000701",
+                [&](BitstreamContext& context, Bat::Transport& t) { return bat.ReadTransport(context, t); }),
+            bat.transports[0]);
+
+  // A descriptor loop longer than the bytes left fails as in the section, logged by the loop-entry reader.
+  const test::Wire short_loop("0007 FE 9003 80");
+  BitstreamContext context{.begin = short_loop.data(),
+                           .cursor = short_loop.data(),
+                           .end = short_loop.data() + short_loop.size(),
+                           .size = short_loop.size()};
+  Sdt::Service refused;
+  const test::LogCapture log;
+  EXPECT_EQ(sdt.ReadService(context, refused), kBadData);
+  const char* check = "bitstream_remaining_bytes(bs)(1) >= s.descriptors_length(3)";
+  EXPECT_EQ(log.messages(), std::vector<std::string>{check});
+  EXPECT_EQ(log.SourceOf(check), "mpeg2s_sections");
+  EXPECT_EQ(log.FunctionOf(check), "operator ()");
 }
 
 TEST(SiSections, TimesAndPartialStreams) {
