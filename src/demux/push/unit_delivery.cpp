@@ -25,6 +25,13 @@ IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name,
     record->GetPin()->Resume();
     return record;
   }
+  // A PMT has moved a stream that the host receives to another PID: its pin goes on with it, where one for each
+  // move would add a pin, and a thread, for the rest of the run.
+  if (ElementaryStream* const record = streams_.TakeOver(name, id, info, descriptor)) {
+    time_.AddStream(*record);
+    record->GetPin()->Resume();
+    return record;
+  }
   IDemuxerPinOutput* pin = callback_.CreateOutputPin(name, info.language, id, descriptor, info.data_offset);
   if (!pin) return nullptr;
   ElementaryStream* const record = streams_.AddStream(*this, id, pin, info);
