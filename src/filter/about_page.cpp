@@ -11,6 +11,7 @@ PropPageAbout::PropPageAbout(IUnknown* outer)
           LoadImageW(dshow::ModuleInstance(), MAKEINTRESOURCEW(IDB_LOGO), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {}
 
 HRESULT PropPageAbout::OnActivate() {
+  if (!dshow::ModuleInstance()) return S_OK;
   SetDlgItemTextW(window(), IDC_VERSION, L"" VELUNDA_VERSION_TEXT);
   SetDlgItemTextW(window(), IDC_CAPTION, L"Velunda (x64)");
   SetDlgItemTextW(window(), IDC_NOTICE, L"DirectShow push demultiplexer for MPEG streams");

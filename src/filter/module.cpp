@@ -1,4 +1,5 @@
 // The entry points of vpushflt.ax; vpushflt.def lists them.
+#include "dshow/module.h"
 #include "dshow/guard.h"
 #include "dshow/guid_names.h"
 #include "filter/about_page.h"
@@ -19,6 +20,12 @@ constexpr dshow::CFactoryTemplate kClasses[] = {
 std::wstring FilterKey() { return L"Filter\\" + dshow::GuidText(CLSID_Velunda); }
 
 }  // namespace
+
+// Runs after the static initialisers. The thread notifications need nothing.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH || reason == DLL_PROCESS_DETACH) return dshow::DllEntryPoint(instance, reason);
+  return TRUE;
+}
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   return dshow::GetClassObject(kClasses, clsid, iid, out);

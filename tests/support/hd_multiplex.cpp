@@ -18,4 +18,22 @@ HdMultiplex MakeHdMultiplex(int programmes) {
   return {programme, Ffmpeg("hd-multiplex.ts", arguments + " -f mpegts")};
 }
 
+Bytes WithoutFirstTables(ByteSpan multiplex, int programmes, int sets) {
+  constexpr size_t kPacketSize = 188;
+  constexpr uint16_t kPatPid = 0, kFirstPmtPid = 0x1000;  // as ffmpeg numbers them
+  Bytes kept;
+  int cut = 0;
+  for (size_t offset = 0; offset + kPacketSize <= multiplex.size(); offset += kPacketSize) {
+    const ByteSpan packet = multiplex.subspan(offset, kPacketSize);
+    const int pid = (packet[1] & 0x1F) << 8 | packet[2];
+    const bool table = pid == kPatPid || (pid >= kFirstPmtPid && pid < kFirstPmtPid + programmes);
+    if (table && cut < sets * (1 + programmes)) {
+      ++cut;
+    } else {
+      kept.insert(kept.end(), packet.begin(), packet.end());
+    }
+  }
+  return kept;
+}
+
 }  // namespace test

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "support/bytes.h"
+
 namespace test {
 
 struct HdMultiplex {
@@ -15,5 +17,10 @@ struct HdMultiplex {
 /// so that each first picture is some 900 kB, as a busy channel's are. Programme k has its video on PID 0x100 + 2k and
 /// its audio on the PID after it.
 HdMultiplex MakeHdMultiplex(int programmes);
+
+/// The multiplex of `MakeHdMultiplex(programmes)` without its first `sets` PATs and the PMTs of each programme that
+/// follow them, as a capture that begins before the tables is, or a multiplexer that sends them late: the first
+/// pictures come before the first tables that tell what they are.
+Bytes WithoutFirstTables(ByteSpan multiplex, int programmes, int sets);
 
 }  // namespace test

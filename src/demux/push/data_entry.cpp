@@ -16,8 +16,9 @@ namespace {
 
 constexpr uint32_t kFirstDetectionCapacity = 0x100000;
 constexpr uint32_t kLaterDetectionCapacity = 8'000'000;
-/// A transport stream whose PAT or PMT a bit error spoilt waits for their next repeats, seconds of PCR time that a
-/// multiplex of a few Mbit/s fills the first capacity with. The buffer doubles for them, as far as this, which holds
+/// A transport stream whose PAT or PMT has not come yet, or came spoilt by a bit error, waits for them, up to seconds
+/// of PCR time that a multiplex of a few Mbit/s fills the first capacity with; the first pictures that the packets
+/// before them hold are not sent again for a picture group. The buffer doubles for them, as far as this, which holds
 /// about 3 s of 18 Mbit/s.
 constexpr uint32_t kTableWaitCapacity = kLaterDetectionCapacity;
 /// A smaller block never brings a detection attempt forward.
@@ -121,7 +122,7 @@ uint32_t DataDispatcher::LookAhead(int64_t position, const uint8_t* data, uint32
   uint32_t consumed = buffered;
   parser_.ProcessData(look_ahead_position_, bytes, &consumed, ends);
   const uint32_t taken_of_block = Carry(bytes, buffered, taken, consumed);
-  buffer.Free();
+  buffer.Clear();
   return taken_of_block;
 }
 
@@ -301,7 +302,7 @@ void DataDispatcher::ForgetInput() {
   tag_bytes_left_ = 0;
   tags_passed_ = false;
   look_ahead_due_ = true;
-  look_ahead_buffer_.Free();
+  look_ahead_buffer_.Clear();
 }
 
 }  // namespace DMX::PUSH

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <set>
 
 #include "demux/push/common_data_parser.h"
@@ -31,9 +30,9 @@ class DataParser final : public CommonDataParser {
   /// The detection buffer of a transport stream is full. Rather than let go of the packets of the streams that have
   /// settled, the start-up ends with them, and the others are probed as they come. S_FALSE while none has settled.
   HRESULT EndStartUpWithSettledStreams(int64_t position, const uint8_t* data, uint32_t* size);
-  /// Whether a transport stream's start-up lacks its PAT, or a PMT of a programme that the PAT lists, where such a
-  /// table has come spoilt by a bit error: it waits for their repeats, and beyond that wait for the streams that their
-  /// PES headers show.
+  /// Whether a transport stream's start-up lacks its PAT, or a PMT of a programme that the PAT lists, while it is not
+  /// yet taken for a stream without tables, or where such a table has come spoilt by a bit error: it waits for them or
+  /// their repeats, and beyond that wait for the streams that their PES headers show.
   bool AwaitsTables();
   /// Ends detection without a parser; the first mapping, or the kind of the input, makes one.
   void ResetParser();
@@ -91,7 +90,9 @@ class DataParser final : public CommonDataParser {
 
   StartUp start_up_;
   bool holding_units_ = false;
-  std::optional<SPL_TS::TSTransportStream::Counts> look_ahead_counts_;
+  /// The counts when the look-ahead began, while it goes on. Kept between restarts, each of which looks ahead.
+  SPL_TS::TSTransportStream::Counts look_ahead_counts_;
+  bool looking_ahead_ = false;
 };
 
 }  // namespace DMX::PUSH

@@ -22,6 +22,9 @@ constexpr uint32_t kFirstProbeBuffer = 4 * 1024;
 /// transport packet's payload: the passes then read each byte a bounded number of times.
 constexpr uint32_t kSmallestArrivalStep = 184;
 constexpr uint32_t kArrivalStepFraction = 8;
+/// A probe buffer whose picture has been shortened grows all the same unless this share of it is free then, and so
+/// shortenings, each of which reads all the buffer holds, come further apart than a share of it.
+constexpr uint32_t kShortenedShare = 4;
 
 constexpr bool IsOneOf(ESType type, std::initializer_list<ESType> types) {
   return std::ranges::find(types, type) != types.end();
@@ -96,7 +99,10 @@ void DetectStreams::AddData(const uint8_t* data, uint32_t size, bool unit_start,
   if (probes_on_arrival_ && !IsSettled() && IsArrivalProbeDue(unit_start)) {
     Detect(false);
     const uint32_t unread = buffer_.GetDataSize();
-    next_arrival_probe_ = unread + std::max(kSmallestArrivalStep, unread / kArrivalStepFraction);
+    // A shortened picture counts whole, so that its headers are read again only once it has grown by an eighth.
+    const uint64_t unread_whole = std::min<uint64_t>(stored_bytes_ - GetReleasedBytes(), kLargestProbeBuffer);
+    next_arrival_probe_ =
+        unread + std::max(kSmallestArrivalStep, static_cast<uint32_t>(unread_whole) / kArrivalStepFraction);
   }
 }
 
@@ -194,6 +200,38 @@ size_t DetectStreams::GetHeldBytes() const {
   return held;
 }
 
+bool DetectStreams::ShortenPicture() {
+  if (requested_ != kH264 || !IsAtRandomAccessPoint()) return false;
+  uint8_t* const data = buffer_.GetReadPointer();
+  const uint32_t held = buffer_.GetDataSize();
+  std::vector<SPL_H264::H264StreamDescriptor::Gap> cut;
+  const uint32_t left = SPL_H264::H264StreamDescriptor::ShortenSlices(data, held, cut);
+  const uint64_t released = GetReleasedBytes();
+  std::erase_if(gaps_, [&](const Gap& gap) { return gap.first + gap.second <= released; });
+  // The last first, so that each is placed among the kept bytes behind it.
+  for (auto gap = cut.rbegin(); gap != cut.rend(); ++gap) {
+    const uint64_t end = StoredPositionBefore(stored_bytes_, left - gap->offset, false);
+    const uint64_t begin = StoredPositionBefore(end, gap->count, true);  // past the gaps that it takes in
+    std::erase_if(gaps_, [&](const Gap& other) { return other.first >= begin && other.first < end; });
+    gaps_.insert(std::ranges::lower_bound(gaps_, begin, {}, &Gap::first), {begin, end - begin});
+  }
+  buffer_.Erase(data + left, static_cast<int32_t>(held - left));
+  next_arrival_probe_ -= std::min(next_arrival_probe_, held - left);
+  return left != held;
+}
+
+uint64_t DetectStreams::StoredPositionBefore(uint64_t end, uint64_t kept, bool before_adjoining_gap) const {
+  for (auto gap = gaps_.rbegin(); gap != gaps_.rend(); ++gap) {
+    const uint64_t gap_end = gap->first + gap->second;
+    if (gap_end > end) continue;
+    const uint64_t between = end - gap_end;
+    if (between > kept || (between == kept && !before_adjoining_gap)) break;
+    kept -= between;
+    end = gap->first;
+  }
+  return end - kept;
+}
+
 bool DetectStreams::IsAtRandomAccessPoint() const {
   if (detected_ != kNone) return false;
   const bool h264 = h264_.sps.IsValid() && h264_.pps.IsValid();
@@ -242,11 +280,15 @@ void DetectStreams::Store(const uint8_t* data, uint32_t size) {
     DetectStep(false);  // which may let go of enough
     if (!buffer_.Write(data, size)) {
       if (detected_ != kNone) return;  // no probe looks at more
+      // Unless shortening its picture leaves a good share free, the buffer grows all the same, so that no byte is
+      // looked at by many shortenings.
+      const uint32_t wanted = ShortenPicture() ? std::max(size, buffer_.GetCapacity() / kShortenedShare) : size;
       uint32_t capacity = buffer_.GetCapacity();
-      while (capacity < kLargestProbeBuffer && capacity - buffer_.GetDataSize() < size) {
+      while (capacity < kLargestProbeBuffer && capacity - buffer_.GetDataSize() < wanted) {
         capacity = std::min(2 * capacity, kLargestProbeBuffer);
       }
-      if (capacity == buffer_.GetCapacity() || !GrowProbeBuffer(capacity)) {
+      const bool grown = capacity != buffer_.GetCapacity() && GrowProbeBuffer(capacity);
+      if (!grown && buffer_.GetCapacity() - buffer_.GetDataSize() < wanted) {
         if (buffer_.GetCapacity() == 0) buffer_.Allocate(kFirstProbeBuffer);  // it has given up what it had
         buffer_.Clear();
         next_arrival_probe_ = 0;  // counted in the data just dropped

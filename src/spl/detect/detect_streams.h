@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "spl/detect/detect_private_ps.h"
 #include "spl/detect/probe_budget.h"
@@ -57,7 +59,7 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   /// The bytes of payload that have gone into the probe buffer since the start, and those of them that it has let
   /// go, which no probe looks at again.
   uint64_t GetStoredBytes() const { return stored_bytes_; }
-  uint64_t GetReleasedBytes() const { return stored_bytes_ - buffer_.GetDataSize(); }
+  uint64_t GetReleasedBytes() const { return StoredPositionBefore(stored_bytes_, buffer_.GetDataSize(), false); }
   /// Once settled by a probe of audio frames: the bytes before the first frame of the run that it accepted. Else those
   /// let go.
   uint64_t GetBytesBeforeFirstFrame() const { return std::max(first_frame_at_, GetReleasedBytes()); }
@@ -103,6 +105,14 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   /// Tells the budget what the probe buffer holds now.
   void AccountProbeBuffer();
   uint64_t GetAwaitedBytes() const override { return stored_bytes_; }
+  /// A stream signalled as H.264 that has shown its parameter sets waits for the picture behind the first one, of
+  /// which the probe reads only the slice headers: the rest of each slice goes, as the stream's holder keeps it for
+  /// the stream. True if anything went.
+  bool ShortenPicture();
+  /// The stored position (see `GetStoredBytes`) that lies `kept` bytes of the buffer before the stored position `end`,
+  /// passing over the gaps that shortened pictures have left between them. `before_adjoining_gap`: where a gap ends
+  /// right there, its start.
+  uint64_t StoredPositionBefore(uint64_t end, uint64_t kept, bool before_adjoining_gap) const;
   /// Drops the probe data unprobed.
   void GiveUp() override;
   bool UsesProbeBuffer() const;
@@ -153,6 +163,9 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   uint32_t next_arrival_probe_ = 0;  // unread bytes at which the next pass on arrival runs
   ESType detected_ = ESType::kNone;
   ESType requested_;
+
+  using Gap = std::pair<uint64_t, uint64_t>;  // stored position and bytes taken out of a slice there
+  std::vector<Gap> gaps_;                     // in order; those wholly before the unread bytes are dropped in time
 
   SPL_VES::VESStreamDetector mpeg_video_;
   SPL_AES::AESStreamDescriptor mpeg_audio_;

@@ -13,9 +13,11 @@ namespace SPL {
 /// let go of, while a real stream keeps little beyond the frames that its probe is looking at.
 ///
 /// A video stream whose probe has found the parameter sets that open a picture group holds its first picture until
-/// the next one shows: a picture of an HD stream at a high rate is as large as the bound shared by many. Such streams
-/// count against a larger bound of their own, so that neither they nor the streams that have found nothing crowd out
-/// the others: one given up then would settle only at its next random access point, seconds later or never.
+/// the next one shows: a picture of an HD stream at a high rate is as large as the bound shared by many, and a stream
+/// given up then would settle only at its next random access point, seconds later or never. Where the budget spares
+/// such members, they count apart against a second bound, far above what any real multiplex holds at once: what they
+/// hold is what their stream starts with, and its holder bounds it for each of them, so only input that opens
+/// pictures on more PIDs than a multiplex can carry reaches it.
 class ProbeBudget {
  public:
   class Member {
@@ -37,23 +39,23 @@ class ProbeBudget {
     bool at_access_point_ = false;  // as it was when the member last told what it holds
   };
 
-  /// `most_at_access_points`: the bound of the members at a random access point; with 0 they share `most_bytes`.
-  explicit ProbeBudget(size_t most_bytes, size_t most_at_access_points = 0)
-      : most_bytes_(most_bytes), most_at_access_points_(most_at_access_points) {}
+  /// With `most_bytes_at_access_points`, the members at a random access point count apart against that bound;
+  /// without, they share `most_bytes` with the others.
+  explicit ProbeBudget(size_t most_bytes, size_t most_bytes_at_access_points = 0)
+      : most_bytes_(most_bytes), most_bytes_at_access_points_(most_bytes_at_access_points) {}
   ProbeBudget(const ProbeBudget&) = delete;
   ProbeBudget& operator=(const ProbeBudget&) = delete;
 
-  /// `member` now holds `held` bytes. While the members of either bound hold more than it, the one of them that holds
-  /// most gives up, which may be `member` itself.
+  /// `member` now holds `held` bytes. While the members that count against the bound hold more than it, the one of
+  /// them that holds most gives up, which may be `member` itself.
   void Update(Member& member, size_t held) {
     if (held == 0) return Leave(member, false);
     if (member.held_ == 0) members_.push_back(&member);
     Uncount(member);
     member.held_ = held;
-    member.at_access_point_ = most_at_access_points_ != 0 && member.IsAtRandomAccessPoint();
+    member.at_access_point_ = most_bytes_at_access_points_ != 0 && member.IsAtRandomAccessPoint();
     (member.at_access_point_ ? held_at_access_points_ : held_) += held;
-    Keep(false);
-    Keep(true);
+    Keep();
   }
 
   /// `member` is about to take `more` bytes beside what it holds: they count from now on, so that what is held never
@@ -82,27 +84,31 @@ class ProbeBudget {
  private:
   void Uncount(const Member& member) { (member.at_access_point_ ? held_at_access_points_ : held_) -= member.held_; }
 
-  /// While the members that count against one bound hold more than it, the one of them that holds most gives up; of
-  /// two that hold as much, the one that has waited longer.
-  void Keep(bool at_access_points) {
-    const size_t& held = at_access_points ? held_at_access_points_ : held_;
-    const size_t most = at_access_points ? most_at_access_points_ : most_bytes_;
-    while (held > most) {
-      Member* largest = nullptr;
-      for (Member* const member : members_) {
-        if (member->at_access_point_ != at_access_points) continue;
-        if (!largest || std::pair(largest->held_, largest->GetAwaitedBytes()) <
-                            std::pair(member->held_, member->GetAwaitedBytes())) {
-          largest = member;
-        }
-      }
-      if (!largest) return;
-      largest->GiveUp();
+  /// While the members of either bound hold more than it, the one of them that holds most gives up; of two that hold
+  /// as much, the one that has waited longer.
+  void Keep() {
+    while (held_ > most_bytes_ && GiveUpLargest(false)) {
+    }
+    while (held_at_access_points_ > most_bytes_at_access_points_ && GiveUpLargest(true)) {
     }
   }
 
+  bool GiveUpLargest(bool at_access_point) {
+    Member* largest = nullptr;
+    for (Member* const member : members_) {
+      if (member->at_access_point_ != at_access_point) continue;
+      if (!largest ||
+          std::pair(largest->held_, largest->GetAwaitedBytes()) < std::pair(member->held_, member->GetAwaitedBytes())) {
+        largest = member;
+      }
+    }
+    if (!largest) return false;
+    largest->GiveUp();
+    return true;
+  }
+
   const size_t most_bytes_;
-  const size_t most_at_access_points_;
+  const size_t most_bytes_at_access_points_;
   std::vector<Member*> members_;
   size_t held_ = 0;
   size_t held_at_access_points_ = 0;

@@ -2,13 +2,24 @@
 #pragma once
 
 #include <mutex>
+#include <stdexcept>
+#include <system_error>
 
 namespace SPL_SYS {
 
-/// The owning thread may lock it again.
+/// The owning thread may lock it again. A lock that the system cannot give (out of memory) is reported by the one
+/// exception that leaves the parsers: a `std::runtime_error` with the text below.
 class CCritSec {
  public:
-  void Lock() { mutex_.lock(); }
+  static constexpr const char* kFailureText = "InitializeCriticalSection(&m_CS) throw exception";
+
+  void Lock() {
+    try {
+      mutex_.lock();
+    } catch (const std::system_error&) {
+      throw std::runtime_error(kFailureText);
+    }
+  }
   void Unlock() { mutex_.unlock(); }
 
  private:

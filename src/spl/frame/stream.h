@@ -28,6 +28,8 @@ class BaseStream : public BaseRelation {
 
   /// The codec stream that this one feeds, if any.
   virtual BaseStream* GetElementaryStream() { return nullptr; }
+  /// An extension point for derived streams; nothing here calls it.
+  virtual void OnHook6() {}
   /// Frees the memory that can be allocated again when needed.
   virtual void ReleaseBuffers() {}
 

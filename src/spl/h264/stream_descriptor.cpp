@@ -1,10 +1,13 @@
 #include "spl/h264/stream_descriptor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "platform/start_code.h"
+#include "spl/frame/start_code_parser.h"
 #include "spl/h264/annex_b.h"
 #include "spl/h264/parser.h"
 #include "spl/h264/sei.h"
@@ -89,6 +92,41 @@ bool H264StreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool final
 }
 
 // Ends on the first unit behind the parameter sets.
+uint32_t H264StreamDescriptor::ShortenSlices(uint8_t* data, uint32_t size, std::vector<Gap>& gaps) {
+  // Kept at the end of a slice: the zeros of a 4-byte start code, or those of one that the next data complete.
+  constexpr uint32_t kTailBytes = 4;
+  // Less is not worth a move of what follows.
+  constexpr uint32_t kLeastGap = 256;
+  uint8_t* const end = data + size;
+  uint8_t* kept = data;  // where the bytes that stay are moved to
+  const auto keep = [&](const uint8_t* from, const uint8_t* to) {
+    if (kept != from) std::memmove(kept, from, static_cast<size_t>(to - from));
+    kept += to - from;
+  };
+  const uint8_t* unit = platform::FindStartCode(data, end);
+  keep(data, unit);
+  while (unit != end) {
+    const uint8_t* const next = platform::FindStartCode(unit + SPL::kStartCodePrefixSize, end);
+    const uint8_t* const header = unit + SPL::kStartCodePrefixSize;
+    // forbidden_zero_bit 0 and nal_unit_type 1 or 5 (ISO/IEC 14496-10, 7.3.1)
+    const bool slice = header < end && ((*header & 0x9F) == kNalSlice || (*header & 0x9F) == kNalIdrSlice);
+    const ptrdiff_t length = next - header;
+    if (slice && length > ptrdiff_t{kSliceHeadBytes + kTailBytes + kLeastGap}) {
+      const uint8_t* const resume = next - kTailBytes;
+      const uint8_t* cut = header + kSliceHeadBytes;
+      // Inside a NAL unit no more than two zeros come in a row (7.4.1), but trailing zeros may run on.
+      while (cut < resume && cut[-1] == 0) ++cut;
+      keep(unit, cut);
+      if (cut != resume) gaps.push_back({static_cast<uint32_t>(kept - data), static_cast<uint32_t>(resume - cut)});
+      keep(resume, next);
+    } else {
+      keep(unit, next);
+    }
+    unit = next;
+  }
+  return static_cast<uint32_t>(kept - data);
+}
+
 bool H264StreamDescriptor::FindParameterSets(NalUnitCursor& unit, bool require_matching_sps,
                                              std::span<const uint8_t>& sps_bytes) {
   const uint8_t* start = nullptr;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "spl/frame/stream_descriptor.h"
 #include "spl/h264/pps.h"
@@ -27,6 +28,21 @@ class H264StreamDescriptor : public SPL::StreamDescriptorOf<H264StreamDescriptor
   /// first, which a bit error may have spoilt, is passed over when it stands alone. An SPS that
   /// comes before any picture of the one held, or differs from it, takes its place.
   bool Detect(const uint8_t* data, uint32_t size, bool final, bool require_matching_sps);
+
+  /// A gap that `ShortenSlices` has left: `count` bytes taken out before the byte now at `offset`.
+  struct Gap {
+    uint32_t offset;
+    uint32_t count;
+  };
+  /// The bytes of a slice that `Detect` reads: its NAL unit header and slice header, which are far shorter than this
+  /// even with the longest reference list changes and weight tables of a legal stream.
+  static constexpr uint32_t kSliceHeadBytes = 4096;
+  /// Takes out of each slice in `data` all but its first `kSliceHeadBytes` and its last four bytes, in place, and
+  /// returns the bytes left; each gap is appended to `gaps`. `Detect` finds the same units and reads the same headers
+  /// in what is left, so that a probe waiting for the picture behind a large one need not hold that picture. The last
+  /// bytes stay, as the zeros of a start code that the next data complete may be among them; the cut never follows a
+  /// zero byte, so that no start code forms across it.
+  static uint32_t ShortenSlices(uint8_t* data, uint32_t size, std::vector<Gap>& gaps);
 
   /// Describes a stream of length-prefixed NAL units by the first SPS and PPS of `config`. Changes nothing if either
   /// is missing, does not parse or is too long for its prefix.

@@ -1,6 +1,7 @@
 #include "spl/mpeg4/decoder_specific_info.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "logging/parser_log.h"
 #include "spl/aac/sampling.h"
@@ -25,15 +26,22 @@ void ProfileSyntax(auto& s, auto& config) {
   s.Bits(8, config.AVCLevelIndication);
 }
 
-void SetsSyntax(SPL::FieldReader& s, uint32_t count_width, MPEG4ConfigAVCSpecific::ParameterSets& sets) {
+// A record keeps at most this many parameter sets of each kind, each cut to this many bytes; the streams use only
+// the first of each, and the others are read past.
+constexpr size_t kMaxStoredSequenceParameterSets = 3;
+constexpr size_t kMaxStoredPictureParameterSets = 32;
+constexpr size_t kMaxStoredSetSize = 16384;
+
+void SetsSyntax(SPL::FieldReader& s, uint32_t count_width, MPEG4ConfigAVCSpecific::ParameterSets& sets,
+                size_t stored = SIZE_MAX) {
   size_t count = 0;
   s.Bits(count_width, count);
-  while (sets.size() < count) {
+  for (size_t index = 0; index < count; ++index) {
     size_t length = 0;
     s.Bits(16, length);
     const auto set = s.Take(length);
     if (s.Failed()) return;
-    sets.emplace_back(set.begin(), set.end());
+    if (index < stored) sets.emplace_back(set.begin(), set.begin() + std::min(set.size(), kMaxStoredSetSize));
   }
 }
 
@@ -98,9 +106,11 @@ HRESULT MPEG4ConfigAVCSpecific::ReadConfig(std::span<const uint8_t> bytes) {
   ExpectOnes(reader, 6);
   reader.Bits(2, lengthSizeMinusOne);
   ExpectOnes(reader, 3);
-  SetsSyntax(reader, 5, sequenceParameterSets);
+  SetsSyntax(reader, 5, sequenceParameterSets, kMaxStoredSequenceParameterSets);
   // Picture parameter sets are of no use without a sequence parameter set.
-  if (!sequenceParameterSets.empty() && !reader.Failed()) SetsSyntax(reader, 8, pictureParameterSets);
+  if (!sequenceParameterSets.empty() && !reader.Failed()) {
+    SetsSyntax(reader, 8, pictureParameterSets, kMaxStoredPictureParameterSets);
+  }
   if (reader.Failed()) return E_FAIL;
 
   if (!sequenceParameterSets.empty() && MayHaveHighProfileFields(AVCProfileIndication)) {

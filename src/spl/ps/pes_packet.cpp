@@ -44,7 +44,8 @@ bool PSPesPacket::ParseAs(uint8_t id, const uint8_t* data, uint32_t size, bool s
     return false;
   }
   if (HasSubStreamId() && size > GetHeaderSize()) sub_stream_id = data[GetHeaderSize()];
-  SetValid(!IsPaddingStreamId(stream_id));
+  // Padding and the stream map parse, so that the scan passes over them whole, but they carry no elementary stream.
+  SetValid(!IsPaddingStreamId(stream_id) && stream_id != kProgramStreamMapId);
   return true;
 }
 

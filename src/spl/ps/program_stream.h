@@ -30,6 +30,8 @@ class PSProgramStream : public SPL::PacketContainer<PSPESStream, E_ProgramStream
 
   /// Gives `target` a fresh stream for each created one, chosen by its descriptor.
   virtual void CopyStreamsTo(PSProgramStream* target);
+  /// An extension point for derived streams; nothing here calls it.
+  virtual void OnHook7() {}
   /// The PID that carries the packets; 0 outside a transport stream.
   virtual uint32_t GetPID() const { return 0; }
   /// Starts detection for `id` before any of its packets, unless it has a detector already.

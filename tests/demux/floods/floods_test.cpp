@@ -472,8 +472,10 @@ TEST(Floods, OfSiSectionsWhileTheInputIsDetectedAllocateNoMoreThanNullPackets) {
   Bytes nulls;
   while (nulls.size() < lap.size()) Append(nulls, Packet({.pid = 0x1FFF}, Bytes(184, 0xFF)));
   RecordingHost host;
-  // The first laps fill what is held for the tables.
-  for (int i = 0; i < 3; ++i) host.Push(lap);
+  // The first laps fill what is held for the tables, and the detection buffer, which grows while PMTs are awaited:
+  // twice its largest size fills it and has it drop its older half.
+  constexpr size_t kLargestDetectionBuffer = 8'000'000;
+  for (size_t pushed = 0; pushed < 2 * kLargestDetectionBuffer; pushed += lap.size()) host.Push(lap);
   const auto allocations = [&](ByteSpan bytes) {
     const int64_t before = AllocationCount();
     host.Push(bytes);

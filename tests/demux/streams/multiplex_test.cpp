@@ -315,27 +315,35 @@ TEST(Programmes, ThatShareOneVideoStreamEachGiveIt) {
 }
 
 // The programmes of a busy multiplex fill the detection buffer long before each has sent its first picture, so most
-// of them are found after the start-up, all at once: each still gets all of its video, from the first picture on.
+// of them are found after the start-up, all at once: each still gets all of its video, from the first picture on,
+// however many first pictures are held at once. So it does where the first tables come behind the first pictures.
 TEST(Programmes, OfABusyHdMultiplexEachGiveAllTheirVideo) {
-  for (const int programmes : {8, 12, 20}) {
+  const struct {
+    int programmes;
+    int cut_table_sets;  // of the first PATs and PMTs
+  } cases[] = {{8, 0}, {12, 0}, {20, 0}, {30, 0}, {40, 0}, {8, 5}};
+  for (const auto& [programmes, cut_table_sets] : cases) {
     const HdMultiplex multiplex = MakeHdMultiplex(programmes);
-    const Bytes input = ReadFile(multiplex.path);
+    const Bytes input = WithoutFirstTables(ReadFile(multiplex.path), programmes, cut_table_sets);
     const Bytes video = StreamBytes(multiplex.programme, "v:0");  // what ffmpeg copied into each programme
     for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
-      SCOPED_TRACE(std::to_string(programmes) + " programmes, blocks of " + std::to_string(block_size));
+      SCOPED_TRACE(std::to_string(programmes) + " programmes, " + std::to_string(cut_table_sets) +
+                   " table sets cut, blocks of " + std::to_string(block_size));
       RecordingHost host(WithoutTimeProcessing());
       host.PushToEnd(input, block_size);
       EXPECT_EQ(host.pins.size(), size_t(2 * programmes)) << testing::PrintToString(host.PinNames());
+      int without_video = 0;
       for (int program = 1; program <= programmes; ++program) {
         const auto pin = std::ranges::find_if(host.pins, [&](const RecordingPin& pin) {
           return pin.id.program_number == uint32_t(program) && pin.name.starts_with("H264");
         });
         if (pin == host.pins.end()) {
-          ADD_FAILURE() << "programme " << program << " has no video output";
+          ++without_video;
         } else {
           EXPECT_TRUE(SameBytes(pin->bytes, video)) << pin->name;
         }
       }
+      EXPECT_EQ(without_video, 0);
     }
   }
 }

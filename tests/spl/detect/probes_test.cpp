@@ -42,6 +42,9 @@ struct Listener : DetectStreams {
   void OnDetectedSubpicture(const SPL_SUBP::SUBPStreamDescriptor&, const StreamIdentifier& id) override {
     Note("subpicture", id.sub_stream_id);
   }
+  void OnDetectedH264(const SPL_H264::H264StreamDescriptor& d) override {
+    parameter_sets.assign(d.GetData().begin(), d.GetData().end());
+  }
   void OnDetectedSubtitle() override { hooks += "subtitle;"; }
   void OnDetectedTeletext() override { hooks += "teletext;"; }
   void OnDetectedPrivateData() override { hooks += "private;"; }
@@ -53,6 +56,7 @@ struct Listener : DetectStreams {
 
   void Note(const std::string& hook, int64_t value) { hooks += hook + " " + std::to_string(value) + ";"; }
   std::string hooks;
+  Bytes parameter_sets;  // of H.264
 };
 
 Bytes SampleNamed(const std::string& name) {
@@ -288,38 +292,74 @@ TEST(Detection, LooksAtEachByteOfAnUnrecognisedStreamABoundedNumberOfTimes) {
   }
 }
 
-// A video stream that has shown its parameter sets holds its first picture, which in an HD stream is as large as what
-// all the streams that have found nothing may hold together: it counts apart from them, and they do not make it give
-// up what it has, for it would then settle only at its next random access point.
-TEST(Detection, AtItsParameterSetsKeepsItsDataWhileStreamsThatHaveFoundNothingGiveUp) {
+// A video stream that has shown its parameter sets waits for the picture behind its first one, which in an HD stream
+// is as large as what all the streams of a multiplex that have found nothing may hold together, and which the stream's
+// holder keeps for the stream. Its probe reads only the slice headers of that picture and holds a small part of it,
+// and settles as it would on the whole, with the same parameter sets: the bytes it has let go are those before them.
+TEST(Detection, AtItsParameterSetsHoldsLittleOfItsFirstPicture) {
   const std::string path = test::Ffmpeg(
       "hd.h264", "-f lavfi -i cellauto=s=1280x720:r=25 -frames:v 2 -c:v libx264 -preset ultrafast -b:v 14M -f h264");
-  const Bytes video = test::ReadFile(path);
-  const auto first_picture = static_cast<size_t>(test::Ffprobe(path, "-show_packets").at(0).Number("size"));
-  constexpr size_t kShared = 512 * 1024, kChunk = 65'536;
-  for (const size_t of_their_own : {size_t{0}, size_t{4} << 20}) {
-    SCOPED_TRACE(of_their_own);
-    const auto budget = std::make_shared<ProbeBudget>(kShared, of_their_own);
+  // Behind bytes that its probe refuses, so that there are some to let go of.
+  const Bytes lead(10'000, 0x11);
+  const Bytes video = Join({lead, test::ReadFile(path)});
+  const size_t first_picture = lead.size() + test::Ffprobe(path, "-show_packets").at(0).Number("size");
+  Listener whole(kPid, kH264);
+  whole.Add(video, false);
+  ASSERT_TRUE(whole.Detect(false));
+  for (const size_t chunk_size : {size_t{184}, size_t{65'536}}) {
+    SCOPED_TRACE(chunk_size);
     Listener h264(kPid, kH264);
-    h264.SetProbeBudget(budget);
-    std::vector<std::unique_ptr<Listener>> junk;  // AC-3's probe keeps all that it refuses
-    for (int i = 0; i < 4; ++i) {
-      junk.push_back(std::make_unique<Listener>(kPid, kAc3));
-      junk.back()->SetProbeBudget(budget);
-    }
-    test::ForEachChunk(test::ByteSpan(video).first(first_picture), kChunk, [&](test::ByteSpan chunk) {
+    size_t most_held = 0;
+    test::ForEachChunk(test::ByteSpan(video).first(first_picture), chunk_size, [&](test::ByteSpan chunk) {
       h264.Add(chunk, false);
       h264.Detect(false);
-      for (const auto& other : junk) {
-        other->Add(Bytes(kChunk, 0x11), false);
-        other->Detect(false);
-      }
+      most_held = std::max(most_held, h264.GetHeldBytes());
     });
+    EXPECT_TRUE(h264.IsAtRandomAccessPoint());
+    EXPECT_LT(most_held, first_picture / 4);
     h264.Add(test::ByteSpan(video).subspan(first_picture), false);
-    // With no room of their own, it holds most and goes first.
-    EXPECT_EQ(h264.Detect(false), of_their_own != 0);
-    EXPECT_GT(budget->GetGivenUpCount(), 0u);
-    EXPECT_LE(budget->GetHeldBytes(), kShared + of_their_own);
+    EXPECT_TRUE(h264.Detect(false));
+    EXPECT_EQ(h264.parameter_sets, whole.parameter_sets);
+    EXPECT_EQ(h264.GetReleasedBytes(), lead.size());
+  }
+}
+
+// Where the budget spares them, members at a random access point count against a bound of their own, and give up
+// only past it; the others share the first bound among themselves.
+TEST(ProbeBudgets, SpareMembersAtARandomAccessPoint) {
+  struct Member : ProbeBudget::Member {
+    bool at_access_point = false;
+    int given_up = 0;
+    ProbeBudget* budget = nullptr;
+    uint64_t GetAwaitedBytes() const override { return 0; }
+    void GiveUp() override {
+      ++given_up;
+      budget->Leave(*this, true);
+    }
+    bool IsAtRandomAccessPoint() const override { return at_access_point; }
+  };
+  constexpr size_t kBound = 1'000;
+  for (const size_t spared : {size_t{0}, 8 * kBound}) {
+    SCOPED_TRACE(spared);
+    ProbeBudget budget(kBound, spared);
+    Member picture, other_picture, junk;
+    picture.budget = other_picture.budget = junk.budget = &budget;
+    picture.at_access_point = other_picture.at_access_point = true;
+    budget.Update(junk, kBound / 2);
+    budget.Update(picture, 4 * kBound);
+    EXPECT_EQ(picture.given_up, spared ? 0 : 1);
+    EXPECT_EQ(junk.given_up, 0);
+    budget.Update(junk, 2 * kBound);
+    EXPECT_EQ(junk.given_up, 1);
+    EXPECT_EQ(budget.GetHeldBytes(), spared ? 4 * kBound : 0);
+    if (!spared) continue;
+    // Past the second bound the spared member that holds most gives up, and only that one.
+    budget.Update(other_picture, 3 * kBound);
+    EXPECT_EQ(picture.given_up + other_picture.given_up, 0);
+    budget.Update(other_picture, 5 * kBound);
+    EXPECT_EQ(picture.given_up, 0);
+    EXPECT_EQ(other_picture.given_up, 1);
+    EXPECT_EQ(budget.GetHeldBytes(), 4 * kBound);
   }
 }
 

@@ -1,8 +1,10 @@
 // H.264 syntax that x264 does not write, and damaged headers.
 #include <gtest/gtest.h>
 
+#include "platform/start_code.h"
 #include "spl/h264/annex_b.h"
 #include "spl/h264/consumer.h"
+#include "spl/h264/stream_descriptor.h"
 #include "spl/h264/units.h"
 
 namespace SPL_H264 {
@@ -289,6 +291,50 @@ TEST(H264SliceExtension, NeedsItsSubsetSpsAndTheSvcFlag) {
   const H264HdrSlice& inner = event->As<H264HdrSliceExt>()->GetHeader()->slice;
   EXPECT_TRUE(inner.IsValid() && inner.IsIDR());
   EXPECT_EQ(std::tuple(inner.idr_pic_id, inner.pic_order_cnt_lsb), std::tuple(9U, 6U));
+}
+
+// What a probe keeps of a large picture: each slice longer than its head keeps that head and its last bytes, and the
+// units, their headers and their start codes stay as they were, also where a zero or an emulation-prevention byte
+// lies at the cut, where trailing zeros lead up to a 4-byte start code, and where the data end inside a start code.
+TEST(H264Slices, ShortenedKeepTheirUnitsHeadsAndEnds) {
+  constexpr uint32_t kHead = H264StreamDescriptor::kSliceHeadBytes;
+  const auto unit = [](uint8_t header, size_t size, size_t zeros_at = 0) {
+    Bytes bytes = {0, 0, 1, header};
+    for (size_t i = 0; bytes.size() < size; ++i) bytes.push_back(i % 7 == 3 ? 0 : static_cast<uint8_t>(0x40 + i % 61));
+    // 00 00 03 across the cut
+    if (zeros_at != 0) std::ranges::copy(Hex("00 00 03"), bytes.begin() + static_cast<ptrdiff_t>(zeros_at));
+    return bytes;
+  };
+  const Bytes sps = unit(0x67, 300), sei = unit(0x06, 3 * kHead);
+  // Its end and the zeros at its cut would make a start code, were they joined.
+  const Bytes idr = Join({unit(0x65, 3 * kHead, 3 + kHead - 2), Hex("01 22 33 44")});
+  const Bytes slice = Join({unit(0x41, 2 * kHead), Bytes(9, 0)});
+  const Bytes last = Join({unit(0x01, 2 * kHead), Hex("00 00")});  // the next start code comes with the next data
+  const Bytes input = Join({Hex("12 34"), sps, idr, sei, slice, Hex("00 00 00 01 09 10"), last});
+  const auto units = [](ByteSpan bytes) {
+    std::vector<Bytes> found;  // each unit's start code and header byte, and the byte before it
+    for (const uint8_t* at = bytes.data();
+         (at = platform::FindStartCode(at, bytes.data() + bytes.size())) != bytes.data() + bytes.size(); at += 3) {
+      found.push_back(Bytes(at - 1, at + 4));
+    }
+    return found;
+  };
+  Bytes shortened = input;
+  std::vector<H264StreamDescriptor::Gap> gaps;
+  shortened.resize(H264StreamDescriptor::ShortenSlices(shortened.data(), static_cast<uint32_t>(input.size()), gaps));
+  ASSERT_EQ(gaps.size(), 3u);  // the IDR slice, the slice and the last one
+  uint32_t removed = 0;
+  for (const auto& [offset, count] : gaps) removed += count;
+  EXPECT_EQ(shortened.size() + removed, input.size());
+  EXPECT_EQ(units(shortened), units(input));
+  // What lies before the first slice and the unit that is no slice stay whole.
+  const size_t before_idr = 2 + sps.size();
+  EXPECT_TRUE(std::ranges::equal(ByteSpan(shortened).first(before_idr + 3 + kHead),
+                                 ByteSpan(input).first(before_idr + 3 + kHead)));
+  EXPECT_NE(std::ranges::search(shortened, sei).begin(), shortened.end());
+  // The cut passes the zeros before it, and the end is kept for the start code that it begins.
+  EXPECT_EQ(gaps[0].offset, before_idr + 3 + kHead + 1);
+  EXPECT_TRUE(std::ranges::equal(ByteSpan(shortened).last(4), ByteSpan(input).last(4)));
 }
 
 }  // namespace

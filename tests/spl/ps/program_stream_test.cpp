@@ -53,7 +53,7 @@ TEST(PesHeader, FollowsItsStreamIdAndFlags) {
     EXPECT_EQ(Parse(header, Hex(c.bytes), true), c.strict);
     ASSERT_EQ(Parse(header, Hex(c.bytes), false), c.lenient);
     if (!c.lenient) continue;
-    EXPECT_EQ(header.IsValid(), header.stream_id != kPaddingStreamId);
+    EXPECT_EQ(header.IsValid(), header.stream_id != kPaddingStreamId && header.stream_id != kProgramStreamMapId);
     EXPECT_EQ(header.GetHeaderSize(), c.header_size);
     EXPECT_EQ(header.sub_stream_id, c.sub_stream_id);
     EXPECT_FALSE(header.HasPTS());

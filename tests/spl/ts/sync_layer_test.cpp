@@ -62,17 +62,31 @@ TEST(Mpeg4Descriptors, ReadTheStreamDescriptorThatFfmpegWrites) {
 }
 
 TEST(Mpeg4Descriptors, RewriteAvcRecordsAsTheyWere) {
-  const Bytes four_sets = Hex("01 640028 FF E4 000167 000167 000167 00026701 01 000168");  // and no high-profile fields
-  for (const Bytes& record : {BoxBody(AvcClip(), "avcC"), four_sets, Join({four_sets, Hex("FE FA FA 01 00016D")})}) {
+  const Bytes three_sets = Hex("01 640028 FF E3 000167 000167 00026701 01 000168");  // and no high-profile fields
+  for (const Bytes& record : {BoxBody(AvcClip(), "avcC"), three_sets, Join({three_sets, Hex("FE FA FA 01 00016D")})}) {
     MPEG4ConfigAVCSpecific config;
     ASSERT_EQ(config.ReadConfig(record), S_OK);
-    EXPECT_EQ(config.has_high_profile_fields, record != four_sets);
+    EXPECT_EQ(config.has_high_profile_fields, record != three_sets);
     EXPECT_EQ(config.GetConfigSize(), record.size());
     EXPECT_EQ(Written([&](auto& output) { return config.Write(output); }), record);
   }
-  for (size_t size = 0; size < four_sets.size(); ++size) {
-    EXPECT_EQ(MPEG4ConfigAVCSpecific().ReadConfig(Bytes(four_sets.begin(), four_sets.begin() + size)), E_FAIL) << size;
+  for (size_t size = 0; size < three_sets.size(); ++size) {
+    EXPECT_EQ(MPEG4ConfigAVCSpecific().ReadConfig(Bytes(three_sets.begin(), three_sets.begin() + size)), E_FAIL)
+        << size;
   }
+}
+
+TEST(Mpeg4Descriptors, KeepTheFirstParameterSetsOfAnAvcRecordAndReadPastTheRest) {
+  Bytes long_set(20000, 0x55);
+  long_set[0] = 0x67;
+  const Bytes record = Join({Hex("01 4D0028 FF E4 4E20"), long_set, Hex("000167 000167 00026702 21"),
+                             Join(std::vector<Bytes>(33, Hex("000168")))});
+  MPEG4ConfigAVCSpecific config;
+  ASSERT_EQ(config.ReadConfig(record), S_OK);
+  ASSERT_EQ(config.sequenceParameterSets.size(), 3u);
+  EXPECT_EQ(config.sequenceParameterSets[0], Bytes(long_set.begin(), long_set.begin() + 16384));
+  EXPECT_EQ(config.sequenceParameterSets[2], Hex("67"));
+  EXPECT_EQ(config.pictureParameterSets.size(), 32u);
 }
 
 TEST(Mpeg4Descriptors, KeepLongSizesUrlsAndDependencies) {
