@@ -77,6 +77,14 @@ class IDemuxerPinOutput {
   /// The stream goes on after it has been away, as a programme that comes back to the PAT: the next unit is of a new
   /// stretch of it, whatever the settings say of discontinuities for lost data.
   virtual void Resume() {}
+  /// A new stream of the programme, of the kind and format of the pin's stream that has left, is to go on in the pin
+  /// in its place, as a stream that a PMT moves to another PID: the pin takes the stream's name (without the language,
+  /// which is the pin's) and identifier, and `Resume` follows. False where the pin keeps to the stream that it had; the
+  /// new stream then gets an output of its own.
+  virtual bool TakeStream(const wchar_t* /*name*/, const std::optional<LanguageCode>& /*language*/,
+                          const StreamIdentifier& /*id*/) {
+    return false;
+  }
 
   // For the host's own use.
   virtual HRESULT EndOfStream() { return S_OK; }

@@ -12,23 +12,41 @@ namespace {
 
 thread_local bool t_queue_thread = false;
 
-/// More room than a queue that keeps up ever needs; a list grown past it by a backlog gives back the room beyond.
-constexpr size_t kMostKeptItems = 4096;
+/// More room than a queue that keeps up ever needs; a list grown past it by a backlog gives back the room beyond. A
+/// start hands a pin all that the first megabyte of input holds for it at once, which is up to some 5,600 payloads of
+/// transport packets: kept for less, a list would grow past its room and give it back at every restart.
+constexpr size_t kMostKeptItems = 8192;
 
 /// For an empty list. One that a backlog has grown past the bound keeps room for the bound: emptied, it would grow
 /// anew in doubling steps with the next backlog, and each step leave the heap a piece that the next no longer fits.
 template <class List>
 void KeepRoomWithinBound(List& list) {
   if (list.capacity() <= kMostKeptItems) return;
-  List kept;
+  List kept(list.get_allocator());
   kept.reserve(kMostKeptItems);
   kept.swap(list);
 }
 
 }  // namespace
 
+COutputQueue::Lists::Lists() : heap_(HeapCreate(0, 0, 0)) {
+  if (!heap_) heap_ = GetProcessHeap();
+}
+
+COutputQueue::Lists::~Lists() {
+  // The lists give their room back first.
+  List(waiting_.get_allocator()).swap(waiting_);
+  List(batch_.get_allocator()).swap(batch_);
+  if (heap_ != GetProcessHeap()) HeapDestroy(heap_);
+}
+
 COutputQueue::COutputQueue(IPin& peer, Lists* lists, RefusalHandler on_refusal)
-    : peer_(&peer), input_(peer_.As<IMemInputPin>()), lists_(lists), on_refusal_(std::move(on_refusal)) {
+    : peer_(&peer),
+      input_(peer_.As<IMemInputPin>()),
+      lists_(lists),
+      on_refusal_(std::move(on_refusal)),
+      waiting_(HeapAllocator<Item>(lists ? lists->heap_ : GetProcessHeap())),
+      batch_(waiting_.get_allocator()) {
   if (!input_) throw std::invalid_argument("the pin has no IMemInputPin");
   if (lists_) {
     waiting_.swap(lists_->waiting_);
@@ -69,7 +87,7 @@ void COutputQueue::Push(Item item) { PushAll(std::span(&item, 1)); }
 HRESULT COutputQueue::ReceiveMultiple(std::span<ComPtr<IMediaSample>> samples) { return PushAll(samples); }
 
 void COutputQueue::DropWaiting() {
-  std::vector<Item> dropped;
+  List dropped(waiting_.get_allocator());
   {
     std::scoped_lock lock(lock_);
     status_ = S_FALSE;

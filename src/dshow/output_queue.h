@@ -2,9 +2,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <new>
 #include <span>
 #include <thread>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -26,15 +29,57 @@ class COutputQueue {
   struct EndOfStream {};
   using Item = std::variant<ComPtr<IMediaSample>, Segment, EndOfStream>;
 
+  /// Takes the lists' room from `heap`, which may be the process's.
+  template <class T>
+  class HeapAllocator {
+   public:
+    using value_type = T;
+    using propagate_on_container_swap = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using is_always_equal = std::false_type;
+
+    explicit HeapAllocator(HANDLE heap) : heap_(heap) {}
+    template <class U>
+    HeapAllocator(const HeapAllocator<U>& other) : heap_(other.heap()) {}  // NOLINT(google-explicit-constructor)
+
+    T* allocate(size_t count) {
+      void* const memory = count <= SIZE_MAX / sizeof(T) ? HeapAlloc(heap_, 0, count * sizeof(T)) : nullptr;
+      if (!memory) throw std::bad_alloc();
+      return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, size_t) { HeapFree(heap_, 0, memory); }
+
+    HANDLE heap() const { return heap_; }
+    template <class U>
+    bool operator==(const HeapAllocator<U>& other) const {
+      return heap_ == other.heap();
+    }
+
+   private:
+    HANDLE heap_;
+  };
+  using List = std::vector<Item, HeapAllocator<Item>>;
+
  public:
   /// The room of a queue's two lists, as far as its backlog has grown them, for the next queue of the same pin. Grown
   /// anew after every restart, in doubling steps up to tens of KiB, the lists would leave the heap in pieces that the
-  /// next steps no longer fit, and it would grow with each restart. Room that an unusual backlog has added goes back to
-  /// the heap once the backlog is gone.
+  /// next steps no longer fit, and it would grow with each restart. Room that an unusual backlog has added goes back
+  /// once the backlog is gone. That room comes from a heap that holds nothing but these lists: a backlog may be of any
+  /// length, and the blocks of hundreds of KiB that it grows and gives back would leave holes in the process's heap
+  /// that the small blocks made meanwhile cut up, so that the heap grew a little with each. Alone, their room joins
+  /// again once they have shrunk.
   class Lists {
+   public:
+    Lists();
+    Lists(const Lists&) = delete;
+    Lists& operator=(const Lists&) = delete;
+    ~Lists();
+
+   private:
     friend COutputQueue;
-    std::vector<Item> waiting_;
-    std::vector<Item> batch_;
+    HANDLE heap_;  ///< The process's if no heap of its own could be made.
+    List waiting_{HeapAllocator<Item>(heap_)};
+    List batch_{HeapAllocator<Item>(heap_)};
   };
 
   /// Called on the queue's thread with the peer's failure code (not S_FALSE) when a refusal stops the queue.
@@ -84,8 +129,8 @@ class COutputQueue {
   Condition work_arrived_;
   Condition batch_done_;
   /// Trades places with `batch_`, which only the thread touches, so that neither allocates once they have grown.
-  std::vector<Item> waiting_;
-  std::vector<Item> batch_;
+  List waiting_;
+  List batch_;
   bool sending_ = false;
   bool asleep_ = false;
   bool closing_ = false;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <vector>
 
 #include "dshow/locks.h"
 #include "filter/allocators/allocator_base.h"
@@ -30,7 +30,19 @@ class PositionTimeQueue {
   mutable dshow::CCritSec lock_;
   dshow::Condition abort_signal_;
   bool aborted_ = false;
-  std::map<int64_t, int64_t> times_;  ///< By position.
+  struct Entry {
+    int64_t position;
+    int64_t time;
+  };
+  /// Beyond this many, the entries' room goes back at `Abort`.
+  static constexpr size_t kKeptEntries = 4096;
+
+  /// The first entry past `position`.
+  std::vector<Entry>::iterator After(int64_t position);
+
+  /// By position, without repeats. Each received block adds one and the oldest go, so the room is kept: a node for
+  /// each would have the heap hand out and take back one small block for every block received.
+  std::vector<Entry> times_;
 };
 
 }  // namespace DMX

@@ -1,6 +1,7 @@
 #include "support/transport.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -210,12 +211,18 @@ std::vector<Bytes> CarriedSections(ByteSpan stream, uint16_t pid) {
 }
 
 Bytes WithAudioMovedEachLap(ByteSpan clip, uint16_t laps) {
+  return WithStreamsMovedEachLap(std::vector<ByteSpan>(laps, clip), false);
+}
+
+Bytes WithStreamsMovedEachLap(const std::vector<ByteSpan>& laps, bool video_moves) {
   constexpr uint16_t kPmtPid = 0x1000, kVideo = 0x100, kAudio = 0x101;
   Bytes bytes;
-  for (uint16_t lap = 0; lap < laps; ++lap) {
+  for (size_t lap = 0; lap < laps.size(); ++lap) {
     const auto audio = static_cast<uint16_t>(0x200 + lap);
+    const auto video = video_moves ? static_cast<uint16_t>(0x1200 + lap) : kVideo;
     Multiplex tables;
-    tables.AddSection(kPmtPid, Pmt(1, kVideo, {{0x02, kVideo}, {0x03, audio}}, static_cast<uint8_t>(lap % 32)));
+    tables.AddSection(kPmtPid, Pmt(1, video, {{0x02, video}, {0x03, audio}}, static_cast<uint8_t>(lap % 32)));
+    const ByteSpan clip = laps[lap];
     for (size_t offset = 0; offset + kPacketSize <= clip.size(); offset += kPacketSize) {
       Bytes packet(clip.begin() + static_cast<ptrdiff_t>(offset),
                    clip.begin() + static_cast<ptrdiff_t>(offset + kPacketSize));
@@ -224,12 +231,83 @@ Bytes WithAudioMovedEachLap(ByteSpan clip, uint16_t laps) {
         Append(bytes, tables.bytes());
         continue;
       }
-      if (pid == kAudio) {
-        packet[1] = static_cast<uint8_t>((packet[1] & 0xE0) | audio >> 8);
-        packet[2] = static_cast<uint8_t>(audio & 0xFF);
+      if (pid == kAudio || pid == kVideo) {
+        const uint16_t moved = pid == kAudio ? audio : video;
+        packet[1] = static_cast<uint8_t>((packet[1] & 0xE0) | moved >> 8);
+        packet[2] = static_cast<uint8_t>(moved & 0xFF);
       }
       Append(bytes, packet);
     }
+  }
+  return bytes;
+}
+
+namespace {
+
+/// Whether the PES packet that the packet starts begins with an MPEG video sequence header, where a decoder may start.
+bool BeginsWithSequenceHeader(ByteSpan packet) {
+  constexpr uint8_t kAdaptationField = 0x20;
+  constexpr size_t kPesHeaderSize = 9;
+  constexpr std::array<uint8_t, 4> kSequenceHeader = {0x00, 0x00, 0x01, 0xB3};
+  size_t start = 4;
+  if (packet[3] & kAdaptationField) start += 1 + packet[4];
+  if (start + kPesHeaderSize > packet.size()) return false;
+  start += kPesHeaderSize + packet[start + kPesHeaderSize - 1];
+  return start + kSequenceHeader.size() <= packet.size() &&
+         std::ranges::equal(packet.subspan(start, kSequenceHeader.size()), kSequenceHeader);
+}
+
+}  // namespace
+
+Bytes WithStreamsMovedOnTheirWay(ByteSpan clip, size_t lap_packets, bool video_moves) {
+  constexpr uint16_t kPmtPid = 0x1000, kVideo = 0x100, kAudio = 0x101;
+  constexpr uint8_t kUnitStart = 0x40;
+  struct Moved {
+    uint16_t from;
+    uint16_t first;  ///< The PID of its second lap.
+    uint16_t pid;    ///< Now.
+    bool pending;    ///< Its PID changes at its next PES packet.
+  };
+  std::vector<Moved> streams = {{kAudio, 0x200, kAudio, false}};
+  if (video_moves) streams.push_back({kVideo, 0x1200, kVideo, false});
+  uint8_t version = 0;
+  const auto pmt = [&] {
+    const uint16_t video = video_moves ? streams[1].pid : kVideo;
+    Multiplex tables;
+    tables.AddSection(kPmtPid, Pmt(1, video, {{0x02, video}, {0x03, streams[0].pid}}, version));
+    return tables.bytes();
+  };
+  Bytes table = pmt();
+  Bytes bytes;
+  size_t lap = 0;
+  for (size_t offset = 0, index = 0; offset + kPacketSize <= clip.size(); offset += kPacketSize, ++index) {
+    Bytes packet(clip.begin() + static_cast<ptrdiff_t>(offset),
+                 clip.begin() + static_cast<ptrdiff_t>(offset + kPacketSize));
+    if (index == (lap + 1) * lap_packets) {
+      ++lap;
+      for (Moved& stream : streams) stream.pending = true;
+    }
+    const int pid = (packet[1] & 0x1F) << 8 | packet[2];
+    if (pid == kPmtPid) {
+      Append(bytes, table);
+      continue;
+    }
+    for (Moved& stream : streams) {
+      if (pid != stream.from) continue;
+      if (stream.pending && packet[1] & kUnitStart && (stream.from != kVideo || BeginsWithSequenceHeader(packet))) {
+        stream.pending = false;
+        stream.pid = static_cast<uint16_t>(stream.first + lap - 1);
+        // The PMT follows once the last of them has moved.
+        if (std::ranges::none_of(streams, &Moved::pending)) {
+          version = static_cast<uint8_t>((version + 1) % 32);
+          table = pmt();
+          Append(bytes, table);
+        }
+      }
+      packet[1] = static_cast<uint8_t>((packet[1] & 0xE0) | stream.pid >> 8);
+      packet[2] = static_cast<uint8_t>(stream.pid & 0xFF);
+    }
+    Append(bytes, packet);
   }
   return bytes;
 }

@@ -97,5 +97,12 @@ std::vector<Bytes> CarriedSections(ByteSpan stream, uint16_t pid);
 /// own (0x200 on), which a new version of the PMT lists in place of the clip's PMT, as a multiplexer that moves a
 /// stream at each version does.
 Bytes WithAudioMovedEachLap(ByteSpan clip, uint16_t laps);
+/// One lap of each clip of ffmpeg's PIDs, as `WithAudioMovedEachLap` makes them; where `video_moves`, the video too
+/// has a PID of its own in each (0x1200 on), which the PMT names as PCR_PID.
+Bytes WithStreamsMovedEachLap(const std::vector<ByteSpan>& laps, bool video_moves);
+/// A clip of ffmpeg's PIDs whose audio, and where `video_moves` its video, moves to a new PID every `lap_packets`
+/// packets, as a multiplexer moves streams: each at its next PES packet (the video at one that begins with a sequence
+/// header), on 0x200 on (the video on 0x1200 on), and a new version of the PMT lists them there once both have moved.
+Bytes WithStreamsMovedOnTheirWay(ByteSpan clip, size_t lap_packets, bool video_moves);
 
 }  // namespace test

@@ -124,7 +124,7 @@ class DataDispatcher final : public IDataDispatcher {
   uint64_t tag_bytes_left_ = 0;              ///< Of the tag that the input begins with.
   bool tags_passed_ = false;                 ///< Since the input last started.
   bool look_ahead_due_ = true;               ///< The time lines have started again, and no unit has gone out since.
-  SPL::BufferSequential look_ahead_buffer_;  ///< Empty but while looking ahead.
+  SPL::BufferSequential look_ahead_buffer_;  ///< Empty but while looking ahead; its room stays for the next start.
   int64_t look_ahead_position_ = 0;          ///< Of its first byte.
   uint32_t look_ahead_parsed_ = 0;           ///< Of its bytes.
   int64_t look_ahead_since_ = 0;             ///< The system time at its first byte.

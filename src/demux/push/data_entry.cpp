@@ -122,7 +122,7 @@ uint32_t DataDispatcher::LookAhead(int64_t position, const uint8_t* data, uint32
   uint32_t consumed = buffered;
   parser_.ProcessData(look_ahead_position_, bytes, &consumed, ends);
   const uint32_t taken_of_block = Carry(bytes, buffered, taken, consumed);
-  buffer.Free();
+  buffer.Clear();
   return taken_of_block;
 }
 
@@ -302,7 +302,7 @@ void DataDispatcher::ForgetInput() {
   tag_bytes_left_ = 0;
   tags_passed_ = false;
   look_ahead_due_ = true;
-  look_ahead_buffer_.Free();
+  look_ahead_buffer_.Clear();
 }
 
 }  // namespace DMX::PUSH

@@ -4,7 +4,6 @@
 #include <bitset>
 #include <cstdlib>
 #include <new>
-#include <optional>
 
 #include "demux/log.h"
 #include "demux/push/processors.h"
@@ -245,7 +244,8 @@ void DataParser::ReplayDetectionBuffer(int64_t position, const uint8_t* data, ui
   // unit yet. They read the buffer from its start, each from its first PES packet: when detection is seen to end
   // depends on where the input was cut, and what they get must not.
   // Every whole packet of the buffer has been counted already.
-  const SPL_TS::TSTransportStream::Counts counts = stream.GetCounts();
+  SPL_TS::TSTransportStream::Counts counts;
+  stream.GetCounts(counts);
   const bool auto_create = stream.IsAutoCreateEnabled();
   stream.SetReplaying(true);
   {
@@ -277,8 +277,9 @@ STREAMS::DTSTransportStream* DataParser::Transport() {
 }
 
 void DataParser::BeginLookAhead() {
-  look_ahead_counts_.reset();
-  if (STREAMS::DTSTransportStream* const stream = Transport()) look_ahead_counts_ = stream->GetCounts();
+  STREAMS::DTSTransportStream* const stream = Transport();
+  looking_ahead_ = stream != nullptr;
+  if (stream) stream->GetCounts(look_ahead_counts_);
 }
 
 uint32_t DataParser::LookAhead(int64_t position, const uint8_t* data, uint32_t size, bool final) {
@@ -290,8 +291,8 @@ uint32_t DataParser::LookAhead(int64_t position, const uint8_t* data, uint32_t s
 void DataParser::EndLookAhead() {
   // The first bytes may have made the parser anew for the kind of input that they show.
   STREAMS::DTSTransportStream* const stream = Transport();
-  if (look_ahead_counts_ && stream) stream->RestoreCounts(*look_ahead_counts_);
-  look_ahead_counts_.reset();
+  if (looking_ahead_ && stream) stream->RestoreCounts(look_ahead_counts_);
+  looking_ahead_ = false;
   Flush();
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <set>
 
 #include "demux/push/common_data_parser.h"
@@ -91,7 +90,9 @@ class DataParser final : public CommonDataParser {
 
   StartUp start_up_;
   bool holding_units_ = false;
-  std::optional<SPL_TS::TSTransportStream::Counts> look_ahead_counts_;
+  /// The counts when the look-ahead began, while it goes on. Kept between restarts, each of which looks ahead.
+  SPL_TS::TSTransportStream::Counts look_ahead_counts_;
+  bool looking_ahead_ = false;
 };
 
 }  // namespace DMX::PUSH

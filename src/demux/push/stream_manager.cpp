@@ -85,6 +85,33 @@ ElementaryStream* StreamManager::TakeVacant(const StreamIdentifier& id, OutputTy
   return nullptr;
 }
 
+ElementaryStream* StreamManager::TakeOver(const wchar_t* name, const StreamIdentifier& id, const DispatcherInfo& info,
+                                          const SPL::BaseStreamDescriptor* descriptor) {
+  // A stream of no programme, or of one that no PMT has numbered yet, is of no stream that has left.
+  if (!id.is_ts || id.program_number == 0 || id.program_number == StreamIdentifier::kUndefinedProgram) return nullptr;
+  ElementaryStream* taken = nullptr;
+  for (const auto& record : records_) {
+    const StreamIdentifier& former = record->GetId();
+    if (!record->IsReusable() || !record->IsVacant() || !former.is_ts || former.program_number != id.program_number ||
+        record->GetStreamType() != info.stream_type || record->GetTag() != info.category ||
+        record->GetDataOffset() != info.data_offset || record->GetLanguage() != info.language) {
+      continue;
+    }
+    if (taken && taken->GetVacatedOrder() > record->GetVacatedOrder()) continue;
+    // The host's decoder goes on with the media type that it connected with: the stream must be of that format.
+    // A pin that is not connected is the host's to remove, and a stream of another pin gets a pin of its own.
+    IDemuxerPinOutput* const pin = record->GetPin();
+    if (pin && pin->IsConnected() && pin->Describes(descriptor)) taken = record.get();
+  }
+  if (!taken || !taken->GetPin()->TakeStream(name, info.language, id)) return nullptr;
+  QLOG_AT(logging::kInformation, log_context_, log_sources::kPushModule, log_sources::kStreamManager, "TakeOver",
+          "PID %u of programme %u goes on in the output of PID %u", id.pid, id.program_number, taken->GetId().pid);
+  taken->SetId(id);
+  taken->SetVacant(false);
+  taken->MarkDiscontinuity(true);
+  return taken;
+}
+
 void StreamManager::DetachPin(const IDemuxerPinOutput* pin) {
   bool vacant = false;
   for (const auto& record : records_) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
   uint32_t GetDataOffset() const override { return info_.data_offset; }
   StreamCategory GetTag() const override { return info_.category; }
   OutputType GetStreamType() const override { return info_.stream_type; }
+  const std::optional<LanguageCode>& GetLanguage() const { return info_.language; }
   bool IsMediaStream() const override;
   void SetFlag() override { discontinuity_mark_ = true; }
   /// Whether the time line has been moved, or the input interrupted, since the last unit went out; clears the mark.
@@ -85,6 +87,12 @@ class StreamManager {
   /// as it does its own, marked so that its next unit is a discontinuity; null if there is none.
   ElementaryStream* TakeVacant(const StreamIdentifier& id, OutputType type,
                                const SPL::BaseStreamDescriptor* descriptor);
+  /// A vacant record of the core's whose pin the host has connected, left by a stream of the programme that `id`
+  /// names with the type, data offset and language of `info`, and whose pin describes a stream of `descriptor` as it
+  /// does its own: the new stream, on another PID and named `name`, takes it over with `id` where the pin agrees, and
+  /// its next unit is marked as a discontinuity. Of several, the one vacated last. Null if there is none.
+  ElementaryStream* TakeOver(const wchar_t* name, const StreamIdentifier& id, const DispatcherInfo& info,
+                             const SPL::BaseStreamDescriptor* descriptor);
   /// The pin's records that a stream still feeds stay, and drop their units from now on; the others go.
   void DetachPin(const IDemuxerPinOutput* pin);
   /// Gives the PMT's programme to those of its PIDs that were mapped without one.

@@ -25,6 +25,13 @@ IDataDispatcherCallback* DataDispatcher::CreateOutputStream(const wchar_t* name,
     record->GetPin()->Resume();
     return record;
   }
+  // A PMT has moved a stream that the host receives to another PID: its pin goes on with it, where one for each
+  // move would add a pin, and a thread, for the rest of the run.
+  if (ElementaryStream* const record = streams_.TakeOver(name, id, info, descriptor)) {
+    time_.AddStream(*record);
+    record->GetPin()->Resume();
+    return record;
+  }
   IDemuxerPinOutput* pin = callback_.CreateOutputPin(name, info.language, id, descriptor, info.data_offset);
   if (!pin) return nullptr;
   ElementaryStream* const record = streams_.AddStream(*this, id, pin, info);
@@ -157,7 +164,7 @@ void DataDispatcher::Start() {
   time_.ResetTime();
   time_.SetSystemTime(clock_.GetSystemTime());
   look_ahead_due_ = true;
-  look_ahead_buffer_.Free();
+  look_ahead_buffer_.Clear();
   carried_.clear();  // of the last run
   // A new segment begins.
   parsed_since_start_ = false;
@@ -172,7 +179,7 @@ void DataDispatcher::Start() {
 
 void DataDispatcher::Flush() {
   parser_.Flush();
-  look_ahead_buffer_.Free();  // what has been kept to look ahead in goes too
+  look_ahead_buffer_.Clear();  // what has been kept to look ahead in goes too
   carried_.clear();
   // The input starts again, as after a seek to its start; while detecting, what is buffered goes on.
   if (parser_.IsDetected()) {

@@ -38,11 +38,22 @@ class DStreamLPCM final : public T {
  public:
   using T::T;
 
-  /// `data` begins with a DVD's LPCM header. No container calls it (see the head of this file).
-  void ParseLPCMPayload(const uint8_t* data, uint32_t size) {
-    SPL_LPCM::LPCMHdr header;
-    if (header.Parse(data, size)) this->accumulated_pts_ += header.duration;
+  void ResetTime() { running_time_ = 0; }
+  void Reset() override {
+    ResetTime();
+    T::Reset();
   }
+
+  /// `data` begins with a DVD's LPCM header. No container calls it (see the head of this file).
+  void ParseLPCMPayload(uint64_t /*position*/, const uint8_t* data, uint32_t size) {
+    SPL_LPCM::LPCMHdr header;
+    if (!header.Parse(data, size)) return;
+    running_time_ += header.duration;
+    this->accumulated_pts_ = running_time_;
+  }
+
+ private:
+  int64_t running_time_ = 0;  ///< In 100 ns.
 };
 
 }  // namespace DMX::STREAMS

@@ -7,13 +7,16 @@ namespace DMX::STREAMS {
 using namespace SPL_H264;
 
 bool DStreamH264Helper::OnH264HdrSeqParSet(SPL::BaseEventParser<H264HdrSeqParSet>* event, SPL::SkipInfo*) {
-  return ReportHeader(notify, &DStreamH264::OnSeqParSet, event);
+  return ReportHeader(notify, &DStreamH264HelperNotify::OnSeqParSet, event);
+}
+bool DStreamH264Helper::OnH264HdrPictParSet(SPL::BaseEventParser<H264HdrPictParSet>* event, SPL::SkipInfo*) {
+  return ReportHeader(notify, &DStreamH264HelperNotify::OnPictParSet, event);
 }
 bool DStreamH264Helper::OnH264HdrSEI(SPL::BaseEventParser<H264HdrSEI>* event, SPL::SkipInfo*) {
-  return ReportHeader(notify, &DStreamH264::OnSEI, event);
+  return ReportHeader(notify, &DStreamH264HelperNotify::OnSEI, event);
 }
 bool DStreamH264Helper::OnH264HdrSlice(SPL::BaseEventParser<H264HdrSlice>* event, SPL::SkipInfo*) {
-  return ReportHeader(notify, &DStreamH264::OnSlice, event);
+  return ReportHeader(notify, &DStreamH264HelperNotify::OnSlice, event);
 }
 
 DStreamH264::DStreamH264(const StreamIdentifier& id, const H264StreamDescriptor* descriptor,

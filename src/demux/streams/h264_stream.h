@@ -10,32 +10,46 @@
 
 namespace DMX::STREAMS {
 
-class DStreamH264;
-
+/// The H.264 stream of the codec's parser: it hands parameter sets, SEI and slices to `notify` in place of keeping
+/// them.
 class DStreamH264Helper final : public SPL_H264::H264Stream {
  public:
+  /// What the helper reports to; each does nothing unless overridden.
+  class DStreamH264HelperNotify {
+   public:
+    virtual void OnSeqParSet(const SPL_H264::H264HdrSeqParSet& /*sps*/) {}
+    virtual void OnPictParSet(const SPL_H264::H264HdrPictParSet& /*pps*/) {}
+    virtual void OnSlice(const SPL_H264::H264HdrSlice& /*slice*/) {}
+    virtual void OnSEI(const SPL_H264::H264HdrSEI& /*sei*/) {}
+
+   protected:
+    ~DStreamH264HelperNotify() = default;
+  };
+
   bool OnH264HdrSeqParSet(SPL::BaseEventParser<SPL_H264::H264HdrSeqParSet>* event, SPL::SkipInfo*) override;
+  bool OnH264HdrPictParSet(SPL::BaseEventParser<SPL_H264::H264HdrPictParSet>* event, SPL::SkipInfo*) override;
   bool OnH264HdrSEI(SPL::BaseEventParser<SPL_H264::H264HdrSEI>* event, SPL::SkipInfo*) override;
   bool OnH264HdrSlice(SPL::BaseEventParser<SPL_H264::H264HdrSlice>* event, SPL::SkipInfo*) override;
 
-  DStreamH264* notify = nullptr;
+  DStreamH264HelperNotify* notify = nullptr;
 };
 
-class DStreamH264 final : public VideoStream<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, DStreamH264Helper> {
+class DStreamH264 final : public VideoStream<SPL_H264::H264Parser, SPL_H264::H264ParserConsumer, DStreamH264Helper>,
+                          public DStreamH264Helper::DStreamH264HelperNotify {
  public:
   DStreamH264(const StreamIdentifier& id, const SPL_H264::H264StreamDescriptor* descriptor,
               IDataDispatcherCallback& sink, uint32_t data_offset);
 
   /// The picture whose first slice comes next lasts a frame of this SPS, unless a timing message has already said
   /// otherwise; so a stream's first picture counts at its own rate, not at an assumed one.
-  void OnSeqParSet(const SPL_H264::H264HdrSeqParSet& sps) {
+  void OnSeqParSet(const SPL_H264::H264HdrSeqParSet& sps) override {
     const int64_t duration = sps.GetFrameDuration();
     if (picture_duration_ == frame_duration_) picture_duration_ = duration;
     frame_duration_ = duration;
   }
-  void OnSEI(const SPL_H264::H264HdrSEI& sei);
+  void OnSEI(const SPL_H264::H264HdrSEI& sei) override;
   /// The consumer reports no slice whose SPS it lacks.
-  void OnSlice(const SPL_H264::H264HdrSlice& slice);
+  void OnSlice(const SPL_H264::H264HdrSlice& slice) override;
 
  private:
   void ResetParsing() override { frame_duration_ = picture_duration_ = kAssumedFrameDuration; }

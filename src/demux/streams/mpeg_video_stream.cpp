@@ -13,16 +13,16 @@ int64_t GetDisplayDuration(const VESPictureCodingExt& picture, bool progressive_
 }
 
 bool DStreamVESHelper::OnVESSeqHdr(SPL::BaseEventParser<VESSeqHdr>* event, SPL::SkipInfo*) {
-  return ReportHeader(notify, &DStreamVES::OnSeqHdr, event);
+  return ReportHeader(notify, &DStreamVESHelperNotify::OnSeqHdr, event);
 }
 bool DStreamVESHelper::OnVESSeqExt(SPL::BaseEventParser<VESSeqExt>* event, SPL::SkipInfo*) {
-  return ReportHeader(notify, &DStreamVES::OnSeqExt, event);
+  return ReportHeader(notify, &DStreamVESHelperNotify::OnSeqExt, event);
 }
 bool DStreamVESHelper::OnVESPictureHdr(SPL::BaseEventParser<VESPictureHdr>* event, SPL::SkipInfo*) {
-  return ReportHeader(notify, &DStreamVES::OnPictureHdr, event);
+  return ReportHeader(notify, &DStreamVESHelperNotify::OnPictureHdr, event);
 }
 bool DStreamVESHelper::OnVESPictureCodingExt(SPL::BaseEventParser<VESPictureCodingExt>* event, SPL::SkipInfo*) {
-  return ReportHeader(notify, &DStreamVES::OnPictureCodingExt, event);
+  return ReportHeader(notify, &DStreamVESHelperNotify::OnPictureCodingExt, event);
 }
 
 DStreamVES::DStreamVES(const StreamIdentifier& id, const VESStreamDetector* descriptor, IDataDispatcherCallback& sink,

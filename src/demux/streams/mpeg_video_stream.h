@@ -18,27 +18,41 @@ inline int64_t GetLeadingDuration(const SPL_VES::VESPictureHdr& picture, int64_t
   return picture.temporal_reference <= 2 ? picture.temporal_reference * frame_duration : 0;
 }
 
-class DStreamVES;
-
+/// The MPEG video stream of the codec's parser: it hands four kinds of header to `notify` in place of keeping them.
 class DStreamVESHelper final : public SPL_VES::VESStream {
  public:
+  /// What the helper reports to; each does nothing unless overridden.
+  class DStreamVESHelperNotify {
+   public:
+    virtual void OnSeqHdr(const SPL_VES::VESSeqHdr& /*header*/) {}
+    virtual void OnSeqExt(const SPL_VES::VESSeqExt& /*header*/) {}
+    virtual void OnPictureHdr(const SPL_VES::VESPictureHdr& /*header*/) {}
+    virtual void OnPictureCodingExt(const SPL_VES::VESPictureCodingExt& /*header*/) {}
+
+   protected:
+    ~DStreamVESHelperNotify() = default;
+  };
+
   bool OnVESSeqHdr(SPL::BaseEventParser<SPL_VES::VESSeqHdr>* event, SPL::SkipInfo*) override;
   bool OnVESSeqExt(SPL::BaseEventParser<SPL_VES::VESSeqExt>* event, SPL::SkipInfo*) override;
   bool OnVESPictureHdr(SPL::BaseEventParser<SPL_VES::VESPictureHdr>* event, SPL::SkipInfo*) override;
   bool OnVESPictureCodingExt(SPL::BaseEventParser<SPL_VES::VESPictureCodingExt>* event, SPL::SkipInfo*) override;
 
-  DStreamVES* notify = nullptr;
+  DStreamVESHelperNotify* notify = nullptr;
 };
 
-class DStreamVES final : public VideoStream<SPL_VES::VESParser, SPL_VES::VESParserConsumer, DStreamVESHelper> {
+class DStreamVES final : public VideoStream<SPL_VES::VESParser, SPL_VES::VESParserConsumer, DStreamVESHelper>,
+                         public DStreamVESHelper::DStreamVESHelperNotify {
  public:
   DStreamVES(const StreamIdentifier& id, const SPL_VES::VESStreamDetector* descriptor, IDataDispatcherCallback& sink,
              uint32_t data_offset);
 
-  void OnSeqHdr(const SPL_VES::VESSeqHdr& header) { timing_.frame_duration = header.frame_duration; }
-  void OnSeqExt(const SPL_VES::VESSeqExt& header) { timing_.progressive_sequence = header.progressive_sequence != 0; }
-  void OnPictureHdr(const SPL_VES::VESPictureHdr& header);
-  void OnPictureCodingExt(const SPL_VES::VESPictureCodingExt& header);
+  void OnSeqHdr(const SPL_VES::VESSeqHdr& header) override { timing_.frame_duration = header.frame_duration; }
+  void OnSeqExt(const SPL_VES::VESSeqExt& header) override {
+    timing_.progressive_sequence = header.progressive_sequence != 0;
+  }
+  void OnPictureHdr(const SPL_VES::VESPictureHdr& header) override;
+  void OnPictureCodingExt(const SPL_VES::VESPictureCodingExt& header) override;
 
  private:
   struct Timing {

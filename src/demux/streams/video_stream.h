@@ -13,10 +13,11 @@ namespace DMX::STREAMS {
 /// Of a frame, in 100 ns, until the stream tells its rate.
 inline constexpr int64_t kAssumedFrameDuration = 333'333;
 
-/// What a codec's stream does with each header that the video stream reads: `on` of the video stream it reports to.
-template <class Stream, class Header>
-bool ReportHeader(Stream* notify, void (Stream::*on)(const Header&), const SPL::BaseEventParser<Header>* event) {
-  (notify->*on)(*event->GetHeader());
+/// What a codec's stream does with each header that the video stream reads: `on` of the video stream it reports to,
+/// once that is set.
+template <class Notify, class Header>
+bool ReportHeader(Notify* notify, void (Notify::*on)(const Header&), const SPL::BaseEventParser<Header>* event) {
+  if (notify) (notify->*on)(*event->GetHeader());
   return true;
 }
 

@@ -134,6 +134,16 @@ void DemuxerPinOutput::JoinProgram(uint32_t program_number) {
   filter_.OnPinsChanged();
 }
 
+void DemuxerPinOutput::TakeStream(std::wstring_view name, const StreamIdentifier& id) {
+  {
+    std::scoped_lock lock(name_lock_);
+    base_name_ = name;
+    SetName(OutputNameWith(base_name_, language_));
+  }
+  SetStreamIdentifier(id);
+  filter_.OnPinsChanged();
+}
+
 void DemuxerPinOutput::SetText(std::wstring_view text) { text_ = platform::ToAnsi(text); }
 
 }  // namespace DMX

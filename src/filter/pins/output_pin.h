@@ -61,6 +61,9 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   /// Takes the programme of a PMT that lists the pin's stream, which its PES headers showed before, into the pin's name
   /// and identifier. On the streaming thread.
   void JoinProgram(uint32_t program_number);
+  /// Takes the name (without the language, which stays the pin's) and identifier of a stream that goes on in the pin
+  /// in place of the one that it had. On the streaming thread.
+  void TakeStream(std::wstring_view name, const StreamIdentifier& id);
   /// Takes a changed language from a PMT into the name of a pin that has a language, and into its subtitle formats.
   /// One caller at a time.
   void UpdateLanguage(const SPL_TS::TSTablePMT::PMTEntry& entry);  // Offered to hosts; nothing here calls it.
@@ -89,6 +92,10 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
     bool IsPesOutput() override { return pin.pes_output_; }
     void JoinProgram(uint32_t program_number) override { pin.JoinProgram(program_number); }
     void Resume() override { pin.BeginSegmentAnew(); }
+    bool TakeStream(const wchar_t* name, const std::optional<LanguageCode>&, const StreamIdentifier& id) override {
+      pin.TakeStream(name, id);
+      return true;
+    }
     DemuxerPinOutput& pin;
   };
 

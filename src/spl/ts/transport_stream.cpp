@@ -169,10 +169,11 @@ void TSTransportStream::EndInput() {
   }
 }
 
-TSTransportStream::Counts TSTransportStream::GetCounts() const {
-  Counts counts{lost_packets_, scrambled_packets_, std::vector<uint64_t>(kPidCount)};
+void TSTransportStream::GetCounts(Counts& counts) const {
+  counts.lost = lost_packets_;
+  counts.scrambled = scrambled_packets_;
+  counts.gaps.resize(kPidCount);
   for (uint32_t pid = 0; pid < kPidCount; ++pid) counts.gaps[pid] = pids_[pid].continuity.GetGapCount();
-  return counts;
 }
 
 void TSTransportStream::SetCounts(const Counts& counts) {

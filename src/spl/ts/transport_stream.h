@@ -113,7 +113,8 @@ class TSTransportStream : public SPL::BaseStream,
     uint64_t scrambled = 0;
     std::vector<uint64_t> gaps;  ///< By PID.
   };
-  Counts GetCounts() const;
+  /// Into `counts`, whose memory is reused: a caller that keeps them across restarts takes nothing from the heap.
+  void GetCounts(Counts& counts) const;
   void SetCounts(const Counts& counts);
 
  protected:

@@ -59,6 +59,15 @@ void RecordingPin::JoinProgram(uint32_t program_number) {
   id.program_number = program_number;
 }
 
+bool RecordingPin::TakeStream(const wchar_t* stream_name, const std::optional<DMX::LanguageCode>& language,
+                              const StreamIdentifier& stream_id) {
+  if (!taken_over) return false;
+  name = platform::ToUtf8(DMX::OutputNameWith(stream_name, language));
+  id = stream_id;
+  ++takeovers;
+  return true;
+}
+
 HRESULT RecordingPin::OnData(const uint8_t* data, uint32_t size, const DMX::UnitInfo& unit) {
   units.push_back({unit, bytes.size(), size});
   bytes.insert(bytes.end(), data, data + size);
@@ -148,6 +157,7 @@ DMX::IDemuxerPinOutput* RecordingHost::CreateOutputPin(const wchar_t* name,
   pin.descriptor = descriptor ? descriptor->Clone() : nullptr;
   pin.format = FormatOf(descriptor);
   pin.taken_back = pins_taken_back;
+  pin.taken_over = pins_taken_over;
   pin.connected = connect_pins;
   pin.data_offset = data_offset;
   return &pin;

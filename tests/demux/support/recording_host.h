@@ -27,6 +27,9 @@ class RecordingPin final : public DMX::IDemuxerPinOutput {
   bool IsConnected() override { return connected; }
   bool Describes(const SPL::BaseStreamDescriptor* other) override { return taken_back && FormatOf(other) == format; }
   void JoinProgram(uint32_t program_number) override;
+  bool TakeStream(const wchar_t* name, const std::optional<DMX::LanguageCode>& language,
+                  const StreamIdentifier& id) override;
+  void Resume() override { ++resumed; }
 
   ByteSpan BytesOf(const Unit& unit) const { return ByteSpan(bytes).subspan(unit.offset, unit.size); }
   /// One time of each unit that has a PTS.
@@ -41,8 +44,11 @@ class RecordingPin final : public DMX::IDemuxerPinOutput {
   uint32_t data_offset = 0;
 
   bool connected = true;
-  bool taken_back = true;  ///< Whether a new stream of its format may take it over.
-  bool removed = false;    ///< At the core's word, its stream having left while it was not connected.
+  bool taken_back = true;   ///< Whether a new stream of its format may take it over.
+  bool taken_over = false;  ///< Whether such a stream may take it over from another PID.
+  bool removed = false;     ///< At the core's word, its stream having left while it was not connected.
+  int takeovers = 0;        ///< How often a stream has gone on in it in place of its own.
+  int resumed = 0;
   Bytes bytes;
   std::vector<Unit> units;
 };
@@ -87,6 +93,9 @@ class RecordingHost final : public DMX::IDemuxerPushCallback {
   /// Whether the pins it makes may be taken over by a stream of their format that the core makes anew, as a host
   /// that knows its pins' formats allows; else each such stream gets a pin of its own.
   bool pins_taken_back = true;
+  /// Whether a stream of another PID may also take them over, as the filter's pins are taken over by a stream that a
+  /// PMT moves; else such a stream gets a pin of its own, one for each move.
+  bool pins_taken_over = false;
   bool connect_pins = true;  ///< Whether the pins that it makes are connected.
   /// Whether it removes a pin that is not connected once the core says that its stream has left.
   bool removes_pins = true;
