@@ -71,6 +71,8 @@ class IDemuxerPush : public IStreamMapInterface, public IDemuxerPushClock {
   virtual HRESULT ResetParser() = 0;
   /// Once this returns, the core no longer uses the pin.
   virtual void DetachPin(IDemuxerPinOutput* pin) = 0;
+  /// An extension point, which the host may call while running; does nothing.
+  virtual void OnHook12(int64_t /*value*/) {}
 
   virtual int64_t GetValue(ValueId id) = 0;
   virtual int64_t GetPidValue(ValueId id, uint16_t pid) = 0;

@@ -47,6 +47,8 @@ class IDataDispatcher {
   virtual IDataDispatcherCallback* CreateOutputStream(const wchar_t* name, const StreamIdentifier& id,
                                                       const SPL::BaseStreamDescriptor* descriptor,
                                                       const DispatcherInfo& info) = 0;
+  /// An extension point; does nothing.
+  virtual void OnHook3() {}
   /// The sink for an output that exists already; null when memory runs out.
   virtual IDataDispatcherCallback* AddStream(const StreamIdentifier& id, IDemuxerPinOutput* pin,
                                              const DispatcherInfo& info) = 0;

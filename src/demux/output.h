@@ -66,6 +66,9 @@ class IDemuxerPinOutput {
   /// `data` is valid during the call. It mostly points into the block being pushed, but lies in the core's own memory
   /// for reassembled or rewritten sections, for queued bytes and during detection.
   virtual HRESULT OnData(const uint8_t* data, uint32_t size, const UnitInfo& unit) = 0;
+  /// Extension points, which the core does not call.
+  virtual HRESULT OnHook2() { return S_OK; }
+  virtual HRESULT OnHook3() { return S_OK; }
   /// Asked before every unit.
   virtual bool IsConnected() = 0;
   /// Whether the pin would describe a stream of `descriptor` (null for none) as it describes its own now. A stream
@@ -89,6 +92,8 @@ class IDemuxerPinOutput {
   // For the host's own use.
   virtual HRESULT EndOfStream() { return S_OK; }
   virtual bool IsPesOutput() { return false; }
+  /// An extension point, which the core does not call.
+  virtual HRESULT OnHook7() { return S_OK; }
 
  protected:
   ~IDemuxerPinOutput() = default;

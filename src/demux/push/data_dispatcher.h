@@ -62,6 +62,8 @@ class DataDispatcher final : public IDataDispatcher {
   TimeSupervisorCommon& GetTimeSupervisor() { return time_; }
   const ServiceInformation& GetServiceInformation() const { return service_information_; }
   int64_t GetPmtChangeCount() const { return programs_.GetPmtChangeCount(); }
+  /// The last adjusted time of the programme's first video stream.
+  int64_t GetAdjustedTime(uint32_t program_number) const { return time_.GetAdjustedTime(program_number); }
 
  private:
   // data_entry.cpp

@@ -142,7 +142,7 @@ int64_t Demuxer::GetValue(ValueId id) {
     case ValueId::kStreamTimeDelta:
       return Clock().GetStreamTimeDelta();
     case ValueId::kVideoTime:
-      return Supervisor().GetAdjustedTime(TimeSupervisorCommon::kAnyProgram);
+      return dispatcher_.GetAdjustedTime(TimeSupervisorCommon::kAnyProgram);
     case ValueId::kLostPackets:
       return Parser().GetLostCount();
     case ValueId::kScrambledPackets:

@@ -27,7 +27,7 @@ class DCommonStreamDetector final : public SPL::CommonStreamDetector<Sys, ES> {
     return true;
   }
 
-  void OnDetectedMPEGVideo(const SPL_VES::VESStreamDetector& descriptor) override {
+  void OnDetectedVideo(const SPL_VES::VESStreamDetector& descriptor) override {
     Create<Timed<STREAMS::DStreamVES>>(L"Video", descriptor, Video(kMpegVideo));
   }
   void OnDetectedH264(const SPL_H264::H264StreamDescriptor& descriptor) override {
@@ -36,14 +36,14 @@ class DCommonStreamDetector final : public SPL::CommonStreamDetector<Sys, ES> {
   void OnDetectedHEVC(const SPL_HEVC::HEVCDescriptor& descriptor) override {
     Create<Timed<STREAMS::DStreamHEVCPes>>(L"HEVC", descriptor, Video(kHevc));
   }
-  void OnDetectedMPEG4Video(const SPL_MPEG4::MPEG4StreamDescriptor& descriptor) override {
+  void OnDetectedMPEG4(const SPL_MPEG4::MPEG4StreamDescriptor& descriptor) override {
     Create<D>(L"MPEG4", descriptor, Video(kMpeg4Video));
   }
   void OnDetectedVC1(const SPL_VC1::VC1StreamDescriptor& descriptor) override {
     Create<D>(L"VC1", descriptor, Video(kVc1));
   }
 
-  void OnDetectedMPEGAudio(const SPL_AES::AESStreamDescriptor& descriptor) override {
+  void OnDetectedAudio(const SPL_AES::AESStreamDescriptor& descriptor) override {
     Create<STREAMS::DStreamAES<D>>(L"Audio", descriptor, Audio(kMpegAudio));
   }
   void OnDetectedAAC(const SPL_AAC::AACStreamDescriptor& descriptor) override {
@@ -81,7 +81,7 @@ class DCommonStreamDetector final : public SPL::CommonStreamDetector<Sys, ES> {
   }
   void OnDetectedSubtitle() override { CreateData(L"~Subtitle", WithPMTLoop(Kind::kDvbSubtitle), kDvbSubtitle); }
   void OnDetectedTeletext() override { CreateData(L"~Teletext", WithPMTLoop(Kind::kTeletext), kTeletext); }
-  void OnDetectedPrivateData() override { CreateData(L"Private", Simple(Kind::kPrivateData), kNone); }
+  void OnDetectedPrivate() override { CreateData(L"Private", Simple(Kind::kPrivateData), kNone); }
   void OnDetectedPGS() override { CreateData(L"~PGS", Simple(Kind::kPgs), kNone); }
   void OnDetectedSpliceInfo() override { CreateData(L"~SpliceInfo", {}, kSpliceInfo); }
   void OnDetectedAIT() override { CreateData(L"~AIT", {}, kAit); }

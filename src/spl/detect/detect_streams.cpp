@@ -468,9 +468,9 @@ void DetectStreams::Settle(ESType type) {
   detected_ = type;
   switch (type) {
     case kMpegVideo:
-      return OnDetectedMPEGVideo(mpeg_video_);
+      return OnDetectedVideo(mpeg_video_);
     case kMpegAudio:
-      return OnDetectedMPEGAudio(mpeg_audio_);
+      return OnDetectedAudio(mpeg_audio_);
     case kTrueHd:
       detected_ = kAc3;
       [[fallthrough]];
@@ -490,7 +490,7 @@ void DetectStreams::Settle(ESType type) {
       lpcm_.is_hdmv = type == kLpcmHdmv;
       return OnDetectedLPCM(lpcm_, lpcm_.is_hdmv ? SPL_LPCM::LPCMHDMVHdr::kSize : SPL_LPCM::LPCMHdr::kSize);
     case kMpeg4Video:
-      return OnDetectedMPEG4Video(mpeg4_video_);
+      return OnDetectedMPEG4(mpeg4_video_);
     case kH264:
       return OnDetectedH264(h264_);
     case kHevc:
@@ -504,7 +504,7 @@ void DetectStreams::Settle(ESType type) {
     case kPrivateStream2:
       return OnDetectedPrivateStream2();
     case kPrivateData:
-      return OnDetectedPrivateData();
+      return OnDetectedPrivate();
     case kDvbSubtitle:
       return OnDetectedSubtitle();
     case kTeletext:

@@ -24,8 +24,8 @@ class DetectionHooks {
  public:
   virtual ~DetectionHooks() = default;
 
-  virtual void OnDetectedMPEGVideo(const SPL_VES::VESStreamDetector&) {}
-  virtual void OnDetectedMPEGAudio(const SPL_AES::AESStreamDescriptor&) {}
+  virtual void OnDetectedVideo(const SPL_VES::VESStreamDetector&) {}
+  virtual void OnDetectedAudio(const SPL_AES::AESStreamDescriptor&) {}
   virtual void OnDetectedAAC(const SPL_AAC::AACStreamDescriptor&) {}
   virtual void OnDetectedAES3(const SPL_AES3::AES3StreamDescriptor&) {}
   virtual void OnDetectedAC3SubStream(const SPL_AC3::AC3StreamDescriptor&, const StreamIdentifier&) {}
@@ -36,14 +36,14 @@ class DetectionHooks {
   /// `header_size` bytes stand before the samples in each packet.
   virtual void OnDetectedLPCM(const SPL_LPCM::LPCMStreamDescriptor&, uint32_t /*header_size*/) {}
   virtual void OnDetectedH264(const SPL_H264::H264StreamDescriptor&) {}
-  virtual void OnDetectedMPEG4Video(const SPL_MPEG4::MPEG4StreamDescriptor&) {}
+  virtual void OnDetectedMPEG4(const SPL_MPEG4::MPEG4StreamDescriptor&) {}
   virtual void OnDetectedVC1(const SPL_VC1::VC1StreamDescriptor&) {}
   /// For a whole stream as well as for a sub-stream.
   virtual void OnDetectedSubpicture(const SPL_SUBP::SUBPStreamDescriptor&, const StreamIdentifier&) {}
   virtual void OnDetectedHEVC(const SPL_HEVC::HEVCDescriptor&) {}
   virtual void OnDetectedSubtitle() {}
   virtual void OnDetectedTeletext() {}
-  virtual void OnDetectedPrivateData() {}
+  virtual void OnDetectedPrivate() {}
   virtual void OnDetectedSpliceInfo() {}
   virtual void OnDetectedAIT() {}
   virtual void OnDetectedPGS() {}

@@ -47,7 +47,7 @@ struct Listener : DetectStreams {
   }
   void OnDetectedSubtitle() override { hooks += "subtitle;"; }
   void OnDetectedTeletext() override { hooks += "teletext;"; }
-  void OnDetectedPrivateData() override { hooks += "private;"; }
+  void OnDetectedPrivate() override { hooks += "private;"; }
   void OnDetectedSpliceInfo() override { hooks += "splice;"; }
   void OnDetectedAIT() override { hooks += "ait;"; }
   void OnDetectedPGS() override { hooks += "pgs;"; }
