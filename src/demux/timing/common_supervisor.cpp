@@ -323,17 +323,17 @@ bool TimeSupervisorCommon::OverwriteIfTeletext(TimeSupervisorStream& stream,
   return true;
 }
 
-void TimeSupervisorCommon::SynchronizeTimes(uint32_t program_number) {
+uint32_t TimeSupervisorCommon::SynchronizeTimes(uint32_t program_number) {
   candidates_.clear();
   for (TimeSupervisorStream& stream : streams_) {
     if (IdOf(stream).program_number == program_number) candidates_.push_back(&stream);
   }
-  if (candidates_.size() < 2) return;
+  if (candidates_.size() < 2) return 1;
 
   const TimeSupervisorStream* synchro = ChooseSynchroStream(PresentTime(program_number));
   if (!synchro) {
     LOG_COMMON(kDebug, "Synchro stream not established");
-    return;
+    return 0;
   }
   const TimeSupervisorStream::TimeBase& target = synchro->base;
   LOG_COMMON(kVerbose, "Synchro stream %s, last_original_pts %s, last_adjusted_pts %s, timebase_offset %s",
@@ -369,6 +369,7 @@ void TimeSupervisorCommon::SynchronizeTimes(uint32_t program_number) {
                ID_TEXT(IdOf(*stream)), TIME_TEXT(target.timebase_offset), TIME_TEXT(base.adjusted_pts),
                TIME_TEXT(base.prev_PTS), TIME_TEXT(base.timebase_offset));
   }
+  return 1;
 }
 
 const TimeSupervisorStream* TimeSupervisorCommon::ChooseSynchroStream(int64_t present) const {

@@ -84,7 +84,8 @@ class TimeSupervisorCommon {
   const TimeSupervisorStream::TimeBase* FindLeftLine(uint32_t program_number, StreamCategory category) const;
   /// The offset with which a stream that has no time line yet starts one.
   int64_t InitialOffset(const TimeSupervisorStream& stream, int64_t original_pts, int64_t decode_delay) const;
-  void SynchronizeTimes(uint32_t program_number);
+  /// 0 when the programme has streams to align but none can lend its time base, else 1.
+  uint32_t SynchronizeTimes(uint32_t program_number);
   /// Among `candidates_`, the stream whose time base the others take; `present` is the programme's `PresentTime`.
   const TimeSupervisorStream* ChooseSynchroStream(int64_t present) const;
   /// The latest adjusted decode time of the programme's streams that have a time line, or missing.
