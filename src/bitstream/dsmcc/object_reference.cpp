@@ -45,6 +45,8 @@ void LiteComponent::Walk(Pass& s) {
   s.Note("lite_component_name", GetLiteComponentName(*this));
   s.Bits(32, FIELD(componentId_tag));
   const Pass::Region body = s.Length(8, FIELD(component_data_length));
+  // The class's own fields stand one step in from the frame's.
+  const ScopeGuard own = s.Scope();
   Syntax(s);
 }
 
@@ -66,6 +68,7 @@ void TaggedProfile::Walk(Pass& s) {
   const Pass::Region body = s.Length(32, FIELD(profile_data_length));
   s.Bits(8, FIELD(profile_data_byte_order));
   if (profile_data_byte_order != 0 && !s.visiting()) s.Fail(kNotImplemented);
+  const ScopeGuard own = s.Scope();
   Syntax(s);
 }
 

@@ -72,7 +72,8 @@ void DataDispatcher::ProcessData(int64_t position, const uint8_t* data, uint32_t
   parsed_since_start_ = true;
   push_time_ = kNoTime;
   uint32_t passed = 0;
-  if (!PassLeadingTags(data, *size, final, passed)) {
+  // Tested here, as the tags lead the input alone: the call costs each later push more than the test.
+  if (!tags_passed_ && !PassLeadingTags(data, *size, final, passed)) {
     *size = passed;
   } else if (uint32_t rest = *size - passed; parser_.IsDetected()) {
     if (!carried_.empty()) [[unlikely]] {

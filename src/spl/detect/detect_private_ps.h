@@ -26,6 +26,7 @@ class DetectPrivatePS {
   /// `header_skip` bytes at the start of each packet are kept from the probe.
   DetectPrivatePS(DetectionHooks* owner, const StreamIdentifier& id, SubStreamKind probed, uint32_t header_skip)
       : owner_(owner), id_(id), probed_(probed), header_skip_(header_skip) {}
+  virtual ~DetectPrivatePS() = default;
 
   /// At a unit start, `data` begins with the sub-stream id.
   void AddData(const uint8_t* data, uint32_t size, bool unit_start);

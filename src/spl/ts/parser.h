@@ -70,7 +70,7 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
     const uint8_t* const next = ScanPointer();
     if (trailer_ != 0 || left <= packet_size_ || !packet_due_ || !IsHeaderAt(next) || !IsHeaderAt(next + packet_size_))
         [[unlikely]] {
-      return Search();
+      return FindLastHeader(left, next);
     }
     return Offer(next);
   }
@@ -95,6 +95,15 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
   void SetFinal(bool final) { final_ = final; }
 
  private:
+  /// A due packet that the input ends with needs no search either, nor do the bytes behind it, too few for a packet:
+  /// a push of whole packets costs none.
+  const uint8_t* FindLastHeader(uint32_t left, const uint8_t* next) {
+    if (trailer_ == 0) {
+      if (left < kPacketSize) return nullptr;
+      if (left <= packet_size_ && packet_due_ && IsHeaderAt(next)) return Offer(next);
+    }
+    return Search();
+  }
   const uint8_t* Search();
   bool CanBeJudged(const uint8_t* candidate, uint32_t available) const;
   /// Whether the stride from `candidate` and another one may both show packets, which the consumer must weigh against

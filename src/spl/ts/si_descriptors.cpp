@@ -27,49 +27,52 @@ size_t TakeLength(std::span<const uint8_t>& rest) {
   return length;
 }
 
-}  // namespace
-
-bool SIDescriptorDigest::Parse(std::span<const uint8_t> loop) {
-  return ForEachDescriptor(loop, [this](uint8_t tag, std::span<const uint8_t> body) {
-    if (tag != tag_) return true;
-    if (!ParseBody(body)) return false;
-    found_ = true;
+/// Reads the bodies of the descriptors of `tag` in `loop` with `read_body`, and sets `found` when one reads.
+bool ParseLoop(std::span<const uint8_t> loop, uint8_t tag, bool& found, auto&& read_body) {
+  return ForEachDescriptor(loop, [&](uint8_t each, std::span<const uint8_t> body) {
+    if (each != tag) return true;
+    if (!read_body(body)) return false;
+    found = true;
     return true;
   });
 }
 
-TSTableSDT_Descriptors::TSTableSDT_Descriptors() : SIDescriptorDigest(kServiceTag) {}
+}  // namespace
 
-bool TSTableSDT_Descriptors::ParseBody(std::span<const uint8_t> body) {
-  if (body.size() < sizeof service_type + kEmptyTextsSize) return false;
-  service_type = body[0];
-  auto rest = body.subspan(1);
-  for (std::string* name : {&provider_name, &service_name}) {
-    const size_t length = TakeLength(rest);
-    *name = Take(rest, length);
-  }
-  return true;
+bool TSTableSDT_Descriptors::Parse(std::span<const uint8_t> loop) {
+  return ParseLoop(loop, kServiceTag, found_, [this](std::span<const uint8_t> body) {
+    if (body.size() < sizeof service_type + kEmptyTextsSize) return false;
+    service_type = body[0];
+    auto rest = body.subspan(1);
+    for (std::string* name : {&provider_name, &service_name}) {
+      const size_t length = TakeLength(rest);
+      *name = Take(rest, length);
+    }
+    return true;
+  });
 }
 
-TSTableEIT_Descriptors::TSTableEIT_Descriptors() : SIDescriptorDigest(kShortEventTag) {}
-
-bool TSTableEIT_Descriptors::ParseBody(std::span<const uint8_t> body) {
-  if (body.size() < kLanguageSize + kEmptyTextsSize) return false;
-  auto rest = body;
-  language = Take(rest, kLanguageSize);
-  for (std::string* field : {&event_name, &text}) {
-    const size_t length = TakeLength(rest);
-    if (length > body.size()) return false;
-    *field = Take(rest, length);
-  }
-  return true;
+bool TSTableEIT_Descriptors::Parse(std::span<const uint8_t> loop) {
+  return ParseLoop(loop, kShortEventTag, found_, [this](std::span<const uint8_t> body) {
+    // Both texts may be empty (EN 300 468, 6.2.37).
+    if (body.size() < kLanguageSize + kEmptyTextsSize) return false;
+    auto rest = body;
+    language = Take(rest, kLanguageSize);
+    for (std::string* field : {&event_name, &text}) {
+      const size_t length = TakeLength(rest);
+      if (length > body.size()) return false;
+      *field = Take(rest, length);
+    }
+    return true;
+  });
 }
 
-TSTableNIT_Descriptors::TSTableNIT_Descriptors() : SIDescriptorDigest(kNetworkNameTag) {}
-
-bool TSTableNIT_Descriptors::ParseBody(std::span<const uint8_t> body) {
-  network_name.assign(body.begin(), body.end());
-  return true;
+bool TSTableNIT_Descriptors::Parse(std::span<const uint8_t> loop) {
+  // A name of one character is a name (EN 300 468, 6.2.27).
+  return ParseLoop(loop, kNetworkNameTag, found_, [this](std::span<const uint8_t> body) {
+    network_name.assign(body.begin(), body.end());
+    return true;
+  });
 }
 
 }  // namespace SPL_TS

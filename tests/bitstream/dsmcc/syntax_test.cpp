@@ -122,6 +122,50 @@ TEST(Dsmcc, Messages) {
   EXPECT_EQ(log.reports, (std::vector<std::string>{"7:3:80000005", "7:3:0"}));
 }
 
+// TR 101 202, 4.7.3.2: every count and length of a reference is set by Measure from what it holds.
+TEST(Dsmcc, ReferenceMeasureSetsItsLengths) {
+  auto location = std::make_shared<BiopObjectLocation>();
+  location->objectKey_data = {1, 2, 3, 4};
+  auto binder = std::make_shared<DsmConnBinder>();
+  binder->taps.emplace_back().selector_length = DsmTap::kDeliverySelectorLength;
+  auto profile = std::make_shared<BiopProfile>();
+  profile->lite_components = {location, binder};
+  IopIor ior;
+  ior.type_id = test::WithZero("dir");
+  ior.taggedProfiles = {profile};
+
+  BitstreamContext context;
+  ASSERT_EQ(ior.Measure(context), kOk);
+  EXPECT_EQ(context.size, 63u);
+  EXPECT_EQ(ior.type_id_length, 4u);
+  EXPECT_EQ(ior.taggedProfiles_count, 1u);
+  EXPECT_EQ(profile->profile_data_length, 43u);
+  EXPECT_EQ(profile->lite_component_count, 2);
+  EXPECT_EQ(location->component_data_length, 13);
+  EXPECT_EQ(location->objectKey_length, 4);
+  EXPECT_EQ(binder->component_data_length, 18);
+  EXPECT_EQ(binder->taps_count, 1);
+
+  // A key too long for its count fails, and the profile's length is still set from what it holds.
+  location->objectKey_data.resize(256);
+  profile->profile_data_length = 0;
+  EXPECT_EQ(test::MeasureResult(*profile), kBadData);
+  EXPECT_NE(profile->profile_data_length, 0u);
+
+  // Printing a reference whose counts disagree with its lists shows the lists as held and changes nothing.
+  binder->taps_count = 3;
+  profile->lite_component_count = 5;
+  const IopIor before = ior;
+  const std::string text = to_string(&ior, VisitMode::kText);
+  EXPECT_EQ(ior, before);
+  // The frame's fields stand under the element's name, the class's own one step further in.
+  for (const char* lines :
+       {"BIOP\n    profileId_tag", "profile_data_byte_order = 0x0 (0)\n        lite_component_count",
+        "object_location\n            componentId_tag", "moduleId = 0x0 (0)\n                version_major"}) {
+    EXPECT_NE(text.find(lines), std::string::npos) << lines << " in\n" << text;
+  }
+}
+
 TEST(Dsmcc, References) {
   ExpectWire<Tap>("0001 0017 000A 01 AB", "id=1 use=0x17 assocTag=10 selector=[0xAB]");
   ExpectWire<DsmTap>("0001 0016 000A 0A 0001 00000002 00000003", "selector_type=1 transaction_id=2 timeout=3");
