@@ -367,8 +367,8 @@ VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, PIDSta
 
 VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, PIDState& state, bool gap) {
   const bool is_section_pid = IsSectionPID(packet.GetHeader()->GetPID());
-  if (state.streams.empty() && state.refused_program && !is_section_pid && packet.GetHeader()->HasPayload())
-      [[unlikely]] {
+  // Also where another programme's stream of the PID is fed already: a PID may serve several programmes.
+  if (state.refused_program && !is_section_pid && packet.GetHeader()->HasPayload()) [[unlikely]] {
     AdmitRefused(packet.GetHeader()->GetPID(), state);
   }
   if (is_section_pid || !state.streams.empty()) {

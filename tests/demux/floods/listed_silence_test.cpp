@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ std::string ThreeStreamClip() {
 
 /// A PAT that lists programme 1 on the clip's PMT PID and `others` programmes besides, each on
 /// a PMT PID of its own; then the PMTs of the others, each with a video and an audio stream on PIDs that carry
-/// nothing; then the clip, whose PAT packets give way to that PAT.
-Bytes BehindSilentProgrammes(ByteSpan clip, uint32_t others) {
+/// nothing, and where `shared_pid` is set, the first of them with the clip's stream of that PID too; then the clip,
+/// whose PAT packets give way to that PAT.
+Bytes BehindSilentProgrammes(ByteSpan clip, uint32_t others, std::optional<PmtElement> shared = std::nullopt) {
   constexpr uint32_t kMostPerSection = 253;  // in a section_length of 1,021 bytes (ISO/IEC 13818-1, 2.4.4.5)
   const auto pmt_pid = [](uint32_t program) { return static_cast<uint16_t>(0x200 + program % 0xE00); };
   const auto stream_pid = [](uint32_t program) { return static_cast<uint16_t>(0x1100 + program % 0x700 * 2); };
@@ -45,8 +47,9 @@ Bytes BehindSilentProgrammes(ByteSpan clip, uint32_t others) {
   for (const Bytes& section : pat) mux.AddSection(0, section);
   for (uint32_t program = 2; program <= others + 1; ++program) {
     const uint16_t pid = stream_pid(program);
-    mux.AddSection(pmt_pid(program),
-                   Pmt(static_cast<uint16_t>(program), pid, {{0x02, pid}, {0x03, static_cast<uint16_t>(pid + 1)}}));
+    std::vector<PmtElement> elements = {{0x02, pid}, {0x03, static_cast<uint16_t>(pid + 1)}};
+    if (shared && program == 2) elements.push_back(*shared);
+    mux.AddSection(pmt_pid(program), Pmt(static_cast<uint16_t>(program), pid, elements));
   }
   Bytes bytes = mux.bytes();
   for (size_t offset = 0; offset + 188 <= clip.size(); offset += 188) {
@@ -63,7 +66,9 @@ Bytes BehindSilentProgrammes(ByteSpan clip, uint32_t others) {
 }
 
 // Other programmes list hundreds of streams on PIDs that carry nothing, and their PMTs come first: those streams wait
-// for data that never come, and programme 1, which follows, gets each of its streams whole, at both push sizes.
+// for data that never come, and programme 1, which follows, gets each of its streams whole, at both push sizes. So it
+// does where one of the others lists programme 1's AAC as its own too, which fills the last room (ISO/IEC 13818-1
+// lets programmes share an elementary PID).
 TEST(ListedSilence, TakesNoRoomFromAProgrammeThatCarriesData) {
   const std::string path = ThreeStreamClip();
   const Bytes clip = ReadFile(path);
@@ -71,23 +76,27 @@ TEST(ListedSilence, TakesNoRoomFromAProgrammeThatCarriesData) {
   const struct {
     const char* name;
     uint32_t others;
+    std::optional<PmtElement> shared = std::nullopt;
   } cases[] = {
       {"255 programmes", 255},
+      {"255 programmes, one of which shares the AAC", 255, PmtElement{0x0F, 0x101}},
       {"256 programmes", 256},
       {"1,000 programmes", 1'000},
       {"a PAT of 64,768 programmes", 64'767},
   };
-  for (const auto& [name, others] : cases) {
-    const Bytes input = BehindSilentProgrammes(clip, others);
+  for (const auto& [name, others, shared] : cases) {
+    const Bytes input = BehindSilentProgrammes(clip, others, shared);
     for (const size_t block_size : {size_t{1'316}, RecordingHost::kBlockSize}) {
       SCOPED_TRACE(std::string(name) + ", pushes of " + std::to_string(block_size));
       RecordingHost host;
       host.PushToEnd(input, block_size);
-      const std::vector<std::string> names = host.PinNames();
+      std::vector<std::string> names = host.PinNames();
+      // The programme that shares a stream may have its own pin of it.
+      std::erase_if(names, [](const std::string& pin) { return !pin.ends_with("Prog# 1)"); });
       EXPECT_EQ(names.size(), 3u) << (names.empty() ? "" : names[0]);
       if (names.size() != 3) continue;
       EXPECT_TRUE(SameBytes(host.Pin("H264").bytes, video));
-      EXPECT_TRUE(SameBytes(host.Pin("AAC").bytes, aac));
+      EXPECT_TRUE(SameBytes(host.Pin("AAC (PID 257 @ Prog# 1)").bytes, aac));
       EXPECT_TRUE(SameBytes(host.Pin("AC3").bytes, ac3));
     }
   }
