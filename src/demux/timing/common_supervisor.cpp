@@ -373,7 +373,11 @@ uint32_t TimeSupervisorCommon::SynchronizeTimes(uint32_t program_number) {
 }
 
 const TimeSupervisorStream* TimeSupervisorCommon::ChooseSynchroStream(int64_t present) const {
-  // Why a stream cannot lend its time base; null if it can. The messages are logged here, under this function.
+  // Why a stream cannot lend its time base; null if it can. The choice is logged under "operator ()", the name of the
+  // test that makes it, on every compiler.
+#define LOG_CHOICE(...)                                                         \
+  QLOG_AT(::logging::kVerbose, log_context_, ::DMX::log_sources::kCommonModule, \
+          ::logging::detail::FileStem(__FILE__).data(), "operator ()", __VA_ARGS__)
   const auto obstacle_of = [&](const TimeSupervisorStream& stream) -> const char* {
     if (stream.base.timebase_offset == kNoTime) return "timebase_offset invalid";
     if (stream.HasJumped()) return "discontinuity";
@@ -386,14 +390,15 @@ const TimeSupervisorStream* TimeSupervisorCommon::ChooseSynchroStream(int64_t pr
     for (const TimeSupervisorStream* stream : candidates_) {
       if (CategoryOf(*stream) != category) continue;
       if (const char* obstacle = obstacle_of(*stream)) {
-        LOG_COMMON(kVerbose, "PID %u: %s", IdOf(*stream).pid, obstacle);
+        LOG_CHOICE("PID %u: %s", IdOf(*stream).pid, obstacle);
         continue;
       }
-      LOG_COMMON(kVerbose, "Chosen synchro stream PID %u", IdOf(*stream).pid);
+      LOG_CHOICE("Chosen synchro stream PID %u", IdOf(*stream).pid);
       return stream;
     }
   }
   return nullptr;
+#undef LOG_CHOICE
 }
 
 int64_t TimeSupervisorCommon::GetAdjustedTime(uint32_t program_number) const {

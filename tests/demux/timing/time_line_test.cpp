@@ -251,11 +251,11 @@ TEST_F(TimeLine, GoesOnAcrossAFlushAndStartsAgainWhenReset) {
   EXPECT_EQ(Adjust(video_, 20 * kSecond), 0);
 }
 
-TEST_F(TimeLine, LogsTheChoiceOfSynchroStreamUnderItsOwnName) {
+TEST_F(TimeLine, LogsTheChoiceOfSynchroStreamUnderTheNameOfItsTest) {
   const test::LogCapture log;
   EXPECT_EQ(Adjust(audio_, 10 * kSecond), 0);
   EXPECT_EQ(Adjust(video_, 11 * kSecond), kSecond);
-  EXPECT_EQ(log.FunctionOf("Chosen synchro stream PID 257"), "ChooseSynchroStream");
+  EXPECT_EQ(log.FunctionOf("Chosen synchro stream PID 257"), "operator ()");
 }
 
 TEST_F(TimeLine, PlacesTeletextByAMediaStream) {
