@@ -39,6 +39,15 @@ RecordingPin& PinOfPid(RecordingHost& host, uint16_t pid) {
   throw std::runtime_error("no output for PID " + std::to_string(pid));
 }
 
+/// Plays the clip in `host` and gives the cue as its one payload on the cue PID carries it, behind its pointer_field.
+Bytes PlayedCue(RecordingHost& host, const SplicedClip& clip) {
+  host.Play(clip.stream);
+  const Bytes& payload = PinOfPid(host, SplicedClip::kCuePid).bytes;
+  EXPECT_EQ(payload.size(), 184u);
+  if (payload.size() < 1 + clip.cue.size()) return {};
+  return Bytes(payload.begin() + 1, payload.begin() + 1 + clip.cue.size());
+}
+
 TEST(AdjustedTimes, StepEvenlyAcrossWrapsAndJoins) {
   constexpr int64_t kAudioFrame = 240'000;
   const struct {
@@ -226,10 +235,8 @@ TEST(SpliceTimes, StillNameTheSameFrame) {
       const SplicedClip clip(first_pts, kAdjustment);
       RecordingHost host;
       host.settings.m_scte35_pts_adjustment_mode = mode;
-      host.Play(clip.stream);
-      const Bytes& payload = PinOfPid(host, SplicedClip::kCuePid).bytes;
-      ASSERT_EQ(payload.size(), 184u);
-      const Bytes cue(payload.begin() + 1, payload.begin() + 1 + clip.cue.size());
+      const Bytes cue = PlayedCue(host, clip);
+      ASSERT_EQ(cue.size(), clip.cue.size());
       if (mode == Mode::kNone) {
         EXPECT_EQ(cue, clip.cue);
         EXPECT_TRUE(host.splice_times.empty());
@@ -269,10 +276,8 @@ TEST(SpliceTimes, OfACueWithADescriptorThatDoesNotReadStillNameTheSameFrame) {
       const SplicedClip clip(900'000, kAdjustment, Hex(descriptors));
       RecordingHost host;
       host.settings.m_scte35_pts_adjustment_mode = mode;
-      host.Play(clip.stream);
-      const Bytes& payload = PinOfPid(host, SplicedClip::kCuePid).bytes;
-      ASSERT_EQ(payload.size(), 184u);
-      const Bytes cue(payload.begin() + 1, payload.begin() + 1 + clip.cue.size());
+      const Bytes cue = PlayedCue(host, clip);
+      ASSERT_EQ(cue.size(), clip.cue.size());
       EXPECT_EQ(cue, WithCrc(ByteSpan(cue).first(cue.size() - 4)));
       const size_t loop_start = cue.size() - 4 - Hex(descriptors).size();
       EXPECT_EQ(ToHex(ByteSpan(cue).subspan(loop_start + kept_at, kept)),
@@ -297,10 +302,7 @@ TEST(SpliceTimes, OfACueWithADescriptorThatDoesNotReadStillNameTheSameFrame) {
 TEST(SpliceTimes, StayAsTheyAreWithoutTimeProcessing) {
   const SplicedClip clip(900'000);
   RecordingHost host(WithoutTimeProcessing());
-  host.Play(clip.stream);
-  const Bytes& payload = PinOfPid(host, SplicedClip::kCuePid).bytes;
-  ASSERT_EQ(payload.size(), 184u);
-  EXPECT_EQ(ToHex(ByteSpan(payload).subspan(1, clip.cue.size())), ToHex(clip.cue));
+  EXPECT_EQ(ToHex(PlayedCue(host, clip)), ToHex(clip.cue));
 }
 
 /// The time between each unit's DTS and its PTS.
