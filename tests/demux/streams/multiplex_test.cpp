@@ -348,6 +348,40 @@ TEST(Programmes, OfABusyHdMultiplexEachGiveAllTheirVideo) {
   }
 }
 
+// A high-rate HD programme may open with a picture of some 1.9 MB, and each of a busy multiplex's programmes found
+// after the start-up holds its first picture until the next one shows: each still gets all of its video.
+TEST(Programmes, OfABusyMultiplexWithLargeFirstPicturesEachGiveAllTheirVideo) {
+  constexpr int kProgrammes = 6;
+  const std::string programme =
+      Ffmpeg("large-pictures.ts",
+             "-f lavfi -i cellauto=s=1920x1080:r=25:seed=1 -f lavfi -i sine=r=48000 -ac 2 -t 1"
+             " -frames:v 3 -c:v libx264 -preset ultrafast -qp 26 -c:a aac -f mpegts");
+  std::string arguments = "-probesize 100M -i " + Quote(programme);
+  for (int k = 0; k < kProgrammes; ++k) arguments += " -map 0:v -map 0:a";
+  arguments += " -c copy";
+  for (int k = 0; k < kProgrammes; ++k) {
+    arguments += " -program program_num=" + std::to_string(k + 1) + ":st=" + std::to_string(2 * k) +
+                 ":st=" + std::to_string(2 * k + 1);
+  }
+  const Bytes input = ReadFile(Ffmpeg("large-pictures-multiplex.ts", arguments + " -f mpegts"));
+  const Bytes video = StreamBytes(programme, "v:0");
+  const int64_t first_picture = Ffprobe(programme, "-show_packets -select_streams v").at(0).Number("size");
+  ASSERT_GT(first_picture, 1'800'000);
+  ASSERT_LT(first_picture, 2 * 1024 * 1024);
+  for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+    SCOPED_TRACE(block_size);
+    RecordingHost host(WithoutTimeProcessing());
+    host.PushToEnd(input, block_size);
+    int with_video = 0;
+    for (const RecordingPin& pin : host.pins) {
+      if (!pin.name.starts_with("H264")) continue;
+      ++with_video;
+      EXPECT_TRUE(SameBytes(pin.bytes, video)) << pin.name;
+    }
+    EXPECT_EQ(with_video, kProgrammes) << testing::PrintToString(host.PinNames());
+  }
+}
+
 // A second programme on the clip's audio PID comes and goes with the PAT. While the PAT lists it, it has the audio
 // in a pin of its own; once a whole new version of the PAT leaves it out, its stream goes, and when the PAT lists it
 // again it goes on in that pin.
