@@ -348,37 +348,34 @@ TEST(Programmes, OfABusyHdMultiplexEachGiveAllTheirVideo) {
   }
 }
 
-// A high-rate HD programme may open with a picture of some 1.9 MB, and each of a busy multiplex's programmes found
-// after the start-up holds its first picture until the next one shows: each still gets all of its video.
+// A high-rate HD or UHD programme may open with an intra picture of several MB, and each of a busy multiplex's
+// programmes found after the start-up holds its first picture until the next one shows: each still gets all of its
+// video.
 TEST(Programmes, OfABusyMultiplexWithLargeFirstPicturesEachGiveAllTheirVideo) {
   constexpr int kProgrammes = 6;
-  const std::string programme =
-      Ffmpeg("large-pictures.ts",
-             "-f lavfi -i cellauto=s=1920x1080:r=25:seed=1 -f lavfi -i sine=r=48000 -ac 2 -t 1"
-             " -frames:v 3 -c:v libx264 -preset ultrafast -qp 26 -c:a aac -f mpegts");
-  std::string arguments = "-probesize 100M -i " + Quote(programme);
-  for (int k = 0; k < kProgrammes; ++k) arguments += " -map 0:v -map 0:a";
-  arguments += " -c copy";
-  for (int k = 0; k < kProgrammes; ++k) {
-    arguments += " -program program_num=" + std::to_string(k + 1) + ":st=" + std::to_string(2 * k) +
-                 ":st=" + std::to_string(2 * k + 1);
-  }
-  const Bytes input = ReadFile(Ffmpeg("large-pictures-multiplex.ts", arguments + " -f mpegts"));
-  const Bytes video = StreamBytes(programme, "v:0");
-  const int64_t first_picture = Ffprobe(programme, "-show_packets -select_streams v").at(0).Number("size");
-  ASSERT_GT(first_picture, 1'800'000);
-  ASSERT_LT(first_picture, 2 * 1024 * 1024);
-  for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
-    SCOPED_TRACE(block_size);
-    RecordingHost host(WithoutTimeProcessing());
-    host.PushToEnd(input, block_size);
-    int with_video = 0;
-    for (const RecordingPin& pin : host.pins) {
-      if (!pin.name.starts_with("H264")) continue;
-      ++with_video;
-      EXPECT_TRUE(SameBytes(pin.bytes, video)) << pin.name;
+  const struct {
+    HdPictures pictures;
+    int64_t least_first_picture;
+  } cases[] = {{HdPictures::kLarge1080p, 1'800'000}, {HdPictures::kLarge2160p, 7'000'000}};
+  for (const auto& [pictures, least_first_picture] : cases) {
+    const HdMultiplex multiplex = MakeHdMultiplex(kProgrammes, pictures);
+    const Bytes input = ReadFile(multiplex.path);
+    const Bytes video = StreamBytes(multiplex.programme, "v:0");
+    ASSERT_GT(Ffprobe(multiplex.programme, "-show_packets -select_streams v").at(0).Number("size"),
+              least_first_picture);
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE("first picture over " + std::to_string(least_first_picture) + " bytes, blocks of " +
+                   std::to_string(block_size));
+      RecordingHost host(WithoutTimeProcessing());
+      host.PushToEnd(input, block_size);
+      int with_video = 0;
+      for (const RecordingPin& pin : host.pins) {
+        if (!pin.name.starts_with("H264")) continue;
+        ++with_video;
+        EXPECT_TRUE(SameBytes(pin.bytes, video)) << pin.name;
+      }
+      EXPECT_EQ(with_video, kProgrammes) << testing::PrintToString(host.PinNames());
     }
-    EXPECT_EQ(with_video, kProgrammes) << testing::PrintToString(host.PinNames());
   }
 }
 
