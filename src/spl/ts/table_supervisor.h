@@ -131,6 +131,8 @@ class TSTableSupervisor {
   size_t GetAssemblerBytes() const { return assemblers_.GetHeldBytes(); }
   const TSSection14496& GetObjectDescriptorUpdates() const { return mpeg4_section_; }
   const std::map<uint16_t, SectionPID>& GetSectionPIDs() const { return section_pids_; }
+  /// The IOD of the last PMT whose programme has SL-packetised streams. Nothing here calls it: a derived stream may
+  /// read it, as `FindESDescriptorOfPID` does here.
   const SPL_MPEG4::MPEG4DescriptorIOD& GetIOD() const { return iod_; }
 
  protected:
