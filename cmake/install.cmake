@@ -24,10 +24,13 @@ install(TARGETS ${velunda_libraries} rapidjson EXPORT VelundaTargets
 # The public API: every header of the bitstream library that declares what a user calls, reads or is handed (the
 # sections, descriptors and their factories, the codec headers and configurations, the stream readers and parsers,
 # the printers), and the few headers of platform and logging that those include. The headers that only the library's
-# own sources include are private, and listed here. scripts/check-install fails when a public header includes one
-# that the install leaves out, and when a user's include is not public. Includes start above the libraries' folders,
-# as in the tree.
+# own sources need are private, and listed here: the helpers of its syntax functions and printers, the parts of the
+# transport-stream reader, and the classes of the readers that declare no event or parameter of their own, which a
+# client reaches through GetStreamReaderApi. scripts/check-install fails when a public header includes one that the
+# install leaves out, and when a user's include is not public. Includes start above the libraries' folders, as in
+# the tree.
 set(velunda_private_headers
+    bitstream/avc/hrd_report.h
     bitstream/avc/levels.h
     bitstream/common/character_sets.h
     bitstream/common/codec_config_steps.h
@@ -36,13 +39,27 @@ set(velunda_private_headers
     bitstream/common/json_member.h
     bitstream/common/sei_framing.h
     bitstream/common/utf8.h
+    bitstream/common/video_ratios.h
     bitstream/common/vui_values.h
     bitstream/mpeg2s/descriptors/descriptor_equality.h
     bitstream/mpeg2s/descriptors/reserved_tail.h
     bitstream/mpeg2s/dvb/same_members.h
+    bitstream/mpeg2s/packets/time_fields.h
     bitstream/mpeg2s/psi/psi_json.h
     bitstream/mpeg2s/psi/psi_kinds.h
     bitstream/mpeg2v/names.h
+    bitstream/readers/aac_readers.h
+    bitstream/readers/ac3_reader.h
+    bitstream/readers/dv_stream_reader.h
+    bitstream/readers/frame_reader.h
+    bitstream/readers/input_joiner.h
+    bitstream/readers/jxes_reader.h
+    bitstream/readers/mpeg_audio_reader.h
+    bitstream/readers/parser_adapter.h
+    bitstream/readers/pending_time.h
+    bitstream/readers/prores_stream_reader.h
+    bitstream/readers/st302_reader.h
+    bitstream/readers/teletext_reader.h
     bitstream/readers/ts/nested_format.h
     bitstream/readers/ts/packet_framer.h
     bitstream/readers/ts/pid_table.h
