@@ -82,7 +82,6 @@ class PayloadHistory {
     }
   }
 
-  bool IsEmpty() const { return pieces_.empty(); }
   /// The memory taken, used or not.
   size_t GetHeldBytes() const { return bytes_.capacity() + pieces_.capacity() * sizeof(Piece); }
   /// Gives the memory back: an assignment of `{}` would only empty the vectors and keep their capacity.
