@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -44,12 +45,38 @@ inline bool HasZeroPair(const uint8_t* p) {
   const __m128i high = _mm_min_epu8(pair(2 * kLanes), pair(3 * kLanes));
   return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low, high), _mm_setzero_si128())) != 0;
 }
+
+/// The payload of a transport packet without adaptation field (ISO/IEC 13818-1, 2.4.3.2): most searches are of one
+/// such payload, and most of those find nothing.
+constexpr ptrdiff_t kPayloadSize = 184;
+constexpr size_t kPayloadLanes = kPayloadSize / kLanes;  // the windows that begin a whole lane apart
+static_assert(kPayloadSize % 2 == 0 && kPayloadSize % kLanes != 0);
+
+template <size_t... Window>
+inline bool MayHoldPattern(const uint8_t* p, std::index_sequence<Window...> /*windows*/) {
+  // As HasOddZero, over the whole payload at once. The last window begins at an even offset too.
+  __m128i lowest = Load(p + kPayloadSize - kLanes);
+  ((lowest = _mm_min_epu8(lowest, Load(p + static_cast<ptrdiff_t>(Window) * kLanes))), ...);
+  const __m128i odd = _mm_or_si128(lowest, _mm_set1_epi16(0x00FF));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(odd, _mm_setzero_si128())) == 0) return false;
+  // As HasZeroPair; the last pair of windows covers every pair that a pattern may begin with.
+  const auto pair = [p](ptrdiff_t offset) { return _mm_or_si128(Load(p + offset), Load(p + offset + 1)); };
+  __m128i pairs = pair(kPayloadSize - kLanes - 1);
+  ((pairs = _mm_min_epu8(pairs, pair(static_cast<ptrdiff_t>(Window) * kLanes))), ...);
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(pairs, _mm_setzero_si128())) != 0;
+}
+
+/// Whether two zero bytes, which a pattern begins with, start anywhere in the kPayloadSize bytes at p; reads no
+/// byte beyond them. With one test for the whole payload, and a second for a quarter of them, where the blocks
+/// below take three.
+inline bool MayHoldPattern(const uint8_t* p) { return MayHoldPattern(p, std::make_index_sequence<kPayloadLanes>()); }
 #endif
 
 }  // namespace
 
 const uint8_t* FindZeroZero(const uint8_t* begin, const uint8_t* end, uint8_t third) {
 #ifdef __SSE2__
+  if (end - begin == kPayloadSize && !MayHoldPattern(begin)) return end;
   if (end - begin >= kWindowSize) {
     const __m128i pattern = _mm_set1_epi8(static_cast<char>(third));
     const uint8_t* p = begin;
