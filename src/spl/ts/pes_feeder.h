@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/compiler.h"
 #include "spl/frame/start_code_parser.h"
 #include "spl/ps/program_stream.h"
 #include "spl/ps/start_codes.h"
@@ -41,21 +42,25 @@ class PesFeeder {
   bool Start(SPL_PS::PSProgramStream& target, uint64_t position, const uint8_t* data, uint32_t size,
              bool discontinuity);
 
-  /// `Target` is a `PSProgramStream`, by its own type, so that a final `OnData` is called directly.
+  /// `Target` is a `PSProgramStream`, by its own type, so that a final `OnData` is called directly. Inlined, so that
+  /// a payload that continues a PES packet reaches the target in the call that delivered its transport packet.
   template <class Target>
-  bool Continue(Target& target, uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) {
+  VELUNDA_INLINE bool Continue(Target& target, uint64_t position, const uint8_t* data, uint32_t size,
+                               bool discontinuity) {
     // A header that a packet without payload_unit_start_indicator begins with, as one that a bit error cleared; not
     // within the PES packet that PES_packet_length says goes on, unless packets were lost. Before the PID has shown
-    // its stream_id, `IsTimedOwnHeader` asks for one of its kind.
-    if (size > SPL_PS::kPacketPrefixSize &&
+    // its stream_id, `IsTimedOwnHeader` asks for one of its kind. The start code prefix, which few payloads begin
+    // with, is tested first.
+    if (size > SPL_PS::kPacketPrefixSize && SPL::IsStartCodePrefix(data) &&
         (data[SPL::kStartCodePrefixSize] == own_stream_id_ || data[SPL::kStartCodePrefixSize] == carried_stream_id_ ||
          own_stream_id_ == 0) &&
-        state_ != State::kHeldHeader && (stated_left_ == 0 || discontinuity) && SPL::IsStartCodePrefix(data) &&
-        IsTimedOwnHeader({data, size})) [[unlikely]] {
+        state_ != State::kHeldHeader && (stated_left_ == 0 || discontinuity) && IsTimedOwnHeader({data, size}))
+        [[unlikely]] {
       return Start(target, position, data, size, discontinuity);
     }
-    // Behind lost packets, what PES_packet_length leaves to come is not known.
-    stated_left_ = discontinuity ? 0 : stated_left_ - std::min(stated_left_, size);
+    // Behind lost packets, what PES_packet_length leaves to come is not known. A video PES packet mostly states none.
+    if (stated_left_ != 0 || discontinuity)
+      stated_left_ = discontinuity ? 0 : stated_left_ - std::min(stated_left_, size);
     if (state_ != State::kFeeding) [[unlikely]] {
       if (const std::optional<bool> result = Resume(target, position, {data, size}, discontinuity)) return *result;
     }
