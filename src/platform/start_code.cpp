@@ -2,11 +2,6 @@
 
 #include <bit>
 #include <cstddef>
-#include <utility>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace platform {
 namespace {
@@ -14,12 +9,11 @@ namespace {
 constexpr ptrdiff_t kPatternSize = 3;
 
 #ifdef __SSE2__
-constexpr ptrdiff_t kLanes = 16;
+using start_code::kLanes;
+using start_code::Load;
 constexpr ptrdiff_t kWindowSize = kLanes + kPatternSize - 1;
 /// What one test for pairs of zero bytes covers; a block without any starts no pattern.
 constexpr ptrdiff_t kBlockSize = 4 * kLanes;
-
-inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 /// Bit i is set when the pattern starts at p[i]. Reads kWindowSize bytes.
 inline unsigned MatchWindow(const uint8_t* p, __m128i third) {
@@ -46,37 +40,12 @@ inline bool HasZeroPair(const uint8_t* p) {
   return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low, high), _mm_setzero_si128())) != 0;
 }
 
-/// The payload of a transport packet without adaptation field (ISO/IEC 13818-1, 2.4.3.2): most searches are of one
-/// such payload, and most of those find nothing.
-constexpr ptrdiff_t kPayloadSize = 184;
-constexpr size_t kPayloadLanes = kPayloadSize / kLanes;  // the windows that begin a whole lane apart
-static_assert(kPayloadSize % 2 == 0 && kPayloadSize % kLanes != 0);
-
-template <size_t... Window>
-inline bool MayHoldPattern(const uint8_t* p, std::index_sequence<Window...> /*windows*/) {
-  // As HasOddZero, over the whole payload at once. The last window begins at an even offset too.
-  __m128i lowest = Load(p + kPayloadSize - kLanes);
-  ((lowest = _mm_min_epu8(lowest, Load(p + static_cast<ptrdiff_t>(Window) * kLanes))), ...);
-  const __m128i odd = _mm_or_si128(lowest, _mm_set1_epi16(0x00FF));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(odd, _mm_setzero_si128())) == 0) return false;
-  // As HasZeroPair; the last pair of windows covers every pair that a pattern may begin with.
-  const auto pair = [p](ptrdiff_t offset) { return _mm_or_si128(Load(p + offset), Load(p + offset + 1)); };
-  __m128i pairs = pair(kPayloadSize - kLanes - 1);
-  ((pairs = _mm_min_epu8(pairs, pair(static_cast<ptrdiff_t>(Window) * kLanes))), ...);
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(pairs, _mm_setzero_si128())) != 0;
-}
-
-/// Whether two zero bytes, which a pattern begins with, start anywhere in the kPayloadSize bytes at p; reads no
-/// byte beyond them. With one test for the whole payload, and a second for a quarter of them, where the blocks
-/// below take three.
-inline bool MayHoldPattern(const uint8_t* p) { return MayHoldPattern(p, std::make_index_sequence<kPayloadLanes>()); }
 #endif
 
 }  // namespace
 
 const uint8_t* FindZeroZero(const uint8_t* begin, const uint8_t* end, uint8_t third) {
 #ifdef __SSE2__
-  if (end - begin == kPayloadSize && !MayHoldPattern(begin)) return end;
   if (end - begin >= kWindowSize) {
     const __m128i pattern = _mm_set1_epi8(static_cast<char>(third));
     const uint8_t* p = begin;

@@ -24,6 +24,7 @@ TEST(StartCode, IsFoundAtEveryOffsetOfEverySize) {
       test::Bytes bytes = zeros;
       bytes[offset + 2] = bytes.back() = 1;
       EXPECT_EQ(FindStartCode(bytes.data(), bytes.data() + size), bytes.data() + offset);
+      EXPECT_EQ(FindStartCodeInPayload(bytes.data(), bytes.data() + size), bytes.data() + offset);
       EXPECT_EQ(FindZeroZero(bytes.data(), bytes.data() + size, 3), bytes.data() + size);
     }
   }
@@ -67,6 +68,7 @@ TEST(StartCode, IsFoundWhereAPlainSearchFindsItAtEveryOffsetAndAlignment) {
           ASSERT_EQ(FindZeroZero(begin, end, third), FindPlainly(begin, end, third)) << where();
           if (third == 1) {
             ASSERT_EQ(FindStartCode(begin, end), FindPlainly(begin, end, 1)) << where();
+            ASSERT_EQ(FindStartCodeInPayload(begin, end), FindPlainly(begin, end, 1)) << where();
           }
         }
       }
