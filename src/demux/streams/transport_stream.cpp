@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <typeinfo>
@@ -12,14 +11,6 @@
 #include "demux/streams/earlier_packets.h"
 #include "demux/streams/pid_stream.h"
 #include "demux/streams/raw_pid_stream.h"
-#include "spl/aac/stream_descriptor.h"
-#include "spl/ac3/header.h"
-#include "spl/ac3/stream_descriptor.h"
-#include "spl/aes/header.h"
-#include "spl/aes/stream_descriptor.h"
-#include "spl/detect/detect_streams.h"
-#include "spl/dts/header.h"
-#include "spl/dts/stream_descriptor.h"
 #include "spl/ps/pes_packet.h"
 #include "spl/ts/pid_stream_sl.h"
 #include "spl/ts/stream_classification.h"
@@ -30,7 +21,11 @@ namespace {
 
 using namespace SPL_TS;
 using SPL::AllocateRegistered;
+using SPL::BeginsWithFrameOf;
+using SPL::BeginsWithSyncOf;
 using SPL::ESType;
+using SPL::FrameCodecOf;
+using SPL::Framed;
 
 constexpr uint64_t kPcrTicksPerBaseTick = 300;
 
@@ -62,15 +57,7 @@ void AddSinksOf(TSStreamPIDBase& stream, std::vector<const IDataDispatcherCallba
 /// The codec of the stream's output, or `kNone`.
 Framed CodecOf(const DTSStreamPID& stream) {
   if (stream.GetStreams().size() != 1) return Framed::kNone;
-  const SPL::BaseStreamDescriptor* const descriptor = stream.GetStreams().begin()->second->GetDescriptor();
-  if (dynamic_cast<const SPL_AES::AESStreamDescriptor*>(descriptor)) return Framed::kMpegAudio;
-  if (const auto* const ac3 = dynamic_cast<const SPL_AC3::AC3StreamDescriptor*>(descriptor)) {
-    if (ac3->variant == SPL_AC3::Variant::kTrueHd) return Framed::kAc3OrEac3;
-    return ac3->header.is_eac3 ? Framed::kEac3 : Framed::kAc3;
-  }
-  if (dynamic_cast<const SPL_DTS::DTSStreamDescriptor*>(descriptor)) return Framed::kDts;
-  const auto* const aac = dynamic_cast<const SPL_AAC::AACStreamDescriptor*>(descriptor);
-  return aac && !aac->is_latm ? Framed::kAacAdts : Framed::kNone;
+  return SPL::CodecOf(stream.GetStreams().begin()->second->GetDescriptor());
 }
 
 /// The codec of the stream's output, or, until it has one, the codec that its PMT gives it.
@@ -89,65 +76,6 @@ Framed ExpectedCodecOf(const DTSStreamPID& stream) {
     default:
       return Framed::kNone;
   }
-}
-
-/// Whether a frame of `codec` begins the bytes.
-bool BeginsWithFrameOf(Framed codec, std::span<const uint8_t> bytes) {
-  const uint8_t* const data = bytes.data();
-  const auto size = static_cast<uint32_t>(bytes.size());
-  if (codec == Framed::kAc3 || codec == Framed::kEac3 || codec == Framed::kAc3OrEac3) {
-    SPL_AC3::AC3Hdr header;
-    if (!header.Parse(data, size)) return false;
-    return codec == Framed::kAc3OrEac3 || header.is_eac3 == (codec == Framed::kEac3);
-  }
-  constexpr std::pair<Framed, ESType> kTypes[] = {
-      {Framed::kMpegAudio, ESType::kMpegAudio}, {Framed::kDts, ESType::kDts}, {Framed::kAacAdts, ESType::kAacAdts}};
-  const auto* const row = std::ranges::find(kTypes, codec, &std::pair<Framed, ESType>::first);
-  return row != std::end(kTypes) && SPL::BeginsWithFrameOf(row->second, data, size);
-}
-
-/// Whether the bytes begin with the sync word of a frame of `codec`, and the few bits after it that tell it from the
-/// others in `Framed`: far cheaper than parsing its header, and as sure where the PID's PES packets have begun with
-/// them all along.
-bool BeginsWithSyncOf(Framed codec, std::span<const uint8_t> bytes) {
-  constexpr size_t kLongest = 6;  // up to AC-3's bsid
-  if (bytes.size() < kLongest) return false;
-  constexpr uint8_t kLayerMask = 0x06;  // of MPEG audio's second byte (ISO/IEC 11172-3, 2.4.2.3)
-  constexpr uint8_t kBsidShift = 3;
-  constexpr uint8_t kLastAc3Bsid = 10;  // ATSC A/52, Annex E: 11 to 16 are E-AC-3's
-  constexpr uint8_t kLastEac3Bsid = 16;
-  const uint8_t bsid = bytes[5] >> kBsidShift;
-  const bool ac3_sync = bytes[0] == 0x0B && bytes[1] == 0x77;  // big-endian, as broadcasts carry it
-  const bool mpeg_sync = SPL_AES::IsSyncWord(bytes.data());
-  constexpr uint8_t kAdtsSyncEnd = 0xF0;  // its sync word is 12 bits long
-  switch (codec) {
-    case Framed::kMpegAudio:
-      return mpeg_sync && (bytes[1] & kLayerMask) != 0;
-    case Framed::kAacAdts:
-      return mpeg_sync && bytes[1] >= kAdtsSyncEnd && (bytes[1] & kLayerMask) == 0;
-    case Framed::kAc3:
-      return ac3_sync && bsid <= kLastAc3Bsid;
-    case Framed::kEac3:
-      return ac3_sync && bsid > kLastAc3Bsid && bsid <= kLastEac3Bsid;
-    case Framed::kAc3OrEac3:
-      return ac3_sync && bsid <= kLastEac3Bsid;
-    case Framed::kDts:
-      return SPL_DTS::IsSyncWord(bytes.data());
-    case Framed::kNone:
-      return false;
-  }
-  return false;
-}
-
-constexpr Framed kFramed[] = {Framed::kMpegAudio, Framed::kAc3OrEac3, Framed::kDts, Framed::kAacAdts};
-
-/// The codec in `Framed` whose frame begins the bytes, AC-3 told from E-AC-3, or `kNone`.
-Framed FrameCodecOf(std::span<const uint8_t> bytes) {
-  const auto* const codec =
-      std::ranges::find_if(kFramed, [&](Framed framed) { return BeginsWithFrameOf(framed, bytes); });
-  if (codec == std::end(kFramed)) return Framed::kNone;
-  if (*codec != Framed::kAc3OrEac3) return *codec;
-  return BeginsWithFrameOf(Framed::kEac3, bytes) ? Framed::kEac3 : Framed::kAc3;
 }
 
 /// Whether a stream whose codec is `expected` by its stream_type, or its output's, takes frames of `codec`.

@@ -18,6 +18,7 @@
 #include "demux/streams/late_stream_budget.h"
 #include "demux/streams/transport_counters.h"
 #include "demux/streams/unlisted_packets.h"
+#include "spl/detect/audio_frames.h"
 #include "spl/detect/probe_budget.h"
 #include "spl/ts/transport_stream.h"
 
@@ -25,10 +26,6 @@ namespace DMX::STREAMS {
 
 class DTSStreamPID;
 class EarlierPackets;
-
-/// An audio codec whose frames multiplexers begin PES packets with. AC-3 and E-AC-3 share a sync word and are told
-/// apart by bsid (ATSC A/52, Annex E); a stream_type that names neither may carry either.
-enum class Framed : uint8_t { kNone, kMpegAudio, kAc3, kEac3, kAc3OrEac3, kDts, kAacAdts };
 
 class DTSTransportStream final : public SPL_TS::TSTransportStream {
  public:
@@ -215,13 +212,13 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
     DTSStreamPID* listed = nullptr;  // the stream whose codec `codec` is, or null if none or several are listed
     uint64_t members_changes = 0;    // when that was known
     bool settled = false;            // whether it had its output then
-    Framed codec = Framed::kNone;
-    bool aligned = false;               // the PID's last PES packet began with a frame of that codec
-    Added holder = {nullptr, nullptr};  // the listed stream, while the PID's packets are held from it
-    Framed held = Framed::kNone;        // the codec whose frame began them
-    uint32_t quiet = 0;                 // PES packets to come before the next hold
-    uint32_t backoff = kFirstQuiet;     // those after the next hold that its codec's own frames end
-    uint32_t since = 0;                 // PES packets since the last such hold, up to beyond `kMostQuiet`
+    SPL::Framed codec = SPL::Framed::kNone;
+    bool aligned = false;                   // the PID's last PES packet began with a frame of that codec
+    Added holder = {nullptr, nullptr};      // the listed stream, while the PID's packets are held from it
+    SPL::Framed held = SPL::Framed::kNone;  // the codec whose frame began them
+    uint32_t quiet = 0;                     // PES packets to come before the next hold
+    uint32_t backoff = kFirstQuiet;         // those after the next hold that its codec's own frames end
+    uint32_t since = 0;                     // PES packets since the last such hold, up to beyond `kMostQuiet`
   };
   std::vector<Added> added_;            // of PES packets, by the PMT being read, while packets are lent or kept
   std::vector<Added> kept_for_frames_;  // by KeepsForItsFrames
