@@ -36,13 +36,6 @@ constexpr OutputType SectionOutputFor(ESType requested) {
   return requested == ESType::kDsmcc ? OutputType::kDsmcc : OutputType::kNone;
 }
 
-/// The stream as one of PES packets, or null. Most streams are of that very class, which one compare of their type
-/// tells, where a cast searches the hierarchy: a flood of PMTs that retype their streams lets one go for each entry.
-DTSStreamPID* AsPesStream(TSStreamPIDBase& stream) {
-  if (typeid(stream) == typeid(DTSStreamPID)) return static_cast<DTSStreamPID*>(&stream);
-  return dynamic_cast<DTSStreamPID*>(&stream);
-}
-
 /// Adds the outputs that the stream feeds.
 void AddSinksOf(TSStreamPIDBase& stream, std::vector<const IDataDispatcherCallback*>& sinks) {
   if (const DTSStreamPID* const pes = AsPesStream(stream)) {
@@ -51,30 +44,6 @@ void AddSinksOf(TSStreamPIDBase& stream, std::vector<const IDataDispatcherCallba
     }
   } else if (const auto* const raw = dynamic_cast<const RawPIDStream*>(&stream); raw && raw->GetSink()) {
     sinks.push_back(raw->GetSink());
-  }
-}
-
-/// The codec of the stream's output, or `kNone`.
-Framed CodecOf(const DTSStreamPID& stream) {
-  if (stream.GetStreams().size() != 1) return Framed::kNone;
-  return SPL::CodecOf(stream.GetStreams().begin()->second->GetDescriptor());
-}
-
-/// The codec of the stream's output, or, until it has one, the codec that its PMT gives it.
-Framed ExpectedCodecOf(const DTSStreamPID& stream) {
-  if (!stream.GetStreams().empty()) return CodecOf(stream);
-  switch (stream.GetRequestedType()) {
-    case ESType::kMpegAudio:
-      return Framed::kMpegAudio;
-    case ESType::kAc3:
-      if (stream.GetStreamType() == StreamType::kAc3) return Framed::kAc3;
-      return stream.GetStreamType() == StreamType::kEac3 ? Framed::kEac3 : Framed::kAc3OrEac3;
-    case ESType::kDts:
-      return Framed::kDts;
-    case ESType::kAacAdts:
-      return Framed::kAacAdts;
-    default:
-      return Framed::kNone;
   }
 }
 
@@ -143,7 +112,7 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
   pmt_read_ = true;
   TSTransportStream::OnPMT(pmt);
   pmt_read_ = false;
-  if (!replaying_ && !awaiting_pmt_.empty()) ReleaseStreamsStillUnlisted(pmt.program_number);
+  if (!replaying_) unlisted_in_start_up_.ReleaseStillUnlisted(pmt.program_number);
   replayed_pmt_ = false;
   if (started_up_) {
     // Each new stream of a PID that has carried PES packets until now. One that its packets end drops out of `added_`,
@@ -184,39 +153,18 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
     }
     earlier_packets_->Feed(probed);
   }
-  if (!set_aside_.empty()) GiveSetAsidePackets(pmt);
+  unlisted_in_start_up_.GiveSetAsidePackets(pmt);
   added_.clear();
   // Those that a later one of their PID has taken the place of, still without frames of their own, go.
   while (!stale_.empty()) {
-    const Added stale = stale_.back();
+    const PesStreamNode stale = stale_.back();
     stale_.pop_back();
-    const auto kept = std::ranges::find(kept_for_frames_, stale.node, &Added::node);
+    const auto kept = std::ranges::find(kept_for_frames_, stale.node, &PesStreamNode::node);
     if (kept == kept_for_frames_.end() || stale.stream->HasSeenPayload()) continue;
     kept_for_frames_.erase(kept);
     ReleaseKept(stale);
   }
   Pass(&IDataDispatcher::OnPMT, pmt);
-}
-
-void DTSTransportStream::GiveSetAsidePackets(const TSTablePMT& pmt) {
-  for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
-    const uint16_t pid = entry.elementary_PID;
-    const auto set_aside = set_aside_.find({pid, pmt.program_number});
-    if (set_aside == set_aside_.end()) continue;
-    const uint64_t from = set_aside->second;
-    set_aside_.erase(set_aside);
-    if (IsSectionPID(pid)) continue;
-    // The kept stream again, if the PMT gives the PID its type, else the one made for the type that it gives.
-    std::vector<TSStreamPIDBase*> taking;
-    for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
-      if (!stream->IsSuperseded() && stream->GetProgramNumber() == pmt.program_number) taking.push_back(stream);
-    }
-    if (started_up_) {
-      for (TSStreamPIDBase* const stream : taking) unlisted_.GiveTo(*stream);
-    } else if (earlier_packets_) {
-      earlier_packets_->Feed(taking, from);
-    }
-  }
 }
 
 void DTSTransportStream::DeliverSorted(const TSPacketDelivery& delivery) {
@@ -263,14 +211,14 @@ bool DTSTransportStream::KeepsForItsFrames(TSStreamPIDBase& stream) {
     // One whose frames have not come yet, as when it was listed for no longer than the PMT's lead, only on a PID that
     // carries data, and only the latest such of its programme: PMTs that go on retyping a PID keep no more.
     if (std::ranges::none_of(StreamsOf(stream.GetPID()), &TSStreamPIDBase::HasSeenPayload)) return false;
-    for (const Added& kept : kept_for_frames_) {
+    for (const PesStreamNode& kept : kept_for_frames_) {
       if (kept.stream != pes && kept.stream->GetPID() == stream.GetPID() &&
           kept.stream->GetProgramNumber() == program && !kept.stream->HasSeenPayload()) {
         stale_.push_back(kept);
       }
     }
   }
-  if (std::ranges::find(kept_for_frames_, pes, &Added::stream) == kept_for_frames_.end()) {
+  if (std::ranges::find(kept_for_frames_, pes, &PesStreamNode::stream) == kept_for_frames_.end()) {
     kept_for_frames_.push_back({pes, pes});
   }
   SortPackets(stream.GetPID(), true);
@@ -294,13 +242,13 @@ void DTSTransportStream::TakeInPlace(Sorting& sorting, TSStreamPIDBase& stream) 
   if (!IsTakenInPlace(sorting, stream.GetProgramNumber())) sorting.in_place.push_back(&stream);
 }
 
-void DTSTransportStream::ReleaseKept(const Added& kept) {
+void DTSTransportStream::ReleaseKept(const PesStreamNode& kept) {
   // One that a PMT has listed again meanwhile takes the PID's packets once more.
   if (kept.stream->IsSuperseded() && LetGo(*kept.stream)) kept.node->Release();
 }
 
 bool DTSTransportStream::IsKeptForFrames(const TSStreamPIDBase* stream) const {
-  return std::ranges::find(kept_for_frames_, stream, [](const Added& kept) -> const TSStreamPIDBase* {
+  return std::ranges::find(kept_for_frames_, stream, [](const PesStreamNode& kept) -> const TSStreamPIDBase* {
            return kept.stream;
          }) != kept_for_frames_.end();
 }
@@ -310,7 +258,7 @@ void DTSTransportStream::ReleaseKeptForFrames(uint16_t pid, std::span<TSStreamPI
   // A release takes its stream out of the list.
   for (size_t i = kept_for_frames_.size(); i-- > 0;) {
     if (i >= kept_for_frames_.size() || kept_for_frames_[i].stream->GetPID() != pid) continue;
-    const Added kept = kept_for_frames_[i];
+    const PesStreamNode kept = kept_for_frames_[i];
     const uint32_t program = kept.stream->GetProgramNumber();
     if (std::ranges::any_of(staying,
                             [program](const TSStreamPIDBase* other) { return other->GetProgramNumber() == program; })) {
@@ -338,13 +286,7 @@ void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> pa
   if (!parsed) return;
   const std::span<const uint8_t> data = payload.subspan(pes.GetHeaderSize());
   // The stream listed now keeps every packet that its own codec's frame begins, or that it cannot tell.
-  const DTSStreamPID* listed = nullptr;
-  for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
-    if (stream->IsSuperseded()) continue;
-    if (listed) return;  // of two programmes
-    listed = AsPesStream(*stream);
-    if (!listed) return;
-  }
+  const DTSStreamPID* const listed = ListedPesStream(StreamsOf(pid));
   const Framed codec = listed ? ExpectedCodecOf(*listed) : Framed::kNone;
   if (codec == Framed::kNone || BeginsWithFrameOf(codec, data)) return;
   for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
@@ -433,16 +375,7 @@ void DTSTransportStream::DeliverWatched(AudioWatch& watch, const TSPacketDeliver
   // Of one programme, whose one stream is listed: known until a stream comes or goes, or that one is superseded.
   DTSStreamPID* listed = watch.listed;
   if (!listed || watch.members_changes != GetMembersChanges() || listed->IsSuperseded()) {
-    listed = nullptr;
-    for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
-      if (stream->IsSuperseded()) continue;
-      if (listed) {
-        listed = nullptr;
-        break;
-      }
-      listed = AsPesStream(*stream);
-      if (!listed) break;
-    }
+    listed = ListedPesStream(StreamsOf(pid));
     watch.listed = listed;
     watch.members_changes = GetMembersChanges();
     watch.settled = !listed || listed->GetStreams().empty();  // so that the codec is asked below
@@ -522,25 +455,6 @@ void DTSTransportStream::StopHolding(AudioWatch& watch, uint16_t pid) {
   if (!sorted_.contains(pid)) SortPackets(pid, false);
 }
 
-void DTSTransportStream::ReleaseStreamsStillUnlisted(uint16_t program) {
-  // By the PMT held, which a PMT of the same number on another PID does not replace.
-  const auto pmt = GetPMTs().find(program);
-  for (auto awaiting = awaiting_pmt_.begin(); awaiting != awaiting_pmt_.end();) {
-    const auto [pid, number] = *awaiting;
-    if (number != program) {
-      ++awaiting;
-      continue;
-    }
-    awaiting = awaiting_pmt_.erase(awaiting);
-    const bool listed = pmt != GetPMTs().end() && pmt->second.FindEntry(pid);
-    if (!listed) set_aside_.erase({pid, program});
-    // Listed again, under another stream_type than a stream kept meanwhile, the PID keeps the stream of that type.
-    if (!listed || HasSupersededStream(pid)) {
-      OnStreamUnlisted(pid, program, false);
-    }
-  }
-}
-
 void DTSTransportStream::CreateDetectedStreams() {
   // One that a PMT gave another stream_type in the start-up has had all that it gets: it settles on that. Its output
   // then reads the buffer's PES packets of its codec, as far as their first bytes tell them from the other's.
@@ -580,9 +494,9 @@ void DTSTransportStream::Reset() {
 }
 
 void DTSTransportStream::RemoveChild(SPL::BaseRelation* child) {
-  std::erase_if(added_, [child](const Added& added) { return added.node == child; });
-  std::erase_if(kept_for_frames_, [child](const Added& kept) { return kept.node == child; });
-  std::erase_if(stale_, [child](const Added& stale) { return stale.node == child; });
+  std::erase_if(added_, [child](const PesStreamNode& added) { return added.node == child; });
+  std::erase_if(kept_for_frames_, [child](const PesStreamNode& kept) { return kept.node == child; });
+  std::erase_if(stale_, [child](const PesStreamNode& stale) { return stale.node == child; });
   for (size_t at = held_pids_.size(); at-- > 0;) {
     const uint16_t pid = held_pids_[at];
     AudioWatch& watch = watches_[pid];
@@ -605,16 +519,7 @@ void DTSTransportStream::EndInput() {
 
 bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
   // Whether a stream that the replay unlists is still listed is seen once the replay has read the last tables.
-  if (!started_up_ || replaying_) {
-    if (!stream.HasSeenPayload() && !replaying_) return true;
-    unlisted_in_start_up_.emplace(stream.GetPID(), stream.GetProgramNumber());
-    // It takes none of the PID's packets from here on, until a PMT lists it again.
-    if (!stream.IsSuperseded()) {
-      set_aside_.insert_or_assign({stream.GetPID(), stream.GetProgramNumber()},
-                                  earlier_packets_ ? earlier_packets_->GetCurrent() : 0);
-    }
-    return false;
-  }
+  if (!IsLive()) return unlisted_in_start_up_.LetGo(stream);
   // What is held of its PID, its last unit, or the late stream that its probe still holds, goes out first.
   if (AudioWatch* const watch = FindWatch(stream.GetPID()); watch && watch->holder.stream == &stream) {
     EndHold(*watch, stream.GetPID(), stream);
@@ -634,32 +539,7 @@ bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
 void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
   // What comes from now on is delivered as it comes: each PID's packets go by the PMT.
   for (const auto& [pid, sorting] : std::exchange(sorted_, {})) SortPackets(pid, false);
-  for (const auto& [pid, program] : std::exchange(unlisted_in_start_up_, {})) {
-    if (program > UINT16_MAX) continue;
-    // A later PMT may have listed it again, unless the PAT has dropped its programme since.
-    const auto pmt = GetPMTs().find(static_cast<uint16_t>(program));
-    if (IsPATWhole() && IsUnlistedProgram(program)) {
-      OnStreamUnlisted(pid, static_cast<uint16_t>(program), false);
-    } else if (pmt != GetPMTs().end() && pmt->second.FindEntry(pid)) {
-      // Listed under another stream_type, the stream of its earlier type goes, now that its output has had the
-      // buffer's data.
-      if (HasSupersededStream(pid)) OnStreamUnlisted(pid, static_cast<uint16_t>(program), false);
-    } else {
-      // Where the buffer ends is where the input was cut, and a multiplexer may send a stream's data back on its PID
-      // a little before the PMT that lists it there again: the programme's next PMT decides, as it would have had
-      // the buffer gone on. At the end of the input none comes.
-      if (input_ended_) {
-        OnStreamUnlisted(pid, static_cast<uint16_t>(program), false);
-      } else {
-        awaiting_pmt_.emplace(pid, static_cast<uint16_t>(program));
-      }
-    }
-  }
-  // Only those that still await a PMT may take their PID's packets again.
-  std::erase_if(set_aside_, [this](const auto& entry) {
-    const auto [pid, program] = entry.first;
-    return program > UINT16_MAX || !awaiting_pmt_.contains({pid, static_cast<uint16_t>(program)});
-  });
+  unlisted_in_start_up_.Release();
 }
 
 void DTSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {

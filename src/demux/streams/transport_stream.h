@@ -16,7 +16,9 @@
 #include "demux/streams/clock_extent.h"
 #include "demux/streams/earlier_packet_index.h"
 #include "demux/streams/late_stream_budget.h"
+#include "demux/streams/listed_pes_stream.h"
 #include "demux/streams/transport_counters.h"
+#include "demux/streams/unlisted_in_start_up.h"
 #include "demux/streams/unlisted_packets.h"
 #include "spl/detect/audio_frames.h"
 #include "spl/detect/probe_budget.h"
@@ -24,7 +26,6 @@
 
 namespace DMX::STREAMS {
 
-class DTSStreamPID;
 class EarlierPackets;
 
 class DTSTransportStream final : public SPL_TS::TSTransportStream {
@@ -130,9 +131,8 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   /// Those of the PID that `KeepsForItsFrames` kept, but those of the programmes of `staying`. The PID's packets
   /// are sorted no more once none is kept.
   void ReleaseKeptForFrames(uint16_t pid, std::span<SPL_TS::TSStreamPIDBase* const> staying = {});
-  struct Added;
   /// Releases a stream that was kept for its frames and is no more, unless a PMT has listed it again.
-  void ReleaseKept(const Added& kept);
+  void ReleaseKept(const PesStreamNode& kept);
 
   struct AudioWatch;
   /// After a hold that the listed codec's own frames end, the PID's next PES packets hold nothing: at first so many,
@@ -169,12 +169,6 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   /// A PMT's new streams are first given the packets of their PIDs that came before it: in the start-up those of the
   /// detection buffer, after it those kept of PIDs without a stream.
   void OnPMT(const SPL_TS::TSTablePMT& pmt) override;
-  /// Of the streams unlisted in the start-up that await a PMT of `program`, which has just come: those that the
-  /// programme's PMT does not list.
-  void ReleaseStreamsStillUnlisted(uint16_t program);
-  /// Of the PIDs that the PMT lists, whose stream kept in the start-up has taken none of their packets since it was
-  /// set aside: the stream that takes them now is given those.
-  void GiveSetAsidePackets(const SPL_TS::TSTablePMT& pmt);
   void OnNIT(const SPL_TS::TSTableNIT& nit) override { Pass(&IDataDispatcher::OnNIT, nit); }
   void OnSDT(const SPL_TS::TSTableSDT& sdt) override { Pass(&IDataDispatcher::OnSDT, sdt); }
   void OnEIT(const SPL_TS::TSTableEIT& eit) override { Pass(&IDataDispatcher::OnEIT, eit); }
@@ -184,6 +178,9 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
     if (dispatcher_) (dispatcher_->*hook)(table);
   }
 
+  /// The start-up is over and the outputs do not read the detection buffer: packets come as the multiplex sends them.
+  bool IsLive() const { return started_up_ && !replaying_; }
+
   IDataDispatcher* dispatcher_ = nullptr;
   bool creates_streams_ = false;
   TransportCounters* counters_ = nullptr;
@@ -191,22 +188,14 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   ClockExtent pcr_;
   bool started_up_ = false;  // a PID stream made from now on probes its data as they come
   bool replaying_ = false;
-  bool input_ended_ = false;                                      // since the last reset
-  bool replayed_pmt_ = false;                                     // a PMT is being read while replaying
-  bool pmt_read_ = false;                                         // a PMT is being read
-  std::set<std::pair<uint16_t, uint32_t>> unlisted_in_start_up_;  // PID and programme of the streams kept then
-  std::set<std::pair<uint16_t, uint16_t>> awaiting_pmt_;          // of those, still unlisted when it ended
-  // By PID and programme, of a stream kept in the start-up that takes its PID's packets no more: where those that the
-  // stream which a PMT lists next is given begin, as the detection buffer's start-up parses it.
-  std::map<std::pair<uint16_t, uint32_t>, uint64_t> set_aside_;
+  bool input_ended_ = false;            // since the last reset
+  bool replayed_pmt_ = false;           // a PMT is being read while replaying
+  bool pmt_read_ = false;               // a PMT is being read
   std::map<uint16_t, Sorting> sorted_;  // of the PIDs whose packets are sorted
-  friend class EarlierPackets;
+  friend class EarlierPackets;          // and the collaborator below, which follows its state
+  friend class UnlistedInStartUp;
   const EarlierPackets* earlier_packets_ = nullptr;  // lent while the start-up parses the detection buffer
   EarlierPacketIndex earlier_index_;                 // of the packets that it has parsed
-  struct Added {
-    DTSStreamPID* stream;
-    SPL::BaseRelation* node;  // the same object, known also while it is being destroyed
-  };
   /// Of a PID of audio after the start-up, whose PES packets begin with frames of its listed stream's codec.
   struct AudioWatch {
     DTSStreamPID* listed = nullptr;  // the stream whose codec `codec` is, or null if none or several are listed
@@ -214,17 +203,18 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
     bool settled = false;            // whether it had its output then
     SPL::Framed codec = SPL::Framed::kNone;
     bool aligned = false;                   // the PID's last PES packet began with a frame of that codec
-    Added holder = {nullptr, nullptr};      // the listed stream, while the PID's packets are held from it
+    PesStreamNode holder;                   // the listed stream, while the PID's packets are held from it
     SPL::Framed held = SPL::Framed::kNone;  // the codec whose frame began them
     uint32_t quiet = 0;                     // PES packets to come before the next hold
     uint32_t backoff = kFirstQuiet;         // those after the next hold that its codec's own frames end
     uint32_t since = 0;                     // PES packets since the last such hold, up to beyond `kMostQuiet`
   };
-  std::vector<Added> added_;            // of PES packets, by the PMT being read, while packets are lent or kept
-  std::vector<Added> kept_for_frames_;  // by KeepsForItsFrames
-  std::vector<Added> stale_;            // of those, ones without payload that go once the PMT has been read
-  uint64_t earlier_bytes_fed_ = 0;      // to all of them
-  UnlistedPackets unlisted_;            // kept from the end of the start-up on
+  std::vector<PesStreamNode> added_;            // of PES packets, by the PMT being read, while packets are lent or kept
+  std::vector<PesStreamNode> kept_for_frames_;  // by KeepsForItsFrames
+  std::vector<PesStreamNode> stale_;            // of those, ones without payload that go once the PMT has been read
+  uint64_t earlier_bytes_fed_ = 0;              // to all of them
+  UnlistedPackets unlisted_;                    // kept from the end of the start-up on
+  UnlistedInStartUp unlisted_in_start_up_{*this};
   std::map<uint16_t, AudioWatch> watches_;
   std::vector<AudioWatch*> watch_of_pid_;  // by PID, from the first watch on
   AudioWatch* FindWatch(uint16_t pid) const { return watch_of_pid_.empty() ? nullptr : watch_of_pid_[pid]; }
