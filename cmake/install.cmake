@@ -21,39 +21,60 @@ install(TARGETS ${velunda_libraries} rapidjson EXPORT VelundaTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-# The public API: the headers that examples/print_tables.cpp, tests/install and the README's library section include,
-# and the headers that those include. The rest of the libraries' headers are private. scripts/check-install derives
-# this list afresh and fails when it differs. Includes start above the libraries' folders, as in the tree.
-set(velunda_public_headers
-    bitstream/common/context.h
-    bitstream/common/field.h
-    bitstream/common/log_sources.h
-    bitstream/common/media_format.h
-    bitstream/common/media_info.h
-    bitstream/common/params.h
-    bitstream/common/pass.h
-    bitstream/common/pass_types.h
-    bitstream/common/reader_ids.h
-    bitstream/common/render.h
-    bitstream/common/result.h
-    bitstream/common/stream.h
-    bitstream/common/visit.h
-    bitstream/mpeg2s/descriptors/descriptor.h
-    bitstream/mpeg2s/descriptors/tags.h
-    bitstream/mpeg2s/packets/payload_kind.h
-    bitstream/mpeg2s/psi/program_map_section.h
-    bitstream/mpeg2s/psi/psi_collection.h
-    bitstream/mpeg2s/psi/psi_origin_info.h
-    bitstream/mpeg2s/psi/psi_sections.h
-    bitstream/mpeg2s/psi/psi_table.h
-    bitstream/mpeg2s/psi/section.h
-    bitstream/mpeg2s/psi/table_events.h
-    bitstream/mpeg2s/psi/table_id.h
-    bitstream/mpeg2s/psi/table_mask.h
-    bitstream/readers/stream_reader_api.h
-    bitstream/readers/ts/ts_reader_api.h
-    platform/compiler.h)
-foreach(header ${velunda_public_headers})
+# The public API: every header of the bitstream library that declares what a user calls, reads or is handed (the
+# sections, descriptors and their factories, the codec headers and configurations, the stream readers and parsers,
+# the printers), and the few headers of platform and logging that those include. The headers that only the library's
+# own sources need are private, and listed here: the helpers of its syntax functions and printers, the parts of the
+# transport-stream reader, and the classes of the readers that declare no event or parameter of their own, which a
+# client reaches through GetStreamReaderApi. scripts/check-install fails when a public header includes one that the
+# install leaves out, and when a user's include is not public. Includes start above the libraries' folders, as in
+# the tree.
+set(velunda_private_headers
+    bitstream/avc/hrd_report.h
+    bitstream/avc/levels.h
+    bitstream/common/character_sets.h
+    bitstream/common/codec_config_steps.h
+    bitstream/common/compositions.h
+    bitstream/common/fixed_bits.h
+    bitstream/common/json_member.h
+    bitstream/common/sei_framing.h
+    bitstream/common/utf8.h
+    bitstream/common/video_ratios.h
+    bitstream/common/vui_values.h
+    bitstream/mpeg2s/descriptors/descriptor_equality.h
+    bitstream/mpeg2s/descriptors/reserved_tail.h
+    bitstream/mpeg2s/dvb/same_members.h
+    bitstream/mpeg2s/packets/time_fields.h
+    bitstream/mpeg2s/psi/psi_json.h
+    bitstream/mpeg2s/psi/psi_kinds.h
+    bitstream/mpeg2v/names.h
+    bitstream/readers/aac_readers.h
+    bitstream/readers/ac3_reader.h
+    bitstream/readers/dv_stream_reader.h
+    bitstream/readers/frame_reader.h
+    bitstream/readers/input_joiner.h
+    bitstream/readers/jxes_reader.h
+    bitstream/readers/mpeg_audio_reader.h
+    bitstream/readers/parser_adapter.h
+    bitstream/readers/pending_time.h
+    bitstream/readers/prores_stream_reader.h
+    bitstream/readers/st302_reader.h
+    bitstream/readers/teletext_reader.h
+    bitstream/readers/ts/nested_format.h
+    bitstream/readers/ts/packet_framer.h
+    bitstream/readers/ts/pid_table.h
+    bitstream/readers/ts/pmt_budget.h
+    bitstream/readers/ts/scoped_value.h
+    bitstream/readers/ts/service_names.h
+    bitstream/readers/ts/stream_classes.h
+    bitstream/readers/ts/ts_stream_reader.h
+    bitstream/registry/row.h)
+set(velunda_support_headers logging/log.h platform/compiler.h)
+
+file(GLOB_RECURSE velunda_public_headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/src
+     ${PROJECT_SOURCE_DIR}/src/bitstream/*.h)
+list(REMOVE_ITEM velunda_public_headers ${velunda_private_headers})
+foreach(header ${velunda_public_headers} ${velunda_support_headers})
   get_filename_component(folder ${header} DIRECTORY)
   install(FILES src/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${folder})
 endforeach()

@@ -35,7 +35,8 @@ class CBaseInputPin : public Extends<CBasePin, IMemInputPin> {
 
   /// Decommits and releases the allocator.
   HRESULT BreakConnect() override;
-  /// Refuses data until the next flush or stop. Nothing here calls it: our input pin never refuses data this way.
+  /// Refuses data until the next flush or stop. Nothing here calls it: a derived pin may, on an error that it cannot
+  /// recover from; the filter's never refuses data this way.
   void SetRunTimeError() { run_time_error_ = true; }
 
   /// The allocator offered to the upstream pin, or chosen by it. Changes under the filter lock.

@@ -68,7 +68,8 @@ class CDynamicOutputPin : public Extends<CBaseOutputPin, IPinFlowControl> {
   /// stop or flush ended the wait) the pin is not in use.
   HRESULT StartUsingOutputPin();
   void StopUsingOutputPin();
-  bool StreamingThreadUsingOutputPin() const;  // Nothing here calls it; it tells whether the two above bracket a use.
+  /// Whether the two above bracket a use. Nothing here calls it: a derived pin may ask.
+  bool StreamingThreadUsingOutputPin() const;
 
  protected:
   CDynamicOutputPin(CBaseFilter& filter, std::wstring_view name) : Extends(filter, name) {}

@@ -56,7 +56,8 @@ class DemuxerFilter final
   STDMETHODIMP CreateOutputPin(AM_MEDIA_TYPE* type, LPWSTR name, IPin** out) override;
   STDMETHODIMP SetOutputPinMediaType(LPWSTR name, AM_MEDIA_TYPE* type) override;
   STDMETHODIMP DeleteOutputPin(LPWSTR name) override;
-  /// Nothing here calls it: the pins change the mode through `SetStreamTypeConfigured`, which reads it.
+  /// Nothing here calls it: the input pin and the output side may read the mode; the pins change it through
+  /// `SetStreamTypeConfigured`, which reads it itself.
   Configuration GetStreamTypeConfiguration() const { return configuration_; }
   /// Leaving the automatic mode removes the core's pins, unless the settings say to keep them. False, and nothing
   /// changes, if they would be removed on an output queue's thread.

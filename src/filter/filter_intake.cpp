@@ -114,6 +114,9 @@ void DemuxerFilter::BeginFlush() {
   output_pins_.BeginFlush();
   input_pin_.Interrupt();
   std::scoped_lock lock(receive_lock_);
+  // A flush while running hands the core the stream time it came at; the core here has no use for it.
+  REFERENCE_TIME now = 0;
+  if (state() == State_Running && SUCCEEDED(StreamTime(now))) core_->OnHook12(now);
   ResetCounters();
 }
 

@@ -75,7 +75,9 @@ class QLogFile {
 
   /// What the worker does each time it wakes.
   void WorkingThread();
-  void StopWorker() { worker_.reset(); }  // Nothing here calls it: being the last member, the worker stops first.
+  /// Nothing here calls it: the writer's owner may, to stop the worker before the writer goes. Destruction stops it
+  /// first anyway, as it is the last member.
+  void StopWorker() { worker_.reset(); }
 
   LogConfig Config() const;
 

@@ -8,7 +8,6 @@ namespace platform {
 constexpr uint16_t LoadBe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 constexpr uint32_t LoadBe24(const uint8_t* p) { return uint32_t{p[0]} << 16 | LoadBe16(p + 1); }
 constexpr uint32_t LoadBe32(const uint8_t* p) { return uint32_t{LoadBe16(p)} << 16 | LoadBe16(p + 2); }
-constexpr uint64_t LoadBe64(const uint8_t* p) { return uint64_t{LoadBe32(p)} << 32 | LoadBe32(p + 4); }
 
 constexpr void StoreBe16(uint8_t* p, uint16_t value) {
   p[0] = static_cast<uint8_t>(value >> 8);

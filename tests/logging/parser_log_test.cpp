@@ -49,14 +49,17 @@ TEST(ParserLog, ReadsEachSettingOfTheSample) {
   folder.Write("m.ini", Uncommented(sample, {}, true));
   EXPECT_FALSE(Logging(folder.Path("m.ax")).IsActive());
 
-  for (size_t i = 0; i < kCategoryNames.size(); ++i) {
-    folder.Write("m.ini", Uncommented(sample, {{kCategoryNames[i], "2"},
-                                               {"EnableInRelease", "1"},
-                                               {"LogToFile", folder.Path("spl.log")}}));
+  // In the order of their bits in a category mask.
+  const char* const kNames[] = {"TIMING",  "TRACE",   "MEMORY",  "LOCKING", "ERROR",
+                                "CUSTOM1", "CUSTOM2", "CUSTOM3", "CUSTOM4", "CUSTOM5"};
+  for (size_t i = 0; i < std::size(kNames); ++i) {
+    folder.Write(
+        "m.ini",
+        Uncommented(sample, {{kNames[i], "2"}, {"EnableInRelease", "1"}, {"LogToFile", folder.Path("spl.log")}}));
     const Logging log(folder.Path("m.ax"));
-    EXPECT_TRUE(log.IsActive()) << kCategoryNames[i];
-    EXPECT_EQ(log.IsEnabled(1u << i, 2), i) << kCategoryNames[i];
-    EXPECT_FALSE(log.IsEnabled(1u << i, 3)) << kCategoryNames[i];
+    EXPECT_TRUE(log.IsActive()) << kNames[i];
+    EXPECT_EQ(log.IsEnabled(1u << i, 2), i) << kNames[i];
+    EXPECT_FALSE(log.IsEnabled(1u << i, 3)) << kNames[i];
   }
 }
 }  // namespace

@@ -4,11 +4,18 @@
 
 namespace test {
 
-HdMultiplex MakeHdMultiplex(int programmes) {
-  const std::string programme = Ffmpeg("hd.ts",
-                                       "-f lavfi -i cellauto=s=1280x720:r=25 -f lavfi -i sine=r=48000 -ac 2 -t 1"
-                                       " -c:v libx264 -preset ultrafast -g 25 -b:v 14M -c:a aac -f mpegts");
-  std::string arguments = "-i " + Quote(programme);
+HdMultiplex MakeHdMultiplex(int programmes, HdPictures pictures) {
+  const char* const video[] = {
+      "cellauto=s=1280x720:r=25 -f lavfi -i sine=r=48000 -ac 2 -t 1 -c:v libx264 -preset ultrafast -g 25 -b:v 14M",
+      "cellauto=s=1920x1080:r=25:seed=1 -f lavfi -i sine=r=48000 -ac 2 -t 1 -frames:v 3 -c:v libx264 -preset"
+      " ultrafast -qp 26",
+      "cellauto=s=3840x2160:r=25:seed=1 -f lavfi -i sine=r=48000 -ac 2 -t 1 -frames:v 3 -c:v libx264 -preset"
+      " ultrafast -qp 26",
+  };
+  const std::string programme =
+      Ffmpeg("hd.ts", "-f lavfi -i " + std::string(video[static_cast<int>(pictures)]) + " -c:a aac -f mpegts");
+  // ffmpeg reads as far as the end of the first picture to learn the streams.
+  std::string arguments = "-probesize 100M -i " + Quote(programme);
   for (int k = 0; k < programmes; ++k) arguments += " -map 0:v -map 0:a";
   arguments += " -c copy";
   for (int k = 0; k < programmes; ++k) {

@@ -162,8 +162,6 @@ class NalStreamReader : public VideoReader {
   }
   bool has_slice() const { return has_slice_; }
   bool fix(uint32_t bit) const { return (bitstream_fix_ & bit) != 0; }
-  int32_t last_result() const { return last_result_; }
-  void set_last_result(int32_t result) { last_result_ = result; }
   CsdMode csd_mode() const { return csd_mode_; }
   int64_t collected_time() const { return unit_time_; }
   /// Makes the position of the unit's first NAL unit that of the unit being delivered.

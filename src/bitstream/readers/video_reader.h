@@ -133,7 +133,6 @@ class VideoReader : public WithClientValues<StreamReader> {
   /// count as a picture.
   void KeepPreviousPicture(const PictureInfo& previous) { previous_ = previous; }
   ProgressiveOverride progressive_override() const { return override_; }
-  int64_t unit_time() const { return unit_time_; }
 
  private:
   const Traits traits_;

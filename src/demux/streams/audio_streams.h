@@ -18,7 +18,8 @@ class AudioFrameStream final : public T {
  public:
   using T::T;
 
-  /// No container calls it (see the head of this file).
+  /// Nothing here calls it: a container that hands its audio streams their frame headers may, and none does (see the
+  /// head of this file).
   void OnFrameHdr(const FrameHdr& header) { this->accumulated_pts_ += header.frame_duration; }
 };
 
@@ -44,7 +45,8 @@ class DStreamLPCM final : public T {
     T::Reset();
   }
 
-  /// `data` begins with a DVD's LPCM header. No container calls it (see the head of this file).
+  /// `data` begins with a DVD's LPCM header. Nothing here calls it: a container that passes the payload from that
+  /// header on may, and none does (see the head of this file).
   void ParseLPCMPayload(uint64_t /*position*/, const uint8_t* data, uint32_t size) {
     SPL_LPCM::LPCMHdr header;
     if (!header.Parse(data, size)) return;

@@ -68,11 +68,8 @@ class DPSProgramStream : public Container<SPL_PS::PSProgramStream, SPL_PS::PSPES
   /// private_stream_1 that is mapped without a sub-stream id takes all sub-streams that are not mapped themselves.
   void PrepareStreamId(StreamIdentifier* id) override;
 
-  /// Nothing here reads it: the counterpart of the transport stream's PCR extent.
-  const ClockExtent& GetSCRExtent() const { return scr_; }
-
  private:
-  ClockExtent scr_;
+  ClockExtent scr_;  ///< The counterpart of the transport stream's PCR extent.
 };
 
 class DSSSystemStream final : public Container<SPL_SS::SSSystemStream, SPL_SS::SSESStream, DSSESStream> {

@@ -26,26 +26,33 @@ class PayloadHistory {
     bool discontinuity;
   };
 
-  /// Payload and bookkeeping together. The probe holds a part of what is kept here, so it never has to empty its
-  /// buffer before the history is full.
+  /// Payload and bookkeeping together, while the probe looks for where the stream begins. The probe holds a part of
+  /// what is kept here, so it never has to empty its buffer before the history is full.
   static constexpr size_t kMostBytes = SPL::kLargestProbeBuffer;
+  /// The same for a video stream whose probe has found the parameter sets that open a picture group and waits for
+  /// the picture behind the first one, which is kept whole. No picture is larger than the decoder's buffer: 12 MB at
+  /// level 4.2 of H.264's High profile (ISO/IEC 14496-10, A.3.1), 5.5 MB at HEVC's level 5.1 and 22 MB at its high
+  /// tier (ISO/IEC 23008-2, A.4.1), 5.9 MB for MPEG-2 video at the high level of its 4:2:2 profile (ISO/IEC 13818-2,
+  /// clause 8): the levels of HD and UHD broadcasts. With some 32 bytes of bookkeeping for each 184-byte payload, this
+  /// holds 27 MB of payload.
+  static constexpr size_t kMostBytesOfFirstPicture = 32 * 1024 * 1024;
 
   /// What `Add` would allocate for `payload`: the new blocks of the vectors that it would move, which the old ones
-  /// outlive until their contents have moved.
-  size_t GetGrowthFor(const Payload& payload) const {
+  /// outlive until their contents have moved. `most_bytes` as for `Add`.
+  size_t GetGrowthFor(const Payload& payload, size_t most_bytes) const {
     if (pieces_.empty() && !Begins(payload)) return 0;
-    return GrownCapacity(pieces_, 1) * sizeof(Piece) + GrownCapacity(bytes_, payload.size);
+    return GrownCapacity(pieces_, 1, most_bytes) * sizeof(Piece) + GrownCapacity(bytes_, payload.size, most_bytes);
   }
 
-  /// `probed`: the bytes that the probe had been given before this payload. False, and nothing kept, if it does not
-  /// fit.
-  bool Add(const Payload& payload, uint64_t probed) {
+  /// `probed`: the bytes that the probe had been given before this payload. False, and nothing kept, if the history
+  /// would then hold more than `most_bytes`, payload and bookkeeping together.
+  bool Add(const Payload& payload, uint64_t probed, size_t most_bytes) {
     const bool begins = Begins(payload);
     if (pieces_.empty() && !begins) return true;
-    if (GetKeptBytes() + payload.size + sizeof(Piece) > kMostBytes) return false;
+    if (GetKeptBytes() + payload.size + sizeof(Piece) > most_bytes) return false;
     if (begins && !pieces_.empty() && second_packet_ == 0) second_packet_ = pieces_.size();
-    Reserve(pieces_, 1);
-    Reserve(bytes_, payload.size);
+    Reserve(pieces_, 1, most_bytes);
+    Reserve(bytes_, payload.size, most_bytes);
     pieces_.push_back(
         {payload.position, bytes_.size(), probed, payload.size, payload.starts_packet, begins, payload.discontinuity});
     bytes_.insert(bytes_.end(), payload.data, payload.data + payload.size);
@@ -75,7 +82,6 @@ class PayloadHistory {
     }
   }
 
-  bool IsEmpty() const { return pieces_.empty(); }
   /// The memory taken, used or not.
   size_t GetHeldBytes() const { return bytes_.capacity() + pieces_.capacity() * sizeof(Piece); }
   /// Gives the memory back: an assignment of `{}` would only empty the vectors and keep their capacity.
@@ -101,19 +107,19 @@ class PayloadHistory {
 
   size_t GetKeptBytes() const { return bytes_.size() + pieces_.size() * sizeof(Piece); }
 
-  /// The capacity that `items` moves to for `more` items, growing by doubling but never beyond what the history may
-  /// keep; 0 where they fit.
+  /// The capacity that `items` moves to for `more` items, growing by doubling but never beyond the `most_bytes` that
+  /// the history may keep; 0 where they fit.
   template <class T>
-  static size_t GrownCapacity(const std::vector<T>& items, size_t more) {
+  static size_t GrownCapacity(const std::vector<T>& items, size_t more, size_t most_bytes) {
     constexpr size_t kFirstBytes = 4 * 1024;
     if (items.size() + more <= items.capacity()) return 0;
     const size_t wanted = std::max({items.size() + more, 2 * items.capacity(), kFirstBytes / sizeof(T)});
-    return std::min(wanted, std::max(items.size() + more, kMostBytes / sizeof(T)));
+    return std::min(wanted, std::max(items.size() + more, most_bytes / sizeof(T)));
   }
 
   template <class T>
-  static void Reserve(std::vector<T>& items, size_t more) {
-    if (const size_t capacity = GrownCapacity(items, more)) items.reserve(capacity);
+  static void Reserve(std::vector<T>& items, size_t more, size_t most_bytes) {
+    if (const size_t capacity = GrownCapacity(items, more, most_bytes)) items.reserve(capacity);
   }
 
   /// From `from` on; 0 if there is none.

@@ -118,10 +118,24 @@ bool DTSStreamPID::FeedWhileProbing(const PayloadHistory::Payload& payload) {
   }
   // The probe gets nothing that the history cannot keep: its buffer, a part of what the history holds, is never
   // emptied while the history holds the packets of the data in it.
-  if (!Claim(history_.GetGrowthFor(payload))) return true;
-  if (!history_.Add(payload, GetProbedBytes().first)) {
-    GiveUp();
-    return true;
+  const size_t most_bytes =
+      IsAtRandomAccessPoint() ? PayloadHistory::kMostBytesOfFirstPicture : PayloadHistory::kMostBytes;
+  if (!Claim(history_.GetGrowthFor(payload, most_bytes))) return true;
+  if (!history_.Add(payload, GetProbedBytes().first, most_bytes)) {
+    // A first picture beyond any decoder's buffer: the stream begins with what it has, rather than at its next random
+    // access point.
+    if (!SettleOnWhatItHas()) {
+      GiveUp();
+      return true;
+    }
+    if (GetStreams().empty()) {
+      history_.Free();  // the host has refused the stream
+      Account();
+      return true;
+    }
+    ReplayToNewStream();
+    Account();
+    return Feed(payload);
   }
   probing_ = true;
   const bool taken = Feed(payload);
@@ -166,10 +180,17 @@ bool DTSStreamPID::IsAtRandomAccessPoint() const {
          detectors_.begin()->second->GetDetection().IsAtRandomAccessPoint();
 }
 
+bool DTSStreamPID::SettleOnWhatItHas() {
+  if (!IsAtRandomAccessPoint()) return false;
+  detectors_.begin()->second->GetDetection().Detect(true);
+  return !IsAwaitingLateStream();
+}
+
 void DTSStreamPID::GiveUp() {
   history_.Free();
-  // As long a pause after each attempt, however many came before.
-  retry_at_ = awaited_bytes_ + PayloadHistory::kMostBytes;
+  // As long a pause after each attempt, however many came before. A stream at its random access point begins again at
+  // its next PES packet, so that it finds the next one.
+  retry_at_ = awaited_bytes_ + (IsAtRandomAccessPoint() ? 1 : PayloadHistory::kMostBytes);
   if (budget_) budget_->Leave(*this, true);
   // A probe that has asked for memory is at work still, and goes once its payload is through.
   if (!probing_) ReleaseProbes();

@@ -103,9 +103,12 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   uint64_t GetAwaitedBytes() const override { return awaited_bytes_; }
   /// The late stream's probe has found the parameter sets of its video and waits for the picture behind them.
   bool IsAtRandomAccessPoint() const override;
+  /// A late video stream at its random access point whose history is full settles in a last pass, if its probe
+  /// accepts one picture. True if it has settled.
+  bool SettleOnWhatItHas();
   /// The stream has not settled on all that the history can keep, or the budget wants the memory for others: the
   /// kept payloads and the detectors go, and the PID's data pass unprobed until as much as the history holds has
-  /// passed.
+  /// passed; one at its random access point tries again at its next PES packet.
   void GiveUp() override;
 
   SPL_TS::PesFeeder feeder_{SPL_TS::StreamIdOfKind(GetStreamType(), GetRequestedType())};

@@ -78,7 +78,6 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   /// The start-up lasts as long as a stream is awaited, and so may bring each of hundreds of PIDs far more than a
   /// probe needs: their probe buffers share this, beyond the few KiB that each starts with.
   static constexpr size_t kStartUpProbeBytes = 8 * 1024 * 1024;
-  const SPL::ProbeBudget& GetStartUpProbeBudget() const { return *start_up_probes_; }
 
   /// The bytes of the detection buffer's earlier packets that the streams listed late in the start-up have been given,
   /// all together: the work of giving them.

@@ -68,7 +68,7 @@ class TimeSupervisorCommon {
   void SetJumpThreshold(int64_t threshold);
   void SetOverwriteTeletextPts(bool on);
   /// While it is on, only a stream with an anchor can lend its time base to the others. Nothing here calls it: the
-  /// dispatcher leaves it off, as it starts.
+  /// dispatcher leaves it off, as it starts, and a user of the supervisor that anchors its streams may turn it on.
   void SetNavigationMode(NavigationMode mode);
   /// 0, or 1 when there is no such stream.
   uint32_t SetSynchroBase(const StreamIdentifier& id, int64_t base_original, int64_t base_adjusted);

@@ -30,12 +30,13 @@ class TimeReferenceClock {
 
   void Start();
   void Reset();
-  /// Forgets the streams and the correction, and keeps the start. Nothing here calls it: `Reset` keeps the streams.
+  /// Forgets the streams and the correction, and keeps the start. Nothing here calls it: a user of the clock may, to
+  /// steer it by new streams; `Reset` keeps them.
   void ResetStreams();
 
   /// How far the clock is to run behind the stream, in units of 30 ms.
   void SetLatency(int64_t latency);
-  /// Nothing here calls it: the value is the one `SetLatency` was given.
+  /// The value that `SetLatency` was given. Nothing here calls it: a user of the clock may read it back.
   int64_t GetLatency() const;
 
   /// Ignored before `Start`.

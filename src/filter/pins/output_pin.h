@@ -52,8 +52,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   /// Sends the samples collected so far: through the queue or, with PID 0 mapped, on this thread.
   void SendAnyway();
 
-  /// Marks the next sample, unless the settings forbid discontinuities for lost data. Nothing here calls it: no part of
-  /// the filter tells a pin that data was lost.
+  /// Marks the next sample, unless the settings forbid discontinuities for lost data. Nothing here calls it: code that
+  /// learns that data was lost may, and no part of the filter learns it.
   void RequestDiscontinuity();
   /// Marks the next sample and begins a new segment with it, as for the first after `Active`: a map has changed, or
   /// the stream comes back, and what follows is of another stream, or of the same after a pause.
@@ -79,7 +79,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   uint32_t GetDataOffset() const { return stream_info_.data_offset(); }
   StreamIdentifier GetStreamIdentifier() const { return stream_info_.id(); }
   void SetStreamIdentifier(const StreamIdentifier& id) { stream_info_.set_id(id); }
-  DemuxerFilter& GetFilter() const { return filter_; }  // Nothing here calls it: the pin reaches its filter itself.
+  /// Nothing here calls it: code that holds only the pin may reach its filter so; the pin reaches it itself.
+  DemuxerFilter& GetFilter() const { return filter_; }
 
  private:
   /// An object of its own, since IPin has an `EndOfStream` too.

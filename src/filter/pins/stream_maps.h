@@ -66,7 +66,8 @@ class MSMPEG2PIDMap final : public StreamMap<IMPEG2PIDMap, PID_MAP> {
   /// Takes no lock, so the streaming thread may ask.
   bool HasPidZero() const { return pid_zero_mappings_ > 0; }
 
-  /// A PID to report in place of the first mapping. Nothing here calls it: the filter makes no pin with a fixed PID.
+  /// A PID to report in place of the first mapping. Nothing here calls it: the maker of a pin with a fixed PID may,
+  /// and the filter makes none.
   void SetFixedPid(ULONG pid) { fixed_pid_ = pid; }
   HRESULT GetAt(int index, PID_MAP& item) const override;
 

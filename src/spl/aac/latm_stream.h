@@ -17,12 +17,9 @@ class AACLatmParserConsumer : public SPL::BaseParserConsumer {
  public:
   SPL::BaseEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) override;
 
-  /// The configuration that a frame carried last.
-  const AACLATMStreamMuxConfig& GetMuxConfig() const { return mux_; }
-
  private:
   SPL::HeaderSlot<AACLatmHdr> frame_;
-  AACLATMStreamMuxConfig mux_;
+  AACLATMStreamMuxConfig mux_;  ///< The configuration that a frame carried last.
 };
 
 enum class E_AACLATMStreamState : uint32_t { kFrameHeader };

@@ -76,7 +76,6 @@ class ProbeBudget {
     std::erase(members_, &member);
   }
 
-  size_t GetMostBytes() const { return most_bytes_; }
   size_t GetHeldBytes() const { return held_ + held_at_access_points_; }
   /// How often a member has given up.
   uint64_t GetGivenUpCount() const { return given_up_; }

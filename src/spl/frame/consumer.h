@@ -15,7 +15,7 @@ class BaseParserConsumer {
   /// counts the bytes from there to the end of the buffer.
   virtual BaseEvent* OnSyntaxUnit(uint64_t position, const uint8_t* header, uint32_t available) = 0;
   virtual void Reset() { needs_more_data_ = false; }
-  /// An extension point for derived consumers; nothing here calls it.
+  /// An extension point. Nothing here calls it: a derived consumer may give it a use and call it.
   virtual void OnHook() {}
   /// The last header gave no event only because the buffer ended too early.
   virtual bool NeedsMoreData() const { return needs_more_data_; }

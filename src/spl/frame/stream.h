@@ -28,7 +28,7 @@ class BaseStream : public BaseRelation {
 
   /// The codec stream that this one feeds, if any.
   virtual BaseStream* GetElementaryStream() { return nullptr; }
-  /// An extension point for derived streams; nothing here calls it.
+  /// An extension point. Nothing here calls it: a derived stream may give it a use and call it.
   virtual void OnHook6() {}
   /// Frees the memory that can be allocated again when needed.
   virtual void ReleaseBuffers() {}

@@ -30,7 +30,7 @@ class PSProgramStream : public SPL::PacketContainer<PSPESStream, E_ProgramStream
 
   /// Gives `target` a fresh stream for each created one, chosen by its descriptor.
   virtual void CopyStreamsTo(PSProgramStream* target);
-  /// An extension point for derived streams; nothing here calls it.
+  /// An extension point. Nothing here calls it: a derived stream may give it a use and call it.
   virtual void OnHook7() {}
   /// The PID that carries the packets; 0 outside a transport stream.
   virtual uint32_t GetPID() const { return 0; }

@@ -54,7 +54,6 @@ class TSPacketHdr final : public SPL::BaseHeaderSimple {
 
   bool HasTransportError() const { return (indicators_and_pid_ & 0x8000) != 0; }
   bool IsUnitStart() const { return (indicators_and_pid_ & 0x4000) != 0; }
-  bool HasPriority() const { return (indicators_and_pid_ & 0x2000) != 0; }
   uint16_t GetPID() const { return indicators_and_pid_ & 0x1FFF; }
   PidClass GetPidClass() const {
     if (GetPID() == kPatPid) return PidClass::kPat;

@@ -17,8 +17,6 @@ class TSStreamPIDSL : public TSStreamPID {
   /// An H.264 stream for visual content, an AAC stream for audio, else none.
   void CreateDetectedStreams() override;
 
-  const SPL_MPEG4::MPEG4DescriptorES& GetESDescriptor() const { return content_; }
-
  private:
   SPL_MPEG4::MPEG4DescriptorES content_;
 };

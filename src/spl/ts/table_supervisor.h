@@ -111,9 +111,7 @@ class TSTableSupervisor {
 
   /// The last section of each kind; not valid before the first.
   const TSTablePAT& GetPAT() const { return pat_; }
-  const TSTableNIT& GetLastNIT() const { return nit_; }
   const TSTableSDT& GetLastSDT() const { return sdt_; }
-  const TSTableEIT& GetLastEIT() const { return eit_; }
   /// The last PMT of each program_number, as far as the budget holds them. A PMT does not replace one of its number
   /// that came on another PID which the current PAT names, unless the PAT names its own PID for that number: where two
   /// PMT PIDs give one number, the one held first stays.
@@ -133,6 +131,8 @@ class TSTableSupervisor {
   size_t GetAssemblerBytes() const { return assemblers_.GetHeldBytes(); }
   const TSSection14496& GetObjectDescriptorUpdates() const { return mpeg4_section_; }
   const std::map<uint16_t, SectionPID>& GetSectionPIDs() const { return section_pids_; }
+  /// The IOD of the last PMT whose programme has SL-packetised streams. Nothing here calls it: a derived stream may
+  /// read it, as `FindESDescriptorOfPID` does here.
   const SPL_MPEG4::MPEG4DescriptorIOD& GetIOD() const { return iod_; }
 
  protected:

@@ -98,6 +98,8 @@ class TSTransportStream : public SPL::BaseStream,
 
   /// By PID, and within a PID in the order in which they were added.
   std::vector<TSStreamPIDBase*> GetPIDStreams() const;
+  /// The stream that the last `kPIDStreamAdded` announced. Nothing here calls it: a listener of the transport stream's
+  /// states may, while it is told of that state.
   TSStreamPIDBase* GetLastAddedPIDStream() const { return last_added_; }
   /// Gaps in the continuity counters, and packets that broke a PID's count as another PID's; each counts as one
   /// packet.

@@ -18,6 +18,15 @@ using test::ReaderClient;
 /// What the fake readers were asked, in order.
 std::vector<std::string> g_calls;
 
+/// The I32 settings that a video reader keeps without acting on them, in the order in which it hands them on.
+constexpr uint32_t kStoredI32Ids[] = {SR_PARAM_CSD_MODE,
+                                      SR_PARAM_START_AT_RAP,
+                                      SR_PARAM_BITSTREAM_FIX,
+                                      SR_PARAM_FORMAT_CHANGE_TRIGGERS,
+                                      SR_PARAM_PROGRESSIVE_OVERRIDE,
+                                      SR_PARAM_PID,
+                                      SR_PARAM_PASSTHROUGH};
+
 /// A codec reader that delivers a unit of one byte for each input byte whose high nibble is `kIndex`; the low one
 /// chooses the kind of unit.
 template <int kIndex>
@@ -202,10 +211,10 @@ TEST_F(GenericVideoReader, KeepsNoCandidateWithoutAWorkingReader) {
 }
 
 TEST_F(GenericVideoReader, HandsItsSettingsToEachCandidateThatItCreates) {
-  for (const uint32_t id : StoredVideoSettings::kI32Ids) EXPECT_EQ(client.I32(id), std::nullopt);
+  for (const uint32_t id : kStoredI32Ids) EXPECT_EQ(client.I32(id), std::nullopt);
   EXPECT_EQ(client.api->SetParamI32(client.reader, SR_PARAM_STREAM_BITRATE, 1), kUnknownParam);
   uint32_t value = 1;
-  for (const uint32_t id : StoredVideoSettings::kI32Ids) client.api->SetParamI32(client.reader, id, value++);
+  for (const uint32_t id : kStoredI32Ids) client.api->SetParamI32(client.reader, id, value++);
   client.api->SetParamI64(client.reader, SR_PARAM_PASSTHROUGH, 8);
   client.api->SetParamPair(client.reader, SR_PARAM_PASSTHROUGH, 9, 10);
   SetCandidates({FORMAT_MPEG2V});
@@ -318,19 +327,19 @@ TEST(StoredVideoSettings, AreGivenBackOnceSetAndChangeNothing) {
   for (const auto& [format, field_mode] : readers) {
     SCOPED_TRACE(format);
     ReaderClient client(format);
-    for (const uint32_t id : StoredVideoSettings::kI32Ids) EXPECT_EQ(client.I32(id), std::nullopt) << id;
+    for (const uint32_t id : kStoredI32Ids) EXPECT_EQ(client.I32(id), std::nullopt) << id;
     EXPECT_EQ(client.I64(SR_PARAM_PASSTHROUGH), std::nullopt);
     EXPECT_EQ(client.Object<void>(SR_PARAM_PASSTHROUGH), nullptr);
     EXPECT_EQ(client.api->SetParamI32(client.reader, SR_PARAM_HRD_CBR, 1), kUnknownParam);
     EXPECT_EQ(client.api->SetParamI64(client.reader, SR_PARAM_POSITION, 1), kUnknownParam);
 
-    for (const uint32_t id : StoredVideoSettings::kI32Ids) client.api->SetParamI32(client.reader, id, id + 1);
+    for (const uint32_t id : kStoredI32Ids) client.api->SetParamI32(client.reader, id, id + 1);
     client.api->SetParamI64(client.reader, SR_PARAM_PASSTHROUGH, 1ull << 40);
     client.api->SetParamPair(client.reader, SR_PARAM_PASSTHROUGH, 3, 4);
     client.api->SetParamI32(client.reader, SR_PARAM_PROGRESSIVE_OVERRIDE, 2);
     client.PutAll(test::ReadFile(path));
     EXPECT_EQ(client.I32(SR_PARAM_PROGRESSIVE_OVERRIDE), 2u);
-    for (const uint32_t id : StoredVideoSettings::kI32Ids) {
+    for (const uint32_t id : kStoredI32Ids) {
       EXPECT_EQ(client.I32(id), id == SR_PARAM_PROGRESSIVE_OVERRIDE ? 2 : id + 1) << id;
     }
     EXPECT_EQ(client.I64(SR_PARAM_PASSTHROUGH), 1ull << 40);

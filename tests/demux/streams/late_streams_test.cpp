@@ -1429,6 +1429,20 @@ TEST(LateStream, GetsItsOutputWithinTheFramesThatItsProbeNeeds) {
   }
 }
 
+// An 8K first picture passes all that a late stream may keep of its first picture before the next picture shows: the
+// stream that the PMT moves to a new PID begins with that picture all the same, not at its next SPS.
+TEST(LateStream, WhoseFirstPictureOutgrowsWhatIsKeptForItBeginsWithIt) {
+  const std::string second =
+      Ffmpeg("8k.ts",
+             "-f lavfi -i cellauto=s=7680x4320:r=25:seed=1 -frames:v 2 -c:v libx264 -preset"
+             " ultrafast -qp 14 -streamid 0:272 -tables_version 1 -output_ts_offset 3 -f mpegts");
+  ASSERT_GT(Ffprobe(second, "-show_packets -select_streams v").at(0).Number("size"),
+            int64_t{DMX::STREAMS::PayloadHistory::kMostBytesOfFirstPicture});
+  RecordingHost host(WithoutTimeProcessing());
+  host.PushToEnd(Splice({Make({.audio_pid = 0x101}, 0), second}));
+  EXPECT_TRUE(SameBytes(host.Pin("H264 (PID 272").bytes, StreamBytes(second, "v:0")));
+}
+
 // What the new PID carries before the PMT's next repetition is kept for the stream that it lists there.
 TEST(LateStream, LosesNothingBeforeAPmtWhoseFirstPacketIsLost) {
   const std::string last = Make({.audio_pid = 0x103, .start = 6}, 2);

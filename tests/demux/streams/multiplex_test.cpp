@@ -348,6 +348,37 @@ TEST(Programmes, OfABusyHdMultiplexEachGiveAllTheirVideo) {
   }
 }
 
+// A high-rate HD or UHD programme may open with an intra picture of several MB, and each of a busy multiplex's
+// programmes found after the start-up holds its first picture until the next one shows: each still gets all of its
+// video.
+TEST(Programmes, OfABusyMultiplexWithLargeFirstPicturesEachGiveAllTheirVideo) {
+  constexpr int kProgrammes = 6;
+  const struct {
+    HdPictures pictures;
+    int64_t least_first_picture;
+  } cases[] = {{HdPictures::kLarge1080p, 1'800'000}, {HdPictures::kLarge2160p, 7'000'000}};
+  for (const auto& [pictures, least_first_picture] : cases) {
+    const HdMultiplex multiplex = MakeHdMultiplex(kProgrammes, pictures);
+    const Bytes input = ReadFile(multiplex.path);
+    const Bytes video = StreamBytes(multiplex.programme, "v:0");
+    ASSERT_GT(Ffprobe(multiplex.programme, "-show_packets -select_streams v").at(0).Number("size"),
+              least_first_picture);
+    for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
+      SCOPED_TRACE("first picture over " + std::to_string(least_first_picture) + " bytes, blocks of " +
+                   std::to_string(block_size));
+      RecordingHost host(WithoutTimeProcessing());
+      host.PushToEnd(input, block_size);
+      int with_video = 0;
+      for (const RecordingPin& pin : host.pins) {
+        if (!pin.name.starts_with("H264")) continue;
+        ++with_video;
+        EXPECT_TRUE(SameBytes(pin.bytes, video)) << pin.name;
+      }
+      EXPECT_EQ(with_video, kProgrammes) << testing::PrintToString(host.PinNames());
+    }
+  }
+}
+
 // A second programme on the clip's audio PID comes and goes with the PAT. While the PAT lists it, it has the audio
 // in a pin of its own; once a whole new version of the PAT leaves it out, its stream goes, and when the PAT lists it
 // again it goes on in that pin.

@@ -154,19 +154,22 @@ TEST_F(Delivery, AShortCaptureGivesEveryStreamThatFfprobeLists) {
 
 // The programmes of a busy multiplex fill the detection buffer long before each has sent its first picture, so most
 // of them are found after the start-up, all at once: each gets its pins, and all of its video from the first picture,
-// however many first pictures are held at once. So it does where the first tables come behind the first pictures.
+// however many first pictures are held at once, and however large. So it does where the first tables come behind the
+// first pictures.
 TEST_F(Delivery, EachProgrammeOfABusyHdMultiplexGivesAllItsVideo) {
   const struct {
     int programmes;
     int cut_table_sets;  // of the first PATs and PMTs
-  } cases[] = {{8, 0}, {12, 0}, {20, 0}, {30, 0}, {40, 0}, {8, 5}};
-  for (const auto& [programmes, cut_table_sets] : cases) {
-    const HdMultiplex multiplex = MakeHdMultiplex(programmes);
+    HdPictures pictures = HdPictures::kBusy;
+  } cases[] = {{8, 0}, {12, 0}, {20, 0}, {30, 0}, {40, 0}, {8, 5}, {6, 0, HdPictures::kLarge1080p}};
+  for (const auto& [programmes, cut_table_sets, pictures] : cases) {
+    const HdMultiplex multiplex = MakeHdMultiplex(programmes, pictures);
     const Bytes input = WithoutFirstTables(ReadFile(multiplex.path), programmes, cut_table_sets);
     const Bytes video = StreamBytes(multiplex.programme, "v:0");  // what ffmpeg copied into each programme
     for (const size_t block_size : {size_t{1316}, size_t{65536}}) {
       SCOPED_TRACE(std::to_string(programmes) + " programmes, " + std::to_string(cut_table_sets) +
-                   " table sets cut, blocks of " + std::to_string(block_size));
+                   " table sets cut, pictures " + std::to_string(static_cast<int>(pictures)) + ", blocks of " +
+                   std::to_string(block_size));
       FilterGraph host;
       host.Play(input, block_size);
       const auto pins = host.OutputPins();
