@@ -36,7 +36,9 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   bool HasParent() const { return static_cast<bool>(parent_); }  // Nothing here asks: a pin names one before each unit.
 
   /// A read-only sample of exactly `unit`; null without a parent. It holds every buffer that the unit spans; a unit
-  /// from outside the parent's window is copied. Throws `std::bad_alloc` when memory runs out.
+  /// from outside the parent's window is copied. Throws `std::bad_alloc` when memory runs out. The hold is shared with
+  /// the other units in its buffers until the next `Delivery` ends, `TrimSpares` runs or the parent changes: one of
+  /// these must follow, or released samples would go on stalling the ring.
   dshow::ComPtr<IMediaSample> GetSample(std::span<const uint8_t> unit);
 
   /// Marks the span in which the thread of `GetSample` sends samples on, and takes those that come back meanwhile on
@@ -88,7 +90,7 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   void OnFinalRelease() override;
   /// Takes no more samples into the current shared hold, and leaves it to the last of them that comes back.
   void EndShare();
-  /// Gives back a sample's part of a hold that is no longer current.
+  /// Gives back one sample's part of a hold, where `lent` may not be touched.
   static void LetGo(SharedHold& hold);
 
   dshow::ComPtr<CAllocatorBase> parent_;
