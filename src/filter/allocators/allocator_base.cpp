@@ -117,9 +117,12 @@ BufferHold CAllocatorBase::Hold(std::span<const uint8_t> bytes, std::span<const 
   const size_t skipped = Distance(memory() + window_offset_, bytes.data());
   if (skipped >= window_size_ || bytes.size() > window_size_ - skipped) return {};
   const Range range = BuffersOf(window_offset_ + skipped, bytes.size());
-  const size_t begin = std::max(window_offset_, range.first * stride());
-  const size_t end = std::min(window_end(), range.end * stride());
-  if (begin < end) covered = {memory() + begin, end - begin};
+  // A unit that shared a hold on two buffers would keep the one that it does not reach into.
+  if (range.end - range.first == 1) {
+    const size_t begin = std::max(window_offset_, range.first * stride());
+    const size_t end = std::min(window_end(), range.end * stride());
+    if (begin < end) covered = {memory() + begin, end - begin};
+  }
   return HoldRange(range);
 }
 

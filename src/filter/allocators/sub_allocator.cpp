@@ -99,14 +99,18 @@ dshow::ComPtr<IMediaSample> CSubAllocator::GetSample(std::span<const uint8_t> un
   if (!shared_ || shared_->ring != parent_.get() || !within(shared_->bytes)) {
     EndShare();
     std::span<const uint8_t> covered;
-    if (BufferHold hold = parent_->Hold(unit, covered); hold && within(covered)) {
+    BufferHold hold = parent_->Hold(unit, covered);
+    if (hold && within(covered)) {
       shared_ = new SharedHold{.hold = std::move(hold), .bytes = covered, .ring = parent_.get()};
+    } else {
+      // Across a buffer boundary: held alone, as a sink may keep it while the ring needs the first of its buffers.
+      sample.hold = std::move(hold);
     }
   }
   if (shared_ && within(shared_->bytes)) {
     sample.shared = shared_;
     ++shared_->lent;
-  } else {
+  } else if (!sample.hold) {
     sample.copy.assign(unit.begin(), unit.end());
     if (!unit.empty()) unit = sample.copy;
     // A copy stalls the ring like any other sample; else a blocked sink would let copies pile up without limit.

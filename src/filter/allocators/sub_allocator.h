@@ -15,9 +15,10 @@ namespace DMX {
 /// without an atomic operation; one that comes back on a thread with `dshow::SampleReturns` open waits for the others
 /// of that batch, and they come back together.
 ///
-/// Samples do not hold the ring's buffers one by one: the samples of one delivery whose units lie in the same buffers
-/// share one hold on them, which goes when the delivery has ended and the last of those samples has come back. A
-/// sample that a sink keeps thus keeps its bytes, on whatever thread it is released.
+/// Samples do not hold the ring's buffers one by one: the samples of one delivery whose units lie in the same buffer
+/// share one hold on it, which goes when the delivery has ended and the last of those samples has come back. A sample
+/// that a sink keeps thus keeps its bytes, on whatever thread it is released, and holds no buffer but its own, so that
+/// the ring can lap it. A unit across a buffer boundary holds its buffers alone.
 class CSubAllocator final : public dshow::CBaseAllocator {
  public:
   /// Far more than a sink that keeps up ever holds; each costs some 200 bytes.
@@ -37,7 +38,7 @@ class CSubAllocator final : public dshow::CBaseAllocator {
 
   /// A read-only sample of exactly `unit`; null without a parent. It holds every buffer that the unit spans; a unit
   /// from outside the parent's window is copied. Throws `std::bad_alloc` when memory runs out. The hold is shared with
-  /// the other units in its buffers until the next `Delivery` ends, `TrimSpares` runs or the parent changes: one of
+  /// the other units in its buffer until the next `Delivery` ends, `TrimSpares` runs or the parent changes: one of
   /// these must follow, or released samples would go on stalling the ring.
   dshow::ComPtr<IMediaSample> GetSample(std::span<const uint8_t> unit);
 

@@ -298,6 +298,36 @@ TEST_F(BlockedRing, UnitKeptPastItsDeliveryKeepsItsBytesAloneUntilItComesBack) {
   }
 }
 
+TEST_F(BlockedRing, UnitKeptPastItsDeliveryHoldsOnlyTheBuffersThatItSpans) {
+  struct Part {
+    size_t offset, size;
+    std::set<size_t> buffers;
+  };
+  // Each of one delivery, in stream order; some lie across a boundary of the 100-byte buffers.
+  const std::vector<Part> delivered = {{0, 50, {0}},       {50, 60, {0, 1}}, {120, 30, {1}},
+                                       {150, 100, {1, 2}}, {250, 40, {2}},   {290, 10, {2}}};
+  for (const Part& kept_unit : delivered) {
+    SCOPED_TRACE(kept_unit.offset);
+    const Bytes stream = RandomBytes(300);
+    ring->AddData(stream);
+    std::vector<ComPtr<IMediaSample>> sent;
+    for (const auto& [offset, size, _] : delivered) sent.push_back(Unit(offset, size));
+    ComPtr<IMediaSample> kept = sent[&kept_unit - delivered.data()];
+    {
+      const CSubAllocator::Delivery delivery(*units);
+      sent.clear();
+    }
+    ring->Advance(stream.size());
+    // Any other buffer is free for the input to lap it.
+    EXPECT_EQ(Free(), kBufferCount - kept_unit.buffers.size());
+    ASSERT_EQ(ring->AddData(RandomBytes(2 * kBufferSize, 2)), S_OK);
+    EXPECT_EQ(Copy(test::BytesOf(*kept)), Copy(std::span(stream).subspan(kept_unit.offset, kept_unit.size)));
+    kept.Reset();
+    ring->Clear();
+    EXPECT_EQ(Free(), kBufferCount);
+  }
+}
+
 TEST_F(BlockedRing, HandsOutBuffersThatContinueTheWindow) {
   ring->AddData(test::Hex("01 02 03"));
   Produce(test::Hex("04 05"));
