@@ -3,22 +3,17 @@
 #include <bit>
 #include <cstddef>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace platform {
 namespace {
 
 constexpr ptrdiff_t kPatternSize = 3;
 
 #ifdef __SSE2__
-constexpr ptrdiff_t kLanes = 16;
+using start_code::kLanes;
+using start_code::Load;
 constexpr ptrdiff_t kWindowSize = kLanes + kPatternSize - 1;
 /// What one test for pairs of zero bytes covers; a block without any starts no pattern.
 constexpr ptrdiff_t kBlockSize = 4 * kLanes;
-
-inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 /// Bit i is set when the pattern starts at p[i]. Reads kWindowSize bytes.
 inline unsigned MatchWindow(const uint8_t* p, __m128i third) {
@@ -44,6 +39,7 @@ inline bool HasZeroPair(const uint8_t* p) {
   const __m128i high = _mm_min_epu8(pair(2 * kLanes), pair(3 * kLanes));
   return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low, high), _mm_setzero_si128())) != 0;
 }
+
 #endif
 
 }  // namespace

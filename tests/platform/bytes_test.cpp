@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <random>
+#include <vector>
 
 #include "platform/crc32.h"
 #include "platform/start_code.h"
@@ -11,13 +13,18 @@ namespace platform {
 namespace {
 
 TEST(StartCode, IsFoundAtEveryOffsetOfEverySize) {
-  for (size_t size = 0; size < 70; ++size) {
+  // Each buffer ends where its bytes do, so that a read beyond them shows; 184 is a transport packet's payload.
+  std::vector<size_t> sizes(70);
+  std::iota(sizes.begin(), sizes.end(), 0);
+  sizes.push_back(184);
+  for (const size_t size : sizes) {
     const test::Bytes zeros(size);
     EXPECT_EQ(FindStartCode(zeros.data(), zeros.data() + size), zeros.data() + size);
     for (size_t offset = 0; offset + 3 <= size; ++offset) {
       test::Bytes bytes = zeros;
       bytes[offset + 2] = bytes.back() = 1;
       EXPECT_EQ(FindStartCode(bytes.data(), bytes.data() + size), bytes.data() + offset);
+      EXPECT_EQ(FindStartCodeInPayload(bytes.data(), bytes.data() + size), bytes.data() + offset);
       EXPECT_EQ(FindZeroZero(bytes.data(), bytes.data() + size, 3), bytes.data() + size);
     }
   }
@@ -33,12 +40,16 @@ const uint8_t* FindPlainly(const uint8_t* begin, const uint8_t* end, uint8_t thi
 
 TEST(StartCode, IsFoundWhereAPlainSearchFindsItAtEveryOffsetAndAlignment) {
   constexpr size_t kLongest = 140;  // two blocks of the vector search and its tail
+  constexpr size_t kPayload = 184;  // a transport packet's payload, which is searched as a whole
   constexpr size_t kAlignments = 32;
   std::mt19937 random(7);
   std::uniform_int_distribution<int> nonzero(1, 255);
   std::bernoulli_distribution sown(1.0 / 16);  // lone zeros, pairs and runs, most of them no pattern
-  test::Bytes buffer(kAlignments + kLongest);
-  for (size_t size = 0; size <= kLongest; ++size) {
+  test::Bytes buffer(kAlignments + kPayload + 1);
+  std::vector<size_t> sizes(kLongest + 1);
+  std::iota(sizes.begin(), sizes.end(), 0);
+  sizes.insert(sizes.end(), {kPayload - 1, kPayload, kPayload + 1});
+  for (const size_t size : sizes) {
     for (size_t alignment = 0; alignment < kAlignments; ++alignment) {
       uint8_t* const begin = buffer.data() + alignment;
       uint8_t* const end = begin + size;
@@ -57,6 +68,7 @@ TEST(StartCode, IsFoundWhereAPlainSearchFindsItAtEveryOffsetAndAlignment) {
           ASSERT_EQ(FindZeroZero(begin, end, third), FindPlainly(begin, end, third)) << where();
           if (third == 1) {
             ASSERT_EQ(FindStartCode(begin, end), FindPlainly(begin, end, 1)) << where();
+            ASSERT_EQ(FindStartCodeInPayload(begin, end), FindPlainly(begin, end, 1)) << where();
           }
         }
       }

@@ -9,6 +9,7 @@
 #include "demux/streams/containers.h"
 #include "demux/streams/late_stream_budget.h"
 #include "demux/streams/payload_history.h"
+#include "platform/compiler.h"
 #include "spl/detect/probe_budget.h"
 #include "spl/mpeg4/object_descriptors.h"
 #include "spl/ts/pes_feeder.h"
@@ -48,7 +49,8 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
     }
     return feeder_.Start(*this, position, data, size, discontinuity);
   }
-  bool OnPESData(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) final {
+  // Inlined into `OnDelivery`, as most packets continue a PES packet.
+  VELUNDA_INLINE bool OnPESData(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) final {
     if (GetStreams().empty()) [[unlikely]] {
       return FeedWhileProbing({position, data, size, false, discontinuity});
     }

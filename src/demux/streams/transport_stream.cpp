@@ -1,26 +1,11 @@
 #include "demux/streams/transport_stream.h"
 
-#include <algorithm>
-#include <functional>
-#include <iterator>
-#include <optional>
-#include <span>
 #include <typeinfo>
-#include <utility>
 #include <vector>
 
 #include "demux/streams/earlier_packets.h"
 #include "demux/streams/pid_stream.h"
 #include "demux/streams/raw_pid_stream.h"
-#include "spl/aac/stream_descriptor.h"
-#include "spl/ac3/header.h"
-#include "spl/ac3/stream_descriptor.h"
-#include "spl/aes/header.h"
-#include "spl/aes/stream_descriptor.h"
-#include "spl/detect/detect_streams.h"
-#include "spl/dts/header.h"
-#include "spl/dts/stream_descriptor.h"
-#include "spl/ps/pes_packet.h"
 #include "spl/ts/pid_stream_sl.h"
 #include "spl/ts/stream_classification.h"
 #include "spl/ts/stream_type.h"
@@ -41,13 +26,6 @@ constexpr OutputType SectionOutputFor(ESType requested) {
   return requested == ESType::kDsmcc ? OutputType::kDsmcc : OutputType::kNone;
 }
 
-/// The stream as one of PES packets, or null. Most streams are of that very class, which one compare of their type
-/// tells, where a cast searches the hierarchy: a flood of PMTs that retype their streams lets one go for each entry.
-DTSStreamPID* AsPesStream(TSStreamPIDBase& stream) {
-  if (typeid(stream) == typeid(DTSStreamPID)) return static_cast<DTSStreamPID*>(&stream);
-  return dynamic_cast<DTSStreamPID*>(&stream);
-}
-
 /// Adds the outputs that the stream feeds.
 void AddSinksOf(TSStreamPIDBase& stream, std::vector<const IDataDispatcherCallback*>& sinks) {
   if (const DTSStreamPID* const pes = AsPesStream(stream)) {
@@ -59,130 +37,19 @@ void AddSinksOf(TSStreamPIDBase& stream, std::vector<const IDataDispatcherCallba
   }
 }
 
-/// The codec of the stream's output, or `kNone`.
-Framed CodecOf(const DTSStreamPID& stream) {
-  if (stream.GetStreams().size() != 1) return Framed::kNone;
-  const SPL::BaseStreamDescriptor* const descriptor = stream.GetStreams().begin()->second->GetDescriptor();
-  if (dynamic_cast<const SPL_AES::AESStreamDescriptor*>(descriptor)) return Framed::kMpegAudio;
-  if (const auto* const ac3 = dynamic_cast<const SPL_AC3::AC3StreamDescriptor*>(descriptor)) {
-    if (ac3->variant == SPL_AC3::Variant::kTrueHd) return Framed::kAc3OrEac3;
-    return ac3->header.is_eac3 ? Framed::kEac3 : Framed::kAc3;
-  }
-  if (dynamic_cast<const SPL_DTS::DTSStreamDescriptor*>(descriptor)) return Framed::kDts;
-  const auto* const aac = dynamic_cast<const SPL_AAC::AACStreamDescriptor*>(descriptor);
-  return aac && !aac->is_latm ? Framed::kAacAdts : Framed::kNone;
-}
-
-/// The codec of the stream's output, or, until it has one, the codec that its PMT gives it.
-Framed ExpectedCodecOf(const DTSStreamPID& stream) {
-  if (!stream.GetStreams().empty()) return CodecOf(stream);
-  switch (stream.GetRequestedType()) {
-    case ESType::kMpegAudio:
-      return Framed::kMpegAudio;
-    case ESType::kAc3:
-      if (stream.GetStreamType() == StreamType::kAc3) return Framed::kAc3;
-      return stream.GetStreamType() == StreamType::kEac3 ? Framed::kEac3 : Framed::kAc3OrEac3;
-    case ESType::kDts:
-      return Framed::kDts;
-    case ESType::kAacAdts:
-      return Framed::kAacAdts;
-    default:
-      return Framed::kNone;
-  }
-}
-
-/// Whether a frame of `codec` begins the bytes.
-bool BeginsWithFrameOf(Framed codec, std::span<const uint8_t> bytes) {
-  const uint8_t* const data = bytes.data();
-  const auto size = static_cast<uint32_t>(bytes.size());
-  if (codec == Framed::kAc3 || codec == Framed::kEac3 || codec == Framed::kAc3OrEac3) {
-    SPL_AC3::AC3Hdr header;
-    if (!header.Parse(data, size)) return false;
-    return codec == Framed::kAc3OrEac3 || header.is_eac3 == (codec == Framed::kEac3);
-  }
-  constexpr std::pair<Framed, ESType> kTypes[] = {
-      {Framed::kMpegAudio, ESType::kMpegAudio}, {Framed::kDts, ESType::kDts}, {Framed::kAacAdts, ESType::kAacAdts}};
-  const auto* const row = std::ranges::find(kTypes, codec, &std::pair<Framed, ESType>::first);
-  return row != std::end(kTypes) && SPL::BeginsWithFrameOf(row->second, data, size);
-}
-
-/// Whether the bytes begin with the sync word of a frame of `codec`, and the few bits after it that tell it from the
-/// others in `Framed`: far cheaper than parsing its header, and as sure where the PID's PES packets have begun with
-/// them all along.
-bool BeginsWithSyncOf(Framed codec, std::span<const uint8_t> bytes) {
-  constexpr size_t kLongest = 6;  // up to AC-3's bsid
-  if (bytes.size() < kLongest) return false;
-  constexpr uint8_t kLayerMask = 0x06;  // of MPEG audio's second byte (ISO/IEC 11172-3, 2.4.2.3)
-  constexpr uint8_t kBsidShift = 3;
-  constexpr uint8_t kLastAc3Bsid = 10;  // ATSC A/52, Annex E: 11 to 16 are E-AC-3's
-  constexpr uint8_t kLastEac3Bsid = 16;
-  const uint8_t bsid = bytes[5] >> kBsidShift;
-  const bool ac3_sync = bytes[0] == 0x0B && bytes[1] == 0x77;  // big-endian, as broadcasts carry it
-  const bool mpeg_sync = SPL_AES::IsSyncWord(bytes.data());
-  constexpr uint8_t kAdtsSyncEnd = 0xF0;  // its sync word is 12 bits long
-  switch (codec) {
-    case Framed::kMpegAudio:
-      return mpeg_sync && (bytes[1] & kLayerMask) != 0;
-    case Framed::kAacAdts:
-      return mpeg_sync && bytes[1] >= kAdtsSyncEnd && (bytes[1] & kLayerMask) == 0;
-    case Framed::kAc3:
-      return ac3_sync && bsid <= kLastAc3Bsid;
-    case Framed::kEac3:
-      return ac3_sync && bsid > kLastAc3Bsid && bsid <= kLastEac3Bsid;
-    case Framed::kAc3OrEac3:
-      return ac3_sync && bsid <= kLastEac3Bsid;
-    case Framed::kDts:
-      return SPL_DTS::IsSyncWord(bytes.data());
-    case Framed::kNone:
-      return false;
-  }
-  return false;
-}
-
-constexpr Framed kFramed[] = {Framed::kMpegAudio, Framed::kAc3OrEac3, Framed::kDts, Framed::kAacAdts};
-
-/// The codec in `Framed` whose frame begins the bytes, AC-3 told from E-AC-3, or `kNone`.
-Framed FrameCodecOf(std::span<const uint8_t> bytes) {
-  const auto* const codec =
-      std::ranges::find_if(kFramed, [&](Framed framed) { return BeginsWithFrameOf(framed, bytes); });
-  if (codec == std::end(kFramed)) return Framed::kNone;
-  if (*codec != Framed::kAc3OrEac3) return *codec;
-  return BeginsWithFrameOf(Framed::kEac3, bytes) ? Framed::kEac3 : Framed::kAc3;
-}
-
-/// Whether a stream whose codec is `expected` by its stream_type, or its output's, takes frames of `codec`.
-bool Takes(Framed expected, Framed codec) {
-  return expected == codec || (expected == Framed::kAc3OrEac3 && (codec == Framed::kAc3 || codec == Framed::kEac3));
-}
-
-/// What follows the header of the PES packet that the payload begins, if it holds the whole header: its fields are
-/// those of ISO/IEC 13818-1, 2.4.3.6, of the streams that carry audio. Cheaper than parsing it whole.
-std::optional<std::span<const uint8_t>> PesDataOf(std::span<const uint8_t> payload) {
-  constexpr size_t kFixedHeader = 9;  // up to and with PES_header_data_length
-  constexpr uint8_t kMarkerMask = 0xC0;
-  constexpr uint8_t kMarker = 0x80;  // '10'
-  if (payload.size() < kFixedHeader || payload[0] != 0 || payload[1] != 0 || payload[2] != 1 ||
-      (payload[6] & kMarkerMask) != kMarker || kFixedHeader + payload[8] >= payload.size()) {
-    return std::nullopt;
-  }
-  return payload.subspan(kFixedHeader + payload[8]);
-}
-
 }  // namespace
 
 void DTSTransportStream::OnPCRPacket(const TSPacketEvent& packet) {
   const TSPacketHdr& header = *packet.GetHeader();
   const uint64_t clock = header.GetAdaptationField().PCR / kPcrTicksPerBaseTick;
   unlisted_.Pass(packet.GetPosition());
-  ahead_of_pmt_.Pass(packet.GetPosition());
+  hold_.Pass(packet.GetPosition());
   // A PCR on a PID that no PMT names for it, which a bit error may make, tells no time. The PID may be a stream of
   // another programme too, whose own clock is elsewhere.
   if (IsPCRPID(header.GetPID())) {
     const bool discontinuity = header.GetAdaptationField().Has(TSAdaptationField::kDiscontinuity);
     unlisted_.Clock(header.GetPID(), clock, discontinuity);
-    ahead_of_pmt_.Clock(header.GetPID(), clock, discontinuity);
-    // Those of a PID that has gone quiet do not wait for its next packet.
-    if (!held_pids_.empty()) GiveBackHeld([this](uint16_t pid) { return ahead_of_pmt_.IsOverdue(pid); });
+    hold_.Clock(header.GetPID(), clock, discontinuity);
   }
   if (forwarded_pids.contains(header.GetPID())) return;
   pcr_.Widen(packet.GetPosition(), clock);
@@ -215,7 +82,7 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
   pmt_read_ = true;
   TSTransportStream::OnPMT(pmt);
   pmt_read_ = false;
-  if (!replaying_ && !awaiting_pmt_.empty()) ReleaseStreamsStillUnlisted(pmt.program_number);
+  if (!replaying_) unlisted_in_start_up_.ReleaseStillUnlisted(pmt.program_number);
   replayed_pmt_ = false;
   if (started_up_) {
     // Each new stream of a PID that has carried PES packets until now. One that its packets end drops out of `added_`,
@@ -224,28 +91,11 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
       DTSStreamPID* const stream = added_[at].stream;
       if (!stream->HasSeenPayload() && !IsSectionPID(stream->GetPID())) {
         unlisted_.GiveTo(*stream);
-        // The packets held of a PID of audio, which are of another codec than its former stream's, go to it too if
-        // they are of its codec.
-        AudioWatch* const watch = FindWatch(stream->GetPID());
-        if (watch && watch->holder.stream && watch->holder.stream->GetProgramNumber() == stream->GetProgramNumber() &&
-            Takes(ExpectedCodecOf(*stream), watch->held)) {
-          EndHold(*watch, stream->GetPID(), *stream);
-          watch->backoff = kFirstQuiet;
-        }
+        hold_.GiveHeldTo(*stream);
       }
       if (at < added_.size() && added_[at].stream == stream) ++at;
     }
-    // A PMT that gives the PID a stream that does not take them leaves them to the former one.
-    for (size_t at = held_pids_.size(); at-- > 0;) {
-      const uint16_t pid = held_pids_[at];
-      AudioWatch& watch = watches_[pid];
-      DTSStreamPID* const holder = watch.holder.stream;
-      if (!holder->IsSuperseded()) continue;
-      EndHold(watch, pid, *holder);
-      // As had they not been held, the rest of the PES packet under way stays with it.
-      const auto sorted = sorted_.find(pid);
-      if (sorted != sorted_.end() && IsKeptForFrames(holder)) TakeInPlace(sorted->second, *holder);
-    }
+    hold_.EndHoldsOfSuperseded();
   } else if (earlier_packets_ && !added_.empty()) {
     // Those that are still there, and that the PID's PES packets are probed for.
     std::vector<TSStreamPIDBase*> probed;
@@ -256,361 +106,20 @@ void DTSTransportStream::OnPMT(const TSTablePMT& pmt) {
     }
     earlier_packets_->Feed(probed);
   }
-  if (!set_aside_.empty()) GiveSetAsidePackets(pmt);
+  unlisted_in_start_up_.GiveSetAsidePackets(pmt);
   added_.clear();
-  // Those that a later one of their PID has taken the place of, still without frames of their own, go.
-  while (!stale_.empty()) {
-    const Added stale = stale_.back();
-    stale_.pop_back();
-    const auto kept = std::ranges::find(kept_for_frames_, stale.node, &Added::node);
-    if (kept == kept_for_frames_.end() || stale.stream->HasSeenPayload()) continue;
-    kept_for_frames_.erase(kept);
-    ReleaseKept(stale);
-  }
+  retyped_.ReleaseStale();
   Pass(&IDataDispatcher::OnPMT, pmt);
 }
 
-void DTSTransportStream::GiveSetAsidePackets(const TSTablePMT& pmt) {
-  for (const TSTablePMT::PMTEntry& entry : pmt.entries) {
-    const uint16_t pid = entry.elementary_PID;
-    const auto set_aside = set_aside_.find({pid, pmt.program_number});
-    if (set_aside == set_aside_.end()) continue;
-    const uint64_t from = set_aside->second;
-    set_aside_.erase(set_aside);
-    if (IsSectionPID(pid)) continue;
-    // The kept stream again, if the PMT gives the PID its type, else the one made for the type that it gives.
-    std::vector<TSStreamPIDBase*> taking;
-    for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
-      if (!stream->IsSuperseded() && stream->GetProgramNumber() == pmt.program_number) taking.push_back(stream);
-    }
-    if (started_up_) {
-      for (TSStreamPIDBase* const stream : taking) unlisted_.GiveTo(*stream);
-    } else if (earlier_packets_) {
-      earlier_packets_->Feed(taking, from);
-    }
-  }
-}
-
 void DTSTransportStream::DeliverSorted(const TSPacketDelivery& delivery) {
-  const TSPacketHdr& header = *delivery.packet.GetHeader();
-  const uint16_t pid = header.GetPID();
-  const auto sorted = sorted_.find(pid);
-  const bool live = started_up_ && !replaying_;
   // A PID that has no stream kept for its frames may be watched.
-  if (live && sorted == sorted_.end()) {
-    if (AudioWatch* const watch = FindWatch(pid)) return DeliverWatched(*watch, delivery);
-  }
-  if (sorted == sorted_.end() || StreamsOf(pid).empty()) {
-    // A release erases the PID's entry itself.
-    if (live) ReleaseKeptForFrames(pid);
-    SortPackets(pid, false);
-    sorted_.erase(pid);
-    return DeliverToStreams(pid, delivery);
-  }
-  Sorting& sorting = sorted->second;
-  if (header.IsUnitStart()) {
-    SortPesPacket(pid, delivery.has_unit ? delivery.unit : std::span<const uint8_t>(), sorting);
-    // Where the stream listed now has begun, one kept for frames of its own gets none from here on.
-    if (live) {
-      ReleaseKeptForFrames(pid, sorting.in_place);
-      if (!sorted_.contains(pid)) return DeliverToStreams(pid, delivery);
-    }
-  }
-  if (live) return DeliverInPlace(pid, sorting, delivery);
-  // One that has gone meanwhile takes nothing.
-  if (sorting.taking && std::ranges::find(StreamsOf(pid), sorting.taking) == StreamsOf(pid).end()) {
-    sorting.taking = nullptr;
-  }
-  if (sorting.taking) return sorting.taking->OnDelivery(delivery);
-  if (sorting.without_stream) return OnPacketWithoutStream(delivery);
-  DeliverToStreams(pid, delivery);
+  if (IsLive() && !retyped_.IsSorted(delivery.packet.GetHeader()->GetPID()) && hold_.Deliver(delivery)) return;
+  retyped_.Deliver(delivery);
 }
 
 bool DTSTransportStream::KeepsForItsFrames(TSStreamPIDBase& stream) {
-  if (!started_up_ || replaying_) return false;
-  DTSStreamPID* const pes = AsPesStream(stream);
-  if (!pes || ExpectedCodecOf(*pes) == Framed::kNone) return false;
-  const uint32_t program = stream.GetProgramNumber();
-  if (!pes->HasSeenPayload()) {
-    // One whose frames have not come yet, as when it was listed for no longer than the PMT's lead, only on a PID that
-    // carries data, and only the latest such of its programme: PMTs that go on retyping a PID keep no more.
-    if (std::ranges::none_of(StreamsOf(stream.GetPID()), &TSStreamPIDBase::HasSeenPayload)) return false;
-    for (const Added& kept : kept_for_frames_) {
-      if (kept.stream != pes && kept.stream->GetPID() == stream.GetPID() &&
-          kept.stream->GetProgramNumber() == program && !kept.stream->HasSeenPayload()) {
-        stale_.push_back(kept);
-      }
-    }
-  }
-  if (std::ranges::find(kept_for_frames_, pes, &Added::stream) == kept_for_frames_.end()) {
-    kept_for_frames_.push_back({pes, pes});
-  }
-  SortPackets(stream.GetPID(), true);
-  // The rest of the PES packet in flight when the PMT comes stays with the stream that it began on, if that is this
-  // one, as one that a PMT repeated in its middle stays where it goes.
-  Sorting& sorting = sorted_[stream.GetPID()];
-  // One that is held goes to the stream that the PMT makes.
-  const AudioWatch* const watch = FindWatch(stream.GetPID());
-  const bool held = watch && watch->holder.stream;
-  if (pmt_read_ && !stream.IsSuperseded() && !held) TakeInPlace(sorting, stream);
-  return true;
-}
-
-bool DTSTransportStream::IsTakenInPlace(const Sorting& sorting, uint32_t program) const {
-  return std::ranges::any_of(sorting.in_place, [this, program](const TSStreamPIDBase* stream) {
-    return IsKeptForFrames(stream) && stream->GetProgramNumber() == program;
-  });
-}
-
-void DTSTransportStream::TakeInPlace(Sorting& sorting, TSStreamPIDBase& stream) {
-  if (!IsTakenInPlace(sorting, stream.GetProgramNumber())) sorting.in_place.push_back(&stream);
-}
-
-void DTSTransportStream::ReleaseKept(const Added& kept) {
-  // One that a PMT has listed again meanwhile takes the PID's packets once more.
-  if (kept.stream->IsSuperseded() && LetGo(*kept.stream)) kept.node->Release();
-}
-
-bool DTSTransportStream::IsKeptForFrames(const TSStreamPIDBase* stream) const {
-  return std::ranges::find(kept_for_frames_, stream, [](const Added& kept) -> const TSStreamPIDBase* {
-           return kept.stream;
-         }) != kept_for_frames_.end();
-}
-
-void DTSTransportStream::ReleaseKeptForFrames(uint16_t pid, std::span<TSStreamPIDBase* const> staying) {
-  bool kept_any = false;
-  // A release takes its stream out of the list.
-  for (size_t i = kept_for_frames_.size(); i-- > 0;) {
-    if (i >= kept_for_frames_.size() || kept_for_frames_[i].stream->GetPID() != pid) continue;
-    const Added kept = kept_for_frames_[i];
-    const uint32_t program = kept.stream->GetProgramNumber();
-    if (std::ranges::any_of(staying,
-                            [program](const TSStreamPIDBase* other) { return other->GetProgramNumber() == program; })) {
-      kept_any = true;
-      continue;
-    }
-    kept_for_frames_.erase(kept_for_frames_.begin() + static_cast<ptrdiff_t>(i));
-    ReleaseKept(kept);
-  }
-  if (kept_any) return;
-  sorted_.erase(pid);
-  SortPackets(pid, false);
-}
-
-void DTSTransportStream::SortPesPacket(uint16_t pid, std::span<const uint8_t> payload, Sorting& sorting) {
-  const bool head = std::exchange(sorting.head, false);
-  sorting.taking = nullptr;
-  sorting.without_stream = false;
-  SPL_PS::PSPesPacket pes;
-  const bool parsed = pes.Parse(payload.data(), static_cast<uint32_t>(payload.size()), /*strict=*/true) &&
-                      pes.GetHeaderSize() < payload.size();
-  if (started_up_ && !replaying_) {
-    return SortInPlace(pid, parsed ? std::optional(payload.subspan(pes.GetHeaderSize())) : std::nullopt, sorting);
-  }
-  if (!parsed) return;
-  const std::span<const uint8_t> data = payload.subspan(pes.GetHeaderSize());
-  // The stream listed now keeps every packet that its own codec's frame begins, or that it cannot tell.
-  const DTSStreamPID* listed = nullptr;
-  for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
-    if (stream->IsSuperseded()) continue;
-    if (listed) return;  // of two programmes
-    listed = AsPesStream(*stream);
-    if (!listed) return;
-  }
-  const Framed codec = listed ? ExpectedCodecOf(*listed) : Framed::kNone;
-  if (codec == Framed::kNone || BeginsWithFrameOf(codec, data)) return;
-  for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
-    if (!stream->IsSuperseded() || stream->GetProgramNumber() != listed->GetProgramNumber()) continue;
-    // One whose probe has not settled, on a few frames in the start-up, goes by its stream_type.
-    const DTSStreamPID* const other = AsPesStream(*stream);
-    if (other && BeginsWithFrameOf(ExpectedCodecOf(*other), data)) {
-      sorting.taking = stream;
-      sorting.head = head;
-      return;
-    }
-  }
-  // The first PES packets of the buffer may be those of another codec, whose PMT it no longer holds: they are kept
-  // for the stream that a later PMT lists, as those of a PID without a stream. Where the PID has a stream of another
-  // codec, that one has been probed with them, and may have settled on their codec or on that of the PMT.
-  if (!head || HasSupersededStream(pid)) return;
-  sorting.without_stream = FrameCodecOf(data) != Framed::kNone;
-  sorting.head = sorting.without_stream;
-}
-
-void DTSTransportStream::SortInPlace(uint16_t pid, std::optional<std::span<const uint8_t>> data, Sorting& sorting) {
-  std::swap(sorting.in_place, sorting.in_place_before);
-  sorting.in_place.clear();
-  // Each programme's listed stream keeps every packet that its own codec's frame begins, or that it cannot tell.
-  // Only one kept for its frames takes the others: those superseded otherwise await a PMT that lists them again.
-  for (TSStreamPIDBase* const listed : StreamsOf(pid)) {
-    if (listed->IsSuperseded()) continue;
-    const uint32_t program = listed->GetProgramNumber();
-    TSStreamPIDBase* instead = nullptr;
-    if (data) {
-      const DTSStreamPID* const pes = AsPesStream(*listed);
-      const Framed codec = pes ? ExpectedCodecOf(*pes) : Framed::kNone;
-      if (codec == Framed::kNone || BeginsWithFrameOf(codec, *data)) continue;
-      for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
-        if (!stream->IsSuperseded() || stream->GetProgramNumber() != program || !IsKeptForFrames(stream)) continue;
-        const DTSStreamPID* const other = AsPesStream(*stream);
-        if (other && BeginsWithFrameOf(ExpectedCodecOf(*other), *data)) {
-          instead = stream;
-          break;
-        }
-      }
-    }
-    // One that a bit error spoilt at its start, in its header or its first frame, stays with the stream kept for its
-    // frames that took the one before it: the keeping ends with the listed codec's frame.
-    for (TSStreamPIDBase* const before : sorting.in_place_before) {
-      if (!instead && IsKeptForFrames(before) && before->GetProgramNumber() == program) instead = before;
-    }
-    if (instead && std::ranges::find(sorting.in_place, instead) == sorting.in_place.end()) {
-      sorting.in_place.push_back(instead);
-    }
-  }
-}
-
-void DTSTransportStream::DeliverInPlace(uint16_t pid, const Sorting& sorting, const TSPacketDelivery& delivery) {
-  if (sorting.in_place.empty()) return DeliverToStreams(pid, delivery);
-  // One that has gone meanwhile takes nothing, and its programme's listed stream takes the packet.
-  const auto takes_in_place = [&](const TSStreamPIDBase* stream) {
-    return std::ranges::find(sorting.in_place, stream) != sorting.in_place.end() && IsKeptForFrames(stream);
-  };
-  // By index, since a stream may add or remove others while it is called. One kept for its frames that a PMT has
-  // listed again takes them as either.
-  for (size_t at = 0; at < StreamsOf(pid).size(); ++at) {
-    TSStreamPIDBase* const stream = StreamsOf(pid)[at];
-    if (takes_in_place(stream) || (!stream->IsSuperseded() && !IsTakenInPlace(sorting, stream->GetProgramNumber()))) {
-      stream->OnDelivery(delivery);
-    }
-  }
-}
-
-void DTSTransportStream::Watch(TSStreamPIDBase& stream) {
-  if (!creates_streams_ || stream.IsSuperseded()) return;
-  const DTSStreamPID* const pes = AsPesStream(stream);
-  if (!pes || ExpectedCodecOf(*pes) == Framed::kNone) return;
-  if (watch_of_pid_.empty()) watch_of_pid_.resize(SPL_TS::kPidCount);
-  watch_of_pid_[stream.GetPID()] = &watches_[stream.GetPID()];
-  SortUnitStarts(stream.GetPID(), true);
-}
-
-void DTSTransportStream::DeliverWatched(AudioWatch& watch, const TSPacketDelivery& delivery) {
-  const uint16_t pid = delivery.packet.GetHeader()->GetPID();
-  // Only while its packets are held does a PID's every packet come.
-  if (!delivery.packet.GetHeader()->IsUnitStart()) {
-    if (watch.holder.stream) return HoldOrGiveBack(watch, delivery);
-    return DeliverToStreams(pid, delivery);
-  }
-  // Of one programme, whose one stream is listed: known until a stream comes or goes, or that one is superseded.
-  DTSStreamPID* listed = watch.listed;
-  if (!listed || watch.members_changes != GetMembersChanges() || listed->IsSuperseded()) {
-    listed = nullptr;
-    for (TSStreamPIDBase* const stream : StreamsOf(pid)) {
-      if (stream->IsSuperseded()) continue;
-      if (listed) {
-        listed = nullptr;
-        break;
-      }
-      listed = AsPesStream(*stream);
-      if (!listed) break;
-    }
-    watch.listed = listed;
-    watch.members_changes = GetMembersChanges();
-    watch.settled = !listed || listed->GetStreams().empty();  // so that the codec is asked below
-  }
-  if (listed && watch.settled != !listed->GetStreams().empty()) {
-    watch.settled = !listed->GetStreams().empty();
-    watch.codec = ExpectedCodecOf(*listed);
-  }
-  if (watch.holder.stream && watch.holder.stream != listed) EndHold(watch, pid, *watch.holder.stream);
-  const std::optional<std::span<const uint8_t>> data =
-      delivery.has_unit ? PesDataOf(delivery.unit) : std::optional<std::span<const uint8_t>>();
-  if (data) {
-    watch.since += watch.since <= kMostQuiet;
-    watch.quiet -= watch.quiet > 0;
-  }
-  if (!listed || watch.codec == Framed::kNone) {
-    watch.aligned = false;
-  } else if (!data) {
-    // One whose header a bit error spoilt, or that the packet cuts short, goes where the one before it went.
-    if (watch.holder.stream) return HoldOrGiveBack(watch, delivery);
-  } else if (BeginsWithSyncOf(watch.codec, *data) ||
-             ((watch.aligned || watch.holder.stream) && BeginsWithFrameOf(watch.codec, *data))) {
-    // Its header is parsed only where its sync word does not tell, and only of a PID whose PES packets begin with
-    // frames.
-    if (watch.holder.stream) {
-      EndHold(watch, pid, *listed);
-      // A bit error, or a PID that carries two codecs' PES packets by turns: the next holds wait the longer, the more
-      // often it happens.
-      if (watch.since > kMostQuiet) watch.backoff = kFirstQuiet;
-      watch.quiet = watch.backoff;
-      watch.backoff = std::min(watch.backoff * 2, kMostQuiet);
-      watch.since = 0;
-    }
-    watch.aligned = true;
-  } else if (watch.holder.stream) {
-    return HoldOrGiveBack(watch, delivery);
-  } else if (std::exchange(watch.aligned, false) && watch.quiet == 0 && held_pids_.size() < kMostHeldPids) {
-    watch.held = FrameCodecOf(*data);
-    if (watch.held != Framed::kNone) {
-      watch.holder = {listed, listed};
-      held_pids_.push_back(pid);
-      SortPackets(pid, true);
-      return HoldOrGiveBack(watch, delivery);
-    }
-  }
-  DeliverToStreams(pid, delivery);
-}
-
-void DTSTransportStream::HoldOrGiveBack(AudioWatch& watch, const TSPacketDelivery& delivery) {
-  if (ahead_of_pmt_.Hold(delivery)) return;
-  // The codec has changed with no PMT to tell: the listed stream takes what it carries, as a player's would.
-  DTSStreamPID* const stream = watch.holder.stream;
-  const uint16_t pid = delivery.packet.GetHeader()->GetPID();
-  EndHold(watch, pid, *stream);
-  watch.aligned = false;
-  DeliverToStreams(pid, delivery);
-}
-
-void DTSTransportStream::GiveBackHeld(const std::function<bool(uint16_t)>& of) {
-  for (size_t at = held_pids_.size(); at-- > 0;) {
-    if (at >= held_pids_.size() || !of(held_pids_[at])) continue;
-    const uint16_t pid = held_pids_[at];
-    AudioWatch& watch = watches_[pid];
-    EndHold(watch, pid, *watch.holder.stream);
-    watch.aligned = false;
-  }
-}
-
-void DTSTransportStream::EndHold(AudioWatch& watch, uint16_t pid, TSStreamPIDBase& stream) {
-  StopHolding(watch, pid);
-  ahead_of_pmt_.GiveTo(stream, /*however_old=*/true);
-}
-
-void DTSTransportStream::StopHolding(AudioWatch& watch, uint16_t pid) {
-  watch.holder = {nullptr, nullptr};
-  std::erase(held_pids_, pid);
-  if (!sorted_.contains(pid)) SortPackets(pid, false);
-}
-
-void DTSTransportStream::ReleaseStreamsStillUnlisted(uint16_t program) {
-  // By the PMT held, which a PMT of the same number on another PID does not replace.
-  const auto pmt = GetPMTs().find(program);
-  for (auto awaiting = awaiting_pmt_.begin(); awaiting != awaiting_pmt_.end();) {
-    const auto [pid, number] = *awaiting;
-    if (number != program) {
-      ++awaiting;
-      continue;
-    }
-    awaiting = awaiting_pmt_.erase(awaiting);
-    const bool listed = pmt != GetPMTs().end() && pmt->second.FindEntry(pid);
-    if (!listed) set_aside_.erase({pid, program});
-    // Listed again, under another stream_type than a stream kept meanwhile, the PID keeps the stream of that type.
-    if (!listed || HasSupersededStream(pid)) {
-      OnStreamUnlisted(pid, program, false);
-    }
-  }
+  return retyped_.Keeps(stream, hold_.IsHolding(stream.GetPID()));
 }
 
 void DTSTransportStream::CreateDetectedStreams() {
@@ -624,14 +133,9 @@ void DTSTransportStream::CreateDetectedStreams() {
     Adopt(AllocateRegistered<DTSStreamPIDForwarded>(*dispatcher_, pid, 0U, OutputType::kTransportStream));
   }
   TSTransportStream::CreateDetectedStreams();
-  for (TSStreamPIDBase* stream : GetPIDStreams()) {
-    const DTSStreamPID* const pes = AsPesStream(*stream);
-    if (!stream->IsSuperseded() && (!pes || CodecOf(*pes) == Framed::kNone)) continue;
-    SortPackets(stream->GetPID(), true);
-    sorted_.try_emplace(stream->GetPID());
-  }
+  retyped_.SortRetypedPids();
   started_up_ = true;
-  for (TSStreamPIDBase* stream : GetPIDStreams()) Watch(*stream);
+  for (TSStreamPIDBase* stream : GetPIDStreams()) hold_.Watch(*stream);
   AskLetGoAgain();
   earlier_index_.Clear();
   OfferPacketsWithoutStream(creates_streams_);
@@ -639,37 +143,25 @@ void DTSTransportStream::CreateDetectedStreams() {
 
 void DTSTransportStream::Reset() {
   TSTransportStream::Reset();
-  // What is held goes with the rest of what was under way: a host flushes after it has begun a new segment, which
-  // packets of the old one must not reach.
-  while (!held_pids_.empty()) StopHolding(watches_[held_pids_.back()], held_pids_.back());
+  hold_.Restart();
   // The buffer is parsed again from its start, or the input starts again.
   earlier_index_.Clear();
-  for (auto& [pid, sorting] : sorted_) sorting = {};
-  for (auto& [pid, watch] : watches_) watch.aligned = false;
+  retyped_.Restart();
   unlisted_.Clear();
-  ahead_of_pmt_.Clear();
   input_ended_ = false;
 }
 
 void DTSTransportStream::RemoveChild(SPL::BaseRelation* child) {
-  std::erase_if(added_, [child](const Added& added) { return added.node == child; });
-  std::erase_if(kept_for_frames_, [child](const Added& kept) { return kept.node == child; });
-  std::erase_if(stale_, [child](const Added& stale) { return stale.node == child; });
-  for (size_t at = held_pids_.size(); at-- > 0;) {
-    const uint16_t pid = held_pids_[at];
-    AudioWatch& watch = watches_[pid];
-    if (watch.holder.node != child) continue;
-    // What it did not give out goes with it.
-    StopHolding(watch, pid);
-    ahead_of_pmt_.Forget(pid);
-  }
+  std::erase_if(added_, [child](const PesStreamNode& added) { return added.node == child; });
+  retyped_.Forget(child);
+  hold_.Forget(child);
   TSTransportStream::RemoveChild(child);
 }
 
 void DTSTransportStream::EndInput() {
   TSTransportStream::EndInput();
   input_ended_ = true;
-  GiveBackHeld([](uint16_t) { return true; });
+  hold_.GiveBackAll();
   for (TSStreamPIDBase* stream : GetPIDStreams()) {
     if (auto* const pes = AsPesStream(*stream)) pes->EndInput();
   }
@@ -677,20 +169,9 @@ void DTSTransportStream::EndInput() {
 
 bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
   // Whether a stream that the replay unlists is still listed is seen once the replay has read the last tables.
-  if (!started_up_ || replaying_) {
-    if (!stream.HasSeenPayload() && !replaying_) return true;
-    unlisted_in_start_up_.emplace(stream.GetPID(), stream.GetProgramNumber());
-    // It takes none of the PID's packets from here on, until a PMT lists it again.
-    if (!stream.IsSuperseded()) {
-      set_aside_.insert_or_assign({stream.GetPID(), stream.GetProgramNumber()},
-                                  earlier_packets_ ? earlier_packets_->GetCurrent() : 0);
-    }
-    return false;
-  }
+  if (!IsLive()) return unlisted_in_start_up_.LetGo(stream);
   // What is held of its PID, its last unit, or the late stream that its probe still holds, goes out first.
-  if (AudioWatch* const watch = FindWatch(stream.GetPID()); watch && watch->holder.stream == &stream) {
-    EndHold(*watch, stream.GetPID(), stream);
-  }
+  hold_.EndHoldOf(stream);
   if (auto* const pes = AsPesStream(stream)) pes->EndInput();
   if (!dispatcher_) return true;
   // A stream of another type that the PID has now, or still has, feeds outputs of its own.
@@ -705,33 +186,8 @@ bool DTSTransportStream::LetGo(TSStreamPIDBase& stream) {
 
 void DTSTransportStream::ReleaseStreamsUnlistedInStartUp() {
   // What comes from now on is delivered as it comes: each PID's packets go by the PMT.
-  for (const auto& [pid, sorting] : std::exchange(sorted_, {})) SortPackets(pid, false);
-  for (const auto& [pid, program] : std::exchange(unlisted_in_start_up_, {})) {
-    if (program > UINT16_MAX) continue;
-    // A later PMT may have listed it again, unless the PAT has dropped its programme since.
-    const auto pmt = GetPMTs().find(static_cast<uint16_t>(program));
-    if (IsPATWhole() && IsUnlistedProgram(program)) {
-      OnStreamUnlisted(pid, static_cast<uint16_t>(program), false);
-    } else if (pmt != GetPMTs().end() && pmt->second.FindEntry(pid)) {
-      // Listed under another stream_type, the stream of its earlier type goes, now that its output has had the
-      // buffer's data.
-      if (HasSupersededStream(pid)) OnStreamUnlisted(pid, static_cast<uint16_t>(program), false);
-    } else {
-      // Where the buffer ends is where the input was cut, and a multiplexer may send a stream's data back on its PID
-      // a little before the PMT that lists it there again: the programme's next PMT decides, as it would have had
-      // the buffer gone on. At the end of the input none comes.
-      if (input_ended_) {
-        OnStreamUnlisted(pid, static_cast<uint16_t>(program), false);
-      } else {
-        awaiting_pmt_.emplace(pid, static_cast<uint16_t>(program));
-      }
-    }
-  }
-  // Only those that still await a PMT may take their PID's packets again.
-  std::erase_if(set_aside_, [this](const auto& entry) {
-    const auto [pid, program] = entry.first;
-    return program > UINT16_MAX || !awaiting_pmt_.contains({pid, static_cast<uint16_t>(program)});
-  });
+  retyped_.StopSorting();
+  unlisted_in_start_up_.Release();
 }
 
 void DTSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
@@ -739,7 +195,7 @@ void DTSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
   if (!started_up_ || !stream) return;
   // What was kept of the PID goes to a stream that its PMT makes now, and to no other.
   if (added_.empty() || added_.back().stream != stream) unlisted_.Forget(stream->GetPID());
-  Watch(*stream);
+  hold_.Watch(*stream);
   // Both are final: their type is told by one compare each, where a cast that fails searches the whole hierarchy, a
   // cost that a flood of PMTs retyping their streams would pay for every entry.
   if (const std::type_info& kind = typeid(*stream);

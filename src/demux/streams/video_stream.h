@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "demux/streams/pes_stream.h"
+#include "platform/compiler.h"
 #include "platform/start_code.h"
 #include "spl/frame/event.h"
 #include "spl/frame/processor.h"
@@ -51,9 +52,9 @@ class VideoStream : public DPSPESStream {
  protected:
   /// Starts the timing afresh.
   virtual void ResetParsing() = 0;
-  void ProcessPayload(uint64_t position, const uint8_t* data, uint32_t size) final {
+  VELUNDA_INLINE void ProcessPayload(uint64_t position, const uint8_t* data, uint32_t size) final {
     // Most transport packets hold no start code, and are spared the processor.
-    const auto first = static_cast<uint32_t>(platform::FindStartCode(data, data + size) - data);
+    const auto first = static_cast<uint32_t>(platform::FindStartCodeInPayload(data, data + size) - data);
     if (first != size)
       processor_.Process(position + first, data + first, static_cast<int32_t>(size - first), false, false);
   }

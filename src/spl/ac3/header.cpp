@@ -11,8 +11,6 @@ namespace {
 
 constexpr uint32_t kSyncWordSize = 2;
 constexpr uint32_t kLongestHeader = 10;  // Bytes up to langcod.
-constexpr uint8_t kLastAc3Bsid = 10;
-constexpr uint8_t kLastEac3Bsid = 16;
 constexpr uint16_t kShortestEac3Frame = 7;
 constexpr uint32_t kSamplesPerBlock = 256;
 constexpr uint32_t kSamplesPerAc3Frame = 6 * kSamplesPerBlock;

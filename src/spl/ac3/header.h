@@ -12,6 +12,10 @@ namespace SPL_AC3 {
 /// 0B 77, or 77 0B where the bytes of every 16-bit word are exchanged.
 constexpr bool IsSyncWord(const uint8_t* p) { return (p[0] == 0x0B && p[1] == 0x77) || (p[0] == 0x77 && p[1] == 0x0B); }
 
+/// bsid up to this is AC-3's, above it up to `kLastEac3Bsid` E-AC-3's (ATSC A/52, Annex E); higher ones are neither's.
+constexpr uint8_t kLastAc3Bsid = 10;
+constexpr uint8_t kLastEac3Bsid = 16;
+
 struct AC3Hdr : SPL::BaseHeaderSimple {
   bool Parse(const uint8_t* data, uint32_t size);
 

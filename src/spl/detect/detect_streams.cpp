@@ -8,6 +8,7 @@
 #include "spl/aac/adts_header.h"
 #include "spl/ac3/header.h"
 #include "spl/aes/header.h"
+#include "spl/detect/audio_frames.h"
 #include "spl/dts/header.h"
 
 namespace SPL {
@@ -69,21 +70,6 @@ bool HasDtsExtension(const BufferSequential& buffer) {
 }
 
 }  // namespace
-
-bool BeginsWithFrameOf(ESType codec, const uint8_t* data, uint32_t size) {
-  switch (codec) {
-    case kMpegAudio:
-      return SPL_AES::AESHdr().Parse(data, size);
-    case kAacAdts:
-      return SPL_AAC::AACHdr().Parse(data, size);
-    case kAc3:
-      return SPL_AC3::AC3Hdr().Parse(data, size);
-    case kDts:
-      return SPL_DTS::DTSHdr().Parse(data, size);
-    default:
-      return false;
-  }
-}
 
 void DetectStreams::AddData(const uint8_t* data, uint32_t size, bool unit_start, int64_t pts) {
   if (unit_start && signal_ == Signal::kUnseen) LookAtFirstPacket(data, size);

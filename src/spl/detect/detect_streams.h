@@ -185,8 +185,4 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   SPL_TS::TSTablePMTDescriptors pmt_descriptors_;
 };
 
-/// Whether a frame header of `codec` begins the data: MPEG audio, AAC in ADTS, AC-3 or enhanced AC-3, or DTS; false
-/// for any other codec.
-bool BeginsWithFrameOf(ESType codec, const uint8_t* data, uint32_t size);
-
 }  // namespace SPL

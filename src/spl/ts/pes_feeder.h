@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/compiler.h"
 #include "spl/frame/start_code_parser.h"
 #include "spl/ps/program_stream.h"
 #include "spl/ps/start_codes.h"
@@ -41,26 +42,19 @@ class PesFeeder {
   bool Start(SPL_PS::PSProgramStream& target, uint64_t position, const uint8_t* data, uint32_t size,
              bool discontinuity);
 
-  /// `Target` is a `PSProgramStream`, by its own type, so that a final `OnData` is called directly.
+  /// `Target` is a `PSProgramStream`, by its own type, so that a final `OnData` is called directly. Inlined, so that
+  /// a payload that continues a PES packet reaches the target in the call that delivered its transport packet.
   template <class Target>
-  bool Continue(Target& target, uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) {
-    // A header that a packet without payload_unit_start_indicator begins with, as one that a bit error cleared; not
-    // within the PES packet that PES_packet_length says goes on, unless packets were lost. Before the PID has shown
-    // its stream_id, `IsTimedOwnHeader` asks for one of its kind.
-    if (size > SPL_PS::kPacketPrefixSize &&
-        (data[SPL::kStartCodePrefixSize] == own_stream_id_ || data[SPL::kStartCodePrefixSize] == carried_stream_id_ ||
-         own_stream_id_ == 0) &&
-        state_ != State::kHeldHeader && (stated_left_ == 0 || discontinuity) && SPL::IsStartCodePrefix(data) &&
-        IsTimedOwnHeader({data, size})) [[unlikely]] {
-      return Start(target, position, data, size, discontinuity);
+  VELUNDA_INLINE bool Continue(Target& target, uint64_t position, const uint8_t* data, uint32_t size,
+                               bool discontinuity) {
+    // Most payloads only continue the PES packet under way. Those that may begin a header, follow lost packets or
+    // find the feeder in another state take the long way, whose calls would have every payload save registers.
+    if ((size > SPL_PS::kPacketPrefixSize && SPL::IsStartCodePrefix(data)) || discontinuity ||
+        state_ != State::kFeeding) [[unlikely]] {
+      return ContinueAny(target, position, data, size, discontinuity);
     }
-    // Behind lost packets, what PES_packet_length leaves to come is not known.
-    stated_left_ = discontinuity ? 0 : stated_left_ - std::min(stated_left_, size);
-    if (state_ != State::kFeeding) [[unlikely]] {
-      if (const std::optional<bool> result = Resume(target, position, {data, size}, discontinuity)) return *result;
-    }
-    SPL::SkipInfo skip;
-    return target.OnData(position, data, size, &skip, discontinuity);
+    stated_left_ -= std::min(stated_left_, size);
+    return target.OnData(position, data, size, &reply_, false);
   }
 
   /// Forgets all but the signalled stream_id.
@@ -97,6 +91,26 @@ class PesFeeder {
                              bool discontinuity);
   void Hold(State state, uint64_t position, std::span<const uint8_t> bytes);
 
+  template <class Target>
+  [[gnu::noinline]] bool ContinueAny(Target& target, uint64_t position, const uint8_t* data, uint32_t size,
+                                     bool discontinuity) {
+    // A header that a packet without payload_unit_start_indicator begins with, as one that a bit error cleared; not
+    // within the PES packet that PES_packet_length says goes on, unless packets were lost. Before the PID has shown
+    // its stream_id, `IsTimedOwnHeader` asks for one of its kind.
+    if (size > SPL_PS::kPacketPrefixSize && SPL::IsStartCodePrefix(data) &&
+        (data[SPL::kStartCodePrefixSize] == own_stream_id_ || data[SPL::kStartCodePrefixSize] == carried_stream_id_ ||
+         own_stream_id_ == 0) &&
+        state_ != State::kHeldHeader && (stated_left_ == 0 || discontinuity) && IsTimedOwnHeader({data, size})) {
+      return Start(target, position, data, size, discontinuity);
+    }
+    // Behind lost packets, what PES_packet_length leaves to come is not known.
+    stated_left_ = discontinuity ? 0 : stated_left_ - std::min(stated_left_, size);
+    if (state_ != State::kFeeding) {
+      if (const std::optional<bool> result = Resume(target, position, {data, size}, discontinuity)) return *result;
+    }
+    return target.OnData(position, data, size, &reply_, discontinuity);
+  }
+
   State state_ = State::kFeeding;
   bool open_ = false;         // a PES packet is under way
   uint32_t stated_left_ = 0;  // of its bytes, by its PES_packet_length, still to come; 0 if none or unknown
@@ -109,6 +123,8 @@ class PesFeeder {
   uint32_t held_size_ = 0;
   uint64_t held_position_ = 0;  // of the first byte held
   std::array<uint8_t, kCapacity> held_{};
+  SPL::SkipInfo reply_;  // of the target to a continuation, which nothing reads; kept here, so that a continuation's
+                         // call of the target is its last
 };
 
 }  // namespace SPL_TS

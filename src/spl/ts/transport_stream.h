@@ -147,12 +147,6 @@ class TSTransportStream : public SPL::BaseStream,
   /// releases those that a PMT no longer lists. A programme that its PMT numbered otherwise goes with the entry that
   /// named its PMT PID.
   void OnProgramsUnlisted(std::span<const uint16_t> programs) final;
-  /// Of a stream that no PMT held lists any more, or whose programme the PAT has dropped: true once it has given out
-  /// what it holds, and may be released.
-  virtual bool LetGo(TSStreamPIDBase& /*stream*/) { return true; }
-  /// Of a stream whose PID a PMT now lists under another stream_type: true if it is kept, superseded, for frames of
-  /// its own that may still come. It is then released by the override, not by `LetGo`.
-  virtual bool KeepsForItsFrames(TSStreamPIDBase& /*stream*/) { return false; }
   /// Whether the current PAT leaves the programme out, under its number and under any other that its PMT gives.
   bool IsUnlistedProgram(uint32_t program_number) const;
   /// Once offered, each packet of a PID that has no stream and whose sections are not read, null packets aside, goes
@@ -161,9 +155,33 @@ class TSTransportStream : public SPL::BaseStream,
   /// Its payload is the PID's: a gap since the PID's last payload shows in `payload_gap`, as it would to a stream
   /// made for the PID now. A payload sent twice is not told apart.
   virtual void OnPacketWithoutStream(const TSPacketDelivery& /*delivery*/) {}
+
+  // The hooks by which a derived stream keeps a PID's streams beyond their listing and sorts the PID's packets among
+  // them. Who owns what: the relation graph owns every stream, and a release of its node ends it; this class owns
+  // the routing of each PID (its list of streams, and the two flags that `SortPackets` and `SortUnitStarts` set in
+  // it) and asks before it releases a stream that it made for the tables; the derived class answers, and owns the
+  // release of each stream that it keeps, which it calls itself. Each hook runs on the parsing thread, inside
+  // `OnPacket` or a table that it completes, and may add or release streams of any PID, the one at hand too.
+  //
+  //   hook               called                                                  answers
+  //   LetGo              the tables drop a stream, or the bounds want its room    true: released now
+  //   KeepsForItsFrames  a PMT lists the stream's PID under another stream_type   true: kept by the override
+  //   DeliverSorted      a packet of a sorted PID, or a sorted unit start         hands the packet on
+  //   SortPackets        by the override, when it begins or ends sorting a PID    -
+  //   SortUnitStarts     by the override, likewise for the PID's unit starts      -
+
+  /// Of a stream that no PMT held lists any more (`OnStreamUnlisted`), whose programme the PAT has dropped
+  /// (`OnProgramsUnlisted`) or a PMT has renumbered without it, or that the bounds release to make room for another:
+  /// true once it has given out what it holds, and may be released, which this does at once. False keeps it: one that
+  /// a PMT dropped is superseded then and takes no more packets by the PMT. The override may have it unlisted again
+  /// later (`OnStreamUnlisted`), and the bounds ask again after `AskLetGoAgain`.
+  virtual bool LetGo(TSStreamPIDBase& /*stream*/) { return true; }
   /// `LetGo` may now let go of a stream that it kept: the bound asks it again.
   void AskLetGoAgain() { no_room_since_.reset(); }
-  /// From now on the PID's packets go to `DeliverSorted`, or no longer.
+  /// Of a stream whose PID a PMT now lists under another stream_type, asked before `LetGo`: true if it is kept,
+  /// superseded, for frames of its own that may still come. The override releases it then, not `LetGo`'s caller.
+  virtual bool KeepsForItsFrames(TSStreamPIDBase& /*stream*/) { return false; }
+  /// From now on the PID's packets go to `DeliverSorted`, or no longer. Only the override sets it.
   void SortPackets(uint16_t pid, bool sorted) {
     if (pid < kPidCount) StateOf(pid).sorted = sorted;
   }
@@ -171,7 +189,9 @@ class TSTransportStream : public SPL::BaseStream,
   void SortUnitStarts(uint16_t pid, bool sorted) {
     if (pid < kPidCount) StateOf(pid).unit_starts_sorted = sorted;
   }
-  /// Of a PID whose packets are sorted: hands the packet to those of the PID's streams that take it.
+  /// Of a PID whose packets or unit starts are sorted, in place of the delivery to its streams and once its payload
+  /// has been taken: hands the packet to those of the PID's streams that take it, if any, with `DeliverToStreams` or
+  /// one by one. The delivery and the bytes that it points to are lent for the call: what is kept is copied.
   virtual void DeliverSorted(const TSPacketDelivery& delivery) {
     DeliverToStreams(StateOf(delivery.packet.GetHeader()->GetPID()), delivery);
   }

@@ -6,8 +6,7 @@
 #include <utility>
 
 #include "logging/parser_log.h"
-#include "spl/ac3/header.h"
-#include "spl/dts/header.h"
+#include "spl/detect/audio_frames.h"
 #include "spl/ts/pid_stream.h"
 #include "spl/ts/pid_stream_sl.h"
 #include "spl/ts/stream_classification.h"
@@ -29,14 +28,6 @@ constexpr int64_t kUnrecognisedPatience = 10 * kSilentPatience;
 /// Ends every wait, whatever the clock says: ten seconds of a PMT that is sent every 25 ms.
 constexpr int64_t kMostPMTRepeatsToWait = 400;
 constexpr size_t kMinAutoCreatePayload = 21;
-
-/// The audio codec whose frame begins a private_stream_1 payload, as DVB carries AC-3, E-AC-3 and DTS there, or
-/// `kNone`.
-ESType AudioCodecAt(std::span<const uint8_t> payload) {
-  const auto size = static_cast<uint32_t>(payload.size());
-  if (SPL_AC3::AC3Hdr().Parse(payload.data(), size)) return ESType::kAc3;
-  return SPL_DTS::DTSHdr().Parse(payload.data(), size) ? ESType::kDts : ESType::kNone;
-}
 
 /// Whether EBU data units (ETSI EN 300 472, 4.3) behind a data_identifier hold teletext: a unit of teletext,
 /// teletext subtitles or stuffing, behind units of the ids that the standard leaves to users (0x80 to 0xFE), which
@@ -82,7 +73,7 @@ ESType ESTypeOfPesStart(std::span<const uint8_t> payload) {
   // Multiplexers begin each audio PES packet with a frame: one that begins otherwise leaves it to the next.
   if (IsPrivateStream1Id(pes.stream_id) && pes.GetHeaderSize() < payload.size()) {
     const std::span<const uint8_t> data = payload.subspan(pes.GetHeaderSize());
-    const ESType codec = AudioCodecAt(data);
+    const ESType codec = SPL::AudioCodecAt(data);
     return codec != ESType::kNone ? codec : DataOfIdentifier(data);
   }
   return ESType::kNone;
