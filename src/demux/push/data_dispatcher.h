@@ -83,8 +83,10 @@ class DataDispatcher final : public IDataDispatcher {
   uint32_t Carry(const uint8_t* held, uint32_t held_size, uint32_t size, uint32_t consumed);
   /// Parses the bytes carried with the block behind them. Returns how many of the block's bytes it has taken.
   uint32_t ProcessCarried(int64_t position, const uint8_t* data, uint32_t size, bool final);
-  bool IsDetectionDue(uint32_t previous_size, bool final) const;
-  bool IsDetectionBufferFull() const;
+  bool IsDetectionDue(uint32_t previous_size, bool final);
+  bool IsDetectionBufferFull();
+  /// Whether a transport stream waits for its tables in a buffer that can grow no further.
+  bool AwaitsTablesAtLastCapacity();
   TsInitOptions BuildTsInitOptions() const;
   void FinishDetection();
   /// Drops the detection buffer and the tables collected from it; the next byte has position 0.

@@ -225,7 +225,10 @@ uint32_t DataDispatcher::BufferForDetection(const uint8_t* data, uint32_t size) 
   SPL::BufferSequential& buffer = detection_buffer_;
   if (buffer.GetCapacity() == 0 && !buffer.Allocate(kLaterDetectionCapacity)) throw std::bad_alloc();
   LOG_PUSH(kVerbose, "size of data to process %u, free space in init buffer %u", size, buffer.GetFreeSpace());
-  if (size > buffer.GetFreeSpace()) {
+  // Packets that wait for their tables are the first pictures of streams not known yet: the block fills the buffer,
+  // which then drops what it must, and the caller offers the rest again. A full buffer that has not dropped, as when
+  // the probe failed, is cleared all the same, so that the input moves on.
+  if (size > buffer.GetFreeSpace() && (buffer.GetFreeSpace() == 0 || !AwaitsTablesAtLastCapacity())) {
     buffer_position_ += buffer.GetDataSize();
     buffer.Clear();
     LOG_PUSH(kDebug, "Not enough free space in init buffer, clearing buffer");
@@ -249,7 +252,7 @@ void DataDispatcher::CollectTables(const uint8_t* data, uint32_t size) {
 }
 
 // The probes read the whole buffer, so they run only when it has grown a good deal or is about to be dropped.
-bool DataDispatcher::IsDetectionDue(uint32_t previous_size, bool final) const {
+bool DataDispatcher::IsDetectionDue(uint32_t previous_size, bool final) {
   if (final) return true;
   const uint32_t buffered = detection_buffer_.GetDataSize();
   if (buffered < settings_.m_dwInitBufferSize) {
@@ -262,10 +265,16 @@ bool DataDispatcher::IsDetectionDue(uint32_t previous_size, bool final) const {
 
 // While the input is unknown, the probes look at a window that slides on. Once it is known to be a transport stream,
 // whose streams may be slowed by damage, the buffered packets are what the outputs get, so they are kept while there
-// is room.
-bool DataDispatcher::IsDetectionBufferFull() const {
+// is room: all of it while the tables are awaited and the buffer can grow no further.
+bool DataDispatcher::IsDetectionBufferFull() {
+  if (AwaitsTablesAtLastCapacity()) return detection_buffer_.GetFreeSpace() == 0;
   const uint32_t kept_share = parser_.GetStreamType() == E_STREAM_TYPE::kTransport ? 8 : 2;
   return detection_buffer_.GetFreeSpace() < detection_buffer_.GetCapacity() / kept_share;
+}
+
+bool DataDispatcher::AwaitsTablesAtLastCapacity() {
+  return detection_buffer_.GetCapacity() >= kTableWaitCapacity &&
+         parser_.GetStreamType() == E_STREAM_TYPE::kTransport && parser_.AwaitsTables();
 }
 
 TsInitOptions DataDispatcher::BuildTsInitOptions() const {

@@ -117,6 +117,12 @@ class ContinuityTracker {
     doubted_ = 1;
   }
 
+  /// Whether a unit has begun on the PID (`Begins`) since its count started. A continuation before that carries the
+  /// rest of a unit whose start was missed, and nothing that can be delivered.
+  bool HasBegun() const { return begun_; }
+  /// Takes a packet that is the PID's own, which `unit_start` when its payload_unit_start_indicator is set.
+  void Begins(bool unit_start) { begun_ |= unit_start; }
+
   /// Whether a payload was kept (`KeepsLast`) since the counter last changed: only then can a payload repeat it.
   bool HasLast() const { return has_last_; }
   void KeepsLast() { has_last_ = true; }
@@ -129,6 +135,7 @@ class ContinuityTracker {
     started_ = false;
     gap_unreported_ = false;
     has_last_ = false;
+    begun_ = false;
     doubted_ = 0;
   }
   uint64_t GetGapCount() const { return gaps_; }
@@ -181,6 +188,7 @@ class ContinuityTracker {
   bool started_ = false;
   bool gap_unreported_ = false;
   bool has_last_ = false;
+  bool begun_ = false;
   int doubted_ = 0;    // packets held in doubt, at most `kMostDoubted`
   uint8_t first_ = 0;  // the counter of the first of two doubted packets; `counter_` is the second's
   Before before_;      // before the first doubted packet

@@ -29,6 +29,9 @@ bool TSTransportStream::MayHold(const TSPacketEvent& packet, const PIDState& sta
   if (header.GetAdaptationField().Has(TSAdaptationField::kDiscontinuity)) return false;
   // Of a PID that carries a clock and nothing that is used, only the PCR is at stake.
   if (state.streams.empty()) return state.clock;
+  // Before the PID's first unit start its packets carry nothing that can be delivered: the first unit start goes on,
+  // whichever count it breaks, and a packet that continued those before would lose its unit.
+  if (header.IsUnitStart() && !state.continuity.HasBegun()) return false;
   if (!state.last) return false;
   return std::ranges::all_of(state.streams, &TSStreamPIDBase::LetsDoubtedPacketsWait);
 }

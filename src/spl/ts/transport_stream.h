@@ -383,6 +383,7 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
 }
 
 VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, PIDState& state, bool gap) {
+  state.continuity.Begins(packet.GetHeader()->IsUnitStart() && packet.GetHeader()->HasPayload());
   if (packet.GetHeader()->GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(packet);
   Route(packet, state, gap);
 }

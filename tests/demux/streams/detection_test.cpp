@@ -775,6 +775,7 @@ TEST(Detection, FindsNothingInNoiseAndThenTheStreamBehindIt) {
 // A short capture in one block, as the probe sees it whole: a lost or a misplaced packet breaks a counter, and leaves
 // the sync bytes on their stride. Of two packets swapped, the one that comes early breaks the count from before, as
 // one that a bit error sent from another PID does, and is dropped: the stream is then as ffmpeg reads it without it.
+// So it is where the two are the stream's first, and the packet that begins its first PES packet comes second.
 TEST(EndOfInput, AShortCaptureWithABrokenCounterIsATransportStream) {
   const struct {
     const char* codec;
@@ -789,10 +790,11 @@ TEST(EndOfInput, AShortCaptureWithABrokenCounterIsATransportStream) {
     const Bytes capture = ReadFile(Clip("short.ts", std::string(arguments) + " -f mpegts"));
     ASSERT_LT(capture.size() / kPacketSize, 80u) << codec;
     std::vector<size_t> continuations;  // of the stream's PES packets
+    size_t first = SIZE_MAX;            // the stream's first packet, which begins its first PES packet
     for (size_t at = 0; at < capture.size(); at += kPacketSize) {
-      if (((capture[at + 1] & 0x1F) << 8 | capture[at + 2]) == 256 && !(capture[at + 1] & 0x40)) {
-        continuations.push_back(at);
-      }
+      if (((capture[at + 1] & 0x1F) << 8 | capture[at + 2]) != 256) continue;
+      first = std::min(first, at);
+      if (!(capture[at + 1] & 0x40)) continuations.push_back(at);
     }
     ASSERT_GT(continuations.size(), 4u) << codec;
     const size_t middle = continuations[continuations.size() / 2];
@@ -802,22 +804,27 @@ TEST(EndOfInput, AShortCaptureWithABrokenCounterIsATransportStream) {
       bytes.erase(at(bytes, packet), at(bytes, packet + kPacketSize));
       return bytes;
     };
-    Bytes swapped = capture;
-    std::swap_ranges(at(swapped, middle), at(swapped, middle + kPacketSize), at(swapped, middle + kPacketSize));
+    const auto swapped = [&](size_t packet) {
+      Bytes bytes = capture;
+      std::swap_ranges(at(bytes, packet), at(bytes, packet + kPacketSize), at(bytes, packet + kPacketSize));
+      return bytes;
+    };
     const struct {
       const char* damage;
       Bytes input;
       Bytes read;  ///< What ffmpeg is given.
     } kDamages[] = {
         {"a lost packet", without(middle), without(middle)},
-        {"two packets swapped", swapped, without(middle + kPacketSize)},
+        {"two packets swapped", swapped(middle), without(middle + kPacketSize)},
+        {"the first two packets swapped", swapped(first), without(first + kPacketSize)},
     };
     for (const auto& [damage, input, read] : kDamages) {
       SCOPED_TRACE(std::string(codec) + " with " + damage);
       RecordingHost host(WithoutTimeProcessing());
       host.PushToEnd(input, RecordingHost::kBlockSize);
       EXPECT_EQ(host.StreamType(), E_STREAM_TYPE::kTransport);
-      ASSERT_EQ(host.pins.size(), 1u);
+      EXPECT_EQ(host.pins.size(), 1u);
+      if (host.pins.size() != 1) continue;
       EXPECT_EQ(host.pins.front().id.pid, 256);
       EXPECT_TRUE(SameBytes(host.pins.front().bytes, StreamBytes(Store("damaged.ts", read), "0")));
     }

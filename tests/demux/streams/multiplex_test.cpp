@@ -321,14 +321,16 @@ TEST(Programmes, OfABusyHdMultiplexEachGiveAllTheirVideo) {
   const struct {
     int programmes;
     int cut_table_sets;  // of the first PATs and PMTs
-  } cases[] = {{8, 0}, {12, 0}, {20, 0}, {30, 0}, {40, 0}, {8, 5}};
-  for (const auto& [programmes, cut_table_sets] : cases) {
-    const HdMultiplex multiplex = MakeHdMultiplex(programmes);
+    HdPictures pictures = HdPictures::kBusy;
+  } cases[] = {{8, 0}, {12, 0}, {20, 0}, {30, 0}, {40, 0}, {8, 5}, {20, 4, HdPictures::kLarge1080p}};
+  for (const auto& [programmes, cut_table_sets, pictures] : cases) {
+    const HdMultiplex multiplex = MakeHdMultiplex(programmes, pictures);
     const Bytes input = WithoutFirstTables(ReadFile(multiplex.path), programmes, cut_table_sets);
     const Bytes video = StreamBytes(multiplex.programme, "v:0");  // what ffmpeg copied into each programme
     for (const size_t block_size : {size_t{1'316}, size_t{65'536}}) {
       SCOPED_TRACE(std::to_string(programmes) + " programmes, " + std::to_string(cut_table_sets) +
-                   " table sets cut, blocks of " + std::to_string(block_size));
+                   " table sets cut, pictures " + std::to_string(static_cast<int>(pictures)) + ", blocks of " +
+                   std::to_string(block_size));
       RecordingHost host(WithoutTimeProcessing());
       host.PushToEnd(input, block_size);
       EXPECT_EQ(host.pins.size(), size_t(2 * programmes)) << testing::PrintToString(host.PinNames());

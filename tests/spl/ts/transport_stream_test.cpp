@@ -204,6 +204,9 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
        "abcdef",
        {2, 3},
        2},
+      // Of the PID's first two packets swapped, the early one continues a PES packet that nothing began: the unit
+      // start behind it goes on, and the count from it.
+      {"the first two swapped", {More(4, "b"), Start(3, "a"), More(5, "c"), More(6, "d")}, "bacd", {1, 2}, 2},
       {"repeated", {Start(3, "a"), Start(3, "a"), More(4, "b"), More(4, "b"), More(5, "b")}, "abb", {}, 0},
       {"counter stands still", {Start(0, "a"), More(0, "b"), More(0, "c")}, "abc", {}, 0},
       {"no payload", {Start(3, "a"), More(3, ""), More(4, "b")}, "ab", {}, 0},
