@@ -1,5 +1,6 @@
 #include "demux/streams/listed_pes_stream.h"
 
+#include "spl/detect/detect_streams.h"
 #include "spl/ts/stream_type.h"
 
 namespace DMX::STREAMS {
@@ -24,19 +25,12 @@ Framed CodecOf(const DTSStreamPID& stream) {
 
 Framed ExpectedCodecOf(const DTSStreamPID& stream) {
   if (!stream.GetStreams().empty()) return CodecOf(stream);
-  switch (stream.GetRequestedType()) {
-    case SPL::ESType::kMpegAudio:
-      return Framed::kMpegAudio;
-    case SPL::ESType::kAc3:
-      if (stream.GetStreamType() == SPL_TS::StreamType::kAc3) return Framed::kAc3;
-      return stream.GetStreamType() == SPL_TS::StreamType::kEac3 ? Framed::kEac3 : Framed::kAc3OrEac3;
-    case SPL::ESType::kDts:
-      return Framed::kDts;
-    case SPL::ESType::kAacAdts:
-      return Framed::kAacAdts;
-    default:
-      return Framed::kNone;
-  }
+  const SPL::DetectStreams::Codec* const row = SPL::DetectStreams::RowOf(stream.GetRequestedType());
+  if (!row) return Framed::kNone;
+  // The stream_type tells AC-3 from E-AC-3 where the kind does not.
+  if (row->framed == Framed::kAc3OrEac3 && stream.GetStreamType() == SPL_TS::StreamType::kAc3) return Framed::kAc3;
+  if (row->framed == Framed::kAc3OrEac3 && stream.GetStreamType() == SPL_TS::StreamType::kEac3) return Framed::kEac3;
+  return row->framed;
 }
 
 }  // namespace DMX::STREAMS

@@ -11,43 +11,37 @@
 #include "spl/ac3/stream_descriptor.h"
 #include "spl/aes/header.h"
 #include "spl/aes/stream_descriptor.h"
+#include "spl/detect/detect_streams.h"
 #include "spl/dts/header.h"
 #include "spl/dts/stream_descriptor.h"
 
 namespace SPL {
-namespace {
-
-constexpr Framed kFramed[] = {Framed::kMpegAudio, Framed::kAc3OrEac3, Framed::kDts, Framed::kAacAdts};
-
-}  // namespace
-
 bool BeginsWithFrameOf(ESType codec, const uint8_t* data, uint32_t size) {
-  switch (codec) {
-    case ESType::kMpegAudio:
-      return SPL_AES::AESHdr().Parse(data, size);
-    case ESType::kAacAdts:
-      return SPL_AAC::AACHdr().Parse(data, size);
-    case ESType::kAc3:
-      return SPL_AC3::AC3Hdr().Parse(data, size);
-    case ESType::kDts:
-      return SPL_DTS::DTSHdr().Parse(data, size);
-    default:
-      return false;
-  }
+  const DetectStreams::Codec* const row = DetectStreams::RowOf(codec);
+  return row && row->framed != Framed::kNone && BeginsWithFrameOf(row->framed, std::span(data, size));
 }
 
 bool BeginsWithFrameOf(Framed codec, std::span<const uint8_t> bytes) {
   const uint8_t* const data = bytes.data();
   const auto size = static_cast<uint32_t>(bytes.size());
-  if (codec == Framed::kAc3 || codec == Framed::kEac3 || codec == Framed::kAc3OrEac3) {
-    SPL_AC3::AC3Hdr header;
-    if (!header.Parse(data, size)) return false;
-    return codec == Framed::kAc3OrEac3 || header.is_eac3 == (codec == Framed::kEac3);
+  switch (codec) {
+    case Framed::kMpegAudio:
+      return SPL_AES::AESHdr().Parse(data, size);
+    case Framed::kAacAdts:
+      return SPL_AAC::AACHdr().Parse(data, size);
+    case Framed::kDts:
+      return SPL_DTS::DTSHdr().Parse(data, size);
+    case Framed::kAc3:
+    case Framed::kEac3:
+    case Framed::kAc3OrEac3: {
+      SPL_AC3::AC3Hdr header;
+      if (!header.Parse(data, size)) return false;
+      return codec == Framed::kAc3OrEac3 || header.is_eac3 == (codec == Framed::kEac3);
+    }
+    case Framed::kNone:
+      return false;
   }
-  constexpr std::pair<Framed, ESType> kTypes[] = {
-      {Framed::kMpegAudio, ESType::kMpegAudio}, {Framed::kDts, ESType::kDts}, {Framed::kAacAdts, ESType::kAacAdts}};
-  const auto* const row = std::ranges::find(kTypes, codec, &std::pair<Framed, ESType>::first);
-  return row != std::end(kTypes) && BeginsWithFrameOf(row->second, data, size);
+  return false;
 }
 
 bool BeginsWithSyncOf(Framed codec, std::span<const uint8_t> bytes) {
@@ -79,10 +73,12 @@ bool BeginsWithSyncOf(Framed codec, std::span<const uint8_t> bytes) {
 }
 
 Framed FrameCodecOf(std::span<const uint8_t> bytes) {
-  const auto* const codec =
-      std::ranges::find_if(kFramed, [&](Framed framed) { return BeginsWithFrameOf(framed, bytes); });
-  if (codec == std::end(kFramed)) return Framed::kNone;
-  if (*codec != Framed::kAc3OrEac3) return *codec;
+  // Their sync words exclude one another, so the order of the rows does not matter here.
+  const auto* const row = std::ranges::find_if(DetectStreams::kCodecs, [&](const DetectStreams::Codec& codec) {
+    return codec.framed != Framed::kNone && BeginsWithFrameOf(codec.framed, bytes);
+  });
+  if (row == std::end(DetectStreams::kCodecs)) return Framed::kNone;
+  if (row->framed != Framed::kAc3OrEac3) return row->framed;
   return BeginsWithFrameOf(Framed::kEac3, bytes) ? Framed::kEac3 : Framed::kAc3;
 }
 

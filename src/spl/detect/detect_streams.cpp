@@ -31,17 +31,40 @@ constexpr bool IsOneOf(ESType type, std::initializer_list<ESType> types) {
   return std::ranges::find(types, type) != types.end();
 }
 
-// Streams are mislabelled: ADTS under stream_type 0x04, MPEG audio under 0x0F. One of these may carry another.
-constexpr ESType kAudioCodecs[] = {kMpegAudio, kAacAdts, kAc3, kDts};
-constexpr ESType kVideoCodecs[] = {kMpegVideo, kH264, kHevc};
+using Codec = DetectStreams::Codec;
 
-constexpr bool IsAudioCodec(ESType type) { return IsOneOf(type, {kMpegAudio, kAacAdts, kAc3, kDts, kDtsHd}); }
+constexpr CodecFamily FamilyOf(ESType type) {
+  const Codec* const row = DetectStreams::RowOf(type);
+  return row ? row->family : CodecFamily::kNone;
+}
 
-/// The codecs that a stream signalled as `type` may turn out to carry instead.
-constexpr std::span<const ESType> CodecsOfKind(ESType type) {
-  if (IsAudioCodec(type)) return kAudioCodecs;
-  if (IsOneOf(type, {kMpegVideo, kH264, kHevc, kMpeg4Video, kVc1})) return kVideoCodecs;
-  return {};
+/// Every row has a hook to call; one whose frames begin its packets can describe a stream by them; and a frame scan
+/// that a row shares is one that another row keeps.
+constexpr bool RowsAreWhole() {
+  for (const Codec& row : DetectStreams::kCodecs) {
+    if (!row.announce || (!row.probe && !row.chunk_probe)) return false;
+    if (row.framed != Framed::kNone && !row.describe_by_frame) return false;
+    if (row.carried && (row.family == CodecFamily::kNone || !row.probe)) return false;
+    const bool keeps_scan = std::ranges::any_of(DetectStreams::kCodecs, [&](const Codec& other) {
+      return other.type == row.frame_scan && other.frame_scan == row.frame_scan;
+    });
+    if (row.frame_scan != kNone && !keeps_scan) return false;
+  }
+  return true;
+}
+static_assert(RowsAreWhole());
+
+constexpr bool IsAudioCodec(ESType type) { return FamilyOf(type) == CodecFamily::kAudio; }
+
+/// Calls `visit` with the row of each codec that a stream signalled as `type` may turn out to carry instead, in the
+/// order of the rows.
+template <class Visit>
+void ForEachCarriedInPlaceOf(ESType type, Visit visit) {
+  const CodecFamily family = FamilyOf(type);
+  if (family == CodecFamily::kNone) return;
+  for (const Codec& row : DetectStreams::kCodecs) {
+    if (row.family == family && row.carried) visit(row);
+  }
 }
 
 /// Whether the probe of `carried` accepts only data that `signalled` cannot be: a sequence header of MPEG video
@@ -103,33 +126,14 @@ void DetectStreams::LookAtFirstPacket(const uint8_t* data, uint32_t size) {
   constexpr uint32_t kLookedAtBytes = 16;
   if (!accept_signalled_type_ || !IsAudioCodec(requested_) || size < kLookedAtBytes) return;
   const ESType signalled = requested_ == kDtsHd ? kDts : requested_;
-  const auto begins = [&](ESType codec) { return BeginsWithFrameOf(codec, data, size); };
-  const bool other =
-      std::ranges::any_of(kAudioCodecs, [&](ESType codec) { return codec != signalled && begins(codec); });
-  const bool own = begins(signalled);
+  const std::span<const uint8_t> bytes(data, size);
+  bool other = false;
+  ForEachCarriedInPlaceOf(
+      signalled, [&](const Codec& row) { other |= row.type != signalled && BeginsWithFrameOf(row.framed, bytes); });
+  const Codec* const own_row = RowOf(signalled);
+  const bool own = own_row->framed != Framed::kNone && BeginsWithFrameOf(own_row->framed, bytes);
   signal_ = other && !own ? Signal::kContradicted : Signal::kBelieved;
-  if (own) DescribeByFrame(signalled, data, size);
-}
-
-void DetectStreams::DescribeByFrame(ESType codec, const uint8_t* data, uint32_t size) {
-  switch (codec) {
-    case kMpegAudio:
-      mpeg_audio_.SetValid(mpeg_audio_.header.Parse(data, size));
-      return;
-    case kAacAdts:
-      // The whole frame, or what the packet has of it: a program_config_element follows the header.
-      if (aac_.SetValid(aac_.header.Parse(data, size)))
-        aac_.SetData(data, std::min<uint32_t>(size, aac_.header.aac_frame_length));
-      return;
-    case kAc3:
-      ac3_.SetValid(ac3_.header.Parse(data, size));
-      return;
-    case kDts:
-      dts_.SetValid(dts_.header.Parse(data, size));
-      return;
-    default:
-      return;
-  }
+  if (own && own_row->describe_by_frame) own_row->describe_by_frame(*this, data, size);
 }
 
 bool DetectStreams::IsArrivalProbeDue(bool unit_start) const {
@@ -241,21 +245,14 @@ bool DetectStreams::Detect(bool final_pass) {
 
 void DetectStreams::ProbeChunk(const uint8_t* data, uint32_t size, bool timed_unit_start) {
   bool found = IsSignalledData(requested_) || IsOneOf(requested_, {kSubpicture, kPrivateData});
-  if (requested_ == kAacLatm) {
-    found = aac_.DetectLATM(data, size);
-  } else if (requested_ == kAes3 && timed_unit_start) {
-    aes3_.Detect(data, size, true);
-    found = aes3_.SetValid(aes3_.IsDetected());
-  } else if (requested_ == kLpcmHdmv && timed_unit_start) {
-    found = lpcm_.hdmv_header.Parse(data, size);
-  } else if (requested_ == kLpcmDvd && timed_unit_start) {
-    found = lpcm_.dvd_header.Parse(data, size);
-  }
+  const Codec* const row = RowOf(requested_);
+  if (row && row->chunk_probe && (timed_unit_start || !row->timed_starts)) found = row->chunk_probe(*this, data, size);
   if (found) Settle(requested_);
 }
 
 bool DetectStreams::UsesProbeBuffer() const {
-  return sub_streams_.empty() && !IsOneOf(requested_, {kNone, kUnhandled, kAacLatm, kAes3, kLpcmHdmv, kLpcmDvd, kPgs});
+  const Codec* const row = RowOf(requested_);
+  return sub_streams_.empty() && !IsOneOf(requested_, {kNone, kUnhandled, kPgs}) && !(row && row->chunk_probe);
 }
 
 void DetectStreams::Store(const uint8_t* data, uint32_t size) {
@@ -316,7 +313,8 @@ void DetectStreams::DetectStep(bool final_pass) {
     case kTrueHdOrLpcm:
       return ProbeFor({kTrueHd, kAc3, kLpcmDvd}, final_pass);
     default:
-      if (IsOneOf(requested_, {kMpegVideo, kMpegAudio, kAc3, kDtsHd, kAacAdts, kMpeg4Video, kH264, kHevc, kVc1})) {
+      // A codec that is told by its chunks is not looked for in the probe buffer, which it has none of.
+      if (const Codec* const row = RowOf(requested_); row && row->probe && !row->chunk_probe) {
         ProbeFor({requested_}, final_pass);
       }
   }
@@ -344,11 +342,11 @@ void DetectStreams::ProbeFor(std::initializer_list<ESType> candidates, bool fina
 // headers cannot be the signalled one's, lest that codec's probe take a look-alike further on.
 bool DetectStreams::ProbeCarriedCodec(bool final_pass) {
   const bool probes = carried_ == kNone;
-  for (const ESType type : CodecsOfKind(requested_)) {
-    if (carried_ != kNone) break;
-    const bool is_signalled = type == requested_ || (type == kDts && requested_ == kDtsHd);
-    if (!is_signalled && Probe(type, /*final_pass=*/false, /*every_frame=*/true)) carried_ = type;
-  }
+  ForEachCarriedInPlaceOf(requested_, [&](const Codec& row) {
+    if (carried_ != kNone) return;
+    const bool is_signalled = row.type == requested_ || (row.type == kDts && requested_ == kDtsHd);
+    if (!is_signalled && Probe(row.type, /*final_pass=*/false, /*every_frame=*/true)) carried_ = row.type;
+  });
   const bool refused = final_pass || stored_bytes_ >= kProbeBufferSize || signal_ == Signal::kContradicted ||
                        RulesOut(carried_, requested_);
   if (carried_ != kNone && refused) Settle(carried_);
@@ -381,8 +379,10 @@ bool DetectStreams::Probe(ESType type, bool final_pass, bool every_frame) {
 }
 
 DetectStreams::FrameScan* DetectStreams::ScanOf(ESType type) {
-  const auto codec = std::ranges::find(kAudioCodecs, type == kDtsHd ? kDts : type);
-  return codec != std::end(kAudioCodecs) ? &scans_[codec - std::begin(kAudioCodecs)] : nullptr;
+  static_assert(std::size(kCodecs) <= kMostCodecs, "a frame scan for each row");
+  const Codec* const row = RowOf(type);
+  if (!row || row->frame_scan == kNone) return nullptr;
+  return &scans_[RowOf(row->frame_scan) - std::begin(kCodecs)];
 }
 
 const uint8_t* DetectStreams::StillToProbe(ESType type) {
@@ -396,35 +396,14 @@ const uint8_t* DetectStreams::StillToProbe(ESType type) {
 
 bool DetectStreams::Probe(ESType type, const uint8_t* data, uint32_t size, bool final_pass, bool every_frame) {
   // A codec that is not signalled must show as many frames as its probe wants, also at the end.
-  const bool at_end = input_ended_ && !every_frame;
-  switch (type) {
-    case kMpegVideo:
-      return mpeg_video_.Detect(data, size, false);
-    case kMpegAudio:
-      return mpeg_audio_.Detect(data, size, every_frame, at_end);
-    case kAc3:
-      return ac3_.Detect(data, size, /*strict=*/every_frame || requested_ == kPrivateStream1, at_end);
-    case kDts:
-    case kDtsHd:
-      // A signalled stream's frames need not adjoin: a lost packet breaks a run of them, not the stream.
-      return dts_.Detect(data, size, /*strict=*/every_frame || requested_ == kPrivateStream1, at_end);
-    case kAacAdts:
-      return aac_.Detect(data, size, true, at_end);
-    case kTrueHd:
-      return ac3_.DetectTrueHd(data, size, at_end);
-    case kMpeg4Video:
-      return mpeg4_video_.Detect(data, size, true);
-    case kH264:
-      return h264_.Detect(data, size, final_pass, true);
-    case kHevc:
-      return hevc_.Detect(data, size);
-    case kVc1:
-      return vc1_.Detect(data, size);
-    case kLpcmDvd:
-      return lpcm_.dvd_header.Parse(data, size);
-    default:
-      return false;
-  }
+  const ProbeFlags flags{.final_pass = final_pass, .every_frame = every_frame, .at_end = input_ended_ && !every_frame};
+  const Codec* const row = RowOf(type);
+  return row && row->probe && row->probe(*this, data, size, flags);
+}
+
+bool DetectStreams::ProbeDts(const uint8_t* data, uint32_t size, const ProbeFlags& flags) {
+  // A signalled stream's frames need not adjoin: a lost packet breaks a run of them, not the stream.
+  return dts_.Detect(data, size, /*strict=*/flags.every_frame || requested_ == kPrivateStream1, flags.at_end);
 }
 
 void DetectStreams::Trim(std::initializer_list<ESType> candidates, bool carried_probed) {
@@ -436,11 +415,12 @@ void DetectStreams::Trim(std::initializer_list<ESType> candidates, bool carried_
   };
   bool trims = false;
   for (const ESType type : candidates) {
-    trims |= IsOneOf(type, {kMpegVideo, kMpegAudio, kAacAdts, kMpeg4Video, kH264, kHevc, kVc1});
+    const Codec* const row = RowOf(type);
+    trims |= row && row->trims;
     keep(type);
   }
   // What another codec's probe has still to look at stays.
-  for (const ESType type : carried_probed ? CodecsOfKind(requested_) : std::span<const ESType>()) keep(type);
+  if (carried_probed) ForEachCarriedInPlaceOf(requested_, [&](const Codec& row) { keep(row.type); });
   if (!trims || end <= buffer_.GetReadPointer()) return;
   const auto count = static_cast<uint32_t>(end - buffer_.GetReadPointer());
   // HEVC's probe also counts slices, those let go included.
@@ -452,39 +432,8 @@ void DetectStreams::Trim(std::initializer_list<ESType> candidates, bool carried_
 
 void DetectStreams::Settle(ESType type) {
   detected_ = type;
+  if (const Codec* const row = RowOf(type)) return row->announce(*this);
   switch (type) {
-    case kMpegVideo:
-      return OnDetectedVideo(mpeg_video_);
-    case kMpegAudio:
-      return OnDetectedAudio(mpeg_audio_);
-    case kTrueHd:
-      detected_ = kAc3;
-      [[fallthrough]];
-    case kAc3:
-      ac3_.variant = IsOneOf(requested_, {kTrueHd, kTrueHdOrLpcm}) ? SPL_AC3::Variant::kTrueHd : VariantOf(ac3_.header);
-      return OnDetectedAC3(ac3_);
-    case kDts:
-    case kDtsHd:
-      dts_.is_hd = type == kDtsHd;
-      return OnDetectedDTS(dts_);
-    case kAacAdts:
-    case kAacLatm:
-      return OnDetectedAAC(aac_);
-    case kLpcmHdmv:
-    case kLpcmDvd:
-      lpcm_.SetValid();
-      lpcm_.is_hdmv = type == kLpcmHdmv;
-      return OnDetectedLPCM(lpcm_, lpcm_.is_hdmv ? SPL_LPCM::LPCMHDMVHdr::kSize : SPL_LPCM::LPCMHdr::kSize);
-    case kMpeg4Video:
-      return OnDetectedMPEG4(mpeg4_video_);
-    case kH264:
-      return OnDetectedH264(h264_);
-    case kHevc:
-      return OnDetectedHEVC(hevc_);
-    case kVc1:
-      return OnDetectedVC1(vc1_);
-    case kAes3:
-      return OnDetectedAES3(aes3_);
     case kSubpicture:
       return OnDetectedSubpicture(subpicture_, stream_id_);
     case kPrivateStream2:
@@ -508,27 +457,25 @@ void DetectStreams::Settle(ESType type) {
   }
 }
 
+void DetectStreams::AnnounceAc3() {
+  ac3_.variant = IsOneOf(requested_, {kTrueHd, kTrueHdOrLpcm}) ? SPL_AC3::Variant::kTrueHd : VariantOf(ac3_.header);
+  OnDetectedAC3(ac3_);
+}
+
+void DetectStreams::AnnounceDts(bool is_hd) {
+  dts_.is_hd = is_hd;
+  OnDetectedDTS(dts_);
+}
+
+void DetectStreams::AnnounceLpcm(bool is_hdmv) {
+  lpcm_.SetValid();
+  lpcm_.is_hdmv = is_hdmv;
+  OnDetectedLPCM(lpcm_, is_hdmv ? SPL_LPCM::LPCMHDMVHdr::kSize : SPL_LPCM::LPCMHdr::kSize);
+}
+
 const BaseStreamDescriptor* DetectStreams::DescriptorOf(ESType type) const {
-  const std::pair<ESType, const BaseStreamDescriptor*> descriptors[] = {
-      {kMpegVideo, &mpeg_video_},
-      {kMpegAudio, &mpeg_audio_},
-      {kAacAdts, &aac_},
-      {kAc3, &ac3_},
-      {kTrueHd, &ac3_},
-      {kDts, &dts_},
-      {kDtsHd, &dts_},
-      {kH264, &h264_},
-      {kMpeg4Video, &mpeg4_video_},
-      {kHevc, &hevc_},
-      {kVc1, &vc1_},
-      {kLpcmHdmv, &lpcm_},
-      {kLpcmDvd, &lpcm_},
-      {kAes3, &aes3_},
-  };
-  for (const auto& [candidate, descriptor] : descriptors) {
-    if (candidate == type) return descriptor;
-  }
-  return nullptr;
+  const Codec* const row = RowOf(type);
+  return row && row->descriptor ? row->descriptor(*this) : nullptr;
 }
 
 const BaseStreamDescriptor* DetectStreams::DescribeDetectedStream() {

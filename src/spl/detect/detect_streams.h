@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "spl/detect/audio_frames.h"
 #include "spl/detect/detect_private_ps.h"
 #include "spl/detect/probe_budget.h"
 #include "spl/frame/es_type.h"
@@ -18,8 +19,20 @@
 
 namespace SPL {
 
+/// What a probe of the probe buffer is given besides the data.
+struct ProbeFlags {
+  bool final_pass = false;
+  bool every_frame = false;  ///< nothing may lie between the frames
+  bool at_end = false;       ///< no more data will come, and one whole frame will do
+};
+
 class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
  public:
+  struct Codec;
+  /// Every codec that detection settles on, one row each.
+  static const Codec kCodecs[];
+  /// The row of `type` in `kCodecs`, or null for a kind that is no codec of its own (data, private streams, a family).
+  static constexpr const Codec* RowOf(ESType type);
   DetectStreams(const StreamIdentifier& id, ESType requested) : stream_id_(id), requested_(requested) {}
   DetectStreams(const DetectStreams&) = delete;
   DetectStreams& operator=(const DetectStreams&) = delete;
@@ -92,10 +105,12 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   /// codec: mislabelled streams are common, and the look costs one header.
   bool BelievesSignalledType(bool final_pass = false) const;
   void LookAtFirstPacket(const uint8_t* data, uint32_t size);
-  /// A believed stream whose first packet begins with a frame of its codec is described by that frame.
-  void DescribeByFrame(ESType codec, const uint8_t* data, uint32_t size);
   /// Sets the detected type and calls its hook.
   void Settle(ESType type);
+  void AnnounceAc3();
+  void AnnounceDts(bool is_hd);
+  void AnnounceLpcm(bool is_hdmv);
+  bool ProbeDts(const uint8_t* data, uint32_t size, const ProbeFlags& flags);
   void ProbeChunk(const uint8_t* data, uint32_t size, bool timed_unit_start);
   void Store(const uint8_t* data, uint32_t size);
   /// False if the budget has no room for it, which may have had this stream, or its holder, give up.
@@ -131,13 +146,17 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   /// Also by the probe ends of the codecs of the same kind, with `carried_probed`.
   void Trim(std::initializer_list<ESType> candidates, bool carried_probed = false);
   const BaseStreamDescriptor* DescriptorOf(ESType type) const;
+  template <auto member>
+  static const BaseStreamDescriptor* MemberOf(const DetectStreams& detector) {
+    return &(detector.*member);
+  }
   /// Each frame probe's sync scan goes on from where the last one stopped: what lies before was refused, and a stream
   /// that no probe recognises costs each of them a bounded number of looks at each byte. In stored bytes.
   struct FrameScan {
     uint64_t resume = 0;
     uint64_t due = 0;  // before which the data have not grown enough to be worth another look
   };
-  /// Of MPEG audio, ADTS, AC-3 or DTS; null for a probe that reads all unread data.
+  /// Of a codec with a frame scan; null for a probe that reads all unread data.
   FrameScan* ScanOf(ESType type);
   /// The first unread byte that the frame probe of `type` has still to look at; for another, the first unread byte.
   const uint8_t* StillToProbe(ESType type);
@@ -155,12 +174,13 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   bool has_new_data_ = false;              // since the last pass
   bool probes_on_arrival_ = false;
   bool input_ended_ = false;
-  uint64_t stored_bytes_ = 0;        // since the start
-  uint64_t probed_bytes_ = 0;        // since the start
-  uint64_t first_frame_at_ = 0;      // of the stored bytes, as the probe that settled found it
-  FrameScan scans_[4] = {};          // as MPEG audio, ADTS, AC-3, DTS
-  ESType carried_ = ESType::kNone;   // the other codec whose probe has accepted the data
-  uint32_t next_arrival_probe_ = 0;  // unread bytes at which the next pass on arrival runs
+  uint64_t stored_bytes_ = 0;    // since the start
+  uint64_t probed_bytes_ = 0;    // since the start
+  uint64_t first_frame_at_ = 0;  // of the stored bytes, as the probe that settled found it
+  static constexpr size_t kMostCodecs = 16;
+  FrameScan scans_[kMostCodecs] = {};  // by the row of `kCodecs` whose scan it is
+  ESType carried_ = ESType::kNone;     // the other codec whose probe has accepted the data
+  uint32_t next_arrival_probe_ = 0;    // unread bytes at which the next pass on arrival runs
   ESType detected_ = ESType::kNone;
   ESType requested_;
 
@@ -184,5 +204,185 @@ class DetectStreams : public DetectionHooks, private ProbeBudget::Member {
   std::map<uint8_t, DetectPrivatePS> sub_streams_;
   SPL_TS::TSTablePMTDescriptors pmt_descriptors_;
 };
+
+/// Which codecs a stream may carry in place of the one that is signalled for it: streams are mislabelled, ADTS under
+/// stream_type 0x04, MPEG audio under 0x0F.
+enum class CodecFamily : uint8_t { kNone, kAudio, kVideo };
+
+/// One codec that detection settles on: how it is probed, where the probe keeps what it found, and what is told of it.
+struct DetectStreams::Codec {
+  ESType type;
+  /// A stream signalled as this codec may carry another of the family, and this one may be found in a stream signalled
+  /// as another where `carried` is set, whose probes run in the order of the rows.
+  CodecFamily family = CodecFamily::kNone;
+  bool carried = false;
+  /// The frames that multiplexers begin each of its PES packets with, or `Framed::kNone`.
+  Framed framed = Framed::kNone;
+  /// Its probe end may be trusted: the bytes before it are let go after a pass that has not settled.
+  bool trims = false;
+  /// The codec whose frame scan its probe goes on from, or `kNone` for a probe that reads all unread data each time.
+  ESType frame_scan = ESType::kNone;
+  /// Of the probe buffer's unread data; null for a codec that is told by each chunk alone.
+  bool (*probe)(DetectStreams&, const uint8_t* data, uint32_t size, const ProbeFlags&) = nullptr;
+  /// Of each chunk as it comes, before it is stored; then the stream keeps no probe buffer. `timed_starts`: only of the
+  /// chunks that begin a packet with a PTS.
+  bool (*chunk_probe)(DetectStreams&, const uint8_t* data, uint32_t size) = nullptr;
+  bool timed_starts = false;
+  /// Where its probe keeps what it found, which is handed to the stream that replaces the detector; null for none.
+  const BaseStreamDescriptor* (*descriptor)(const DetectStreams&) = nullptr;
+  /// Describes a believed stream by the frame that begins its first packet.
+  void (*describe_by_frame)(DetectStreams&, const uint8_t* data, uint32_t size) = nullptr;
+  /// Sets what the descriptor says of the detected stream and calls its hook.
+  void (*announce)(DetectStreams&) = nullptr;
+};
+
+/// One row for each codec; the order of the rows of a family is the order in which their probes look for a carried
+/// codec.
+inline constexpr DetectStreams::Codec DetectStreams::kCodecs[] = {
+    {.type = ESType::kMpegAudio,
+     .family = CodecFamily::kAudio,
+     .carried = true,
+     .framed = Framed::kMpegAudio,
+     .trims = true,
+     .frame_scan = ESType::kMpegAudio,
+     .probe = [](DetectStreams& d, const uint8_t* data, uint32_t size,
+                 const ProbeFlags& flags) { return d.mpeg_audio_.Detect(data, size, flags.every_frame, flags.at_end); },
+     .descriptor = MemberOf<&DetectStreams::mpeg_audio_>,
+     .describe_by_frame = [](DetectStreams& d, const uint8_t* data,
+                             uint32_t size) { d.mpeg_audio_.SetValid(d.mpeg_audio_.header.Parse(data, size)); },
+     .announce = [](DetectStreams& d) { d.OnDetectedAudio(d.mpeg_audio_); }},
+    {.type = ESType::kAacAdts,
+     .family = CodecFamily::kAudio,
+     .carried = true,
+     .framed = Framed::kAacAdts,
+     .trims = true,
+     .frame_scan = ESType::kAacAdts,
+     .probe = [](DetectStreams& d, const uint8_t* data, uint32_t size,
+                 const ProbeFlags& flags) { return d.aac_.Detect(data, size, true, flags.at_end); },
+     .descriptor = MemberOf<&DetectStreams::aac_>,
+     .describe_by_frame =
+         [](DetectStreams& d, const uint8_t* data, uint32_t size) {
+           // The whole frame, or what the packet has of it: a program_config_element follows the header.
+           if (d.aac_.SetValid(d.aac_.header.Parse(data, size))) {
+             d.aac_.SetData(data, std::min<uint32_t>(size, d.aac_.header.aac_frame_length));
+           }
+         },
+     .announce = [](DetectStreams& d) { d.OnDetectedAAC(d.aac_); }},
+    {.type = ESType::kAc3,
+     .family = CodecFamily::kAudio,
+     .carried = true,
+     .framed = Framed::kAc3OrEac3,
+     .frame_scan = ESType::kAc3,
+     .probe =
+         [](DetectStreams& d, const uint8_t* data, uint32_t size, const ProbeFlags& flags) {
+           return d.ac3_.Detect(data, size, /*strict=*/flags.every_frame || d.requested_ == ESType::kPrivateStream1,
+                                flags.at_end);
+         },
+     .descriptor = MemberOf<&DetectStreams::ac3_>,
+     .describe_by_frame = [](DetectStreams& d, const uint8_t* data,
+                             uint32_t size) { d.ac3_.SetValid(d.ac3_.header.Parse(data, size)); },
+     .announce = [](DetectStreams& d) { d.AnnounceAc3(); }},
+    {.type = ESType::kDts,
+     .family = CodecFamily::kAudio,
+     .carried = true,
+     .framed = Framed::kDts,
+     .frame_scan = ESType::kDts,
+     .probe = [](DetectStreams& d, const uint8_t* data, uint32_t size,
+                 const ProbeFlags& flags) { return d.ProbeDts(data, size, flags); },
+     .descriptor = MemberOf<&DetectStreams::dts_>,
+     .describe_by_frame = [](DetectStreams& d, const uint8_t* data,
+                             uint32_t size) { d.dts_.SetValid(d.dts_.header.Parse(data, size)); },
+     .announce = [](DetectStreams& d) { d.AnnounceDts(false); }},
+    // Told from DTS by the sync word of an extension substream; its frames are looked for as DTS's.
+    {.type = ESType::kDtsHd,
+     .family = CodecFamily::kAudio,
+     .frame_scan = ESType::kDts,
+     .probe = [](DetectStreams& d, const uint8_t* data, uint32_t size,
+                 const ProbeFlags& flags) { return d.ProbeDts(data, size, flags); },
+     .descriptor = MemberOf<&DetectStreams::dts_>,
+     .announce = [](DetectStreams& d) { d.AnnounceDts(true); }},
+    // Detected as the AC-3 family, whose descriptor it shares.
+    {.type = ESType::kTrueHd,
+     .probe = [](DetectStreams& d, const uint8_t* data, uint32_t size,
+                 const ProbeFlags& flags) { return d.ac3_.DetectTrueHd(data, size, flags.at_end); },
+     .descriptor = MemberOf<&DetectStreams::ac3_>,
+     .announce =
+         [](DetectStreams& d) {
+           d.detected_ = ESType::kAc3;
+           d.AnnounceAc3();
+         }},
+    {.type = ESType::kAacLatm,
+     .chunk_probe = [](DetectStreams& d, const uint8_t* data, uint32_t size) { return d.aac_.DetectLATM(data, size); },
+     .announce = [](DetectStreams& d) { d.OnDetectedAAC(d.aac_); }},
+    {.type = ESType::kAes3,
+     .chunk_probe =
+         [](DetectStreams& d, const uint8_t* data, uint32_t size) {
+           d.aes3_.Detect(data, size, true);
+           return d.aes3_.SetValid(d.aes3_.IsDetected());
+         },
+     .timed_starts = true,
+     .descriptor = MemberOf<&DetectStreams::aes3_>,
+     .announce = [](DetectStreams& d) { d.OnDetectedAES3(d.aes3_); }},
+    {.type = ESType::kLpcmHdmv,
+     .chunk_probe = [](DetectStreams& d, const uint8_t* data,
+                       uint32_t size) { return d.lpcm_.hdmv_header.Parse(data, size); },
+     .timed_starts = true,
+     .descriptor = MemberOf<&DetectStreams::lpcm_>,
+     .announce = [](DetectStreams& d) { d.AnnounceLpcm(true); }},
+    // Also probed in the probe buffer, behind a lossless stream that may not be one.
+    {.type = ESType::kLpcmDvd,
+     .probe = [](DetectStreams& d, const uint8_t* data, uint32_t size,
+                 const ProbeFlags&) { return d.lpcm_.dvd_header.Parse(data, size); },
+     .chunk_probe = [](DetectStreams& d, const uint8_t* data,
+                       uint32_t size) { return d.lpcm_.dvd_header.Parse(data, size); },
+     .timed_starts = true,
+     .descriptor = MemberOf<&DetectStreams::lpcm_>,
+     .announce = [](DetectStreams& d) { d.AnnounceLpcm(false); }},
+    {.type = ESType::kMpegVideo,
+     .family = CodecFamily::kVideo,
+     .carried = true,
+     .trims = true,
+     .probe = [](DetectStreams& d, const uint8_t* data, uint32_t size,
+                 const ProbeFlags&) { return d.mpeg_video_.Detect(data, size, false); },
+     .descriptor = MemberOf<&DetectStreams::mpeg_video_>,
+     .announce = [](DetectStreams& d) { d.OnDetectedVideo(d.mpeg_video_); }},
+    {.type = ESType::kH264,
+     .family = CodecFamily::kVideo,
+     .carried = true,
+     .trims = true,
+     .probe = [](DetectStreams& d, const uint8_t* data, uint32_t size,
+                 const ProbeFlags& flags) { return d.h264_.Detect(data, size, flags.final_pass, true); },
+     .descriptor = MemberOf<&DetectStreams::h264_>,
+     .announce = [](DetectStreams& d) { d.OnDetectedH264(d.h264_); }},
+    {.type = ESType::kHevc,
+     .family = CodecFamily::kVideo,
+     .carried = true,
+     .trims = true,
+     .probe = [](DetectStreams& d, const uint8_t* data, uint32_t size,
+                 const ProbeFlags&) { return d.hevc_.Detect(data, size); },
+     .descriptor = MemberOf<&DetectStreams::hevc_>,
+     .announce = [](DetectStreams& d) { d.OnDetectedHEVC(d.hevc_); }},
+    {.type = ESType::kMpeg4Video,
+     .family = CodecFamily::kVideo,
+     .trims = true,
+     .probe = [](DetectStreams& d, const uint8_t* data, uint32_t size,
+                 const ProbeFlags&) { return d.mpeg4_video_.Detect(data, size, true); },
+     .descriptor = MemberOf<&DetectStreams::mpeg4_video_>,
+     .announce = [](DetectStreams& d) { d.OnDetectedMPEG4(d.mpeg4_video_); }},
+    {.type = ESType::kVc1,
+     .family = CodecFamily::kVideo,
+     .trims = true,
+     .probe = [](DetectStreams& d, const uint8_t* data, uint32_t size,
+                 const ProbeFlags&) { return d.vc1_.Detect(data, size); },
+     .descriptor = MemberOf<&DetectStreams::vc1_>,
+     .announce = [](DetectStreams& d) { d.OnDetectedVC1(d.vc1_); }},
+};
+
+constexpr const DetectStreams::Codec* DetectStreams::RowOf(ESType type) {
+  for (const Codec& row : kCodecs) {
+    if (row.type == type) return &row;
+  }
+  return nullptr;
+}
 
 }  // namespace SPL
