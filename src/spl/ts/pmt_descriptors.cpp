@@ -1,16 +1,18 @@
 #include "spl/ts/pmt_descriptors.h"
 
 #include <algorithm>
-#include <string_view>
 #include <utility>
 
+#include "platform/big_endian.h"
 #include "spl/ts/descriptor_loop.h"
 #include "spl/ts/stream_type.h"
+#include "standards/mpeg2_ts.h"
 
 namespace SPL_TS {
 namespace {
 
 using enum DescriptorCode;
+namespace format_identifier = standards::mpeg2_ts::format_identifier;
 
 constexpr uint8_t kRegistrationTag = 0x05;
 constexpr uint8_t kExtensionTag = 0x7F;  // EN 300 468, 6.3
@@ -35,10 +37,13 @@ constexpr std::pair<uint8_t, DescriptorCode> kCodeByTag[] = {
     {0xCC, kATSCEAC3},
 };
 
-constexpr std::pair<std::string_view, DescriptorCode> kCodeByFormat[] = {
-    {"AC-3", kRegistrationAC3},  {"EAC3", kRegistrationEAC3}, {"DTS1", kRegistrationDTS},  {"DTS2", kRegistrationDTS},
-    {"DTS3", kRegistrationDTS},  {"BSSD", kRegistrationBSSD}, {"VC-1", kRegistrationVC1},  {"HDMV", kRegistrationHDMV},
-    {"CUEI", kRegistrationCUEI}, {"QUEI", kRegistrationCUEI}, {"HEVC", kRegistrationHEVC}, {"HDPR", kRegistrationHDPR},
+constexpr std::pair<uint32_t, DescriptorCode> kCodeByFormat[] = {
+    {format_identifier::kAc3, kRegistrationAC3},   {format_identifier::kEac3, kRegistrationEAC3},
+    {format_identifier::kDts1, kRegistrationDTS},  {format_identifier::kDts2, kRegistrationDTS},
+    {format_identifier::kDts3, kRegistrationDTS},  {format_identifier::kBssd, kRegistrationBSSD},
+    {format_identifier::kVc1, kRegistrationVC1},   {format_identifier::kHdmv, kRegistrationHDMV},
+    {format_identifier::kCuei, kRegistrationCUEI}, {format_identifier::kQuei, kRegistrationCUEI},
+    {format_identifier::kHevc, kRegistrationHEVC}, {format_identifier::kHdpr, kRegistrationHDPR},
 };
 
 constexpr std::pair<uint8_t, DescriptorCode> kCodeByExtensionTag[] = {
@@ -87,8 +92,9 @@ bool TSTablePMTDescriptors::Add(uint8_t tag, std::span<const uint8_t> body) {
 
 bool TSTablePMTDescriptors::AddRegistration(std::span<const uint8_t> body) {
   if (body.size() < kFormatIdentifierSize) return false;
+  const uint32_t identifier = platform::LoadBe32(body.data());
   for (const auto& [format, code] : kCodeByFormat) {
-    if (!std::ranges::equal(format, body.first(kFormatIdentifierSize))) continue;
+    if (format != identifier) continue;
     codes.push_back(code);
     if (code == kRegistrationHDMV && body.size() > kHdmvStreamTypeOffset &&
         body[kHdmvStreamTypeOffset] == StreamType::kHdmvLpcm) {

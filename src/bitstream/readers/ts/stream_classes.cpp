@@ -4,16 +4,16 @@
 
 #include "bitstream/mpeg2s/descriptors/basic_descriptors.h"
 #include "bitstream/mpeg2s/psi/psi_sections.h"
+#include "standards/mpeg2_ts.h"
 
 namespace bitstream::stream_reader::ts {
 namespace {
 
 using Element = ProgramMapSection::Element;
+namespace format_identifier = standards::mpeg2_ts::format_identifier;
 
 constexpr uint8_t kPrivateSectionsType = 0x05;
 constexpr uint8_t kPrivatePesType = 0x06;
-constexpr uint32_t kRegistrationCuei = 0x43554549;
-constexpr uint32_t kRegistrationHdmv = 0x48444D56;
 constexpr uint16_t kFirstAssignablePid = 0x0010;
 
 struct StreamClass {
@@ -37,8 +37,8 @@ constexpr StreamClass kStreamClasses[] = {
     {0x1B, FORMAT_AVC},
     {0x24, FORMAT_HEVC},
     {0x32, FORMAT_JXES},
-    {0x81, FORMAT_AC3, PayloadKind::kPes, kRegistrationHdmv},
-    {0x86, FORMAT_SCTE35, PayloadKind::kSection, kRegistrationCuei},
+    {0x81, FORMAT_AC3, PayloadKind::kPes, format_identifier::kHdmv},
+    {0x86, FORMAT_SCTE35, PayloadKind::kSection, format_identifier::kCuei},
 };
 
 uint32_t RegistrationOf(const ProgramMapSection& pmt) {
