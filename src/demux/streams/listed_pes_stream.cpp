@@ -1,8 +1,10 @@
 #include "demux/streams/listed_pes_stream.h"
 
-#include "spl/ts/stream_type.h"
+#include "standards/mpeg2_ts.h"
 
 namespace DMX::STREAMS {
+
+namespace StreamType = standards::mpeg2_ts::StreamType;
 
 using SPL::Framed;
 
@@ -28,8 +30,8 @@ Framed ExpectedCodecOf(const DTSStreamPID& stream) {
     case SPL::ESType::kMpegAudio:
       return Framed::kMpegAudio;
     case SPL::ESType::kAc3:
-      if (stream.GetStreamType() == SPL_TS::StreamType::kAc3) return Framed::kAc3;
-      return stream.GetStreamType() == SPL_TS::StreamType::kEac3 ? Framed::kEac3 : Framed::kAc3OrEac3;
+      if (stream.GetStreamType() == StreamType::kAc3) return Framed::kAc3;
+      return stream.GetStreamType() == StreamType::kEac3 ? Framed::kEac3 : Framed::kAc3OrEac3;
     case SPL::ESType::kDts:
       return Framed::kDts;
     case SPL::ESType::kAacAdts:

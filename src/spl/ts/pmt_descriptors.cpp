@@ -5,11 +5,12 @@
 
 #include "platform/big_endian.h"
 #include "spl/ts/descriptor_loop.h"
-#include "spl/ts/stream_type.h"
 #include "standards/mpeg2_ts.h"
 
 namespace SPL_TS {
 namespace {
+
+namespace StreamType = standards::mpeg2_ts::StreamType;
 
 using enum DescriptorCode;
 namespace format_identifier = standards::mpeg2_ts::format_identifier;

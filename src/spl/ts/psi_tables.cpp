@@ -4,10 +4,12 @@
 
 #include "platform/big_endian.h"
 #include "spl/ts/descriptor_loop.h"
-#include "spl/ts/stream_type.h"
+#include "standards/mpeg2_ts.h"
 
 namespace SPL_TS {
 namespace {
+
+namespace StreamType = standards::mpeg2_ts::StreamType;
 
 constexpr size_t kProgramSize = 4;
 constexpr size_t kStreamHeaderSize = 5;
