@@ -54,6 +54,42 @@ constexpr bool IsSyncLayer(uint8_t stream_type) { return stream_type == kSlPes |
 
 }  // namespace StreamType
 
+/// The descriptor_tag values that the parsers read: ISO/IEC 13818-1 (Table 2-45) below 0x40, EN 300 468 (Table 12)
+/// from 0x40 to 0x7F, and from 0x80 on user-private ones, here those of ATSC A/52.
+namespace descriptor_tag {
+
+inline constexpr uint8_t kRegistration = 0x05;  ///< 2.6.8.
+inline constexpr uint8_t kIso639Language = 0x0A;
+inline constexpr uint8_t kMpeg4Audio = 0x1C;
+inline constexpr uint8_t kSl = 0x1E;
+inline constexpr uint8_t kExtension = 0x3F;
+inline constexpr uint8_t kNetworkName = 0x40;  ///< EN 300 468, 6.2.27.
+inline constexpr uint8_t kVbiTeletext = 0x46;
+inline constexpr uint8_t kService = 0x48;
+inline constexpr uint8_t kShortEvent = 0x4D;  ///< EN 300 468, 6.2.37.
+inline constexpr uint8_t kStreamIdentifier = 0x52;
+inline constexpr uint8_t kTeletext = 0x56;
+inline constexpr uint8_t kSubtitling = 0x59;  ///< EN 300 468, 6.2.41.
+inline constexpr uint8_t kAc3 = 0x6A;
+inline constexpr uint8_t kApplicationSignalling = 0x6F;
+inline constexpr uint8_t kEnhancedAc3 = 0x7A;
+inline constexpr uint8_t kDts = 0x7B;  ///< EN 300 468, G.2.
+inline constexpr uint8_t kAac = 0x7C;  ///< EN 300 468, H.2.1.
+/// Its first byte is a descriptor_tag_extension, of those below (EN 300 468, 6.3).
+inline constexpr uint8_t kDvbExtension = 0x7F;
+inline constexpr uint8_t kAtscAc3 = 0x81;
+inline constexpr uint8_t kAtscEac3 = 0xCC;
+
+}  // namespace descriptor_tag
+
+/// The descriptor_tag_extension values of EN 300 468 (Table 109) that the parsers read.
+namespace dvb_extension_tag {
+
+inline constexpr uint8_t kDtsHd = 0x0E;   ///< EN 300 468, G.3.
+inline constexpr uint8_t kDtsUhd = 0x21;  ///< EN 300 468, G.4.
+
+}  // namespace dvb_extension_tag
+
 /// A registration_descriptor's format_identifier (2.6.8, 2.6.9): four ASCII characters, the first in the top byte.
 constexpr uint32_t FormatIdentifier(const char (&text)[5]) {
   return uint32_t{static_cast<uint8_t>(text[0])} << 24 | uint32_t{static_cast<uint8_t>(text[1])} << 16 |

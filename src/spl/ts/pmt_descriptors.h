@@ -7,9 +7,11 @@
 #include <span>
 #include <vector>
 
+#include "standards/mpeg2_ts.h"
+
 namespace SPL_TS {
 
-inline constexpr uint8_t kTeletextDescriptorTag = 0x56;
+inline constexpr uint8_t kTeletextDescriptorTag = standards::mpeg2_ts::descriptor_tag::kTeletext;
 
 /// An ISO 639-2 language code as a PMT carries it: three bytes of ISO 8859-1 (ISO/IEC 13818-1, 2.6.19).
 using LanguageCode = std::array<uint8_t, 3>;
