@@ -1,7 +1,10 @@
 // The numbers of an MPEG-2 transport stream that its parsers and readers share (ISO/IEC 13818-1).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 namespace standards::mpeg2_ts {
 
@@ -89,6 +92,16 @@ inline constexpr uint8_t kDtsHd = 0x0E;   ///< EN 300 468, G.3.
 inline constexpr uint8_t kDtsUhd = 0x21;  ///< EN 300 468, G.4.
 
 }  // namespace dvb_extension_tag
+
+/// An ISO 639-2 language code as descriptors carry it: three bytes of ISO 8859-1 (2.6.19; EN 300 468, 6.2.37,
+/// 6.2.41 and 6.2.43).
+using LanguageCode = std::array<uint8_t, 3>;
+
+/// The code that a descriptor's body begins with; none when it is shorter than a code.
+constexpr std::optional<LanguageCode> LanguageCodeAt(std::span<const uint8_t> body) {
+  if (body.size() < std::tuple_size_v<LanguageCode>) return std::nullopt;
+  return LanguageCode{body[0], body[1], body[2]};
+}
 
 /// A registration_descriptor's format_identifier (2.6.8, 2.6.9): four ASCII characters, the first in the top byte.
 constexpr uint32_t FormatIdentifier(const char (&text)[5]) {

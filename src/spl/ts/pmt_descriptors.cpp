@@ -66,7 +66,7 @@ bool TSTablePMTDescriptors::HasDescriptor(DescriptorCode code) const {
 std::optional<LanguageCode> TSTablePMTDescriptors::Language() const {
   // Both bodies begin with the code and one more byte (an audio_type or a subtitling_type).
   for (const auto* body : {&language, &subtitling}) {
-    if (body->size() > std::tuple_size_v<LanguageCode>) return LanguageCode{(*body)[0], (*body)[1], (*body)[2]};
+    if (body->size() > std::tuple_size_v<LanguageCode>) return standards::mpeg2_ts::LanguageCodeAt(*body);
   }
   return std::nullopt;
 }

@@ -1,7 +1,6 @@
 // What a PMT's descriptor loop says about the kind and language of a stream.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,8 +12,7 @@ namespace SPL_TS {
 
 inline constexpr uint8_t kTeletextDescriptorTag = standards::mpeg2_ts::descriptor_tag::kTeletext;
 
-/// An ISO 639-2 language code as a PMT carries it: three bytes of ISO 8859-1 (ISO/IEC 13818-1, 2.6.19).
-using LanguageCode = std::array<uint8_t, 3>;
+using standards::mpeg2_ts::LanguageCode;
 
 enum class DescriptorCode : uint32_t {
   kRegistrationAC3 = 0,

@@ -10,7 +10,6 @@ namespace {
 
 namespace descriptor_tag = standards::mpeg2_ts::descriptor_tag;
 
-constexpr size_t kLanguageSize = 3;
 constexpr size_t kEmptyTextsSize = 2;  ///< Two length bytes.
 
 /// Takes up to `size` bytes off the front of `rest`.
@@ -55,9 +54,10 @@ bool TSTableSDT_Descriptors::Parse(std::span<const uint8_t> loop) {
 bool TSTableEIT_Descriptors::Parse(std::span<const uint8_t> loop) {
   return ParseLoop(loop, descriptor_tag::kShortEvent, found_, [this](std::span<const uint8_t> body) {
     // Both texts may be empty (EN 300 468, 6.2.37).
-    if (body.size() < kLanguageSize + kEmptyTextsSize) return false;
-    auto rest = body;
-    language = Take(rest, kLanguageSize);
+    const auto code = standards::mpeg2_ts::LanguageCodeAt(body);
+    if (!code || body.size() < code->size() + kEmptyTextsSize) return false;
+    language.assign(code->begin(), code->end());
+    auto rest = body.subspan(code->size());
     for (std::string* field : {&event_name, &text}) {
       const size_t length = TakeLength(rest);
       if (length > body.size()) return false;
