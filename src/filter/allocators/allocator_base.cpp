@@ -107,10 +107,23 @@ ValidBytes CAllocatorBase::GetValid() const {
 }
 
 BufferHold CAllocatorBase::Hold(std::span<const uint8_t> bytes) const {
+  std::span<const uint8_t> covered;
+  return Hold(bytes, covered);
+}
+
+BufferHold CAllocatorBase::Hold(std::span<const uint8_t> bytes, std::span<const uint8_t>& covered) const {
+  covered = {};
   std::scoped_lock lock(lock_);
   const size_t skipped = Distance(memory() + window_offset_, bytes.data());
   if (skipped >= window_size_ || bytes.size() > window_size_ - skipped) return {};
-  return HoldRange(BuffersOf(window_offset_ + skipped, bytes.size()));
+  const Range range = BuffersOf(window_offset_ + skipped, bytes.size());
+  // A unit that shared a hold on two buffers would keep the one that it does not reach into.
+  if (range.end - range.first == 1) {
+    const size_t begin = std::max(window_offset_, range.first * stride());
+    const size_t end = std::min(window_end(), range.end * stride());
+    if (begin < end) covered = {memory() + begin, end - begin};
+  }
+  return HoldRange(range);
 }
 
 BufferHold CAllocatorBase::HoldFirst() const {

@@ -74,6 +74,10 @@ class CAllocatorBase : public dshow::CMemAllocator {
 
   /// Holds every buffer that `bytes` reach into; empty unless they lie in the window.
   BufferHold Hold(std::span<const uint8_t> bytes) const;
+  /// As `Hold`, and where `bytes` lie in one buffer sets `covered` to the part of the window in it: any bytes within it
+  /// stay as they are while the hold lives, so one hold serves every unit there and holds no more than each of them
+  /// would. Empty where they span more than one buffer.
+  BufferHold Hold(std::span<const uint8_t> bytes, std::span<const uint8_t>& covered) const;
   /// Holds the window's first buffer, if it has one.
   BufferHold HoldFirst() const;
 

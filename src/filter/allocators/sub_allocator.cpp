@@ -1,5 +1,7 @@
 #include "filter/allocators/sub_allocator.h"
 
+#include <atomic>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -10,9 +12,22 @@ struct CSubAllocator::Sample final : dshow::CMediaSample {
   void OnFinalRelease() override { pool.Recycle(*this); }
 
   CSubAllocator& pool;
+  SharedHold* shared = nullptr;  ///< What keeps the unit's bytes; else `hold` does, for a copy.
   BufferHold hold;
   std::vector<uint8_t> copy;
   Sample* next = nullptr;
+};
+
+/// Counted as the allocator counts its samples: `lent` by the delivering thread alone, without an atomic operation,
+/// while the hold is current; `balance` by the other threads, and by all once it is not.
+struct CSubAllocator::SharedHold {
+  static constexpr size_t kCacheLineSize = 64;
+
+  BufferHold hold;
+  std::span<const uint8_t> bytes;  ///< Any unit within these stays as it is.
+  const CAllocatorBase* ring = nullptr;
+  int64_t lent = 0;
+  alignas(kCacheLineSize) std::atomic<int64_t> balance = 0;
 };
 
 namespace {
@@ -29,6 +44,7 @@ void PrefetchForWriting(const void* object, size_t size) {
 CSubAllocator::CSubAllocator(CAllocatorBase* parent) : parent_(parent) {}
 
 CSubAllocator::~CSubAllocator() {
+  EndShare();
   Delete(spare_);
   Delete(returned_.load(std::memory_order_acquire));
 }
@@ -59,6 +75,7 @@ CSubAllocator::Sample* CSubAllocator::TakeReturned() {
 }
 
 void CSubAllocator::TrimSpares() {
+  EndShare();
   Sample* const returned = returned_.exchange(nullptr, std::memory_order_acquire);
   Sample** end = &spare_;
   size_t kept = 0;
@@ -76,8 +93,24 @@ void CSubAllocator::TrimSpares() {
 dshow::ComPtr<IMediaSample> CSubAllocator::GetSample(std::span<const uint8_t> unit) {
   if (!parent_) return nullptr;
   Sample& sample = NextSpare();
-  sample.hold = parent_->Hold(unit);
-  if (!sample.hold) {
+  const auto within = [&](std::span<const uint8_t> bytes) {
+    return unit.data() && unit.data() >= bytes.data() && unit.data() + unit.size() <= bytes.data() + bytes.size();
+  };
+  if (!shared_ || shared_->ring != parent_.get() || !within(shared_->bytes)) {
+    EndShare();
+    std::span<const uint8_t> covered;
+    BufferHold hold = parent_->Hold(unit, covered);
+    if (hold && within(covered)) {
+      shared_ = new SharedHold{.hold = std::move(hold), .bytes = covered, .ring = parent_.get()};
+    } else {
+      // Across a buffer boundary: held alone, as a sink may keep it while the ring needs the first of its buffers.
+      sample.hold = std::move(hold);
+    }
+  }
+  if (shared_ && within(shared_->bytes)) {
+    sample.shared = shared_;
+    ++shared_->lent;
+  } else if (!sample.hold) {
     sample.copy.assign(unit.begin(), unit.end());
     if (!unit.empty()) unit = sample.copy;
     // A copy stalls the ring like any other sample; else a blocked sink would let copies pile up without limit.
@@ -96,15 +129,31 @@ STDMETHODIMP CSubAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME*, RE
   return E_NOTIMPL;
 }
 
+void CSubAllocator::EndShare() {
+  SharedHold* const hold = std::exchange(shared_, nullptr);
+  if (hold && hold->balance.fetch_add(hold->lent, std::memory_order_acq_rel) + hold->lent == 0) delete hold;
+}
+
+void CSubAllocator::LetGo(SharedHold& hold) {
+  if (hold.balance.fetch_sub(1, std::memory_order_acq_rel) == 1) delete &hold;
+}
+
 void CSubAllocator::Recycle(Sample& sample) {
   sample.hold = {};
   if (!sample.copy.empty()) sample.copy = std::vector<uint8_t>();
+  SharedHold* const shared = std::exchange(sample.shared, nullptr);
   if (delivering_thread_.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
+    if (shared && shared == shared_) {
+      --shared_->lent;
+    } else if (shared) {
+      LetGo(*shared);
+    }
     // The allocator lives on: the pin that delivers holds it.
     sample.next = std::exchange(spare_, &sample);
     --lent_;
     return;
   }
+  if (shared) LetGo(*shared);
   if (dshow::SampleReturns* const batch = dshow::SampleReturns::Current()) {
     // Kept samples are not counted back yet, so they keep the allocator alive until they are handed over.
     dshow::SampleReturns::Kept& kept = batch->KeptFor(&CSubAllocator::HandOverKept, this);

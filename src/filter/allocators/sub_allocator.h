@@ -14,6 +14,11 @@ namespace DMX {
 /// A sample that comes back on the delivering thread while it delivers (see `Delivery`) goes to the spares at once,
 /// without an atomic operation; one that comes back on a thread with `dshow::SampleReturns` open waits for the others
 /// of that batch, and they come back together.
+///
+/// Samples do not hold the ring's buffers one by one: the samples of one delivery whose units lie in the same buffer
+/// share one hold on it, which goes when the delivery has ended and the last of those samples has come back. A sample
+/// that a sink keeps thus keeps its bytes, on whatever thread it is released, and holds no buffer but its own, so that
+/// the ring can lap it. A unit across a buffer boundary holds its buffers alone.
 class CSubAllocator final : public dshow::CBaseAllocator {
  public:
   /// Far more than a sink that keeps up ever holds; each costs some 200 bytes.
@@ -25,12 +30,16 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   /// Costs one comparison if nothing changes, so a pin can name the current ring before every unit. Samples that are
   /// out keep their own ring alive.
   void SetParent(CAllocatorBase* parent) {
-    if (parent_ != parent) parent_ = parent;
+    if (parent_ == parent) return;
+    EndShare();
+    parent_ = parent;
   }
   bool HasParent() const { return static_cast<bool>(parent_); }  // Nothing here asks: a pin names one before each unit.
 
   /// A read-only sample of exactly `unit`; null without a parent. It holds every buffer that the unit spans; a unit
-  /// from outside the parent's window is copied. Throws `std::bad_alloc` when memory runs out.
+  /// from outside the parent's window is copied. Throws `std::bad_alloc` when memory runs out. The hold is shared with
+  /// the other units in its buffer until the next `Delivery` ends, `TrimSpares` runs or the parent changes: one of
+  /// these must follow, or released samples would go on stalling the ring.
   dshow::ComPtr<IMediaSample> GetSample(std::span<const uint8_t> unit);
 
   /// Marks the span in which the thread of `GetSample` sends samples on, and takes those that come back meanwhile on
@@ -42,14 +51,17 @@ class CSubAllocator final : public dshow::CBaseAllocator {
     }
     Delivery(const Delivery&) = delete;
     Delivery& operator=(const Delivery&) = delete;
-    ~Delivery() { allocator_.delivering_thread_.store(0, std::memory_order_relaxed); }
+    ~Delivery() {
+      allocator_.delivering_thread_.store(0, std::memory_order_relaxed);
+      allocator_.EndShare();
+    }
 
    private:
     CSubAllocator& allocator_;
   };
 
-  /// Keeps no more than `kMostSpares` spare samples, however many came back since the last `GetSample` that looked.
-  /// For the thread of `GetSample`, or while that is kept out.
+  /// Keeps no more than `kMostSpares` spare samples, however many came back since the last `GetSample` that looked,
+  /// and lets the samples that are out alone hold the ring. For the thread of `GetSample`, or while that is kept out.
   void TrimSpares();
 
   /// There are no empty buffers to be had.
@@ -59,6 +71,7 @@ class CSubAllocator final : public dshow::CBaseAllocator {
 
  private:
   struct Sample;
+  struct SharedHold;
   static constexpr size_t kCacheLineSize = 64;
 
   /// The first of the spare samples, of which there is at least one afterwards.
@@ -76,6 +89,10 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   void Return(Sample& first, Sample& last, int64_t count);
   /// Leaves the deletion to the last sample that comes back, if any is out.
   void OnFinalRelease() override;
+  /// Takes no more samples into the current shared hold, and leaves it to the last of them that comes back.
+  void EndShare();
+  /// Gives back one sample's part of a hold, where `lent` may not be touched.
+  static void LetGo(SharedHold& hold);
 
   dshow::ComPtr<CAllocatorBase> parent_;
   // Two linked lists, so that no lock is needed: any thread pushes on `returned_`, and `GetSample` takes that list
@@ -83,6 +100,8 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   Sample* spare_ = nullptr;
   int64_t lent_ = 0;  ///< Samples handed out so far.
   int64_t made_ = 0;  ///< Samples that exist, out or not.
+  /// The hold that the next unit in its bytes shares, or null. Only the thread of `GetSample` touches it.
+  SharedHold* shared_ = nullptr;
 
   // Written for each sample by the thread that releases it. Were `GetSample` to touch their cache line as often, that
   // would cost more than all the parsing.

@@ -82,6 +82,8 @@ HRESULT DemuxerPinOutput::OnData(std::span<const uint8_t> data, const UnitInfo& 
   return S_OK;
 } catch (...) {
   LOG_DSHOW_AT(kError, log_sources::kDemuxerPinOutput, "OnData", "exception Allocator()->GetSample");
+  // No delivery may follow to end the shared hold of a unit lost here, and this thread would then wait for its buffer.
+  static_cast<CSubAllocator&>(*allocator()).TrimSpares();
   return E_FAIL;
 }
 

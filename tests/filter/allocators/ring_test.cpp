@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <future>
 #include <random>
 #include <set>
@@ -47,6 +48,12 @@ class RingTest : public test::ComTest {
   uint32_t Free() { return ring->GetFreeCount().free; }
   ComPtr<IMediaSample> Unit(size_t offset, size_t size) {
     return units->GetSample(ring->GetValid().bytes.subspan(offset, size));
+  }
+  /// A unit as the filter passes it on: the delivery that sent it has ended, so it alone holds its bytes.
+  ComPtr<IMediaSample> Sent(size_t offset, size_t size) {
+    auto unit = Unit(offset, size);
+    const CSubAllocator::Delivery delivery(*units);
+    return unit;
   }
   HRESULT Take(ComPtr<IMediaSample>& sample) { return ring->GetBuffer(sample.Put(), nullptr, nullptr, AM_GBF_NOWAIT); }
 
@@ -127,7 +134,11 @@ TEST_F(BlockedRing, UnitHoldsEveryBufferThatItSpans) {
   auto adding = StartBlocked([&] { return ring->AddData(RandomBytes(50, 2)); });
   EXPECT_EQ(Copy(test::BytesOf(*unit)), expected);
   IMediaSample* const recycled = unit.get();
-  unit.Reset();
+  {
+    // The units of one delivery share a hold, which goes with the last of them once the delivery has ended.
+    const CSubAllocator::Delivery delivery(*units);
+    unit.Reset();
+  }
   EXPECT_EQ(adding.get(), S_OK);
   EXPECT_EQ(Unit(0, 1), recycled);
 }
@@ -247,6 +258,76 @@ TEST_F(BlockedRing, BatchThatKeepsUnitsKeepsTheirAllocatorUntilItCloses) {
   EXPECT_EQ(dshow::CUnknown::ObjectsActive(), before - 1);
 }
 
+TEST_F(BlockedRing, UnitKeptPastItsDeliveryKeepsItsBytesAloneUntilItComesBack) {
+  const std::vector<std::pair<const char*, std::function<void(ComPtr<IMediaSample>&)>>> releases = {
+      {"on another thread", [](auto& unit) { std::async(std::launch::async, [&] { unit.Reset(); }).wait(); }},
+      {"in a batch on another thread",
+       [](auto& unit) {
+         std::async(std::launch::async, [&] {
+           const dshow::SampleReturns batch;
+           unit.Reset();
+         }).wait();
+       }},
+      {"in a later delivery",
+       [&](auto& unit) {
+         const CSubAllocator::Delivery delivery(*units);
+         unit.Reset();
+       }},
+      {"between deliveries", [](auto& unit) { unit.Reset(); }},
+  };
+  for (const auto& [name, release] : releases) {
+    SCOPED_TRACE(name);
+    const Bytes stream = RandomBytes(kBufferCount * kBufferSize);
+    ring->AddData(stream);
+    std::vector<ComPtr<IMediaSample>> sent;
+    for (size_t offset = 0; offset < stream.size(); offset += 50) sent.push_back(Unit(offset, 50));
+    // The sink keeps one unit of the second buffer and drops the rest as they come.
+    ComPtr<IMediaSample> kept = sent[3];
+    {
+      const CSubAllocator::Delivery delivery(*units);
+      sent.clear();
+    }
+    ring->Advance(stream.size());
+    EXPECT_EQ(Free(), kBufferCount - 1);
+    // The input goes on around the kept unit's buffer.
+    ring->AddData(RandomBytes(kBufferSize, 2));
+    EXPECT_EQ(Copy(test::BytesOf(*kept)), Copy(std::span(stream).subspan(150, 50)));
+    release(kept);
+    ring->Clear();
+    EXPECT_EQ(Free(), kBufferCount);
+  }
+}
+
+TEST_F(BlockedRing, UnitKeptPastItsDeliveryHoldsOnlyTheBuffersThatItSpans) {
+  struct Part {
+    size_t offset, size;
+    std::set<size_t> buffers;
+  };
+  // Each of one delivery, in stream order; some lie across a boundary of the 100-byte buffers.
+  const std::vector<Part> delivered = {{0, 50, {0}},       {50, 60, {0, 1}}, {120, 30, {1}},
+                                       {150, 100, {1, 2}}, {250, 40, {2}},   {290, 10, {2}}};
+  for (const Part& kept_unit : delivered) {
+    SCOPED_TRACE(kept_unit.offset);
+    const Bytes stream = RandomBytes(300);
+    ring->AddData(stream);
+    std::vector<ComPtr<IMediaSample>> sent;
+    for (const auto& [offset, size, _] : delivered) sent.push_back(Unit(offset, size));
+    ComPtr<IMediaSample> kept = sent[&kept_unit - delivered.data()];
+    {
+      const CSubAllocator::Delivery delivery(*units);
+      sent.clear();
+    }
+    ring->Advance(stream.size());
+    // Any other buffer is free for the input to lap it.
+    EXPECT_EQ(Free(), kBufferCount - kept_unit.buffers.size());
+    ASSERT_EQ(ring->AddData(RandomBytes(2 * kBufferSize, 2)), S_OK);
+    EXPECT_EQ(Copy(test::BytesOf(*kept)), Copy(std::span(stream).subspan(kept_unit.offset, kept_unit.size)));
+    kept.Reset();
+    ring->Clear();
+    EXPECT_EQ(Free(), kBufferCount);
+  }
+}
+
 TEST_F(BlockedRing, HandsOutBuffersThatContinueTheWindow) {
   ring->AddData(test::Hex("01 02 03"));
   Produce(test::Hex("04 05"));
@@ -319,7 +400,7 @@ class Pacing : public BlockedRing {
   Pacing() {
     for (int64_t second = 1; second <= 4; ++second) {
       ring->AddData(RandomBytes(kBufferSize));
-      downstream.push_back(Unit(0, kBufferSize));
+      downstream.push_back(Sent(0, kBufferSize));
       ring->Advance(kBufferSize);
       queue.Record(second * kBufferSize, second * kSecond);
     }
@@ -350,7 +431,7 @@ TEST_F(Pacing, PruneKeepsTheEntryThatCoversTheOldestHeldByte) {
 
 TEST_F(Pacing, DoesNotWaitForThePartlyReadBufferOnceNoSampleIsOut) {
   ring->AddData(RandomBytes(50));
-  downstream = {Unit(0, 50)};
+  downstream = {Sent(0, 50)};
   ring->Advance(50);
   queue.Record(kPosition + 50, 5 * kSecond);
   auto waiting = StartBlocked([&] { return queue.Wait(*ring, kPosition + 50, 0); });
