@@ -23,12 +23,12 @@ install(TARGETS ${velunda_libraries} rapidjson EXPORT VelundaTargets
 
 # The public API: every header of the bitstream library that declares what a user calls, reads or is handed (the
 # sections, descriptors and their factories, the codec headers and configurations, the stream readers and parsers,
-# the printers), and the few headers of platform and logging that those include. The headers that only the library's
-# own sources need are private, and listed here: the helpers of its syntax functions and printers, the parts of the
-# transport-stream reader, and the classes of the readers that declare no event or parameter of their own, which a
-# client reaches through GetStreamReaderApi. scripts/check-install fails when a public header includes one that the
-# install leaves out, and when a user's include is not public. Includes start above the libraries' folders, as in
-# the tree.
+# the printers), and the few headers of platform, logging and standards that those include. The headers that only
+# the library's own sources need are private, and listed here: the helpers of its syntax functions and printers, the
+# parts of the transport-stream reader, and the classes of the readers that declare no event or parameter of their
+# own, which a client reaches through GetStreamReaderApi. scripts/check-install fails when a public header includes one
+# that the install leaves out, and when a user's include is not public. Includes start above the libraries' folders,
+# as in the tree.
 set(velunda_private_headers
     bitstream/avc/hrd_report.h
     bitstream/avc/levels.h
@@ -69,7 +69,7 @@ set(velunda_private_headers
     bitstream/readers/ts/stream_classes.h
     bitstream/readers/ts/ts_stream_reader.h
     bitstream/registry/row.h)
-set(velunda_support_headers logging/log.h platform/compiler.h)
+set(velunda_support_headers logging/log.h platform/compiler.h standards/mpeg2_ts.h)
 
 file(GLOB_RECURSE velunda_public_headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/src
      ${PROJECT_SOURCE_DIR}/src/bitstream/*.h)

@@ -7,15 +7,17 @@
 #include "bitstream/mpeg2s/dvb/multiplex_descriptors.h"
 #include "bitstream/registry/row.h"
 #include "platform/big_endian.h"
+#include "standards/mpeg2_ts.h"
 
 namespace bitstream {
 namespace {
 
 constexpr size_t kDescriptorHeaderSize = 2;
 
-// The registrations under which tags 0x80 to 0xFE are those of ATSC and SCTE: "GA94" (ATSC A/53), "SCTE",
-// "CUEI" (SCTE 35) and "AC-3" (ATSC A/52).
-constexpr uint32_t kAtscRegistrations[] = {0x47413934, 0x53435445, 0x43554549, 0x41432D33};
+namespace formats = standards::mpeg2_ts::format_identifier;
+
+// The registrations under which tags 0x80 to 0xFE are those of ATSC and SCTE.
+constexpr uint32_t kAtscRegistrations[] = {formats::kGa94, formats::kScte, formats::kCuei, formats::kAc3};
 
 PrivateTags OwnerOfRegistration(uint32_t format_identifier) {
   return std::ranges::count(kAtscRegistrations, format_identifier) ? PrivateTags::kAtsc : PrivateTags::kOther;

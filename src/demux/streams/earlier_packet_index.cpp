@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "spl/ts/packet.h"
+#include "standards/mpeg2_ts.h"
 
 namespace DMX::STREAMS {
 
 void EarlierPacketIndex::Add(uint16_t pid, uint64_t position, bool of_pmts) {
-  if (position < end_ || position < base_ || pid == SPL_TS::kNullPid) return;
+  if (position < end_ || position < base_ || pid == standards::mpeg2_ts::kNullPid) return;
   if (list_of_pid_.empty()) list_of_pid_.resize(SPL_TS::kPidCount);
   uint16_t& list = list_of_pid_[pid];
   if (list == 0) {

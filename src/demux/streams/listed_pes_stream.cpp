@@ -1,9 +1,11 @@
 #include "demux/streams/listed_pes_stream.h"
 
 #include "spl/detect/detect_streams.h"
-#include "spl/ts/stream_type.h"
+#include "standards/mpeg2_ts.h"
 
 namespace DMX::STREAMS {
+
+namespace StreamType = standards::mpeg2_ts::StreamType;
 
 using SPL::Framed;
 
@@ -28,8 +30,8 @@ Framed ExpectedCodecOf(const DTSStreamPID& stream) {
   const SPL::DetectStreams::Codec* const row = SPL::DetectStreams::RowOf(stream.GetRequestedType());
   if (!row) return Framed::kNone;
   // The stream_type tells AC-3 from E-AC-3 where the kind does not.
-  if (row->framed == Framed::kAc3OrEac3 && stream.GetStreamType() == SPL_TS::StreamType::kAc3) return Framed::kAc3;
-  if (row->framed == Framed::kAc3OrEac3 && stream.GetStreamType() == SPL_TS::StreamType::kEac3) return Framed::kEac3;
+  if (row->framed == Framed::kAc3OrEac3 && stream.GetStreamType() == StreamType::kAc3) return Framed::kAc3;
+  if (row->framed == Framed::kAc3OrEac3 && stream.GetStreamType() == StreamType::kEac3) return Framed::kEac3;
   return row->framed;
 }
 

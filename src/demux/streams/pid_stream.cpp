@@ -6,13 +6,13 @@
 #include "demux/streams/stream_detector.h"
 #include "spl/aac/sampling.h"
 #include "spl/detect/detect_streams.h"
-#include "spl/ts/stream_type.h"
+#include "standards/mpeg2_ts.h"
 
 namespace DMX::STREAMS {
 namespace {
 
 using SPL::ESType;
-namespace StreamType = SPL_TS::StreamType;
+namespace StreamType = standards::mpeg2_ts::StreamType;
 
 /// What a detector takes beside its probe buffers.
 constexpr size_t kDetectorBytes =

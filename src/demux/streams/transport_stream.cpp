@@ -8,10 +8,12 @@
 #include "demux/streams/raw_pid_stream.h"
 #include "spl/ts/pid_stream_sl.h"
 #include "spl/ts/stream_classification.h"
-#include "spl/ts/stream_type.h"
+#include "standards/mpeg2_ts.h"
 
 namespace DMX::STREAMS {
 namespace {
+
+namespace StreamType = standards::mpeg2_ts::StreamType;
 
 using namespace SPL_TS;
 using SPL::AllocateRegistered;

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "platform/big_endian.h"
+#include "standards/mpeg2_ts.h"
 
 namespace SPL_SUBP {
 namespace {
 
 constexpr uint32_t kUnitHeaderSize = 5;  // The sub-stream id and two 16-bit values.
-constexpr uint32_t kLanguageCodeSize = 3;
 
 }  // namespace
 
@@ -27,8 +27,9 @@ bool SUBPStreamDescriptor::AddPacket(const uint8_t* data, uint32_t size, bool un
 
 int SUBPStreamDescriptor::SetLanguage(const uint8_t* data, uint32_t size) {
   kind_ = Kind::kTeletext;
-  if (size < kLanguageCodeSize) return -1;
-  language_.assign(data, std::find(data, data + kLanguageCodeSize, 0));
+  const auto code = standards::mpeg2_ts::LanguageCodeAt({data, size});
+  if (!code) return -1;
+  language_.assign(code->begin(), std::ranges::find(*code, 0));
   SetValid();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "spl/frame/event.h"
 #include "spl/frame/header.h"
 #include "spl/ts/adaptation_field.h"
+#include "standards/mpeg2_ts.h"
 
 namespace SPL_TS {
 
@@ -17,7 +18,7 @@ inline constexpr uint32_t kMaxPacketStride = 204;
 inline constexpr uint32_t kPacketHeaderSize = 4;
 
 inline constexpr uint16_t kPatPid = 0x0000;
-inline constexpr uint16_t kNullPid = 0x1FFF;
+using standards::mpeg2_ts::kNullPid;
 inline constexpr size_t kPidCount = 0x2000;
 
 /// Whether `counter` may follow `previous` on one PID: it repeats in a duplicate or in a packet without payload.

@@ -1,49 +1,55 @@
 #include "spl/ts/pmt_descriptors.h"
 
 #include <algorithm>
-#include <string_view>
 #include <utility>
 
+#include "platform/big_endian.h"
 #include "spl/ts/descriptor_loop.h"
-#include "spl/ts/stream_type.h"
+#include "standards/mpeg2_ts.h"
 
 namespace SPL_TS {
 namespace {
 
-using enum DescriptorCode;
+namespace StreamType = standards::mpeg2_ts::StreamType;
 
-constexpr uint8_t kRegistrationTag = 0x05;
-constexpr uint8_t kExtensionTag = 0x7F;  // EN 300 468, 6.3
+using enum DescriptorCode;
+namespace descriptor_tag = standards::mpeg2_ts::descriptor_tag;
+namespace dvb_extension_tag = standards::mpeg2_ts::dvb_extension_tag;
+namespace format_identifier = standards::mpeg2_ts::format_identifier;
+
 constexpr size_t kFormatIdentifierSize = 4;
 /// An HDMV registration repeats the stream_type behind the identifier and a stuffing byte.
 constexpr size_t kHdmvStreamTypeOffset = 5;
 constexpr size_t kKeptBodyLimit = 128;
 
 constexpr std::pair<uint8_t, DescriptorCode> kCodeByTag[] = {
-    {0x0A, kLanguage},
-    {0x1C, kMPEG4Audio},
-    {0x46, kVBITeletext},
-    {0x52, kStreamIdentifier},
-    {kTeletextDescriptorTag, kTeletext},
-    {0x59, kSubtitling},
-    {0x6A, kAC3},
-    {0x6F, kApplicationSignalling},
-    {0x7A, kEnhancedAC3},
-    {0x7B, kDTS},
-    {0x7C, kAAC},
-    {0x81, kATSCAC3},
-    {0xCC, kATSCEAC3},
+    {descriptor_tag::kIso639Language, kLanguage},
+    {descriptor_tag::kMpeg4Audio, kMPEG4Audio},
+    {descriptor_tag::kVbiTeletext, kVBITeletext},
+    {descriptor_tag::kStreamIdentifier, kStreamIdentifier},
+    {descriptor_tag::kTeletext, kTeletext},
+    {descriptor_tag::kSubtitling, kSubtitling},
+    {descriptor_tag::kAc3, kAC3},
+    {descriptor_tag::kApplicationSignalling, kApplicationSignalling},
+    {descriptor_tag::kEnhancedAc3, kEnhancedAC3},
+    {descriptor_tag::kDts, kDTS},
+    {descriptor_tag::kAac, kAAC},
+    {descriptor_tag::kAtscAc3, kATSCAC3},
+    {descriptor_tag::kAtscEac3, kATSCEAC3},
 };
 
-constexpr std::pair<std::string_view, DescriptorCode> kCodeByFormat[] = {
-    {"AC-3", kRegistrationAC3},  {"EAC3", kRegistrationEAC3}, {"DTS1", kRegistrationDTS},  {"DTS2", kRegistrationDTS},
-    {"DTS3", kRegistrationDTS},  {"BSSD", kRegistrationBSSD}, {"VC-1", kRegistrationVC1},  {"HDMV", kRegistrationHDMV},
-    {"CUEI", kRegistrationCUEI}, {"QUEI", kRegistrationCUEI}, {"HEVC", kRegistrationHEVC}, {"HDPR", kRegistrationHDPR},
+constexpr std::pair<uint32_t, DescriptorCode> kCodeByFormat[] = {
+    {format_identifier::kAc3, kRegistrationAC3},   {format_identifier::kEac3, kRegistrationEAC3},
+    {format_identifier::kDts1, kRegistrationDTS},  {format_identifier::kDts2, kRegistrationDTS},
+    {format_identifier::kDts3, kRegistrationDTS},  {format_identifier::kBssd, kRegistrationBSSD},
+    {format_identifier::kVc1, kRegistrationVC1},   {format_identifier::kHdmv, kRegistrationHDMV},
+    {format_identifier::kCuei, kRegistrationCUEI}, {format_identifier::kQuei, kRegistrationCUEI},
+    {format_identifier::kHevc, kRegistrationHEVC}, {format_identifier::kHdpr, kRegistrationHDPR},
 };
 
 constexpr std::pair<uint8_t, DescriptorCode> kCodeByExtensionTag[] = {
-    {0x0E, kDTSHD},
-    {0x21, kDTSUHD},
+    {dvb_extension_tag::kDtsHd, kDTSHD},
+    {dvb_extension_tag::kDtsUhd, kDTSUHD},
 };
 
 }  // namespace
@@ -60,13 +66,14 @@ bool TSTablePMTDescriptors::HasDescriptor(DescriptorCode code) const {
 std::optional<LanguageCode> TSTablePMTDescriptors::Language() const {
   // Both bodies begin with the code and one more byte (an audio_type or a subtitling_type).
   for (const auto* body : {&language, &subtitling}) {
-    if (body->size() > std::tuple_size_v<LanguageCode>) return LanguageCode{(*body)[0], (*body)[1], (*body)[2]};
+    if (body->size() > std::tuple_size_v<LanguageCode>) return standards::mpeg2_ts::LanguageCodeAt(*body);
   }
   return std::nullopt;
 }
 
 void TSTablePMTDescriptors::InheritRegistration(const TSTablePMTDescriptors& programme) {
-  if (std::ranges::any_of(descriptors, [](const Descriptor& own) { return own.tag == kRegistrationTag; })) return;
+  if (std::ranges::any_of(descriptors, [](const Descriptor& own) { return own.tag == descriptor_tag::kRegistration; }))
+    return;
   for (const DescriptorCode code : programme.codes) {
     // There "CUEI" says that the programme carries splice information (SCTE 35, 8.1), not what each stream is.
     if (code <= kRegistrationHDPR && code != kRegistrationCUEI) codes.push_back(code);
@@ -75,8 +82,8 @@ void TSTablePMTDescriptors::InheritRegistration(const TSTablePMTDescriptors& pro
 
 bool TSTablePMTDescriptors::Add(uint8_t tag, std::span<const uint8_t> body) {
   descriptors.push_back({tag, {body.begin(), body.end()}});
-  if (tag == kRegistrationTag) return AddRegistration(body);
-  if (tag == kExtensionTag) AddExtension(body);
+  if (tag == descriptor_tag::kRegistration) return AddRegistration(body);
+  if (tag == descriptor_tag::kDvbExtension) AddExtension(body);
   for (const auto& [known_tag, code] : kCodeByTag) {
     if (known_tag != tag) continue;
     codes.push_back(code);
@@ -87,8 +94,9 @@ bool TSTablePMTDescriptors::Add(uint8_t tag, std::span<const uint8_t> body) {
 
 bool TSTablePMTDescriptors::AddRegistration(std::span<const uint8_t> body) {
   if (body.size() < kFormatIdentifierSize) return false;
+  const uint32_t identifier = platform::LoadBe32(body.data());
   for (const auto& [format, code] : kCodeByFormat) {
-    if (!std::ranges::equal(format, body.first(kFormatIdentifierSize))) continue;
+    if (format != identifier) continue;
     codes.push_back(code);
     if (code == kRegistrationHDMV && body.size() > kHdmvStreamTypeOffset &&
         body[kHdmvStreamTypeOffset] == StreamType::kHdmvLpcm) {

@@ -1,18 +1,18 @@
 // What a PMT's descriptor loop says about the kind and language of a stream.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "standards/mpeg2_ts.h"
+
 namespace SPL_TS {
 
-inline constexpr uint8_t kTeletextDescriptorTag = 0x56;
+inline constexpr uint8_t kTeletextDescriptorTag = standards::mpeg2_ts::descriptor_tag::kTeletext;
 
-/// An ISO 639-2 language code as a PMT carries it: three bytes of ISO 8859-1 (ISO/IEC 13818-1, 2.6.19).
-using LanguageCode = std::array<uint8_t, 3>;
+using standards::mpeg2_ts::LanguageCode;
 
 enum class DescriptorCode : uint32_t {
   kRegistrationAC3 = 0,

@@ -4,14 +4,15 @@
 
 #include "platform/big_endian.h"
 #include "spl/ts/descriptor_loop.h"
-#include "spl/ts/stream_type.h"
+#include "standards/mpeg2_ts.h"
 
 namespace SPL_TS {
 namespace {
 
+namespace StreamType = standards::mpeg2_ts::StreamType;
+
 constexpr size_t kProgramSize = 4;
 constexpr size_t kStreamHeaderSize = 5;
-constexpr uint8_t kSLDescriptorTag = 0x1E;
 constexpr size_t kSLDescriptorLength = 2;
 
 void ReadPid(SPL::FieldReader& reader, uint16_t& pid) {
@@ -40,7 +41,7 @@ bool TSTablePAT::Parse(std::span<const uint8_t> section) {
 
 std::optional<uint16_t> TSTablePMT::PMTEntry::GetESID() const {
   if (ES_info.size() < kDescriptorHeaderSize + kSLDescriptorLength) return std::nullopt;
-  if (ES_info[0] != kSLDescriptorTag || ES_info[1] != kSLDescriptorLength) return std::nullopt;
+  if (ES_info[0] != standards::mpeg2_ts::descriptor_tag::kSl || ES_info[1] != kSLDescriptorLength) return std::nullopt;
   return platform::LoadBe16(&ES_info[kDescriptorHeaderSize]);
 }
 

@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "spl/ts/descriptor_loop.h"
+#include "standards/mpeg2_ts.h"
 
 namespace SPL_TS {
 namespace {
 
-constexpr uint8_t kNetworkNameTag = 0x40;
-constexpr uint8_t kServiceTag = 0x48;
-constexpr uint8_t kShortEventTag = 0x4D;
-constexpr size_t kLanguageSize = 3;
+namespace descriptor_tag = standards::mpeg2_ts::descriptor_tag;
+
 constexpr size_t kEmptyTextsSize = 2;  ///< Two length bytes.
 
 /// Takes up to `size` bytes off the front of `rest`.
@@ -40,7 +39,7 @@ bool ParseLoop(std::span<const uint8_t> loop, uint8_t tag, bool& found, auto&& r
 }  // namespace
 
 bool TSTableSDT_Descriptors::Parse(std::span<const uint8_t> loop) {
-  return ParseLoop(loop, kServiceTag, found_, [this](std::span<const uint8_t> body) {
+  return ParseLoop(loop, descriptor_tag::kService, found_, [this](std::span<const uint8_t> body) {
     if (body.size() < sizeof service_type + kEmptyTextsSize) return false;
     service_type = body[0];
     auto rest = body.subspan(1);
@@ -53,11 +52,12 @@ bool TSTableSDT_Descriptors::Parse(std::span<const uint8_t> loop) {
 }
 
 bool TSTableEIT_Descriptors::Parse(std::span<const uint8_t> loop) {
-  return ParseLoop(loop, kShortEventTag, found_, [this](std::span<const uint8_t> body) {
+  return ParseLoop(loop, descriptor_tag::kShortEvent, found_, [this](std::span<const uint8_t> body) {
     // Both texts may be empty (EN 300 468, 6.2.37).
-    if (body.size() < kLanguageSize + kEmptyTextsSize) return false;
-    auto rest = body;
-    language = Take(rest, kLanguageSize);
+    const auto code = standards::mpeg2_ts::LanguageCodeAt(body);
+    if (!code || body.size() < code->size() + kEmptyTextsSize) return false;
+    language.assign(code->begin(), code->end());
+    auto rest = body.subspan(code->size());
     for (std::string* field : {&event_name, &text}) {
       const size_t length = TakeLength(rest);
       if (length > body.size()) return false;
@@ -69,7 +69,7 @@ bool TSTableEIT_Descriptors::Parse(std::span<const uint8_t> loop) {
 
 bool TSTableNIT_Descriptors::Parse(std::span<const uint8_t> loop) {
   // A name of one character is a name (EN 300 468, 6.2.27).
-  return ParseLoop(loop, kNetworkNameTag, found_, [this](std::span<const uint8_t> body) {
+  return ParseLoop(loop, descriptor_tag::kNetworkName, found_, [this](std::span<const uint8_t> body) {
     network_name.assign(body.begin(), body.end());
     return true;
   });

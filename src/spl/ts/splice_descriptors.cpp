@@ -1,5 +1,7 @@
 #include "spl/ts/splice_descriptors.h"
 
+#include "standards/mpeg2_ts.h"
+
 namespace SPL_TS::SCTE35 {
 namespace {
 
@@ -87,7 +89,7 @@ std::unique_ptr<SpliceDescriptor> ReadSpliceDescriptor(uint8_t tag, std::span<co
   SPL::FieldReader reader(body);
   uint32_t identifier = 0;
   reader.Bits(32, identifier);
-  const bool known = identifier == kCueIdentifier && tag < std::size(kMakers);
+  const bool known = identifier == standards::mpeg2_ts::format_identifier::kCuei && tag < std::size(kMakers);
   auto descriptor = known ? kMakers[tag]() : Make<SpliceDescriptor_Opaque>();
   // A reader that keeps the rest of the section must not lose it for one bad descriptor.
   const bool unread = body.size() > kMaxDescriptorLength || !descriptor->Parse(reader);

@@ -9,9 +9,6 @@
 
 namespace SPL_TS::SCTE35 {
 
-/// "CUEI": the descriptor is one of SCTE's own.
-inline constexpr uint32_t kCueIdentifier = 0x43554549;
-
 /// `Parse` and `Write` cover the fields between the identifier and the private bytes.
 struct SpliceDescriptor : SpliceElement {
   uint8_t splice_descriptor_tag = 0;

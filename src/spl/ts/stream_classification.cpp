@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "spl/frame/stream_identifier.h"
-#include "spl/ts/stream_type.h"
+#include "standards/mpeg2_ts.h"
 
 namespace SPL_TS {
 namespace {
+
+namespace StreamType = standards::mpeg2_ts::StreamType;
 
 using SPL::ESType;
 using enum DescriptorCode;

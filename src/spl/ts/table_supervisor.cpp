@@ -7,10 +7,12 @@
 #include "platform/big_endian.h"
 #include "spl/ts/crc.h"
 #include "spl/ts/descriptor_loop.h"
-#include "spl/ts/stream_type.h"
+#include "standards/mpeg2_ts.h"
 
 namespace SPL_TS {
 namespace {
+
+namespace StreamType = standards::mpeg2_ts::StreamType;
 
 /// Of the table_id_extension, which a PMT gives the program_number in (ISO/IEC 13818-1, 2.4.4.8).
 constexpr size_t kProgramNumberOffset = 3;

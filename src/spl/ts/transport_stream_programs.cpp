@@ -10,11 +10,13 @@
 #include "spl/ts/pid_stream.h"
 #include "spl/ts/pid_stream_sl.h"
 #include "spl/ts/stream_classification.h"
-#include "spl/ts/stream_type.h"
 #include "spl/ts/transport_stream.h"
+#include "standards/mpeg2_ts.h"
 
 namespace SPL_TS {
 namespace {
+
+namespace StreamType = standards::mpeg2_ts::StreamType;
 
 using SPL::ESType;
 

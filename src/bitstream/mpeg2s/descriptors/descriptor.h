@@ -4,6 +4,7 @@
 #include "bitstream/common/log_sources.h"
 #include "bitstream/common/pass.h"
 #include "bitstream/mpeg2s/descriptors/tags.h"
+#include "standards/mpeg2_ts.h"
 
 namespace bitstream {
 
@@ -72,7 +73,7 @@ using AbstractApplicationDescriptor = ScopedDescriptor<TagSpace::kAit>;
 using BiopDescriptor = ScopedDescriptor<TagSpace::kBiop>;
 
 struct SpliceDescriptor : ScopedDescriptor<TagSpace::kSplice> {
-  uint32_t identifier = 0x43554549;  // "CUEI"
+  uint32_t identifier = standards::mpeg2_ts::format_identifier::kCuei;
 
   bool operator==(const SpliceDescriptor&) const = default;
 

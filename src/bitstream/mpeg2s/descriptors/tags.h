@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bitstream/mpeg2s/psi/table_id.h"
+#include "standards/mpeg2_ts.h"
 
 // clang-format off
 /// ISO/IEC 13818-1 and -6, EN 300 468, and the user-private tags of ATSC and SCTE.
@@ -221,8 +222,8 @@
 namespace bitstream {
 
 enum DescriptorTag : uint8_t {
-  TAG_extension_descriptor = 0x3F,
-  TAG_DVB_extension_descriptor = 0x7F,
+  TAG_extension_descriptor = standards::mpeg2_ts::descriptor_tag::kExtension,
+  TAG_DVB_extension_descriptor = standards::mpeg2_ts::descriptor_tag::kDvbExtension,
 #define BITSTREAM_TAG_CONSTANT(tag, name) TAG_##name = (tag),
   BITSTREAM_MAIN_TAGS(BITSTREAM_TAG_CONSTANT)
   BITSTREAM_MPEG_EXTENSION_TAGS(BITSTREAM_TAG_CONSTANT)

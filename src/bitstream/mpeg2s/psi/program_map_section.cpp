@@ -6,6 +6,7 @@
 #include "bitstream/common/log_sources.h"
 #include "bitstream/mpeg2s/psi/format_info_json.h"
 #include "bitstream/registry/descriptor_factory.h"
+#include "standards/mpeg2_ts.h"
 
 namespace bitstream {
 namespace {
@@ -114,7 +115,8 @@ void ProgramMapSection::ElementSyntax(Pass& s, Element& e, PrivateTags programme
   s.Bits(13, FIELD(e.elementary_PID));
   s.Reserved(4);
   // A stream of splice information has SCTE 35's descriptors (cue_identifier_descriptor) whatever its programme.
-  const PrivateTags own = e.stream_type == kSpliceInformationStreamType ? PrivateTags::kAtsc : programme;
+  const PrivateTags own =
+      e.stream_type == standards::mpeg2_ts::StreamType::kSpliceInfo ? PrivateTags::kAtsc : programme;
   DescriptorLoop(s, 12, FIELD(e.ES_info_length), FIELD(e.descriptors), {table_id, own});
   s.LogAs(log_sources::kMpeg2sSections);
 }

@@ -11,9 +11,6 @@
 
 namespace bitstream {
 
-/// SCTE 35's stream_type (ISO/IEC 13818-1 leaves it to users).
-inline constexpr uint8_t kSpliceInformationStreamType = 0x86;
-
 struct ProgramMapSection : SectionOf<ProgramMapSection, TABLE_ID_TS_program_map_section> {
   struct Element : PsiOriginInfo {
     uint8_t stream_type{};

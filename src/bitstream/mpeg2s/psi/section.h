@@ -4,6 +4,7 @@
 #include "bitstream/common/pass.h"
 #include "bitstream/mpeg2s/descriptors/tags.h"
 #include "bitstream/mpeg2s/psi/table_id.h"
+#include "standards/mpeg2_ts.h"
 
 namespace bitstream {
 
@@ -12,7 +13,7 @@ inline constexpr size_t kSectionHeaderSize = 3;
 inline constexpr uint16_t kMaxSectionLength = 4093;
 /// The limit for the tables of ISO/IEC 13818-1 and for most of DVB's.
 inline constexpr uint16_t kMaxPsiSectionLength = 1021;
-inline constexpr uint16_t kNullPid = 0x1FFF;
+using standards::mpeg2_ts::kNullPid;
 
 /// The section_length of the section that `data` starts with; 0 if there are fewer than three bytes.
 uint16_t GetSectionLength(std::span<const uint8_t> data);

@@ -4,16 +4,15 @@
 
 #include "bitstream/mpeg2s/descriptors/basic_descriptors.h"
 #include "bitstream/mpeg2s/psi/psi_sections.h"
+#include "standards/mpeg2_ts.h"
 
 namespace bitstream::stream_reader::ts {
 namespace {
 
 using Element = ProgramMapSection::Element;
+namespace StreamType = standards::mpeg2_ts::StreamType;
+namespace format_identifier = standards::mpeg2_ts::format_identifier;
 
-constexpr uint8_t kPrivateSectionsType = 0x05;
-constexpr uint8_t kPrivatePesType = 0x06;
-constexpr uint32_t kRegistrationCuei = 0x43554549;
-constexpr uint32_t kRegistrationHdmv = 0x48444D56;
 constexpr uint16_t kFirstAssignablePid = 0x0010;
 
 struct StreamClass {
@@ -25,20 +24,20 @@ struct StreamClass {
 
 // ISO/IEC 13818-1, table 2-34. The two private types have their format from their descriptors.
 constexpr StreamClass kStreamClasses[] = {
-    {0x01, FORMAT_MPEG1V},
-    {0x02, FORMAT_MPEG2V},
-    {0x03, FORMAT_MPEG1A},
-    {0x04, FORMAT_MPEG2A},
-    {kPrivateSectionsType, 0, PayloadKind::kSection},
-    {kPrivatePesType, 0},
-    {0x0F, FORMAT_AAC_ADTS},
-    {0x10, FORMAT_MPEG4},
-    {0x11, FORMAT_AAC_LOAS},
-    {0x1B, FORMAT_AVC},
-    {0x24, FORMAT_HEVC},
-    {0x32, FORMAT_JXES},
-    {0x81, FORMAT_AC3, PayloadKind::kPes, kRegistrationHdmv},
-    {0x86, FORMAT_SCTE35, PayloadKind::kSection, kRegistrationCuei},
+    {StreamType::kMpeg1Video, FORMAT_MPEG1V},
+    {StreamType::kMpeg2Video, FORMAT_MPEG2V},
+    {StreamType::kMpeg1Audio, FORMAT_MPEG1A},
+    {StreamType::kMpeg2Audio, FORMAT_MPEG2A},
+    {StreamType::kPrivateSections, 0, PayloadKind::kSection},
+    {StreamType::kPrivatePes, 0},
+    {StreamType::kAacAdts, FORMAT_AAC_ADTS},
+    {StreamType::kMpeg4Video, FORMAT_MPEG4},
+    {StreamType::kAacLatm, FORMAT_AAC_LOAS},
+    {StreamType::kH264, FORMAT_AVC},
+    {StreamType::kHevc, FORMAT_HEVC},
+    {StreamType::kJpegXs, FORMAT_JXES},
+    {StreamType::kAc3, FORMAT_AC3, PayloadKind::kPes, format_identifier::kHdmv},
+    {StreamType::kSpliceInfo, FORMAT_SCTE35, PayloadKind::kSection, format_identifier::kCuei},
 };
 
 uint32_t RegistrationOf(const ProgramMapSection& pmt) {
@@ -56,7 +55,7 @@ bool IsT2miFeed(const ProgramMapSection& pmt, const PsiTableVersion& pat) {
   if (pat.sections.size() != 1 || !association || association->programs.size() != 1) return false;
   if (pmt.elements.size() != 1) return false;
   const Element& element = pmt.elements.front();
-  if (element.stream_type != kPrivatePesType) return false;
+  if (element.stream_type != StreamType::kPrivatePes) return false;
   if (element.elementary_PID < kFirstAssignablePid || element.elementary_PID == kNullPid) return false;
   return (pmt.descriptors.empty() && element.descriptors.empty()) || FindT2miDescriptor(pmt.descriptors) ||
          FindT2miDescriptor(element.descriptors);
@@ -70,9 +69,9 @@ void Classify(Element& element, uint32_t registration) {
   element.format = applies ? known->format : 0;
 
   for (const auto& descriptor : element.descriptors) {
-    if (element.stream_type == kPrivatePesType) {
+    if (element.stream_type == StreamType::kPrivatePes) {
       if (const MediaFormat format = PrivateDataFormat(*descriptor)) element.format = format;
-    } else if (element.stream_type == kPrivateSectionsType) {
+    } else if (element.stream_type == StreamType::kPrivateSections) {
       if (descriptor->descriptor_tag == TAG_application_signalling_descriptor) element.format = FORMAT_DVB_AIT;
     }
   }
