@@ -12,12 +12,12 @@
   X(0x02, video_stream_descriptor) \
   X(0x03, audio_stream_descriptor) \
   X(0x04, hierarchy_descriptor) \
-  X(0x05, registration_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kRegistration, registration_descriptor) \
   X(0x06, data_stream_alignment_descriptor) \
   X(0x07, target_background_grid_descriptor) \
   X(0x08, video_window_descriptor) \
   X(0x09, CA_descriptor) \
-  X(0x0A, ISO_639_language_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kIso639Language, ISO_639_language_descriptor) \
   X(0x0B, system_clock_descriptor) \
   X(0x0C, multiplex_buffer_utilization_descriptor) \
   X(0x0D, copyright_descriptor) \
@@ -34,9 +34,9 @@
   X(0x19, stream_mode_descriptor) \
   X(0x1A, stream_event_descriptor) \
   X(0x1B, MPEG4_video_descriptor) \
-  X(0x1C, MPEG4_audio_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kMpeg4Audio, MPEG4_audio_descriptor) \
   X(0x1D, IOD_descriptor) \
-  X(0x1E, SL_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kSl, SL_descriptor) \
   X(0x1F, FMC_descriptor) \
   X(0x20, external_ES_ID_descriptor) \
   X(0x21, MuxCode_descriptor) \
@@ -62,32 +62,32 @@
   X(0x36, Stereoscopic_video_info_descriptor) \
   X(0x37, Transport_profile_descriptor) \
   X(0x38, HEVC_video_descriptor) \
-  X(0x40, network_name_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kNetworkName, network_name_descriptor) \
   X(0x41, service_list_descriptor) \
   X(0x42, stuffing_descriptor) \
   X(0x43, satellite_delivery_system_descriptor) \
   X(0x44, cable_delivery_system_descriptor) \
   X(0x45, vbi_data_descriptor) \
-  X(0x46, vbi_teletext_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kVbiTeletext, vbi_teletext_descriptor) \
   X(0x47, bouquet_name_descriptor) \
-  X(0x48, service_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kService, service_descriptor) \
   X(0x49, country_availability_descriptor) \
   X(0x4A, linkage_descriptor) \
   X(0x4B, NVOD_reference_descriptor) \
   X(0x4C, time_shifted_service_descriptor) \
-  X(0x4D, short_event_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kShortEvent, short_event_descriptor) \
   X(0x4E, extended_event_descriptor) \
   X(0x4F, time_shifted_event_descriptor) \
   X(0x50, component_descriptor) \
   X(0x51, mosaic_descriptor) \
-  X(0x52, stream_identifier_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kStreamIdentifier, stream_identifier_descriptor) \
   X(0x53, CA_identifier_descriptor) \
   X(0x54, content_descriptor) \
   X(0x55, parental_rating_descriptor) \
-  X(0x56, teletext_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kTeletext, teletext_descriptor) \
   X(0x57, telephone_descriptor) \
   X(0x58, local_time_offset_descriptor) \
-  X(0x59, subtitling_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kSubtitling, subtitling_descriptor) \
   X(0x5A, terrestrial_delivery_system_descriptor) \
   X(0x5B, multilingual_network_name_descriptor) \
   X(0x5C, multilingual_bouquet_name_descriptor) \
@@ -104,12 +104,12 @@
   X(0x67, transport_stream_descriptor) \
   X(0x68, DSNG_descriptor) \
   X(0x69, PDC_descriptor) \
-  X(0x6A, AC3_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kAc3, AC3_descriptor) \
   X(0x6B, ancillary_data_descriptor) \
   X(0x6C, cell_list_descriptor) \
   X(0x6D, cell_frequency_link_descriptor) \
   X(0x6E, announcement_support_descriptor) \
-  X(0x6F, application_signalling_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kApplicationSignalling, application_signalling_descriptor) \
   X(0x70, adaptation_field_data_descriptor) \
   X(0x71, service_identifier_descriptor) \
   X(0x72, service_availability_descriptor) \
@@ -120,12 +120,12 @@
   X(0x77, time_slice_FEC_identifier_descriptor) \
   X(0x78, ECM_repetition_rate_descriptor) \
   X(0x79, S2_satellite_delivery_system_descriptor) \
-  X(0x7A, enhanced_ac3_descriptor) \
-  X(0x7B, DTS_descriptor) \
-  X(0x7C, AAC_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kEnhancedAc3, enhanced_ac3_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kDts, DTS_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kAac, AAC_descriptor) \
   X(0x7D, XAIT_location_descriptor) \
   X(0x7E, FTA_content_management_descriptor) \
-  X(0x81, AC3_audio_stream_descriptor) \
+  X(standards::mpeg2_ts::descriptor_tag::kAtscAc3, AC3_audio_stream_descriptor) \
   X(0x86, caption_service_descriptor) \
   X(0x8A, cue_identifier_descriptor) \
   X(0x97, SCTE_adaptation_field_data_descriptor) \
