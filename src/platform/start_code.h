@@ -26,17 +26,19 @@ inline constexpr ptrdiff_t kPayloadSize = 184;
 #ifdef __SSE2__
 inline constexpr ptrdiff_t kLanes = 16;
 inline constexpr size_t kPayloadLanes = kPayloadSize / kLanes;  // the windows that begin a whole lane apart
-static_assert(kPayloadSize % 2 == 0 && kPayloadSize % kLanes != 0);
+static_assert(kPayloadSize % kLanes != 0);
 
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 template <size_t... Window>
 inline bool MayHoldPattern(const uint8_t* p, std::index_sequence<Window...> /*windows*/) {
-  // No two zero bytes begin where none lies at an odd offset. The last window begins at an even offset too.
+  // Lane i of the lowest is zero where a window has a zero byte in lane i. Two zero bytes in a row lie in lanes i and
+  // i + 1 of one window, or in lane 15 of one and lane 0 of the next, so without two such lanes side by side, taken
+  // round, there is no pair. The last window begins 16 bytes before the end, and so holds the pairs that begin in it.
   __m128i lowest = Load(p + kPayloadSize - kLanes);
   ((lowest = _mm_min_epu8(lowest, Load(p + static_cast<ptrdiff_t>(Window) * kLanes))), ...);
-  const __m128i odd = _mm_or_si128(lowest, _mm_set1_epi16(0x00FF));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(odd, _mm_setzero_si128())) == 0) return false;
+  const auto zero = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lowest, _mm_setzero_si128())));
+  if ((zero & (zero >> 1 | zero << (kLanes - 1)) & 0xFFFF) == 0) return false;
   // Lane i of a pair is zero where both p[i] and p[i + 1] are. The last pair of windows covers every pair that a
   // pattern may begin with.
   const auto pair = [p](ptrdiff_t offset) { return _mm_or_si128(Load(p + offset), Load(p + offset + 1)); };
@@ -47,8 +49,8 @@ inline bool MayHoldPattern(const uint8_t* p, std::index_sequence<Window...> /*wi
 #endif
 
 /// Whether two zero bytes, which a pattern begins with, may start in the kPayloadSize bytes at p; reads no byte
-/// beyond them. One test covers the whole payload, and a second only those with a zero byte at an odd offset, where
-/// the blocks of the search take three tests.
+/// beyond them. One test covers the whole payload, and a second only the few where it finds zero bytes in lanes side
+/// by side, where the blocks of the search take three tests.
 inline bool MayHoldPattern(const uint8_t* p) {
 #ifdef __SSE2__
   return MayHoldPattern(p, std::make_index_sequence<kPayloadLanes>());

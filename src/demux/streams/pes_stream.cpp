@@ -8,13 +8,17 @@ bool DPSPESStream::OnPacket(PacketEvent* event, SPL::SkipInfo* skip) {
   if (!PSPESStream::OnPacket(event, skip)) return false;
   BeginUnit(*event->GetHeader());
   unit_.sync_point = event->IsUnitStart();
-  DeliverPayload(Processing());
+  if (TakePayload()) DeliverTaken(Processing());
   return true;
 }
 
 bool DPSPESStream::OnData(uint64_t position, const uint8_t* data, uint32_t size, SPL::SkipInfo* skip,
                           bool discontinuity) {
-  return ContinuePacket(position, data, size, skip, discontinuity, Processing());
+  // Past UnitStream::OnData, which would send the payload before it is processed.
+  // NOLINTNEXTLINE(bugprone-parent-virtual-call)
+  if (!PSPESStream::OnData(position, data, size, skip, discontinuity)) return false;
+  if (TakePayload()) DeliverTaken(Processing());
+  return true;
 }
 
 bool DPSPESStreamSL::OnPacket(PacketEvent* event, SPL::SkipInfo* skip) {

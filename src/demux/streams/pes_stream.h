@@ -22,27 +22,11 @@ class DPSPESStream : public UnitStream<SPL_PS::PSPESStream> {
   /// Shows a codec stream each unit before it goes out.
   virtual void ProcessPayload(uint64_t /*position*/, const uint8_t* /*data*/, uint32_t /*size*/) {}
 
-  /// What `OnData` does, with `process` in the place of `ProcessPayload`: a stream whose own is final passes that, so
-  /// that a packet's payload reaches it without a virtual call.
+  /// Shows the codec stream the payload that `TakePayload` has put into the unit, after its time if it has one, with
+  /// `process` in the place of `ProcessPayload`, and sends the unit. A stream whose own `ProcessPayload` is final
+  /// passes that, so that a packet's payload reaches it without a virtual call.
   template <class Process>
-  bool ContinuePacket(uint64_t position, const uint8_t* data, uint32_t size, SPL::SkipInfo* skip, bool discontinuity,
-                      Process process) {
-    // Past UnitStream::OnData, which would send the payload before it is processed.
-    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
-    if (!PSPESStream::OnData(position, data, size, skip, discontinuity)) return false;
-    DeliverPayload(process);
-    return true;
-  }
-
- private:
-  /// `ProcessPayload` as a virtual call.
-  auto Processing() {
-    return [this](uint64_t at, const uint8_t* bytes, uint32_t length) { ProcessPayload(at, bytes, length); };
-  }
-
-  template <class Process>
-  void DeliverPayload(Process process) {
-    if (!TakePayload()) return;
+  void DeliverTaken(Process process) {
     if (unit_.pts == SPL::kNoTime) [[likely]] {
       process(static_cast<uint64_t>(unit_.position), unit_.data, unit_.size);
     } else {
@@ -51,6 +35,12 @@ class DPSPESStream : public UnitStream<SPL_PS::PSPESStream> {
       unit_.accumulated_pts = accumulated_pts_;
     }
     Send();
+  }
+
+ private:
+  /// `ProcessPayload` as a virtual call.
+  auto Processing() {
+    return [this](uint64_t at, const uint8_t* bytes, uint32_t length) { ProcessPayload(at, bytes, length); };
   }
 };
 

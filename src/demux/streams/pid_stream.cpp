@@ -108,7 +108,9 @@ bool DTSStreamPID::IsAwaitingLateStream() const {
   return std::ranges::none_of(detectors_, [](const auto& entry) { return entry.second->IsSettled(); });
 }
 
-bool DTSStreamPID::FeedWhileProbing(const PayloadHistory::Payload& payload) {
+bool DTSStreamPID::FeedWhileProbing(uint64_t position, const uint8_t* data, uint32_t size, bool starts_packet,
+                                    bool discontinuity) {
+  const PayloadHistory::Payload payload{position, data, size, starts_packet, discontinuity};
   MakeDefaultDetector();
   if (!IsAwaitingLateStream()) return Feed(payload);
   awaited_bytes_ += payload.size;

@@ -45,14 +45,14 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   }
   bool OnPESStart(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) final {
     if (GetStreams().empty()) [[unlikely]] {
-      return FeedWhileProbing({position, data, size, true, discontinuity});
+      return FeedWhileProbing(position, data, size, true, discontinuity);
     }
     return feeder_.Start(*this, position, data, size, discontinuity);
   }
   // Inlined into `OnDelivery`, as most packets continue a PES packet.
   VELUNDA_INLINE bool OnPESData(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity) final {
     if (GetStreams().empty()) [[unlikely]] {
-      return FeedWhileProbing({position, data, size, false, discontinuity});
+      return FeedWhileProbing(position, data, size, false, discontinuity);
     }
     return feeder_.Continue(*this, position, data, size, discontinuity);
   }
@@ -88,8 +88,9 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   bool Feed(const PayloadHistory::Payload& payload);
   /// Once the start-up is over, a stream that settles is given every payload from the PID's first PES packet on,
   /// not only those that follow: the payloads are kept while the stream is probed, and handed to it once it has
-  /// taken the detector's place.
-  bool FeedWhileProbing(const PayloadHistory::Payload& payload);
+  /// taken the detector's place. Given the payload's parts rather than a record of them, so that the packet's call
+  /// that it ends needs no frame of its own.
+  bool FeedWhileProbing(uint64_t position, const uint8_t* data, uint32_t size, bool starts_packet, bool discontinuity);
   bool IsAwaitingLateStream() const;
   void ReplayToNewStream();
   /// With one detector, the bytes that it had been given, and those that it has let go. With another number, the

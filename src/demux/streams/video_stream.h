@@ -37,10 +37,20 @@ class VideoStream : public DPSPESStream {
     if (primed && descriptor && descriptor->IsValid()) processor_.GetConsumer().SetStreamDescriptor(*descriptor);
   }
 
+  /// Most payloads continue a PES packet without a time and hold no start code: they cost the one call to the sink.
+  /// The others go out of line, so that the common case saves no registers for the parser.
   bool OnData(uint64_t position, const uint8_t* data, uint32_t size, SPL::SkipInfo* skip, bool discontinuity) final {
-    return ContinuePacket(
-        position, data, size, skip, discontinuity,
-        [this](uint64_t at, const uint8_t* bytes, uint32_t length) { ProcessPayload(at, bytes, length); });
+    // Past UnitStream::OnData, which would send the payload before it is processed.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
+    if (!PSPESStream::OnData(position, data, size, skip, discontinuity)) return false;
+    if (!TakePayload()) return true;
+    const uint32_t first = FirstStartCode(unit_.data, unit_.size);
+    if (unit_.pts != SPL::kNoTime || first != unit_.size) [[unlikely]] {
+      DeliverWithHeaders(first);
+      return true;
+    }
+    Send();
+    return true;
   }
 
   void Reset() override {
@@ -52,14 +62,28 @@ class VideoStream : public DPSPESStream {
  protected:
   /// Starts the timing afresh.
   virtual void ResetParsing() = 0;
-  VELUNDA_INLINE void ProcessPayload(uint64_t position, const uint8_t* data, uint32_t size) final {
-    // Most transport packets hold no start code, and are spared the processor.
-    const auto first = static_cast<uint32_t>(platform::FindStartCodeInPayload(data, data + size) - data);
-    if (first != size)
-      processor_.Process(position + first, data + first, static_cast<int32_t>(size - first), false, false);
+  void ProcessPayload(uint64_t position, const uint8_t* data, uint32_t size) final {
+    ProcessFrom(FirstStartCode(data, size), position, data, size);
   }
 
   SPL::ParserProcessor<Parser, Consumer, Helper> processor_;
+
+ private:
+  /// Of the bytes, the offset of the first start code, or `size`. Most transport packets hold none, and are spared the
+  /// processor.
+  static uint32_t FirstStartCode(const uint8_t* data, uint32_t size) {
+    return static_cast<uint32_t>(platform::FindStartCodeInPayload(data, data + size) - data);
+  }
+  void ProcessFrom(uint32_t first, uint64_t position, const uint8_t* data, uint32_t size) {
+    if (first != size)
+      processor_.Process(position + first, data + first, static_cast<int32_t>(size - first), false, false);
+  }
+  /// The payload in the unit holds headers from `first` on, or has a time.
+  [[gnu::noinline]] void DeliverWithHeaders(uint32_t first) {
+    DeliverTaken([this, first](uint64_t position, const uint8_t* data, uint32_t size) {
+      ProcessFrom(first, position, data, size);
+    });
+  }
 };
 
 }  // namespace DMX::STREAMS

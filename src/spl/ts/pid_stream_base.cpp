@@ -21,13 +21,6 @@ void TSStreamPIDBase::Reset() {
   last_pcr_ = SPL::kNoTime;
 }
 
-void TSStreamPIDBase::SetPayloadSeen(bool seen) {
-  if (payload_seen_ == seen) return;
-  payload_seen_ = seen;
-  if (!payload_changes_) return;
-  ++(seen ? payload_changes_->seen : payload_changes_->forgotten);
-}
-
 // Program 0 names the network PID in a PAT (ISO/IEC 13818-1, 2.4.4.3), so a stream of it was made before any PMT
 // listed its PID, and is the PMT's to adopt.
 bool TSStreamPIDBase::IsProgramKnown() const {

@@ -137,7 +137,12 @@ class TSStreamPIDBase {
   }
 
  private:
-  void SetPayloadSeen(bool seen);
+  /// Inlined, so that the packet's call that it is part of makes no call before its last.
+  void SetPayloadSeen(bool seen) {
+    if (payload_seen_ == seen) return;
+    payload_seen_ = seen;
+    if (payload_changes_) ++(seen ? payload_changes_->seen : payload_changes_->forgotten);
+  }
 
   uint16_t pid_;
   uint32_t program_number_;

@@ -69,6 +69,36 @@ TEST(RunningTime, OfMpegVideoCountsRepeatedFieldsAndLeadingPictures) {
   }
 }
 
+TEST(RunningTime, GoesWithTheFirstBytesOfAPacketThatFollowItsTransportPacket) {
+  // A PES header may fill the transport packet that begins its PES packet: its times then go with the payload of the
+  // next, whether that begins with a start code or not.
+  const Bytes first = Pictures("-c:v mpeg2video -f mpeg2video").front();
+  const Bytes last = Pes(0xE0, Join({Bytes(5, 0x55), Mpeg2Picture(9)}), 3);
+  SPL_PS::PSPesPacket header;
+  header.Parse(last.data(), static_cast<uint32_t>(last.size()), true);
+  const ByteSpan rest = ByteSpan(last).subspan(header.GetHeaderSize());
+  const std::vector<std::vector<ByteSpan>> kContinuations = {{rest}, {rest.first(5), rest.subspan(5)}};
+  for (const std::vector<ByteSpan>& continuations : kContinuations) {
+    Sink sink;
+    DStreamVES stream({1, 0xE0, 0, 256, true}, nullptr, sink, 0);
+    for (const Bytes& packet : {Pes(0xE0, first, 1), Pes(0xE0, Mpeg2Picture(5), 2)}) {
+      SPL_PS::PSPesPacket whole;
+      whole.Parse(packet.data(), static_cast<uint32_t>(packet.size()), true);
+      SPL_PS::PesEvent event(&whole, 0, packet.data(), static_cast<uint32_t>(packet.size()), false);
+      SPL::SkipInfo skip;
+      stream.OnPacket(&event, &skip);
+    }
+    SPL_PS::PesEvent event(&header, 0, last.data(), header.GetHeaderSize(), false);
+    SPL::SkipInfo skip;
+    stream.OnPacket(&event, &skip);
+    for (const ByteSpan bytes : continuations) {
+      stream.OnData(0, bytes.data(), static_cast<uint32_t>(bytes.size()), &skip, false);
+    }
+    ASSERT_GE(sink.times.size(), 3u);
+    EXPECT_EQ(sink.times[2], 2 * kFrame) << continuations.size();
+  }
+}
+
 TEST(RunningTime, OfH264CountsEachPictureOnceAndFollowsPicStruct) {
   // The first picture already lasts a frame of its SPS: at a still every 5 s, an assumed 1/30 s would put the second
   // picture 5 s early.
