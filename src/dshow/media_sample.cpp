@@ -7,7 +7,7 @@
 
 namespace dshow {
 
-ComPtr<IMediaSample> CMediaSample::Lend(std::span<uint8_t> buffer) {
+ComPtr<CMediaSample> CMediaSample::Lend(std::span<uint8_t> buffer) {
   buffer_ = buffer;
   length_ = GetSize();
   flags_ = type_specific_flags_ = 0;
@@ -15,7 +15,7 @@ ComPtr<IMediaSample> CMediaSample::Lend(std::span<uint8_t> buffer) {
   has_media_time_ = false;
   type_.reset();
   Revive();
-  return ComPtr<IMediaSample>::Adopt(this);
+  return ComPtr<CMediaSample>::Adopt(this);
 }
 
 STDMETHODIMP CMediaSample::SetActualDataLength(LONG length) {

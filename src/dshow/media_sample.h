@@ -15,8 +15,9 @@ class CMediaSample : public Implements<IMediaSample2> {
  public:
   explicit CMediaSample(IMemAllocator& allocator) : allocator_(allocator) {}
 
-  /// Starts a new use over all of `buffer`, without times or flags. The result is the only reference.
-  ComPtr<IMediaSample> Lend(std::span<uint8_t> buffer);
+  /// Starts a new use over all of `buffer`, without times or flags. The result is the only reference; through it the
+  /// owner sets the sample up without a call through the interface.
+  ComPtr<CMediaSample> Lend(std::span<uint8_t> buffer);
   using CUnknown::references;
 
   // Never aggregated, and counted several times for each packet: these skip the detour through the owner.

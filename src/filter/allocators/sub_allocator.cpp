@@ -90,7 +90,7 @@ void CSubAllocator::TrimSpares() {
   Delete(std::exchange(*end, nullptr));
 }
 
-dshow::ComPtr<IMediaSample> CSubAllocator::GetSample(std::span<const uint8_t> unit) {
+dshow::ComPtr<dshow::CMediaSample> CSubAllocator::GetSample(std::span<const uint8_t> unit) {
   if (!parent_) return nullptr;
   Sample& sample = NextSpare();
   const auto within = [&](std::span<const uint8_t> bytes) {
@@ -142,7 +142,7 @@ void CSubAllocator::Recycle(Sample& sample) {
   sample.hold = {};
   if (!sample.copy.empty()) sample.copy = std::vector<uint8_t>();
   SharedHold* const shared = std::exchange(sample.shared, nullptr);
-  if (delivering_thread_.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
+  if (delivering_thread_.load(std::memory_order_relaxed) == CurrentThread()) {
     if (shared && shared == shared_) {
       --shared_->lent;
     } else if (shared) {

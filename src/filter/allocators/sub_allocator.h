@@ -40,19 +40,19 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   /// from outside the parent's window is copied. Throws `std::bad_alloc` when memory runs out. The hold is shared with
   /// the other units in its buffer until the next `Delivery` ends, `TrimSpares` runs or the parent changes: one of
   /// these must follow, or released samples would go on stalling the ring.
-  dshow::ComPtr<IMediaSample> GetSample(std::span<const uint8_t> unit);
+  dshow::ComPtr<dshow::CMediaSample> GetSample(std::span<const uint8_t> unit);
 
   /// Marks the span in which the thread of `GetSample` sends samples on, and takes those that come back meanwhile on
   /// that thread straight to the spares. It must not overlap a `GetSample`.
   class Delivery {
    public:
     explicit Delivery(CSubAllocator& allocator) : allocator_(allocator) {
-      allocator_.delivering_thread_.store(GetCurrentThreadId(), std::memory_order_relaxed);
+      allocator_.delivering_thread_.store(CurrentThread(), std::memory_order_relaxed);
     }
     Delivery(const Delivery&) = delete;
     Delivery& operator=(const Delivery&) = delete;
     ~Delivery() {
-      allocator_.delivering_thread_.store(0, std::memory_order_relaxed);
+      allocator_.delivering_thread_.store(nullptr, std::memory_order_relaxed);
       allocator_.EndShare();
     }
 
@@ -73,6 +73,10 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   struct Sample;
   struct SharedHold;
   static constexpr size_t kCacheLineSize = 64;
+
+  /// Tells the threads apart as their identifiers do, but is read from a register, where `GetCurrentThreadId` is a call
+  /// into another module for each sample that comes back.
+  static const void* CurrentThread() { return NtCurrentTeb(); }
 
   /// The first of the spare samples, of which there is at least one afterwards.
   Sample& NextSpare();
@@ -108,10 +112,10 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   alignas(kCacheLineSize) std::atomic<Sample*> returned_ = nullptr;
   /// Less one for each sample that came back; `lent_` is added only once the last reference is gone.
   std::atomic<int64_t> balance_ = 0;
-  /// The thread within a `Delivery`, or 0. Only that thread finds its own identifier here, so it alone takes a sample
-  /// to `spare_` and counts it off `lent_`, which the other threads never touch. Each sample that comes back reads it,
-  /// so it shares the line that they write, not that of `spare_`.
-  std::atomic<DWORD> delivering_thread_ = 0;
+  /// The thread within a `Delivery`, or null. Only that thread finds itself here, so it alone takes a sample to
+  /// `spare_` and counts it off `lent_`, which the other threads never touch. Each sample that comes back reads it, so
+  /// it shares the line that they write, not that of `spare_`.
+  std::atomic<const void*> delivering_thread_ = nullptr;
 };
 
 }  // namespace DMX
