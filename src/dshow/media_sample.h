@@ -29,9 +29,23 @@ class CMediaSample : public Implements<IMediaSample2> {
   STDMETHODIMP_(LONG) GetActualDataLength() final { return length_; }
   STDMETHODIMP SetActualDataLength(LONG length) final;
   STDMETHODIMP GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) final;
-  STDMETHODIMP SetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) final;
+  // Here, so that an owner that sets up a sample for each packet does so without a call.
+  STDMETHODIMP SetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) final {
+    if (start) start_ = *start;
+    if (stop) stop_ = *stop;
+    SetFlag(AM_SAMPLE_TIMEVALID, start);
+    return SetFlag(AM_SAMPLE_STOPVALID, start && stop);
+  }
   STDMETHODIMP GetMediaTime(LONGLONG* start, LONGLONG* stop) final;
-  STDMETHODIMP SetMediaTime(LONGLONG* start, LONGLONG* stop) final;
+  STDMETHODIMP SetMediaTime(LONGLONG* start, LONGLONG* stop) final {
+    if (start && !stop) return E_POINTER;
+    has_media_time_ = start;
+    if (start) {
+      media_start_ = *start;
+      media_stop_ = *stop;
+    }
+    return S_OK;
+  }
   STDMETHODIMP GetMediaType(AM_MEDIA_TYPE** type) final;
   STDMETHODIMP SetMediaType(AM_MEDIA_TYPE* type) final;
   STDMETHODIMP IsSyncPoint() final { return TestFlag(AM_SAMPLE_SPLICEPOINT); }

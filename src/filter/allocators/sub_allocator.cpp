@@ -27,6 +27,9 @@ struct CSubAllocator::SharedHold {
   std::span<const uint8_t> bytes;  ///< Any unit within these stays as it is.
   const CAllocatorBase* ring = nullptr;
   int64_t lent = 0;
+  /// Samples that came back during a `Delivery` after the hold was no longer current, not yet counted off `balance`.
+  int64_t back = 0;
+  SharedHold* back_next = nullptr;
   alignas(kCacheLineSize) std::atomic<int64_t> balance = 0;
 };
 
@@ -53,8 +56,8 @@ void CSubAllocator::Delete(Sample* list) {
   for (; list; --made_) std::unique_ptr<Sample>(std::exchange(list, list->next)).reset();
 }
 
-CSubAllocator::Sample& CSubAllocator::NextSpare() {
-  if (!spare_) spare_ = TakeReturned();
+CSubAllocator::Sample& CSubAllocator::RefillSpares() {
+  spare_ = TakeReturned();
   if (!spare_) {
     spare_ = std::make_unique<Sample>(*this).release();
     ++made_;
@@ -92,7 +95,8 @@ void CSubAllocator::TrimSpares() {
 
 dshow::ComPtr<dshow::CMediaSample> CSubAllocator::GetSample(std::span<const uint8_t> unit) {
   if (!parent_) return nullptr;
-  Sample& sample = NextSpare();
+  // Most units find a spare at hand; the others take those that came back meanwhile.
+  Sample& sample = spare_ ? *spare_ : RefillSpares();
   const auto within = [&](std::span<const uint8_t> bytes) {
     return unit.data() && unit.data() >= bytes.data() && unit.data() + unit.size() <= bytes.data() + bytes.size();
   };
@@ -134,8 +138,16 @@ void CSubAllocator::EndShare() {
   if (hold && hold->balance.fetch_add(hold->lent, std::memory_order_acq_rel) + hold->lent == 0) delete hold;
 }
 
-void CSubAllocator::LetGo(SharedHold& hold) {
-  if (hold.balance.fetch_sub(1, std::memory_order_acq_rel) == 1) delete &hold;
+void CSubAllocator::LetGo(SharedHold& hold, int64_t count) {
+  if (hold.balance.fetch_sub(count, std::memory_order_acq_rel) == count) delete &hold;
+}
+
+void CSubAllocator::CountBackDelivered() {
+  // Each is still held by what it counts, so no other thread can have let go of it meanwhile.
+  for (SharedHold* hold = std::exchange(delivered_back_, nullptr); hold;) {
+    SharedHold& done = *std::exchange(hold, hold->back_next);
+    LetGo(done, std::exchange(done.back, 0));
+  }
 }
 
 void CSubAllocator::Recycle(Sample& sample) {
@@ -145,8 +157,8 @@ void CSubAllocator::Recycle(Sample& sample) {
   if (delivering_thread_.load(std::memory_order_relaxed) == CurrentThread()) {
     if (shared && shared == shared_) {
       --shared_->lent;
-    } else if (shared) {
-      LetGo(*shared);
+    } else if (shared && shared->back++ == 0) {
+      shared->back_next = std::exchange(delivered_back_, shared);
     }
     // The allocator lives on: the pin that delivers holds it.
     sample.next = std::exchange(spare_, &sample);

@@ -53,6 +53,7 @@ class CSubAllocator final : public dshow::CBaseAllocator {
     Delivery& operator=(const Delivery&) = delete;
     ~Delivery() {
       allocator_.delivering_thread_.store(nullptr, std::memory_order_relaxed);
+      allocator_.CountBackDelivered();
       allocator_.EndShare();
     }
 
@@ -78,8 +79,8 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   /// into another module for each sample that comes back.
   static const void* CurrentThread() { return NtCurrentTeb(); }
 
-  /// The first of the spare samples, of which there is at least one afterwards.
-  Sample& NextSpare();
+  /// Where there is no spare sample: the first of those that came back, else a new one.
+  Sample& RefillSpares();
   /// The samples that have come back, but no more than `kMostSpares` and one for each thread that is giving one back at
   /// that moment: the others are deleted.
   Sample* TakeReturned();
@@ -95,8 +96,10 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   void OnFinalRelease() override;
   /// Takes no more samples into the current shared hold, and leaves it to the last of them that comes back.
   void EndShare();
-  /// Gives back one sample's part of a hold, where `lent` may not be touched.
-  static void LetGo(SharedHold& hold);
+  /// Gives back `count` samples' part of a hold, where `lent` may not be touched.
+  static void LetGo(SharedHold& hold, int64_t count = 1);
+  /// Gives back at once what came back of earlier holds during a `Delivery`.
+  void CountBackDelivered();
 
   dshow::ComPtr<CAllocatorBase> parent_;
   // Two linked lists, so that no lock is needed: any thread pushes on `returned_`, and `GetSample` takes that list
@@ -106,6 +109,10 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   int64_t made_ = 0;  ///< Samples that exist, out or not.
   /// The hold that the next unit in its bytes shares, or null. Only the thread of `GetSample` touches it.
   SharedHold* shared_ = nullptr;
+  /// The earlier holds of which samples have come back during the current `Delivery`, linked through `back_next`. Most
+  /// samples of a delivery are of such a hold, so they are counted off it once, as the delivery ends: until then their
+  /// buffers stay held, but only this thread, which is busy delivering, would fill them.
+  SharedHold* delivered_back_ = nullptr;
 
   // Written for each sample by the thread that releases it. Were `GetSample` to touch their cache line as often, that
   // would cost more than all the parsing.
