@@ -7,17 +7,6 @@
 
 namespace dshow {
 
-ComPtr<CMediaSample> CMediaSample::Lend(std::span<uint8_t> buffer) {
-  buffer_ = buffer;
-  length_ = GetSize();
-  flags_ = type_specific_flags_ = 0;
-  stream_id_ = AM_STREAM_MEDIA;
-  has_media_time_ = false;
-  type_.reset();
-  Revive();
-  return ComPtr<CMediaSample>::Adopt(this);
-}
-
 STDMETHODIMP CMediaSample::SetActualDataLength(LONG length) {
   if (length < 0 || length > GetSize()) return VFW_E_BUFFER_OVERFLOW;
   length_ = length;

@@ -17,7 +17,16 @@ class CMediaSample : public Implements<IMediaSample2> {
 
   /// Starts a new use over all of `buffer`, without times or flags. The result is the only reference; through it the
   /// owner sets the sample up without a call through the interface.
-  ComPtr<CMediaSample> Lend(std::span<uint8_t> buffer);
+  ComPtr<CMediaSample> Lend(std::span<uint8_t> buffer) {
+    buffer_ = buffer;
+    length_ = GetSize();
+    flags_ = type_specific_flags_ = 0;
+    stream_id_ = AM_STREAM_MEDIA;
+    has_media_time_ = false;
+    type_.reset();
+    Revive();
+    return ComPtr<CMediaSample>::Adopt(this);
+  }
   using CUnknown::references;
 
   // Never aggregated, and counted several times for each packet: these skip the detour through the owner.

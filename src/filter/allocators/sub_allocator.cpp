@@ -35,6 +35,11 @@ struct CSubAllocator::SharedHold {
 
 namespace {
 
+/// Whether `unit` lies within `bytes`; a unit without bytes lies nowhere.
+bool Within(std::span<const uint8_t> unit, std::span<const uint8_t> bytes) {
+  return unit.data() && unit.data() >= bytes.data() && unit.data() + unit.size() <= bytes.data() + bytes.size();
+}
+
 /// Asks for the cache lines of `object` ahead of writing them.
 void PrefetchForWriting(const void* object, size_t size) {
   constexpr size_t kLine = 64;
@@ -97,34 +102,38 @@ dshow::ComPtr<dshow::CMediaSample> CSubAllocator::GetSample(std::span<const uint
   if (!parent_) return nullptr;
   // Most units find a spare at hand; the others take those that came back meanwhile.
   Sample& sample = spare_ ? *spare_ : RefillSpares();
-  const auto within = [&](std::span<const uint8_t> bytes) {
-    return unit.data() && unit.data() >= bytes.data() && unit.data() + unit.size() <= bytes.data() + bytes.size();
-  };
-  if (!shared_ || shared_->ring != parent_.get() || !within(shared_->bytes)) {
-    EndShare();
-    std::span<const uint8_t> covered;
-    BufferHold hold = parent_->Hold(unit, covered);
-    if (hold && within(covered)) {
-      shared_ = new SharedHold{.hold = std::move(hold), .bytes = covered, .ring = parent_.get()};
-    } else {
-      // Across a buffer boundary: held alone, as a sink may keep it while the ring needs the first of its buffers.
-      sample.hold = std::move(hold);
-    }
-  }
-  if (shared_ && within(shared_->bytes)) {
+  // Most units lie in the buffer of the one before them.
+  if (shared_ && shared_->ring == parent_.get() && Within(unit, shared_->bytes)) {
     sample.shared = shared_;
     ++shared_->lent;
-  } else if (!sample.hold) {
-    sample.copy.assign(unit.begin(), unit.end());
-    if (!unit.empty()) unit = sample.copy;
-    // A copy stalls the ring like any other sample; else a blocked sink would let copies pile up without limit.
-    sample.hold = parent_->HoldFirst();
+  } else {
+    unit = HoldAnew(sample, unit);
   }
   spare_ = sample.next;
   // The next spare was last written by the thread that gave it back; its lines arrive while this unit goes out.
   if (spare_) PrefetchForWriting(spare_, sizeof(Sample));
   ++lent_;
   return sample.Lend({const_cast<uint8_t*>(unit.data()), unit.size()});
+}
+
+std::span<const uint8_t> CSubAllocator::HoldAnew(Sample& sample, std::span<const uint8_t> unit) {
+  EndShare();
+  std::span<const uint8_t> covered;
+  BufferHold hold = parent_->Hold(unit, covered);
+  if (hold && Within(unit, covered)) {
+    shared_ = new SharedHold{.hold = std::move(hold), .bytes = covered, .ring = parent_.get(), .lent = 1};
+    sample.shared = shared_;
+    return unit;
+  }
+  if (hold) {
+    // Across a buffer boundary: held alone, as a sink may keep it while the ring needs the first of its buffers.
+    sample.hold = std::move(hold);
+    return unit;
+  }
+  sample.copy.assign(unit.begin(), unit.end());
+  // A copy stalls the ring like any other sample; else a blocked sink would let copies pile up without limit.
+  sample.hold = parent_->HoldFirst();
+  return unit.empty() ? unit : std::span<const uint8_t>(sample.copy);
 }
 
 STDMETHODIMP CSubAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) {

@@ -81,6 +81,10 @@ class CSubAllocator final : public dshow::CBaseAllocator {
 
   /// Where there is no spare sample: the first of those that came back, else a new one.
   Sample& RefillSpares();
+  /// For a unit that does not lie in the current shared hold: holds its bytes for `sample`, with a new shared hold
+  /// where they lie in one buffer, and returns what the sample shows: `unit`, or a copy of a unit from outside the
+  /// parent's window.
+  std::span<const uint8_t> HoldAnew(Sample& sample, std::span<const uint8_t> unit);
   /// The samples that have come back, but no more than `kMostSpares` and one for each thread that is giving one back at
   /// that moment: the others are deleted.
   Sample* TakeReturned();
