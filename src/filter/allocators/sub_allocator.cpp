@@ -61,6 +61,11 @@ void CSubAllocator::Delete(Sample* list) {
   for (; list; --made_) std::unique_ptr<Sample>(std::exchange(list, list->next)).reset();
 }
 
+void CSubAllocator::ChangeParent(CAllocatorBase* parent) {
+  EndShare();
+  parent_ = parent;
+}
+
 CSubAllocator::Sample& CSubAllocator::RefillSpares() {
   spare_ = TakeReturned();
   if (!spare_) {

@@ -30,9 +30,7 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   /// Costs one comparison if nothing changes, so a pin can name the current ring before every unit. Samples that are
   /// out keep their own ring alive.
   void SetParent(CAllocatorBase* parent) {
-    if (parent_ == parent) return;
-    EndShare();
-    parent_ = parent;
+    if (parent_ != parent) ChangeParent(parent);
   }
   bool HasParent() const { return static_cast<bool>(parent_); }  // Nothing here asks: a pin names one before each unit.
 
@@ -79,6 +77,8 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   /// into another module for each sample that comes back.
   static const void* CurrentThread() { return NtCurrentTeb(); }
 
+  /// Out of line, as it runs only when the ring changes.
+  void ChangeParent(CAllocatorBase* parent);
   /// Where there is no spare sample: the first of those that came back, else a new one.
   Sample& RefillSpares();
   /// For a unit that does not lie in the current shared hold: holds its bytes for `sample`, with a new shared hold

@@ -95,13 +95,17 @@ void DemuxerPinOutput::Describe(dshow::CMediaSample& sample, const UnitInfo& uni
     REFERENCE_TIME start = unit.pts;
     REFERENCE_TIME stop = start + 1;
     sample.SetTime(&start, &stop);
-    LOG_DSHOW_AT(kVerbose, log_sources::kDemuxerPinOutput, "OnData", "%s, rtStart %s", platform::ToAnsi(Name()).c_str(),
-                 logging::TimeToString(start).c_str());
+    LogStart(start);
   }
   if (unit.discontinuity && !settings_.m_bDiscontinuityGenerateDisable) {
     sample.SetDiscontinuity(TRUE);
     LOG_DSHOW_AT(kDebug, log_sources::kDemuxerPinOutput, "OnData", "set discontinuity to TRUE");
   }
+}
+
+void DemuxerPinOutput::LogStart(REFERENCE_TIME start) const {
+  LOG_DSHOW_AT(kVerbose, log_sources::kDemuxerPinOutput, "OnData", "%s, rtStart %s", platform::ToAnsi(Name()).c_str(),
+               logging::TimeToString(start).c_str());
 }
 
 void DemuxerPinOutput::SendAnyway() {

@@ -111,6 +111,8 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   HRESULT OnData(const uint8_t* data, uint32_t size, const UnitInfo& unit);
   /// On the concrete sample, so that its setters are not called through the interface.
   void Describe(dshow::CMediaSample& sample, const UnitInfo& unit);
+  /// Out of line, so that the many units without a time are described without the frame that its text needs.
+  void LogStart(REFERENCE_TIME start) const;
   void BeginSegment(IMediaSample& first);
   /// Tells the application of a sink's failure, on the thread that met it.
   void ReportRefusal(HRESULT refusal);
