@@ -53,6 +53,7 @@ CSubAllocator::CSubAllocator(CAllocatorBase* parent) : parent_(parent) {}
 
 CSubAllocator::~CSubAllocator() {
   EndShare();
+  delete spare_hold_;
   Delete(spare_);
   Delete(returned_.load(std::memory_order_acquire));
 }
@@ -126,7 +127,12 @@ std::span<const uint8_t> CSubAllocator::HoldAnew(Sample& sample, std::span<const
   std::span<const uint8_t> covered;
   BufferHold hold = parent_->Hold(unit, covered);
   if (hold && Within(unit, covered)) {
-    shared_ = new SharedHold{.hold = std::move(hold), .bytes = covered, .ring = parent_.get(), .lent = 1};
+    shared_ = spare_hold_ ? std::exchange(spare_hold_, nullptr) : new SharedHold;
+    shared_->hold = std::move(hold);
+    shared_->bytes = covered;
+    shared_->ring = parent_.get();
+    shared_->lent = 1;
+    shared_->balance.store(0, std::memory_order_relaxed);
     sample.shared = shared_;
     return unit;
   }
@@ -149,18 +155,28 @@ STDMETHODIMP CSubAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME*, RE
 
 void CSubAllocator::EndShare() {
   SharedHold* const hold = std::exchange(shared_, nullptr);
-  if (hold && hold->balance.fetch_add(hold->lent, std::memory_order_acq_rel) + hold->lent == 0) delete hold;
+  if (hold && hold->balance.fetch_add(hold->lent, std::memory_order_acq_rel) + hold->lent == 0) Keep(*hold);
 }
 
-void CSubAllocator::LetGo(SharedHold& hold, int64_t count) {
-  if (hold.balance.fetch_sub(count, std::memory_order_acq_rel) == count) delete &hold;
+void CSubAllocator::Keep(SharedHold& hold) {
+  hold.hold = {};
+  if (spare_hold_) {
+    delete &hold;
+  } else {
+    spare_hold_ = &hold;
+  }
+}
+
+void CSubAllocator::LetGo(SharedHold& hold) {
+  if (hold.balance.fetch_sub(1, std::memory_order_acq_rel) == 1) delete &hold;
 }
 
 void CSubAllocator::CountBackDelivered() {
   // Each is still held by what it counts, so no other thread can have let go of it meanwhile.
   for (SharedHold* hold = std::exchange(delivered_back_, nullptr); hold;) {
     SharedHold& done = *std::exchange(hold, hold->back_next);
-    LetGo(done, std::exchange(done.back, 0));
+    const int64_t back = std::exchange(done.back, 0);
+    if (done.balance.fetch_sub(back, std::memory_order_acq_rel) == back) Keep(done);
   }
 }
 

@@ -100,8 +100,10 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   void OnFinalRelease() override;
   /// Takes no more samples into the current shared hold, and leaves it to the last of them that comes back.
   void EndShare();
-  /// Gives back `count` samples' part of a hold, where `lent` may not be touched.
-  static void LetGo(SharedHold& hold, int64_t count = 1);
+  /// Gives back one sample's part of a hold, where `lent` may not be touched.
+  static void LetGo(SharedHold& hold);
+  /// Takes a hold that nothing uses any more, on the thread of `GetSample`, for the next buffer.
+  void Keep(SharedHold& hold);
   /// Gives back at once what came back of earlier holds during a `Delivery`.
   void CountBackDelivered();
 
@@ -117,6 +119,10 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   /// samples of a delivery are of such a hold, so they are counted off it once, as the delivery ends: until then their
   /// buffers stay held, but only this thread, which is busy delivering, would fill them.
   SharedHold* delivered_back_ = nullptr;
+  /// A hold that this thread saw go, ready for the next buffer: where a delivery's samples all come back within it, as
+  /// from a sink that never blocks, each delivery would otherwise take one from the heap, and with small pushes that is
+  /// one for every push.
+  SharedHold* spare_hold_ = nullptr;
 
   // Written for each sample by the thread that releases it. Were `GetSample` to touch their cache line as often, that
   // would cost more than all the parsing.
