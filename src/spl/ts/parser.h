@@ -124,7 +124,9 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
     const uint8_t* const data = ScanPointer() - offset;
     const uint32_t size = offset + static_cast<uint32_t>(GetBytesLeft());
     const uint32_t stride = packet_size_;
-    while (size - offset > stride && IsHeaderAt(data + offset) && IsHeaderAt(data + offset + stride)) {
+    // Each packet's own sync byte is its predecessor's successor, tested already but for the first.
+    if (!IsHeaderAt(data + offset)) return offset;
+    while (size - offset > stride && IsHeaderAt(data + offset + stride)) {
       TSPacketEvent* const event = consumer.OnFollowingPacket(position + offset, data + offset, size - offset);
       if (!event) [[unlikely]] {
         // The search goes on behind its sync byte, as behind any packet that it offers in vain.
