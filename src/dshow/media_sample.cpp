@@ -7,17 +7,6 @@
 
 namespace dshow {
 
-ComPtr<IMediaSample> CMediaSample::Lend(std::span<uint8_t> buffer) {
-  buffer_ = buffer;
-  length_ = GetSize();
-  flags_ = type_specific_flags_ = 0;
-  stream_id_ = AM_STREAM_MEDIA;
-  has_media_time_ = false;
-  type_.reset();
-  Revive();
-  return ComPtr<IMediaSample>::Adopt(this);
-}
-
 STDMETHODIMP CMediaSample::SetActualDataLength(LONG length) {
   if (length < 0 || length > GetSize()) return VFW_E_BUFFER_OVERFLOW;
   length_ = length;
@@ -33,28 +22,11 @@ STDMETHODIMP CMediaSample::GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) 
   return has_stop ? S_OK : VFW_S_NO_STOP_TIME;
 }
 
-STDMETHODIMP CMediaSample::SetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) {
-  if (start) start_ = *start;
-  if (stop) stop_ = *stop;
-  SetFlag(AM_SAMPLE_TIMEVALID, start);
-  return SetFlag(AM_SAMPLE_STOPVALID, start && stop);
-}
-
 STDMETHODIMP CMediaSample::GetMediaTime(LONGLONG* start, LONGLONG* stop) {
   if (!start || !stop) return E_POINTER;
   if (!has_media_time_) return VFW_E_MEDIA_TIME_NOT_SET;
   *start = media_start_;
   *stop = media_stop_;
-  return S_OK;
-}
-
-STDMETHODIMP CMediaSample::SetMediaTime(LONGLONG* start, LONGLONG* stop) {
-  if (start && !stop) return E_POINTER;
-  has_media_time_ = start;
-  if (start) {
-    media_start_ = *start;
-    media_stop_ = *stop;
-  }
   return S_OK;
 }
 

@@ -15,8 +15,18 @@ class CMediaSample : public Implements<IMediaSample2> {
  public:
   explicit CMediaSample(IMemAllocator& allocator) : allocator_(allocator) {}
 
-  /// Starts a new use over all of `buffer`, without times or flags. The result is the only reference.
-  ComPtr<IMediaSample> Lend(std::span<uint8_t> buffer);
+  /// Starts a new use over all of `buffer`, without times or flags. The result is the only reference; through it the
+  /// owner sets the sample up without a call through the interface.
+  ComPtr<CMediaSample> Lend(std::span<uint8_t> buffer) {
+    buffer_ = buffer;
+    length_ = GetSize();
+    flags_ = type_specific_flags_ = 0;
+    stream_id_ = AM_STREAM_MEDIA;
+    has_media_time_ = false;
+    type_.reset();
+    Revive();
+    return ComPtr<CMediaSample>::Adopt(this);
+  }
   using CUnknown::references;
 
   // Never aggregated, and counted several times for each packet: these skip the detour through the owner.
@@ -28,9 +38,23 @@ class CMediaSample : public Implements<IMediaSample2> {
   STDMETHODIMP_(LONG) GetActualDataLength() final { return length_; }
   STDMETHODIMP SetActualDataLength(LONG length) final;
   STDMETHODIMP GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) final;
-  STDMETHODIMP SetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) final;
+  // Here, so that an owner that sets up a sample for each packet does so without a call.
+  STDMETHODIMP SetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) final {
+    if (start) start_ = *start;
+    if (stop) stop_ = *stop;
+    SetFlag(AM_SAMPLE_TIMEVALID, start);
+    return SetFlag(AM_SAMPLE_STOPVALID, start && stop);
+  }
   STDMETHODIMP GetMediaTime(LONGLONG* start, LONGLONG* stop) final;
-  STDMETHODIMP SetMediaTime(LONGLONG* start, LONGLONG* stop) final;
+  STDMETHODIMP SetMediaTime(LONGLONG* start, LONGLONG* stop) final {
+    if (start && !stop) return E_POINTER;
+    has_media_time_ = start;
+    if (start) {
+      media_start_ = *start;
+      media_stop_ = *stop;
+    }
+    return S_OK;
+  }
   STDMETHODIMP GetMediaType(AM_MEDIA_TYPE** type) final;
   STDMETHODIMP SetMediaType(AM_MEDIA_TYPE* type) final;
   STDMETHODIMP IsSyncPoint() final { return TestFlag(AM_SAMPLE_SPLICEPOINT); }

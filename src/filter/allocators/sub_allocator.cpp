@@ -27,10 +27,18 @@ struct CSubAllocator::SharedHold {
   std::span<const uint8_t> bytes;  ///< Any unit within these stays as it is.
   const CAllocatorBase* ring = nullptr;
   int64_t lent = 0;
+  /// Samples that came back during a `Delivery` after the hold was no longer current, not yet counted off `balance`.
+  int64_t back = 0;
+  SharedHold* back_next = nullptr;
   alignas(kCacheLineSize) std::atomic<int64_t> balance = 0;
 };
 
 namespace {
+
+/// Whether `unit` lies within `bytes`; a unit without bytes lies nowhere.
+bool Within(std::span<const uint8_t> unit, std::span<const uint8_t> bytes) {
+  return unit.data() && unit.data() >= bytes.data() && unit.data() + unit.size() <= bytes.data() + bytes.size();
+}
 
 /// Asks for the cache lines of `object` ahead of writing them.
 void PrefetchForWriting(const void* object, size_t size) {
@@ -45,6 +53,7 @@ CSubAllocator::CSubAllocator(CAllocatorBase* parent) : parent_(parent) {}
 
 CSubAllocator::~CSubAllocator() {
   EndShare();
+  delete spare_hold_;
   Delete(spare_);
   Delete(returned_.load(std::memory_order_acquire));
 }
@@ -53,8 +62,13 @@ void CSubAllocator::Delete(Sample* list) {
   for (; list; --made_) std::unique_ptr<Sample>(std::exchange(list, list->next)).reset();
 }
 
-CSubAllocator::Sample& CSubAllocator::NextSpare() {
-  if (!spare_) spare_ = TakeReturned();
+void CSubAllocator::ChangeParent(CAllocatorBase* parent) {
+  EndShare();
+  parent_ = parent;
+}
+
+CSubAllocator::Sample& CSubAllocator::RefillSpares() {
+  spare_ = TakeReturned();
   if (!spare_) {
     spare_ = std::make_unique<Sample>(*this).release();
     ++made_;
@@ -90,37 +104,47 @@ void CSubAllocator::TrimSpares() {
   Delete(std::exchange(*end, nullptr));
 }
 
-dshow::ComPtr<IMediaSample> CSubAllocator::GetSample(std::span<const uint8_t> unit) {
+dshow::ComPtr<dshow::CMediaSample> CSubAllocator::GetSample(std::span<const uint8_t> unit) {
   if (!parent_) return nullptr;
-  Sample& sample = NextSpare();
-  const auto within = [&](std::span<const uint8_t> bytes) {
-    return unit.data() && unit.data() >= bytes.data() && unit.data() + unit.size() <= bytes.data() + bytes.size();
-  };
-  if (!shared_ || shared_->ring != parent_.get() || !within(shared_->bytes)) {
-    EndShare();
-    std::span<const uint8_t> covered;
-    BufferHold hold = parent_->Hold(unit, covered);
-    if (hold && within(covered)) {
-      shared_ = new SharedHold{.hold = std::move(hold), .bytes = covered, .ring = parent_.get()};
-    } else {
-      // Across a buffer boundary: held alone, as a sink may keep it while the ring needs the first of its buffers.
-      sample.hold = std::move(hold);
-    }
-  }
-  if (shared_ && within(shared_->bytes)) {
+  // Most units find a spare at hand; the others take those that came back meanwhile.
+  Sample& sample = spare_ ? *spare_ : RefillSpares();
+  // Most units lie in the buffer of the one before them.
+  if (shared_ && shared_->ring == parent_.get() && Within(unit, shared_->bytes)) {
     sample.shared = shared_;
     ++shared_->lent;
-  } else if (!sample.hold) {
-    sample.copy.assign(unit.begin(), unit.end());
-    if (!unit.empty()) unit = sample.copy;
-    // A copy stalls the ring like any other sample; else a blocked sink would let copies pile up without limit.
-    sample.hold = parent_->HoldFirst();
+  } else {
+    unit = HoldAnew(sample, unit);
   }
   spare_ = sample.next;
   // The next spare was last written by the thread that gave it back; its lines arrive while this unit goes out.
   if (spare_) PrefetchForWriting(spare_, sizeof(Sample));
   ++lent_;
   return sample.Lend({const_cast<uint8_t*>(unit.data()), unit.size()});
+}
+
+std::span<const uint8_t> CSubAllocator::HoldAnew(Sample& sample, std::span<const uint8_t> unit) {
+  EndShare();
+  std::span<const uint8_t> covered;
+  BufferHold hold = parent_->Hold(unit, covered);
+  if (hold && Within(unit, covered)) {
+    shared_ = spare_hold_ ? std::exchange(spare_hold_, nullptr) : new SharedHold;
+    shared_->hold = std::move(hold);
+    shared_->bytes = covered;
+    shared_->ring = parent_.get();
+    shared_->lent = 1;
+    shared_->balance.store(0, std::memory_order_relaxed);
+    sample.shared = shared_;
+    return unit;
+  }
+  if (hold) {
+    // Across a buffer boundary: held alone, as a sink may keep it while the ring needs the first of its buffers.
+    sample.hold = std::move(hold);
+    return unit;
+  }
+  sample.copy.assign(unit.begin(), unit.end());
+  // A copy stalls the ring like any other sample; else a blocked sink would let copies pile up without limit.
+  sample.hold = parent_->HoldFirst();
+  return unit.empty() ? unit : std::span<const uint8_t>(sample.copy);
 }
 
 STDMETHODIMP CSubAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) {
@@ -131,22 +155,40 @@ STDMETHODIMP CSubAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME*, RE
 
 void CSubAllocator::EndShare() {
   SharedHold* const hold = std::exchange(shared_, nullptr);
-  if (hold && hold->balance.fetch_add(hold->lent, std::memory_order_acq_rel) + hold->lent == 0) delete hold;
+  if (hold && hold->balance.fetch_add(hold->lent, std::memory_order_acq_rel) + hold->lent == 0) Keep(*hold);
+}
+
+void CSubAllocator::Keep(SharedHold& hold) {
+  hold.hold = {};
+  if (spare_hold_) {
+    delete &hold;
+  } else {
+    spare_hold_ = &hold;
+  }
 }
 
 void CSubAllocator::LetGo(SharedHold& hold) {
   if (hold.balance.fetch_sub(1, std::memory_order_acq_rel) == 1) delete &hold;
 }
 
+void CSubAllocator::CountBackDelivered() {
+  // Each is still held by what it counts, so no other thread can have let go of it meanwhile.
+  for (SharedHold* hold = std::exchange(delivered_back_, nullptr); hold;) {
+    SharedHold& done = *std::exchange(hold, hold->back_next);
+    const int64_t back = std::exchange(done.back, 0);
+    if (done.balance.fetch_sub(back, std::memory_order_acq_rel) == back) Keep(done);
+  }
+}
+
 void CSubAllocator::Recycle(Sample& sample) {
   sample.hold = {};
   if (!sample.copy.empty()) sample.copy = std::vector<uint8_t>();
   SharedHold* const shared = std::exchange(sample.shared, nullptr);
-  if (delivering_thread_.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
+  if (delivering_thread_.load(std::memory_order_relaxed) == CurrentThread()) {
     if (shared && shared == shared_) {
       --shared_->lent;
-    } else if (shared) {
-      LetGo(*shared);
+    } else if (shared && shared->back++ == 0) {
+      shared->back_next = std::exchange(delivered_back_, shared);
     }
     // The allocator lives on: the pin that delivers holds it.
     sample.next = std::exchange(spare_, &sample);

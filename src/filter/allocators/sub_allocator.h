@@ -30,9 +30,7 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   /// Costs one comparison if nothing changes, so a pin can name the current ring before every unit. Samples that are
   /// out keep their own ring alive.
   void SetParent(CAllocatorBase* parent) {
-    if (parent_ == parent) return;
-    EndShare();
-    parent_ = parent;
+    if (parent_ != parent) ChangeParent(parent);
   }
   bool HasParent() const { return static_cast<bool>(parent_); }  // Nothing here asks: a pin names one before each unit.
 
@@ -40,19 +38,20 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   /// from outside the parent's window is copied. Throws `std::bad_alloc` when memory runs out. The hold is shared with
   /// the other units in its buffer until the next `Delivery` ends, `TrimSpares` runs or the parent changes: one of
   /// these must follow, or released samples would go on stalling the ring.
-  dshow::ComPtr<IMediaSample> GetSample(std::span<const uint8_t> unit);
+  dshow::ComPtr<dshow::CMediaSample> GetSample(std::span<const uint8_t> unit);
 
   /// Marks the span in which the thread of `GetSample` sends samples on, and takes those that come back meanwhile on
   /// that thread straight to the spares. It must not overlap a `GetSample`.
   class Delivery {
    public:
     explicit Delivery(CSubAllocator& allocator) : allocator_(allocator) {
-      allocator_.delivering_thread_.store(GetCurrentThreadId(), std::memory_order_relaxed);
+      allocator_.delivering_thread_.store(CurrentThread(), std::memory_order_relaxed);
     }
     Delivery(const Delivery&) = delete;
     Delivery& operator=(const Delivery&) = delete;
     ~Delivery() {
-      allocator_.delivering_thread_.store(0, std::memory_order_relaxed);
+      allocator_.delivering_thread_.store(nullptr, std::memory_order_relaxed);
+      allocator_.CountBackDelivered();
       allocator_.EndShare();
     }
 
@@ -74,8 +73,18 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   struct SharedHold;
   static constexpr size_t kCacheLineSize = 64;
 
-  /// The first of the spare samples, of which there is at least one afterwards.
-  Sample& NextSpare();
+  /// Tells the threads apart as their identifiers do, but is read from a register, where `GetCurrentThreadId` is a call
+  /// into another module for each sample that comes back.
+  static const void* CurrentThread() { return NtCurrentTeb(); }
+
+  /// Out of line, as it runs only when the ring changes.
+  void ChangeParent(CAllocatorBase* parent);
+  /// Where there is no spare sample: the first of those that came back, else a new one.
+  Sample& RefillSpares();
+  /// For a unit that does not lie in the current shared hold: holds its bytes for `sample`, with a new shared hold
+  /// where they lie in one buffer, and returns what the sample shows: `unit`, or a copy of a unit from outside the
+  /// parent's window.
+  std::span<const uint8_t> HoldAnew(Sample& sample, std::span<const uint8_t> unit);
   /// The samples that have come back, but no more than `kMostSpares` and one for each thread that is giving one back at
   /// that moment: the others are deleted.
   Sample* TakeReturned();
@@ -93,6 +102,10 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   void EndShare();
   /// Gives back one sample's part of a hold, where `lent` may not be touched.
   static void LetGo(SharedHold& hold);
+  /// Takes a hold that nothing uses any more, on the thread of `GetSample`, for the next buffer.
+  void Keep(SharedHold& hold);
+  /// Gives back at once what came back of earlier holds during a `Delivery`.
+  void CountBackDelivered();
 
   dshow::ComPtr<CAllocatorBase> parent_;
   // Two linked lists, so that no lock is needed: any thread pushes on `returned_`, and `GetSample` takes that list
@@ -102,16 +115,24 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   int64_t made_ = 0;  ///< Samples that exist, out or not.
   /// The hold that the next unit in its bytes shares, or null. Only the thread of `GetSample` touches it.
   SharedHold* shared_ = nullptr;
+  /// The earlier holds of which samples have come back during the current `Delivery`, linked through `back_next`. Most
+  /// samples of a delivery are of such a hold, so they are counted off it once, as the delivery ends: until then their
+  /// buffers stay held, but only this thread, which is busy delivering, would fill them.
+  SharedHold* delivered_back_ = nullptr;
+  /// A hold that this thread saw go, ready for the next buffer: where a delivery's samples all come back within it, as
+  /// from a sink that never blocks, each delivery would otherwise take one from the heap, and with small pushes that is
+  /// one for every push.
+  SharedHold* spare_hold_ = nullptr;
 
   // Written for each sample by the thread that releases it. Were `GetSample` to touch their cache line as often, that
   // would cost more than all the parsing.
   alignas(kCacheLineSize) std::atomic<Sample*> returned_ = nullptr;
   /// Less one for each sample that came back; `lent_` is added only once the last reference is gone.
   std::atomic<int64_t> balance_ = 0;
-  /// The thread within a `Delivery`, or 0. Only that thread finds its own identifier here, so it alone takes a sample
-  /// to `spare_` and counts it off `lent_`, which the other threads never touch. Each sample that comes back reads it,
-  /// so it shares the line that they write, not that of `spare_`.
-  std::atomic<DWORD> delivering_thread_ = 0;
+  /// The thread within a `Delivery`, or null. Only that thread finds itself here, so it alone takes a sample to
+  /// `spare_` and counts it off `lent_`, which the other threads never touch. Each sample that comes back reads it, so
+  /// it shares the line that they write, not that of `spare_`.
+  std::atomic<const void*> delivering_thread_ = nullptr;
 };
 
 }  // namespace DMX

@@ -67,14 +67,14 @@ void DemuxerPinOutput::StopDelivery() {
 }
 
 HRESULT DemuxerPinOutput::CoreSide::OnData(const uint8_t* data, uint32_t size, const UnitInfo& unit) {
-  return pin.OnData({data, size}, unit);
+  return pin.OnData(data, size, unit);
 }
 
-HRESULT DemuxerPinOutput::OnData(std::span<const uint8_t> data, const UnitInfo& unit) try {
+HRESULT DemuxerPinOutput::OnData(const uint8_t* data, uint32_t size, const UnitInfo& unit) try {
   if (!delivering_) return S_FALSE;
   auto& samples = static_cast<CSubAllocator&>(*allocator());
   samples.SetParent(filter_.GetInputAllocator());
-  dshow::ComPtr<IMediaSample> sample = samples.GetSample(data);
+  dshow::ComPtr<dshow::CMediaSample> sample = samples.GetSample({data, size});
   if (!sample) return E_FAIL;
   Describe(*sample, unit);
   if (collected_.empty()) filter_.output_pins().AwaitSending(*this);
@@ -87,7 +87,7 @@ HRESULT DemuxerPinOutput::OnData(std::span<const uint8_t> data, const UnitInfo& 
   return E_FAIL;
 }
 
-void DemuxerPinOutput::Describe(IMediaSample& sample, const UnitInfo& unit) {
+void DemuxerPinOutput::Describe(dshow::CMediaSample& sample, const UnitInfo& unit) {
   const bool wants_pts = settings_.m_eModeMediaTime == QConfigExt::EModeMediaTime::kRawPts;
   if (LONGLONG time = wants_pts ? unit.raw_pts : unit.position; time != SPL::kNoTime) sample.SetMediaTime(&time, &time);
   if (unit.sync_point || unit.pts != SPL::kNoTime) sample.SetSyncPoint(TRUE);
@@ -95,13 +95,17 @@ void DemuxerPinOutput::Describe(IMediaSample& sample, const UnitInfo& unit) {
     REFERENCE_TIME start = unit.pts;
     REFERENCE_TIME stop = start + 1;
     sample.SetTime(&start, &stop);
-    LOG_DSHOW_AT(kVerbose, log_sources::kDemuxerPinOutput, "OnData", "%s, rtStart %s", platform::ToAnsi(Name()).c_str(),
-                 logging::TimeToString(start).c_str());
+    LogStart(start);
   }
   if (unit.discontinuity && !settings_.m_bDiscontinuityGenerateDisable) {
     sample.SetDiscontinuity(TRUE);
     LOG_DSHOW_AT(kDebug, log_sources::kDemuxerPinOutput, "OnData", "set discontinuity to TRUE");
   }
+}
+
+void DemuxerPinOutput::LogStart(REFERENCE_TIME start) const {
+  LOG_DSHOW_AT(kVerbose, log_sources::kDemuxerPinOutput, "OnData", "%s, rtStart %s", platform::ToAnsi(Name()).c_str(),
+               logging::TimeToString(start).c_str());
 }
 
 void DemuxerPinOutput::SendAnyway() {

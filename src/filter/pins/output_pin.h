@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dshow/media_sample.h"
 #include "dshow/output_pin.h"
 #include "dshow/output_queue.h"
 #include "filter/pins/offered_types.h"
@@ -106,8 +107,12 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
   HRESULT DecideBufferSize(IMemAllocator& allocator, ALLOCATOR_PROPERTIES& properties) override;
   HRESULT BreakConnect() override;
 
-  HRESULT OnData(std::span<const uint8_t> data, const UnitInfo& unit);
-  void Describe(IMediaSample& sample, const UnitInfo& unit);
+  /// Takes the unit as the core gives it: a span handed on by reference would be stored in halves and read whole.
+  HRESULT OnData(const uint8_t* data, uint32_t size, const UnitInfo& unit);
+  /// On the concrete sample, so that its setters are not called through the interface.
+  void Describe(dshow::CMediaSample& sample, const UnitInfo& unit);
+  /// Out of line, so that the many units without a time are described without the frame that its text needs.
+  void LogStart(REFERENCE_TIME start) const;
   void BeginSegment(IMediaSample& first);
   /// Tells the application of a sink's failure, on the thread that met it.
   void ReportRefusal(HRESULT refusal);

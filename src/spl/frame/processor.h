@@ -111,6 +111,12 @@ class ParserProcessor : public ParserProcessorBase {
   /// A header that is cut off is offered again, unless this much of it is there: the caller's buffer must drain.
   static constexpr uint32_t kLongestAwaitedHeader = 512;
 
+  /// A parser whose units follow each other a stride apart hands out those that do, behind a unit that it found,
+  /// without a search and without the consumer's tests of a unit found by one.
+  static constexpr bool kFollowsStride = requires(Parser & parser, Consumer& consumer) {
+    parser.FollowStride(consumer, uint64_t{}, [](auto*) { return uint32_t{}; });
+  };
+
   bool IsPayloadExpected(uint32_t more_than) const { return skip_.remaining > more_than && skip_.payload_consumer; }
 
   void ResetScan() {
@@ -135,10 +141,20 @@ class ParserProcessor : public ParserProcessorBase {
       }
       reported = true;
       if (std::exchange(discontinuity, false)) event->SetDiscontinuity(true);
-      Deliver(event);
+      parser_.OnEventCreated(&consumer_);
+      Hand(event);
       // What a unit has beyond the input is not carried over: a stream that wants it names a payload consumer.
       if (skip_.skip != 0) parser_.SetPosition(done + std::min(skip_.skip, available));
       done = parser_.GetPosition();
+      // Only where the input holds more than another unit of this one's length behind it, which pushes of about
+      // a unit each never do.
+      if constexpr (kFollowsStride) {
+        if (available <= uint64_t{2} * skip_.skip) continue;
+        done = parser_.FollowStride(consumer_, position, [this](auto* following) {
+          Hand(following);
+          return skip_.skip;
+        });
+      }
     }
     if (reported) return done;
     Receiver().OnUnparsedData(position, data, parser_.GetPosition());
@@ -147,8 +163,7 @@ class ParserProcessor : public ParserProcessorBase {
 
   /// `event` has the type that the consumer gives, which a stream may take without testing it.
   template <class Event>
-  void Deliver(Event* event) {
-    parser_.OnEventCreated(&consumer_);
+  void Hand(Event* event) {
     skip_.skip = 0;
     try {
       // Through the stream's own type, so that the handler of a final stream is called directly.

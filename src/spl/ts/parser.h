@@ -1,6 +1,7 @@
 // Finds the transport packets in a byte stream and follows their stride: 188 bytes, or up to 204.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "spl/frame/consumer.h"
@@ -31,6 +32,12 @@ class TSTransportStreamParserConsumer final : public SPL::BaseParserConsumer {
     return packet_.Parse(position, header, available);
   }
   void Reset() override;
+  /// A packet a stride behind the last one whose successor's sync byte is in place, as
+  /// `TSTransportStreamParser::FollowStride` hands it out: none of the tests above can refuse it.
+  TSPacketEvent* OnFollowingPacket(uint64_t position, const uint8_t* header, uint32_t available) {
+    last_position_ = position;
+    return packet_.Parse(position, header, available);
+  }
 
   uint8_t GetPacketSize() const { return packet_.header.GetPacketSize(); }
   /// The stride to expect next. It outlasts `Reset`.
@@ -89,12 +96,58 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
     NoteEvent();
   }
 
+  /// Called behind a packet's event, with the scan where its skip put it. While that is a stride behind the packet
+  /// and the input holds the sync bytes of the next packet and of its successor, the next packet goes to `hand`
+  /// without a search and without the consumer's tests, which it passes: a clean transport stream is nothing but such
+  /// packets, and so costs only their header and what the stream does with them. `hand` returns the skip that its
+  /// packet asks for. The run ends where the input or the sync bytes do, or at another skip, and leaves the scan as
+  /// `FindNextHeader` and the skips would have. Returns where the scan goes on, or the offset of a packet whose
+  /// header did not parse.
+  template <class Hand>
+  uint32_t FollowStride(TSTransportStreamParserConsumer& consumer, uint64_t position, Hand&& hand) {
+    const uint32_t offset = GetPosition();
+    if (static_cast<int32_t>(offset) != stride_end_) return offset;
+    return FollowStrideFrom(offset, consumer, position, hand);
+  }
+
   uint8_t GetPacketSize() const { return static_cast<uint8_t>(packet_size_); }
   void SetPacketSize(uint8_t size) { packet_size_ = size; }
   /// `final`: no input follows this one, so a packet that is due is offered whatever follows it.
   void SetFinal(bool final) { final_ = final; }
 
  private:
+  /// Out of line, so that the loop's registers are saved once for the run and not for each packet that it tests.
+  template <class Hand>
+  [[gnu::noinline]] uint32_t FollowStrideFrom(uint32_t offset, TSTransportStreamParserConsumer& consumer,
+                                              uint64_t position, Hand& hand) {
+    // Read once for the run: nothing in it changes them.
+    const uint8_t* const data = ScanPointer() - offset;
+    const uint32_t size = offset + static_cast<uint32_t>(GetBytesLeft());
+    const uint32_t stride = packet_size_;
+    // Each packet's own sync byte is its predecessor's successor, tested already but for the first.
+    if (!IsHeaderAt(data + offset)) return offset;
+    while (size - offset > stride && IsHeaderAt(data + offset + stride)) {
+      TSPacketEvent* const event = consumer.OnFollowingPacket(position + offset, data + offset, size - offset);
+      if (!event) [[unlikely]] {
+        // The search goes on behind its sync byte, as behind any packet that it offers in vain.
+        stride_end_ = static_cast<int32_t>(offset);
+        packet_due_ = false;
+        SetPosition(offset + GetSyncSize());
+        return offset;
+      }
+      const uint32_t skip = hand(event);
+      if (skip != stride) [[unlikely]] {
+        stride_end_ = static_cast<int32_t>(offset + stride);
+        SetPosition(offset + (skip == 0 ? GetSyncSize() : std::min(skip, size - offset)));
+        return GetPosition();
+      }
+      offset += stride;
+    }
+    stride_end_ = static_cast<int32_t>(offset);
+    SetPosition(offset);
+    return offset;
+  }
+
   /// A due packet that the input ends with needs no search either, nor do the bytes behind it, too few for a packet:
   /// a push of whole packets costs none.
   const uint8_t* FindLastHeader(uint32_t left, const uint8_t* next) {

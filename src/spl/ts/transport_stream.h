@@ -383,7 +383,10 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
 }
 
 VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, PIDState& state, bool gap) {
-  state.continuity.Begins(packet.GetHeader()->IsUnitStart() && packet.GetHeader()->HasPayload());
+  // Tested first, since a PID's units have begun for all but its first few packets.
+  if (!state.continuity.HasBegun()) [[unlikely]] {
+    state.continuity.Begins(packet.GetHeader()->IsUnitStart() && packet.GetHeader()->HasPayload());
+  }
   if (packet.GetHeader()->GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(packet);
   Route(packet, state, gap);
 }
@@ -436,7 +439,9 @@ VELUNDA_INLINE void TSTransportStream::DeliverToStreams(PIDState& state, const T
 VELUNDA_INLINE bool TSTransportStream::CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap) {
   if (header.GetPID() == kNullPid) return false;
   const bool scrambled = header.IsScrambled();
-  scrambled_packets_ += scrambled;
+  if (scrambled) [[unlikely]] {
+    ++scrambled_packets_;
+  }
   gap = state.continuity.FindGap(header.GetContinuityCounter());
   if (!gap) return scrambled;
   ++lost_packets_;

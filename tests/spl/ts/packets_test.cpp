@@ -187,6 +187,34 @@ TEST(TransportPackets, LoseOnlyThePacketsWhoseSyncBytesAreBroken) {
   }
 }
 
+// A packet whose adaptation field does not parse is lost alone, wherever it falls among packets in step and
+// whatever the pushes: the scan goes on behind its sync byte and takes up the stride again at its successor.
+TEST(TransportPackets, LoseOnlyThePacketsWhoseAdaptationFieldDoesNotParse) {
+  const Bytes clean = PesPacketsWithoutSyncBytes();
+  const Bytes null_packet = Packet({.pid = 0x1FFF}, Bytes(184, 0xFF));
+  const struct {
+    const char* name;
+    std::vector<size_t> broken;  // continuations of the first PES packet
+    uint8_t length;              // the adaptation_field_length that they are given
+  } cases[] = {
+      {"one packet, longer than a packet", {8}, 184},
+      {"one packet, the longest length", {8}, 0xFF},
+      {"two packets in a row", {8, 9}, 184},
+      {"every other packet", {8, 10, 12}, 200},
+  };
+  for (const auto& c : cases) {
+    Bytes damaged = clean;
+    Bytes nulled = clean;
+    for (const size_t packet : c.broken) {
+      damaged[packet * kPacketSize + 3] |= 0x20;  // adaptation_field_control: a field, then payload
+      damaged[packet * kPacketSize + 4] = c.length;
+      std::ranges::copy(null_packet, nulled.begin() + static_cast<ptrdiff_t>(packet * kPacketSize));
+    }
+    SCOPED_TRACE(c.name);
+    ExpectPayloadOfReference(damaged, nulled);
+  }
+}
+
 // Every packet of a PID whose low byte is 0x47 holds one two bytes in, a stride from the same byte of the next: where
 // the sync bytes of two or three of them in a row are broken, those bytes are no stride of their own, and neither the
 // packet before the broken ones nor those behind them are lost to it.
