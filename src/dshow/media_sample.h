@@ -29,9 +29,10 @@ class CMediaSample : public Implements<IMediaSample2> {
   }
   using CUnknown::references;
 
-  // Never aggregated, and counted several times for each packet: these skip the detour through the owner.
-  STDMETHODIMP_(ULONG) AddRef() final { return NonDelegatingAddRef(); }
-  STDMETHODIMP_(ULONG) Release() final { return NonDelegatingRelease(); }
+  // Never aggregated nor a part of another object, and counted several times for each packet: these skip the detour
+  // through the owner, and count in place.
+  STDMETHODIMP_(ULONG) AddRef() final { return AddReference(); }
+  STDMETHODIMP_(ULONG) Release() final { return DropReference(); }
 
   STDMETHODIMP GetPointer(BYTE** buffer) final { return SetOut(buffer, buffer_.data()); }
   STDMETHODIMP_(LONG) GetSize() final { return static_cast<LONG>(buffer_.size()); }

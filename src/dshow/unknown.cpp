@@ -34,12 +34,6 @@ ULONG CUnknown::NonDelegatingRelease() {
   return left;
 }
 
-ULONG CUnknown::DropReference() {
-  const ULONG left = --references_;
-  if (left == 0) OnFinalRelease();
-  return left;
-}
-
 void CUnknown::OnFinalRelease() {
   // A destructor may lend the object out, as a filter does when it disconnects its pins.
   Revive();

@@ -53,6 +53,13 @@ class CUnknown {
   virtual void OnFinalRelease();
   /// Gives a pooled object the one reference of its next user.
   void Revive() { references_.store(1, std::memory_order_relaxed); }
+  /// The counting alone, inline, for an object that is no part of another, and so has no host to count as well.
+  ULONG AddReference() { return ++references_; }
+  ULONG DropReference() {
+    const ULONG left = --references_;
+    if (left == 0) OnFinalRelease();
+    return left;
+  }
   ULONG references() const { return references_; }
 
  private:
@@ -65,8 +72,6 @@ class CUnknown {
     STDMETHODIMP_(ULONG) Release() override { return object.NonDelegatingRelease(); }
     CUnknown& object;
   };
-
-  ULONG DropReference();
 
   Identity identity_{*this};
   IUnknown* const owner_;

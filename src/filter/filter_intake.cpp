@@ -39,8 +39,8 @@ HRESULT DemuxerFilter::ReceiveData(IMediaSample& sample) {
 
   CAllocatorBlocked& ring = *GetInputAllocator();
   for (std::span<const uint8_t> rest(data, size); !rest.empty();) {
-    const size_t piece = ring.NextPieceSize(rest.size());
-    if (const HRESULT result = ring.AddData(rest.first(piece)); FAILED(result)) {
+    size_t piece = 0;
+    if (const HRESULT result = ring.AddPiece(rest, piece); FAILED(result)) {
       // Bytes that fill the ring without being parsed would block it for good.
       if (result == VFW_E_BUFFER_OVERFLOW) ring.Clear();
       return input_pin_.IsInterrupted() ? S_OK : result;
@@ -92,9 +92,14 @@ void DemuxerFilter::Pace() {
   CAllocatorBlocked& ring = *GetInputAllocator();
   const int64_t position = bytes_received_;
   // Recorded also without a depth to keep to, so that "buffer use" reads the play time held.
-  pacing_.Record(position, core_->GetValue(ValueId::kVideoTime));
-  if (const int64_t depth = settings_.m_llBufferDepth; depth != QConfigExt::kUnset) pacing_.Wait(ring, position, depth);
-  pacing_.Prune(ring, position);
+  const int64_t time = core_->GetValue(ValueId::kVideoTime);
+  if (const int64_t depth = settings_.m_llBufferDepth; depth != QConfigExt::kUnset) {
+    pacing_.Record(position, time);
+    pacing_.Wait(ring, position, depth);
+    pacing_.Prune(ring, position);
+  } else {
+    pacing_.RecordAndPrune(ring, position, time);
+  }
 }
 
 void DemuxerFilter::EndOfStream() {

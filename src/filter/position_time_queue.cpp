@@ -10,13 +10,6 @@ namespace {
 
 constexpr DWORD kPollMilliseconds = 1;
 
-int64_t HeldBytes(CAllocatorBase& ring) {
-  ALLOCATOR_PROPERTIES properties{};
-  ring.GetProperties(&properties);
-  const BufferCounts buffers = ring.GetFreeCount();
-  return int64_t{buffers.count - buffers.free} * properties.cbBuffer;
-}
-
 }  // namespace
 
 std::vector<PositionTimeQueue::Entry>::iterator PositionTimeQueue::After(int64_t position) {
@@ -26,6 +19,11 @@ std::vector<PositionTimeQueue::Entry>::iterator PositionTimeQueue::After(int64_t
 HRESULT PositionTimeQueue::Record(int64_t position, int64_t time) {
   if (time == SPL::kNoTime) return S_FALSE;
   std::scoped_lock lock(lock_);
+  Store(position, time);
+  return S_OK;
+}
+
+void PositionTimeQueue::Store(int64_t position, int64_t time) {
   // Positions grow but for a restart, which comes after an `Abort`.
   if (times_.empty() || times_.back().position < position) {
     times_.push_back({position, time});
@@ -34,13 +32,12 @@ HRESULT PositionTimeQueue::Record(int64_t position, int64_t time) {
   } else {
     times_.insert(after, {position, time});
   }
-  return S_OK;
 }
 
 HRESULT PositionTimeQueue::Wait(CAllocatorBase& ring, int64_t position, int64_t depth) {
   std::scoped_lock lock(lock_);
   for (; !aborted_; abort_signal_.Wait(lock_, kPollMilliseconds)) {
-    times_.erase(times_.begin(), After(position - HeldBytes(ring)));
+    times_.erase(times_.begin(), After(position - ring.HeldBytes()));
     if (times_.empty()) return S_FALSE;
     if (GetDepth() < depth) return S_OK;
     // What only the window holds is freed by more input, never by waiting.
@@ -51,7 +48,17 @@ HRESULT PositionTimeQueue::Wait(CAllocatorBase& ring, int64_t position, int64_t 
 
 void PositionTimeQueue::Prune(CAllocatorBase& ring, int64_t position) {
   std::scoped_lock lock(lock_);
-  const auto first_held = After(position - HeldBytes(ring));
+  PruneHeld(ring, position);
+}
+
+void PositionTimeQueue::RecordAndPrune(CAllocatorBase& ring, int64_t position, int64_t time) {
+  std::scoped_lock lock(lock_);
+  if (time != SPL::kNoTime) Store(position, time);
+  PruneHeld(ring, position);
+}
+
+void PositionTimeQueue::PruneHeld(CAllocatorBase& ring, int64_t position) {
+  const auto first_held = After(position - ring.HeldBytes());
   if (first_held != times_.begin()) times_.erase(times_.begin(), std::prev(first_held));
 }
 

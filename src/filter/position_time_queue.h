@@ -19,6 +19,8 @@ class PositionTimeQueue {
   HRESULT Wait(CAllocatorBase& ring, int64_t position, int64_t depth);
   /// Forgets what lies before the oldest held byte, but for the one entry that covers it.
   void Prune(CAllocatorBase& ring, int64_t position);
+  /// `Record`, then `Prune`, under one lock: what each sample received does where no depth is kept to.
+  void RecordAndPrune(CAllocatorBase& ring, int64_t position, int64_t time);
   /// The time from the first entry to the last; missing without entries.
   int64_t GetDepth() const;
 
@@ -37,6 +39,9 @@ class PositionTimeQueue {
   /// Beyond this many, the entries' room goes back at `Abort`.
   static constexpr size_t kKeptEntries = 4096;
 
+  // Under the lock.
+  void Store(int64_t position, int64_t time);
+  void PruneHeld(CAllocatorBase& ring, int64_t position);
   /// The first entry past `position`.
   std::vector<Entry>::iterator After(int64_t position);
 

@@ -65,6 +65,11 @@ bool CAllocatorBase::HasOtherHolder(size_t index) const {
   return window_buffers_.Contains(index) ? samples()[index]->references() > 1 : !IsFree(index);
 }
 
+int64_t CAllocatorBase::HeldBytes() const {
+  const BufferCounts buffers = GetFreeCount();
+  return int64_t{buffers.count - buffers.free} * buffers.size;
+}
+
 bool CAllocatorBase::HasOtherHolders() const {
   std::scoped_lock lock(lock_);
   if (static_cast<size_t>(outstanding_) > window_buffers_.end - window_buffers_.first) return true;

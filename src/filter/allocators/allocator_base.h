@@ -46,6 +46,7 @@ struct ValidBytes {
 struct BufferCounts {
   uint32_t count = 0;
   uint32_t free = 0;
+  int32_t size = 0;  ///< Of each buffer, in bytes, read with the counts.
 };
 
 /// A buffer is held while the window reaches into it and while a `BufferHold` covers it. One thread at a time adds
@@ -69,6 +70,9 @@ class CAllocatorBase : public dshow::CMemAllocator {
 
   /// All buffers count as free while the ring is not committed.
   virtual BufferCounts GetFreeCount() const = 0;
+  /// The buffers that are not free, in bytes: the buffer count less the free ones, times the buffer size, read
+  /// together under the lock once, as pacing asks for them with every sample received.
+  int64_t HeldBytes() const;
   /// Whether anything but the window holds a buffer.
   bool HasOtherHolders() const;
 

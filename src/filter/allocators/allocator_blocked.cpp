@@ -31,6 +31,10 @@ STDMETHODIMP CAllocatorBlocked::Decommit() {
 
 size_t CAllocatorBlocked::NextPieceSize(size_t available) const {
   std::scoped_lock lock(lock_);
+  return PieceSize(available);
+}
+
+size_t CAllocatorBlocked::PieceSize(size_t available) const {
   const size_t room = std::min(capacity() / kPiecesPerRing, capacity() - window_size());
   return room > 0 ? std::min(available, room) : available;
 }
@@ -38,6 +42,21 @@ size_t CAllocatorBlocked::NextPieceSize(size_t available) const {
 HRESULT CAllocatorBlocked::AddData(std::span<const uint8_t> data) {
   if (data.empty()) return S_OK;
   std::scoped_lock lock(lock_);
+  return Add(data);
+}
+
+HRESULT CAllocatorBlocked::AddPiece(std::span<const uint8_t> data, size_t& added) {
+  added = 0;
+  if (data.empty()) return S_OK;
+  std::scoped_lock lock(lock_);
+  // Only this thread adds, so while `Add` waits the room can only grow: the piece still fits.
+  const size_t piece = PieceSize(data.size());
+  const HRESULT result = Add(data.first(piece));
+  if (SUCCEEDED(result)) added = piece;
+  return result;
+}
+
+HRESULT CAllocatorBlocked::Add(std::span<const uint8_t> data) {
   for (; committed_; WaitForBuffer()) {
     if (data.size() > capacity() - window_size()) return VFW_E_BUFFER_OVERFLOW;
     if (!TryMakeRoom(data.size())) continue;
@@ -92,10 +111,11 @@ HRESULT CAllocatorBlocked::PickBuffer(size_t& index) {
 BufferCounts CAllocatorBlocked::GetFreeCount() const {
   std::scoped_lock lock(lock_);
   const auto count = static_cast<uint32_t>(properties_.cBuffers);
-  if (!committed_) return {count, count};
+  const auto size = static_cast<int32_t>(properties_.cbBuffer);
+  if (!committed_) return {count, count, size};
   const auto free = static_cast<uint32_t>(count - outstanding_);
-  LOG_DSHOW(kVerbose, "free %d, max %d, size %d", free, count, static_cast<int32_t>(properties_.cbBuffer));
-  return {count, free};
+  LOG_DSHOW(kVerbose, "free %d, max %d, size %d", free, count, size);
+  return {count, free, size};
 }
 
 }  // namespace DMX

@@ -21,6 +21,9 @@ class CAllocatorBlocked final : public CAllocatorBase {
   /// Waits until other holders have left the room needed. VFW_E_NOT_COMMITTED if the ring is or gets decommitted;
   /// VFW_E_BUFFER_OVERFLOW if window and data together exceed it.
   HRESULT AddData(std::span<const uint8_t> data) override;
+  /// `NextPieceSize` and `AddData` at once: adds the next piece of `data` and sets `added` to its size, 0 on a failure.
+  /// With small samples a lock the less for each.
+  HRESULT AddPiece(std::span<const uint8_t> data, size_t& added);
   /// A partly read buffer stays held, as the next data goes on in it.
   HRESULT Advance(size_t size) override;
   void Clear() override;
@@ -31,6 +34,9 @@ class CAllocatorBlocked final : public CAllocatorBase {
   /// The buffer that continues the window, so that `AddSample` can take it.
   HRESULT PickBuffer(size_t& index) override;
   bool TryMakeRoom(size_t size);
+  // Under the lock.
+  size_t PieceSize(size_t available) const;
+  HRESULT Add(std::span<const uint8_t> data);
 };
 
 }  // namespace DMX

@@ -62,7 +62,8 @@ uint32_t CSequentialAllocator::FreeRun(size_t first, size_t end) const {
 BufferCounts CSequentialAllocator::GetFreeCount() const {
   std::scoped_lock lock(lock_);
   const auto count = static_cast<uint32_t>(properties_.cBuffers);
-  return {count, committed_ ? FreeRun(next_buffer_, count) + FreeRun(0, next_buffer_) : count};
+  return {count, committed_ ? FreeRun(next_buffer_, count) + FreeRun(0, next_buffer_) : count,
+          static_cast<int32_t>(properties_.cbBuffer)};
 }
 
 }  // namespace DMX

@@ -429,6 +429,14 @@ TEST_F(Pacing, PruneKeepsTheEntryThatCoversTheOldestHeldByte) {
   EXPECT_EQ(queue.GetDepth(), 2 * kSecond);
 }
 
+TEST_F(Pacing, RecordAndPruneStoresAsRecordAndPrunesAsPrune) {
+  queue.RecordAndPrune(*ring, kPosition, SPL::kNoTime);
+  EXPECT_EQ(queue.GetDepth(), 3 * kSecond);
+  downstream.erase(downstream.begin(), downstream.begin() + 2);
+  queue.RecordAndPrune(*ring, kPosition + kBufferSize, 5 * kSecond);
+  EXPECT_EQ(queue.GetDepth(), 2 * kSecond);
+}
+
 TEST_F(Pacing, DoesNotWaitForThePartlyReadBufferOnceNoSampleIsOut) {
   ring->AddData(RandomBytes(50));
   downstream = {Sent(0, 50)};
