@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "demux/dispatch.h"
@@ -20,7 +19,11 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
  public:
   ElementaryStream(DataDispatcher& dispatcher, const StreamIdentifier& id, IDemuxerPinOutput* pin,
                    const DispatcherInfo& info)
-      : dispatcher_(dispatcher), id_(id), pin_(pin), info_(info) {}
+      : dispatcher_(dispatcher),
+        id_(id),
+        pin_(pin),
+        info_(info),
+        out_of_line_(info.stream_type == OutputType::kSpliceInfo ? kSplice : 0) {}
 
   void OnData(const StreamIdentifier& id, const Unit& unit) override;
 
@@ -31,11 +34,17 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
   OutputType GetStreamType() const override { return info_.stream_type; }
   const std::optional<LanguageCode>& GetLanguage() const { return info_.language; }
   bool IsMediaStream() const override;
-  void SetFlag() override { discontinuity_mark_ = true; }
+  void SetFlag() override { MarkDiscontinuity(true); }
   /// Whether the time line has been moved, or the input interrupted, since the last unit went out; clears the mark.
-  bool TakeDiscontinuityMark() { return std::exchange(discontinuity_mark_, false); }
-  bool HasDiscontinuityMark() const { return discontinuity_mark_; }
-  void MarkDiscontinuity(bool on) { discontinuity_mark_ = on; }
+  bool TakeDiscontinuityMark() {
+    const bool marked = (out_of_line_ & kMark) != 0;
+    MarkDiscontinuity(false);
+    return marked;
+  }
+  void MarkDiscontinuity(bool on) { out_of_line_ = (out_of_line_ & ~kMark) | (on ? kMark : 0); }
+  /// Whether the next unit needs more than its times looked at: it is a splice section, or it is marked. One test for
+  /// both, as each unit asks.
+  bool IsOutOfLine() const { return out_of_line_ != 0; }
 
   /// Null once detached.
   IDemuxerPinOutput* GetPin() const { return pin_; }
@@ -58,7 +67,9 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
   StreamIdentifier id_;
   IDemuxerPinOutput* pin_;
   const DispatcherInfo info_;
-  bool discontinuity_mark_ = false;
+  static constexpr uint8_t kSplice = 1;  ///< The type never changes.
+  static constexpr uint8_t kMark = 2;    ///< The discontinuity mark.
+  uint8_t out_of_line_;
   bool reusable_ = false;
   bool vacant_ = false;
   uint64_t vacated_ = 0;

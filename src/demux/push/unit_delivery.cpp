@@ -85,8 +85,7 @@ inline void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentif
   IDemuxerPinOutput* const pin = record.GetPin();
   if (unit.size == 0 || !pin) return;
   // Most units have neither a time to adjust nor a section to rewrite. Apart, they need less kept across the calls.
-  if (unit.pts != kNoTime || record.GetStreamType() == OutputType::kSpliceInfo || record.HasDiscontinuityMark())
-      [[unlikely]] {
+  if (unit.pts != kNoTime || record.IsOutOfLine()) [[unlikely]] {
     return DeliverAdjusted(*pin, record, id, unit);
   }
   if (IsDeliverable(*pin)) pin->OnData(unit.data, unit.size, unit);

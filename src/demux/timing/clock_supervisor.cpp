@@ -70,7 +70,10 @@ bool TimeSupervisorClock::ProcessStreamTime(int64_t adjusted_pts, const StreamId
   return true;
 }
 
-int64_t TimeSupervisorClock::GetTarget() const { return SPL::MulDiv64(latency_, kLatencyUnit, 1); }
+void TimeSupervisorClock::SetLatency(int64_t latency) {
+  latency_ = latency;
+  target_ = SPL::MulDiv64(latency, kLatencyUnit, 1);
+}
 
 int64_t TimeSupervisorClock::SlewStep(int64_t delta, int64_t target, int64_t since_adjustment) const {
   int64_t step = std::min(since_adjustment, kUnitsPerSecond) / 100;

@@ -25,10 +25,10 @@ class TimeSupervisorClock {
   int64_t GetStreamTimeDelta() const;
 
   /// In units of 30 ms.
-  void SetLatency(int64_t latency) { latency_ = latency; }
+  void SetLatency(int64_t latency);
   int64_t GetLatency() const { return latency_; }
   /// How far the clock is to run behind the synchro stream, in 100 ns.
-  int64_t GetTarget() const;
+  int64_t GetTarget() const { return target_; }
   void ResetAdjustTime() { last_adjustment_ = kNoTime; }
   void Clear();
 
@@ -51,6 +51,9 @@ class TimeSupervisorClock {
   std::map<StreamIdentifier, Stream, KindThenId> streams_;
   int64_t last_adjustment_ = kNoTime;
   int64_t latency_ = 0;
+  /// Of the latency, worked out as it is set rather than for each time stamp: a stream of one audio frame to a PES
+  /// packet asks for it tens of times a second.
+  int64_t target_ = 0;
 };
 
 }  // namespace DMX::PUSH

@@ -76,8 +76,9 @@ uint32_t PSPesPacket::GetHeaderSize() const {
 }
 
 bool PSPesPacket::HasSubStreamId() const {
-  const bool has_payload = PES_packet_length == 0 || GetPacketSize() > GetHeaderSize();
-  return has_payload && (IsPrivateStream1Id(stream_id) || IsPrivateStream2Id(stream_id));
+  // The stream id first: most packets are of other streams, and need not have their header's size worked out.
+  if (!IsPrivateStream1Id(stream_id) && !IsPrivateStream2Id(stream_id)) return false;
+  return PES_packet_length == 0 || GetPacketSize() > GetHeaderSize();
 }
 
 }  // namespace SPL_PS
