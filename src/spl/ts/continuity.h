@@ -19,7 +19,8 @@ class ContinuityTracker {
  public:
   /// Takes the next packet's counter. True when packets are missing before it.
   bool FindGap(uint8_t counter) {
-    if (started_ && !IsContinuous(counter_, counter)) [[unlikely]] {
+    // The counter first: it continues on nearly every packet, and a PID's first packet is the rare one that asks.
+    if (!IsContinuous(counter_, counter) && started_) [[unlikely]] {
       Break(counter);
       return true;
     }

@@ -40,11 +40,13 @@ class TSPacketHdr final : public SPL::BaseHeaderSimple {
   bool Parse(const uint8_t* data, uint32_t size) {
     Reset();
     if (size < kPacketHeaderSize || !IsSyncByte(data)) return false;
-    indicators_and_pid_ = static_cast<uint16_t>(data[1] << 8 | data[2]);
-    controls_ = data[3];
-    if (HasTransportError()) return true;
-    if ((controls_ & kAdaptationFieldBit) == 0) return SetValid();
-    return SetValid(adaptation_field_.Parse(data + kPacketHeaderSize, size - kPacketHeaderSize));
+    return ParseFields(data, size);
+  }
+  /// As `Parse`, of a packet whose sync byte and whole stride have been seen already: a run of packets in step
+  /// tests each of them once, where it finds them.
+  bool ParseInStep(const uint8_t* data, uint32_t size) {
+    Reset();
+    return ParseFields(data, size);
   }
   /// Also leaves the adaptation field in `field`, which is not valid when the packet has none.
   bool ParseUsing(const uint8_t* data, uint32_t size, TSAdaptationField& field) {
@@ -78,6 +80,14 @@ class TSPacketHdr final : public SPL::BaseHeaderSimple {
   void SetPacketSize(uint8_t size) { packet_size_ = size; }
 
  private:
+  bool ParseFields(const uint8_t* data, uint32_t size) {
+    indicators_and_pid_ = static_cast<uint16_t>(data[1] << 8 | data[2]);
+    controls_ = data[3];
+    if (HasTransportError()) return true;
+    if ((controls_ & kAdaptationFieldBit) == 0) return SetValid();
+    return SetValid(adaptation_field_.Parse(data + kPacketHeaderSize, size - kPacketHeaderSize));
+  }
+
   static constexpr uint8_t kAdaptationFieldBit = 0x20;
   static constexpr uint8_t kPayloadBit = 0x10;
 

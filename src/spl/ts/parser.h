@@ -36,7 +36,7 @@ class TSTransportStreamParserConsumer final : public SPL::BaseParserConsumer {
   /// `TSTransportStreamParser::FollowStride` hands it out: none of the tests above can refuse it.
   TSPacketEvent* OnFollowingPacket(uint64_t position, const uint8_t* header, uint32_t available) {
     last_position_ = position;
-    return packet_.Parse(position, header, available);
+    return packet_.header.ParseInStep(header, available) ? packet_.Emit(position, header, available) : nullptr;
   }
 
   uint8_t GetPacketSize() const { return packet_.header.GetPacketSize(); }

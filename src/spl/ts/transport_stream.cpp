@@ -99,9 +99,30 @@ void TSTransportStream::TakeHeld(uint16_t pid, PIDState& state, const Continuity
     HeldPacket& packet = packets[i];
     state.continuity.Resume(packet.header.GetContinuityCounter());
     const TSPacketEvent event(&packet.header, packet.position, packet.bytes.data(), kPacketSize, false);
-    Admit(event, state, true);
+    Admit(event, pid, state, true);
   }
   if (judged < count) state.continuity.Redoubt(packets[judged].header.GetContinuityCounter());
+}
+
+void TSTransportStream::RouteOtherwise(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool is_section_pid,
+                                       bool gap) {
+  // Also where another programme's stream of the PID is fed already: a PID may serve several programmes.
+  if (state.Routes(PIDState::kRefused) && !is_section_pid && packet.GetHeader()->HasPayload()) AdmitRefused(pid, state);
+  if (is_section_pid || !state.streams.empty()) {
+    TSPacketDelivery delivery{.packet = packet, .gap = gap};
+    TakePayload(packet, pid, state, is_section_pid, delivery);
+    if (is_section_pid && !state.streams.empty()) {
+      DeliverSections(state, delivery);
+    } else if (state.Routes(PIDState::kSortsPackets) ||
+               (state.Routes(PIDState::kSortsUnitStarts) && packet.GetHeader()->IsUnitStart())) {
+      DeliverSorted(delivery);
+    } else {
+      DeliverToStreams(state, delivery);
+    }
+  } else {
+    if (offers_packets_without_stream_) OfferPacketWithoutStream(packet, state, gap);
+    if (KeepsEarlyPMTs()) KeepEarlyPMT(packet);
+  }
 }
 
 void TSTransportStream::DeliverSections(PIDState& state, const TSPacketDelivery& delivery) {

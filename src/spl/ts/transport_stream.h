@@ -183,11 +183,11 @@ class TSTransportStream : public SPL::BaseStream,
   virtual bool KeepsForItsFrames(TSStreamPIDBase& /*stream*/) { return false; }
   /// From now on the PID's packets go to `DeliverSorted`, or no longer. Only the override sets it.
   void SortPackets(uint16_t pid, bool sorted) {
-    if (pid < kPidCount) StateOf(pid).sorted = sorted;
+    if (pid < kPidCount) StateOf(pid).SetRouting(PIDState::kSortsPackets, sorted);
   }
   /// From now on the PID's unit starts go to `DeliverSorted`, or no longer, whether or not its other packets do.
   void SortUnitStarts(uint16_t pid, bool sorted) {
-    if (pid < kPidCount) StateOf(pid).unit_starts_sorted = sorted;
+    if (pid < kPidCount) StateOf(pid).SetRouting(PIDState::kSortsUnitStarts, sorted);
   }
   /// Of a PID whose packets or unit starts are sorted, in place of the delivery to its streams and once its payload
   /// has been taken: hands the packet to those of the PID's streams that take it, if any, with `DeliverToStreams` or
@@ -216,11 +216,24 @@ class TSTransportStream : public SPL::BaseStream,
     SPL::ESType unlisted_start = SPL::ESType::kNone;  // asked for by the last packet's PES header, till one follows
     std::unique_ptr<CutStart> cut_start;              // made once a PES header of the PID is cut off
     bool clock = false;                               // a PCR has been taken from it
-    bool sorted = false;                              // its packets go to DeliverSorted
-    bool unit_starts_sorted = false;                  // its unit starts do
-    // The programme whose stream of the PID the bound refused, or let go, while the PID had carried nothing: should
-    // the PID carry a payload, its stream takes the room of one that has carried nothing.
-    std::optional<uint16_t> refused_program;
+    // Why the PID's packets leave the plain road through `Route`, a bit each, so that a plain packet tests them all
+    // at once. The bits are the state itself: nothing else keeps it.
+    enum Routing : uint8_t {
+      kSortsPackets = 0x01,     // its packets go to DeliverSorted
+      kSortsUnitStarts = 0x02,  // its unit starts do
+      kRefused = 0x04,          // of `refused_program`
+    };
+    uint8_t routing = 0;
+    // While `kRefused`, the programme whose stream of the PID the bound refused, or let go, while the PID had carried
+    // nothing: should the PID carry a payload, its stream takes the room of one that has carried nothing.
+    uint16_t refused_program = 0;
+
+    bool Routes(Routing bit) const { return (routing & bit) != 0; }
+    void SetRouting(Routing bit, bool set) { routing = static_cast<uint8_t>(set ? routing | bit : routing & ~bit); }
+    void Refuse(uint16_t program) {
+      refused_program = program;
+      SetRouting(kRefused, true);
+    }
   };
 
   /// A packet held in doubt (`ContinuityTracker::Doubt`) as it came, with its bytes, since the packet that decides
@@ -259,7 +272,7 @@ class TSTransportStream : public SPL::BaseStream,
   /// The member of the stream among those added for the PID; the end of the members if it is none.
   std::vector<Member>::iterator FindMember(uint16_t pid, const TSStreamPIDBase* stream);
   /// Whether the packet counts as lost or scrambled; `gap` tells the first.
-  bool CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap);
+  bool CountPacket(const TSPacketHdr& header, uint16_t pid, PIDState& state, bool& gap);
   /// Of a packet that has broken its PID's count: holds it in doubt if it `MayHold` it.
   bool HoldInDoubt(const TSPacketEvent& packet, PIDState& state);
   /// If the PID's payload is used and its streams let the packet wait, or it has no stream but carries a clock. A
@@ -278,13 +291,16 @@ class TSTransportStream : public SPL::BaseStream,
   void TakeHeld(uint16_t pid, PIDState& state, const ContinuityTracker::Verdict& verdict);
   /// Takes the clock from the packet, then routes it. A held packet's clock waits until it is found the PID's own:
   /// a bit error may have brought it from another programme's clock.
-  void Admit(const TSPacketEvent& packet, PIDState& state, bool gap);
+  void Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap);
   /// Hands the packet to the tables and streams of its PID, or makes it a stream.
-  void Route(const TSPacketEvent& packet, PIDState& state, bool gap);
+  void Route(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap);
+  /// The road of a packet of a section PID, of a PID without streams, or of one that `routing` sends elsewhere.
+  void RouteOtherwise(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool is_section_pid, bool gap);
   void DeliverToStreams(PIDState& state, const TSPacketDelivery& delivery);
   void DistributePCR(const TSPacketEvent& packet);
   /// Adds what the payload brings, if it is neither missing nor repeated; reads the section of a section PID.
-  void TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid, TSPacketDelivery& delivery);
+  void TakePayload(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool is_section_pid,
+                   TSPacketDelivery& delivery);
   /// Hands a packet of a section PID to the streams of its PID.
   void DeliverSections(PIDState& state, const TSPacketDelivery& delivery);
   bool IsInInput(std::span<const uint8_t> bytes) const;
@@ -374,46 +390,35 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
     ReleaseHeld(*event, state);
   }
   bool gap = false;
-  const bool counted = CountPacket(header, state, gap);
-  if (!gap || !HoldInDoubt(*event, state)) Admit(*event, state, gap);
+  const bool counted = CountPacket(header, pid, state, gap);
+  if (!gap || !HoldInDoubt(*event, state)) Admit(*event, pid, state, gap);
   if (counted) [[unlikely]] {
     OnCountsChanged(pid);
   }
   return true;
 }
 
-VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, PIDState& state, bool gap) {
+VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {
   // Tested first, since a PID's units have begun for all but its first few packets.
   if (!state.continuity.HasBegun()) [[unlikely]] {
     state.continuity.Begins(packet.GetHeader()->IsUnitStart() && packet.GetHeader()->HasPayload());
   }
   if (packet.GetHeader()->GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(packet);
-  Route(packet, state, gap);
+  Route(packet, pid, state, gap);
 }
 
-VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, PIDState& state, bool gap) {
-  const bool is_section_pid = IsSectionPID(packet.GetHeader()->GetPID());
-  // Also where another programme's stream of the PID is fed already: a PID may serve several programmes.
-  if (state.refused_program && !is_section_pid && packet.GetHeader()->HasPayload()) [[unlikely]] {
-    AdmitRefused(packet.GetHeader()->GetPID(), state);
-  }
-  if (is_section_pid || !state.streams.empty()) {
+VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {
+  const bool is_section_pid = IsSectionPID(pid);
+  // Nearly every packet is of a PID that has streams and is neither sorted, refused nor read for sections: it is
+  // handed on without the tests of those.
+  if (state.routing == 0 && !is_section_pid && !state.streams.empty()) [[likely]] {
     TSPacketDelivery delivery{.packet = packet, .gap = gap};
-    TakePayload(packet, state, is_section_pid, delivery);
-    if (is_section_pid && !state.streams.empty()) [[unlikely]] {
-      DeliverSections(state, delivery);
-    } else if ((state.sorted || state.unit_starts_sorted) && (state.sorted || packet.GetHeader()->IsUnitStart()))
-        [[unlikely]] {
-      DeliverSorted(delivery);
-    } else {
-      DeliverToStreams(state, delivery);
-    }
+    TakePayload(packet, pid, state, false, delivery);
+    DeliverToStreams(state, delivery);
   } else {
-    if (offers_packets_without_stream_) OfferPacketWithoutStream(packet, state, gap);
-    if (KeepsEarlyPMTs()) [[unlikely]] {
-      KeepEarlyPMT(packet);
-    }
+    RouteOtherwise(packet, pid, state, is_section_pid, gap);
   }
+  // A stream may have left while it had the packet.
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
     AutoCreate(packet, state, gap);
   }
@@ -436,8 +441,9 @@ VELUNDA_INLINE void TSTransportStream::DeliverToStreams(PIDState& state, const T
   }
 }
 
-VELUNDA_INLINE bool TSTransportStream::CountPacket(const TSPacketHdr& header, PIDState& state, bool& gap) {
-  if (header.GetPID() == kNullPid) return false;
+VELUNDA_INLINE bool TSTransportStream::CountPacket(const TSPacketHdr& header, uint16_t pid, PIDState& state,
+                                                   bool& gap) {
+  if (pid == kNullPid) return false;
   const bool scrambled = header.IsScrambled();
   if (scrambled) [[unlikely]] {
     ++scrambled_packets_;
@@ -450,11 +456,11 @@ VELUNDA_INLINE bool TSTransportStream::CountPacket(const TSPacketHdr& header, PI
   return true;
 }
 
-VELUNDA_INLINE void TSTransportStream::TakePayload(const TSPacketEvent& packet, PIDState& state, bool is_section_pid,
-                                                   TSPacketDelivery& delivery) {
+VELUNDA_INLINE void TSTransportStream::TakePayload(const TSPacketEvent& packet, uint16_t pid, PIDState& state,
+                                                   bool is_section_pid, TSPacketDelivery& delivery) {
   const TSPacketHdr& header = *packet.GetHeader();
   if (!header.HasPayload()) return;
-  const bool is_null = header.GetPID() == kNullPid;
+  const bool is_null = pid == kNullPid;
   const std::span<const uint8_t> payload = GetPayload(packet);
   if (!is_null) {
     LastPayload& last = LastOf(state);
@@ -462,7 +468,7 @@ VELUNDA_INLINE void TSTransportStream::TakePayload(const TSPacketEvent& packet, 
     if (state.continuity.HasLast() && last.Equals(payload)) return;
     state.continuity.KeepsLast();
     if (last.Remember(payload, IsInInput(payload))) [[unlikely]] {
-      pids_in_input_.push_back(header.GetPID());
+      pids_in_input_.push_back(pid);
     }
   }
   delivery.has_payload = true;

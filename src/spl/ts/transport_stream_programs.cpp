@@ -177,7 +177,8 @@ bool TSTransportStream::MakeRoom() {
 }
 
 void TSTransportStream::AdmitRefused(uint16_t pid, PIDState& state) {
-  const uint16_t program = *std::exchange(state.refused_program, std::nullopt);
+  state.SetRouting(PIDState::kRefused, false);
+  const uint16_t program = state.refused_program;
   const TSTablePMT::PMTEntry* const entry = FindListedEntry(pid, program);
   if (!entry) return;
   if (members_.size() >= kMaxPIDStreams && !MakeRoom() && !MakeRoomOfSilent()) return;
@@ -192,7 +193,7 @@ bool TSTransportStream::MakeRoomOfSilent() {
     const uint16_t pid = member.pid;
     if (program > UINT16_MAX || pid >= kPidCount || !LetGo(stream)) continue;
     member.node->Release();  // which takes it out of the members
-    StateOf(pid).refused_program = static_cast<uint16_t>(program);
+    StateOf(pid).Refuse(static_cast<uint16_t>(program));
     return true;
   }
   return false;
@@ -375,7 +376,7 @@ TSStreamPIDBase* TSTransportStream::CreatePIDStream(const TSTablePMT& pmt, const
   const uint16_t pid = entry->elementary_PID;
   if (members_.size() >= kMaxPIDStreams && !MakeRoom()) {
     // Streams made first, for PIDs that may never carry anything, keep no room from it once it carries data.
-    if (pid < kPidCount && pmt.IsValid()) StateOf(pid).refused_program = pmt.program_number;
+    if (pid < kPidCount && pmt.IsValid()) StateOf(pid).Refuse(pmt.program_number);
     return Refuse();
   }
   // Those of programmes that the PAT no longer lists make no room, but do not count either.
@@ -507,7 +508,9 @@ bool TSTransportStream::HasAllStreams(const TSTablePMT& pmt) {
   return std::ranges::all_of(pmt.entries, [&](const TSTablePMT::PMTEntry& entry) {
     if (GetSectionPIDs().contains(entry.elementary_PID) || !StreamsOf(entry.elementary_PID).empty()) return true;
     // The bound refused it while it carried nothing: it gets its stream once it carries something.
-    if (entry.elementary_PID < kPidCount && StateOf(entry.elementary_PID).refused_program) return true;
+    if (entry.elementary_PID < kPidCount && StateOf(entry.elementary_PID).Routes(PIDState::kRefused)) {
+      return true;
+    }
     TSTablePMTDescriptors descriptors = StreamDescriptorsOf(pmt.program_info, entry.ES_info);
     return !IsSupportedStreamType(MapStreamType(entry.stream_type, entry.elementary_PID), descriptors);
   });
