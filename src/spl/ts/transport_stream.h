@@ -430,6 +430,11 @@ VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, uint16
 }
 
 VELUNDA_INLINE void TSTransportStream::DeliverToStreams(PIDState& state, const TSPacketDelivery& delivery) {
+  // Nearly every PID has one stream, which takes the packet without the bounds of the loop below.
+  if (state.streams.size() == 1 && !state.streams.front()->IsSuperseded()) [[likely]] {
+    state.streams.front()->OnDelivery(delivery);
+    return;
+  }
   // By index, since a stream may add or remove others while it is called. Those added wait for the next packet.
   const std::vector<TSStreamPIDBase*>& streams = state.streams;
   const size_t count = streams.size();
