@@ -67,6 +67,10 @@ class TSTableSupervisor {
     return true;
   }
 
+  /// Whether `IsSectionPID` holds for the PID, or may on its next packet. Its answer changes only where
+  /// `OnMayReadSectionsChanged` tells it, so that a caller may keep a copy beside state of its own.
+  bool MayReadSections(uint16_t pid) const { return reads_[pid] != Reading::kNo; }
+
   /// Whether the PAT in force has yet to be whole. Till then, the packets of PIDs whose sections are not read go to
   /// `KeepEarlyPMT`.
   bool KeepsEarlyPMTs() const { return !early_pmts_closed_; }
@@ -156,6 +160,8 @@ class TSTableSupervisor {
   /// may have left and come back meanwhile. Called before `OnPAT` returns. A new version that comes section by section
   /// lists nothing yet of the sections still to come, so their programmes are not taken for dropped meanwhile.
   virtual void OnProgramsUnlisted(std::span<const uint16_t> /*programs*/) {}
+  /// `MayReadSections` has changed its answer for the PID. Not called for the answers that hold from construction.
+  virtual void OnMayReadSectionsChanged(uint16_t /*pid*/) {}
   /// Lets go of the PMT held for a number that the current PAT does not list, as its programme has taken another
   /// number, under which its streams go on; it tells `OnStreamUnlisted` nothing.
   void ForgetPMT(uint16_t program_number);
@@ -169,11 +175,13 @@ class TSTableSupervisor {
 
   /// Brings the PID's entry in `reads_` up to date with what it depends on.
   void Reclassify(uint16_t pid) {
+    const bool read_before = reads_[pid] != Reading::kNo;
     if (pid == kPatPid || IsSIPID(pid) || (listed_[pid] && pat_.IsValid())) {
       reads_[pid] = Reading::kYes;
     } else {
       reads_[pid] = IsOneSegPMTPID(pid) ? Reading::kOnFirstPacket : Reading::kNo;
     }
+    if (MayReadSections(pid) != read_before) OnMayReadSectionsChanged(pid);
   }
   static std::array<Reading, kPidCount> ReadFromStart();
   SectionPID& AddSectionPID(uint16_t pid, SectionKind kind);

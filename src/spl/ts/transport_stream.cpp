@@ -104,8 +104,8 @@ void TSTransportStream::TakeHeld(uint16_t pid, PIDState& state, const Continuity
   if (judged < count) state.continuity.Redoubt(packets[judged].header.GetContinuityCounter());
 }
 
-void TSTransportStream::RouteOtherwise(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool is_section_pid,
-                                       bool gap) {
+void TSTransportStream::RouteOtherwise(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {
+  const bool is_section_pid = state.Routes(PIDState::kMayReadSections) && IsSectionPID(pid);
   // Also where another programme's stream of the PID is fed already: a PID may serve several programmes.
   if (state.Routes(PIDState::kRefused) && !is_section_pid && packet.GetHeader()->HasPayload()) AdmitRefused(pid, state);
   if (is_section_pid || !state.streams.empty()) {

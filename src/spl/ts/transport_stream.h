@@ -47,7 +47,9 @@ class TSTransportStream : public SPL::BaseStream,
   static constexpr size_t kMaxPIDStreams = 512;
   static constexpr size_t kMaxPIDStreamsOfPID = kMaxPIDStreams / 4;
 
-  explicit TSTransportStream(const TableBudgets& budgets = {}) : TSTableSupervisor(budgets) {}
+  explicit TSTransportStream(const TableBudgets& budgets = {}) : TSTableSupervisor(budgets) {
+    for (uint16_t pid = 0; pid < kPidCount; ++pid) OnMayReadSectionsChanged(pid);
+  }
 
   bool OnEvent(SPL::BaseEvent* event, SPL::SkipInfo* skip) override {
     TSPacketEvent* const packet = event->As<TSPacketHdr>();
@@ -147,6 +149,9 @@ class TSTransportStream : public SPL::BaseStream,
   /// releases those that a PMT no longer lists. A programme that its PMT numbered otherwise goes with the entry that
   /// named its PMT PID.
   void OnProgramsUnlisted(std::span<const uint16_t> programs) final;
+  void OnMayReadSectionsChanged(uint16_t pid) final {
+    StateOf(pid).SetRouting(PIDState::kMayReadSections, MayReadSections(pid));
+  }
   /// Whether the current PAT leaves the programme out, under its number and under any other that its PMT gives.
   bool IsUnlistedProgram(uint32_t program_number) const;
   /// Once offered, each packet of a PID that has no stream and whose sections are not read, null packets aside, goes
@@ -217,11 +222,12 @@ class TSTransportStream : public SPL::BaseStream,
     std::unique_ptr<CutStart> cut_start;              // made once a PES header of the PID is cut off
     bool clock = false;                               // a PCR has been taken from it
     // Why the PID's packets leave the plain road through `Route`, a bit each, so that a plain packet tests them all
-    // at once. The bits are the state itself: nothing else keeps it.
+    // at once. The bits are the state itself, but for the copy of the tables' answer on the PID's sections.
     enum Routing : uint8_t {
       kSortsPackets = 0x01,     // its packets go to DeliverSorted
       kSortsUnitStarts = 0x02,  // its unit starts do
       kRefused = 0x04,          // of `refused_program`
+      kMayReadSections = 0x08,  // a copy of `MayReadSections`, kept by `OnMayReadSectionsChanged`
     };
     uint8_t routing = 0;
     // While `kRefused`, the programme whose stream of the PID the bound refused, or let go, while the PID had carried
@@ -295,7 +301,7 @@ class TSTransportStream : public SPL::BaseStream,
   /// Hands the packet to the tables and streams of its PID, or makes it a stream.
   void Route(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap);
   /// The road of a packet of a section PID, of a PID without streams, or of one that `routing` sends elsewhere.
-  void RouteOtherwise(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool is_section_pid, bool gap);
+  void RouteOtherwise(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap);
   void DeliverToStreams(PIDState& state, const TSPacketDelivery& delivery);
   void DistributePCR(const TSPacketEvent& packet);
   /// Adds what the payload brings, if it is neither missing nor repeated; reads the section of a section PID.
@@ -408,15 +414,14 @@ VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, uint16
 }
 
 VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {
-  const bool is_section_pid = IsSectionPID(pid);
   // Nearly every packet is of a PID that has streams and is neither sorted, refused nor read for sections: it is
   // handed on without the tests of those.
-  if (state.routing == 0 && !is_section_pid && !state.streams.empty()) [[likely]] {
+  if (state.routing == 0 && !state.streams.empty()) [[likely]] {
     TSPacketDelivery delivery{.packet = packet, .gap = gap};
     TakePayload(packet, pid, state, false, delivery);
     DeliverToStreams(state, delivery);
   } else {
-    RouteOtherwise(packet, pid, state, is_section_pid, gap);
+    RouteOtherwise(packet, pid, state, gap);
   }
   // A stream may have left while it had the packet.
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
@@ -425,6 +430,11 @@ VELUNDA_INLINE void TSTransportStream::Route(const TSPacketEvent& packet, uint16
 }
 
 VELUNDA_INLINE void TSTransportStream::DeliverToStreams(PIDState& state, const TSPacketDelivery& delivery) {
+  // Nearly every PID has one stream, which takes the packet without the bounds of the loop below.
+  if (state.streams.size() == 1 && !state.streams.front()->IsSuperseded()) [[likely]] {
+    state.streams.front()->OnDelivery(delivery);
+    return;
+  }
   // By index, since a stream may add or remove others while it is called. Those added wait for the next packet.
   const std::vector<TSStreamPIDBase*>& streams = state.streams;
   const size_t count = streams.size();
