@@ -46,6 +46,18 @@ bool TSTransportStream::HoldInDoubt(const TSPacketEvent& packet, PIDState& state
   return true;
 }
 
+void TSTransportStream::OnUnsettledPacket(const TSPacketEvent& packet, uint16_t pid, PIDState& state) {
+  if (state.continuity.IsInDoubt()) ReleaseHeld(packet, state);
+  bool gap = false;
+  const bool counted = CountPacket(*packet.GetHeader(), pid, state, gap);
+  if (!gap || !HoldInDoubt(packet, state)) Admit(packet, pid, state, gap);
+  if (counted) OnCountsChanged(pid);
+}
+
+void TSTransportStream::OnBrokenCount(const TSPacketEvent& packet, uint16_t pid, PIDState& state) {
+  if (!HoldInDoubt(packet, state)) Admit(packet, pid, state, true);
+}
+
 void TSTransportStream::ReleaseHeld(const TSPacketEvent& packet, PIDState& state) {
   const TSPacketHdr& header = *packet.GetHeader();
   // Until the packet is held with those still in doubt, or none is left.

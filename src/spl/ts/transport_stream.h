@@ -295,9 +295,15 @@ class TSTransportStream : public SPL::BaseStream,
   ContinuityTracker::Verdict JudgeUnfollowed(const PIDState& state);
   /// Takes the PID's held packets out, and hands on behind a gap those that the verdict finds its own.
   void TakeHeld(uint16_t pid, PIDState& state, const ContinuityTracker::Verdict& verdict);
-  /// Takes the clock from the packet, then routes it. A held packet's clock waits until it is found the PID's own:
-  /// a bit error may have brought it from another programme's clock.
+  /// The road of a packet of a PID that holds packets in doubt or has not begun a unit yet.
+  void OnUnsettledPacket(const TSPacketEvent& packet, uint16_t pid, PIDState& state);
+  /// The road of a packet that has broken the count of its PID, which is settled.
+  void OnBrokenCount(const TSPacketEvent& packet, uint16_t pid, PIDState& state);
+  /// Notes whether the packet begins a unit of its PID, then passes it on. A held packet's clock waits until it is
+  /// found the PID's own: a bit error may have brought it from another programme's clock.
   void Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap);
+  /// Takes the clock from the packet, then routes it.
+  void Pass(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap);
   /// Hands the packet to the tables and streams of its PID, or makes it a stream.
   void Route(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap);
   /// The road of a packet of a section PID, of a PID without streams, or of one that `routing` sends elsewhere.
@@ -392,12 +398,19 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
 
   const uint16_t pid = header.GetPID();
   PIDState& state = StateOf(pid);
-  if (state.continuity.IsInDoubt()) [[unlikely]] {
-    ReleaseHeld(*event, state);
+  // A PID's units have begun for all but its first few packets, and hardly any is held in doubt. The other roads are
+  // out of line, so that the packet loop stays small enough for what it calls to be inlined into it.
+  if (!state.continuity.IsSettled()) [[unlikely]] {
+    OnUnsettledPacket(*event, pid, state);
+    return true;
   }
   bool gap = false;
   const bool counted = CountPacket(header, pid, state, gap);
-  if (!gap || !HoldInDoubt(*event, state)) Admit(*event, pid, state, gap);
+  if (gap) [[unlikely]] {
+    OnBrokenCount(*event, pid, state);
+  } else {
+    Pass(*event, pid, state, false);
+  }
   if (counted) [[unlikely]] {
     OnCountsChanged(pid);
   }
@@ -405,10 +418,13 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
 }
 
 VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {
-  // Tested first, since a PID's units have begun for all but its first few packets.
-  if (!state.continuity.HasBegun()) [[unlikely]] {
+  if (!state.continuity.HasBegun()) {
     state.continuity.Begins(packet.GetHeader()->IsUnitStart() && packet.GetHeader()->HasPayload());
   }
+  Pass(packet, pid, state, gap);
+}
+
+VELUNDA_INLINE void TSTransportStream::Pass(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {
   if (packet.GetHeader()->GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(packet);
   Route(packet, pid, state, gap);
 }
