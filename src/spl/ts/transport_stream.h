@@ -290,6 +290,8 @@ class TSTransportStream : public SPL::BaseStream,
   /// `kLongestDoubt` bytes of the multiplex have passed by `position` is judged rather than held on, as at the end of
   /// the input.
   void ReleaseOverdue(uint64_t position);
+  /// Brings `overdue_after_` up to date with the packets held.
+  void NoteHeld();
   /// The verdict on the PID's held packets when no packet of it has followed them: at the end of the input, or once
   /// they are overdue.
   ContinuityTracker::Verdict JudgeUnfollowed(const PIDState& state);
@@ -380,6 +382,9 @@ class TSTransportStream : public SPL::BaseStream,
   uint64_t lost_packets_ = 0;
   uint64_t scrambled_packets_ = 0;
   uint64_t refused_streams_ = 0;
+  // Past this position the oldest of `held_` is overdue; the largest position while none is held. Kept by `NoteHeld`,
+  // so that a packet compares one number rather than asking whether anything is held.
+  uint64_t overdue_after_ = UINT64_MAX;
   // The unlisting count when MakeRoom last found no stream to release, until something else may give it one.
   std::optional<uint64_t> no_room_since_;
   bool auto_create_ = false;
@@ -391,7 +396,7 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
   const TSPacketHdr& header = *event->GetHeader();
   skip->skip = header.GetPacketSize();
   Announce(E_TransportStreamState::kPacket, event);
-  if (!held_.empty()) [[unlikely]] {
+  if (event->GetPosition() > overdue_after_) [[unlikely]] {
     ReleaseOverdue(event->GetPosition());
   }
   if (header.HasTransportError()) return false;
