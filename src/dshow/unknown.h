@@ -56,6 +56,14 @@ class CUnknown {
   /// The counting alone, inline, for an object that is no part of another, and so has no host to count as well.
   ULONG AddReference() { return ++references_; }
   ULONG DropReference() {
+    // A count of one is the caller's own reference, to which no other thread can add, since adding takes a reference
+    // of one's own: the last reference goes without the locked instruction that a media sample would otherwise pay on
+    // each return to its allocator. The load acquires what the other holders wrote before they let go.
+    if (references_.load(std::memory_order_acquire) == 1) {
+      references_.store(0, std::memory_order_relaxed);
+      OnFinalRelease();
+      return 0;
+    }
     const ULONG left = --references_;
     if (left == 0) OnFinalRelease();
     return left;

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "dshow/allocator.h"
 #include "dshow/automation.h"
 #include "dshow/enumerator.h"
 #include "dshow/guide_data.h"
+#include "dshow/media_sample.h"
 
 namespace dshow {
 namespace {
@@ -58,6 +63,38 @@ TEST(Unknown, ReferenceToAPartKeepsItAndItsHostAlive) {
     EXPECT_EQ(CUnknown::ObjectsActive(), objects + 2);
     client.Reset();
     EXPECT_EQ(CUnknown::ObjectsActive(), objects);
+  }
+}
+
+TEST(Unknown, LastReferenceGoesOnceOnWhicheverThreadDropsIt) {
+  struct Counting final : CBaseAllocator {
+    STDMETHODIMP GetBuffer(IMediaSample**, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP ReleaseBuffer(IMediaSample*) override {
+      ++returned;
+      return S_OK;
+    }
+    std::atomic<int> returned = 0;
+  };
+  const auto allocator = MakeCom<Counting>();
+  CMediaSample sample(*allocator);
+  uint8_t byte = 0;
+  for (const int holders : {0, 1, 2, 7}) {
+    for (int round = 0; round < 200; ++round) {
+      ComPtr<CMediaSample> owner = sample.Lend({&byte, 1});
+      std::atomic<bool> go = false;
+      std::vector<std::thread> threads;
+      for (int i = 0; i < holders; ++i) {
+        threads.emplace_back([&go, held = ComPtr<IMediaSample>(owner.get())]() mutable {
+          while (!go) std::this_thread::yield();
+          held.Reset();
+        });
+      }
+      const int before = allocator->returned;
+      go = true;
+      owner.Reset();
+      for (std::thread& thread : threads) thread.join();
+      ASSERT_EQ(allocator->returned, before + 1) << holders << " other holders, round " << round;
+    }
   }
 }
 

@@ -167,8 +167,8 @@ void CSubAllocator::Keep(SharedHold& hold) {
   }
 }
 
-void CSubAllocator::LetGo(SharedHold& hold) {
-  if (hold.balance.fetch_sub(1, std::memory_order_acq_rel) == 1) delete &hold;
+void CSubAllocator::LetGo(SharedHold& hold, int64_t count) {
+  if (hold.balance.fetch_sub(count, std::memory_order_acq_rel) == count) delete &hold;
 }
 
 void CSubAllocator::CountBackDelivered() {
@@ -183,8 +183,9 @@ void CSubAllocator::CountBackDelivered() {
 void CSubAllocator::Recycle(Sample& sample) {
   sample.hold = {};
   if (!sample.copy.empty()) sample.copy = std::vector<uint8_t>();
-  SharedHold* const shared = std::exchange(sample.shared, nullptr);
+  SharedHold* const shared = sample.shared;
   if (delivering_thread_.load(std::memory_order_relaxed) == CurrentThread()) {
+    sample.shared = nullptr;
     if (shared && shared == shared_) {
       --shared_->lent;
     } else if (shared && shared->back++ == 0) {
@@ -195,9 +196,9 @@ void CSubAllocator::Recycle(Sample& sample) {
     --lent_;
     return;
   }
-  if (shared) LetGo(*shared);
   if (dshow::SampleReturns* const batch = dshow::SampleReturns::Current()) {
-    // Kept samples are not counted back yet, so they keep the allocator alive until they are handed over.
+    // Kept samples are not counted back yet, so they keep the allocator alive until they are handed over, and their
+    // parts of their holds, which go back together there.
     dshow::SampleReturns::Kept& kept = batch->KeptFor(&CSubAllocator::HandOverKept, this);
     if (kept.count == 0) kept.last = &sample;
     sample.next = static_cast<Sample*>(std::exchange(kept.first, &sample));
@@ -205,11 +206,27 @@ void CSubAllocator::Recycle(Sample& sample) {
     if (++kept.count == kMostKept) HandOverKept(this, std::exchange(kept, {}));
     return;
   }
+  sample.shared = nullptr;
+  if (shared) LetGo(*shared, 1);
   Return(sample, sample, 1);
 }
 
 void CSubAllocator::HandOverKept(void* allocator, dshow::SampleReturns::Kept kept) {
   if (kept.count == 0) return;
+  // The samples of one hold come back in a row, as they were delivered: each run gives back its parts in one atomic
+  // operation, not one for each sample.
+  SharedHold* run_hold = nullptr;
+  int64_t run = 0;
+  for (auto* sample = static_cast<Sample*>(kept.first);; sample = sample->next) {
+    if (SharedHold* const shared = std::exchange(sample->shared, nullptr); shared != run_hold) {
+      if (run_hold) LetGo(*run_hold, run);
+      run_hold = shared;
+      run = 0;
+    }
+    ++run;
+    if (sample == kept.last) break;
+  }
+  if (run_hold) LetGo(*run_hold, run);
   static_cast<CSubAllocator*>(allocator)->Return(*static_cast<Sample*>(kept.first), *static_cast<Sample*>(kept.last),
                                                  kept.count);
 }

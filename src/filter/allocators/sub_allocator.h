@@ -13,7 +13,7 @@ namespace DMX {
 /// kept for reuse, but after a sink has let many pile up and then returned them at once, only `kMostSpares` of them.
 /// A sample that comes back on the delivering thread while it delivers (see `Delivery`) goes to the spares at once,
 /// without an atomic operation; one that comes back on a thread with `dshow::SampleReturns` open waits for the others
-/// of that batch, and they come back together.
+/// of that batch, and they come back together, with their parts of their holds (see below).
 ///
 /// Samples do not hold the ring's buffers one by one: the samples of one delivery whose units lie in the same buffer
 /// share one hold on it, which goes when the delivery has ended and the last of those samples has come back. A sample
@@ -100,8 +100,8 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   void OnFinalRelease() override;
   /// Takes no more samples into the current shared hold, and leaves it to the last of them that comes back.
   void EndShare();
-  /// Gives back one sample's part of a hold, where `lent` may not be touched.
-  static void LetGo(SharedHold& hold);
+  /// Gives back the parts of `count` samples in a hold, where `lent` may not be touched.
+  static void LetGo(SharedHold& hold, int64_t count);
   /// Takes a hold that nothing uses any more, on the thread of `GetSample`, for the next buffer.
   void Keep(SharedHold& hold);
   /// Gives back at once what came back of earlier holds during a `Delivery`.

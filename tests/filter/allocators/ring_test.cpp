@@ -2,8 +2,11 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <map>
 #include <random>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "dshow/output_queue.h"
 #include "dshow/sample_returns.h"
@@ -293,6 +296,48 @@ TEST_F(BlockedRing, UnitKeptPastItsDeliveryKeepsItsBytesAloneUntilItComesBack) {
     ring->AddData(RandomBytes(kBufferSize, 2));
     EXPECT_EQ(Copy(test::BytesOf(*kept)), Copy(std::span(stream).subspan(150, 50)));
     release(kept);
+    ring->Clear();
+    EXPECT_EQ(Free(), kBufferCount);
+  }
+}
+
+TEST_F(BlockedRing, UnitsOfSeveralDeliveriesDroppedInOneBatchFreeTheirBuffersOnlyOnceAllAreBack) {
+  struct Case {
+    const char* dropped;  ///< In this order, in one batch on another thread: a delivery's letter and a unit's digit.
+    const char* kept;     ///< Dropped after the batch, or null.
+  };
+  // Three deliveries of two units each, one delivery to each of the first three buffers.
+  const std::vector<Case> cases = {{"A0 A1 B0 B1 C0 C1", nullptr}, {"A0 B0 A1 C0 B1 C1", nullptr},
+                                   {"C1 C0 B1 B0 A1 A0", nullptr}, {"A0 A1 B0 C0 C1", "B1"},
+                                   {"B0 A0 C0 A1 C1", "B1"},       {"A0 B0 B1 C0 C1", "A1"}};
+  for (const auto& [dropped, kept_name] : cases) {
+    SCOPED_TRACE(dropped);
+    const Bytes stream = RandomBytes(3 * kBufferSize);
+    ring->AddData(stream);
+    std::map<std::string, ComPtr<IMediaSample>> sent;
+    for (const char delivery : {'A', 'B', 'C'}) {
+      for (const char unit : {'0', '1'}) {
+        const size_t offset = (delivery - 'A') * kBufferSize + (unit - '0') * kBufferSize / 2;
+        sent[{delivery, unit}] = Unit(offset, kBufferSize / 2);
+      }
+      const CSubAllocator::Delivery delivery_ends(*units);
+    }
+    ring->Advance(stream.size());
+    ComPtr<IMediaSample> kept = kept_name ? sent[kept_name] : nullptr;
+    std::async(std::launch::async, [&] {
+      const dshow::SampleReturns batch;
+      std::istringstream names(dropped);
+      for (std::string name; names >> name;) sent.at(name).Reset();
+    }).wait();
+    sent.clear();
+    EXPECT_EQ(Free(), kBufferCount - (kept ? 1 : 0));
+    if (kept) {
+      // The input goes on in the free buffers and leaves the kept unit's alone.
+      ASSERT_EQ(ring->AddData(RandomBytes(2 * kBufferSize, 2)), S_OK);
+      const size_t offset = (kept_name[0] - 'A') * kBufferSize + (kept_name[1] - '0') * kBufferSize / 2;
+      EXPECT_EQ(Copy(test::BytesOf(*kept)), Copy(std::span(stream).subspan(offset, kBufferSize / 2)));
+      kept.Reset();
+    }
     ring->Clear();
     EXPECT_EQ(Free(), kBufferCount);
   }
