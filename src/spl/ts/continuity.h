@@ -224,11 +224,12 @@ class LastPayload {
 
   /// Makes `payload` the one that the next is compared with. A `lent` payload lies in input that stays valid until
   /// `KeepLent`, and is only pointed at, since most payloads are never compared; any other is copied at once.
-  /// True when it has just begun to point into lent input.
+  /// True for the first lent payload since the last `KeepLent`, which is then due before the input goes back.
   bool Remember(std::span<const uint8_t> payload, bool lent) {
     if (lent) {
       last_ = payload;
-      return !std::exchange(lent_, true);
+      lent_ = true;
+      return !std::exchange(keep_due_, true);
     }
     Copy(payload);
     return false;
@@ -236,6 +237,7 @@ class LastPayload {
 
   /// Copies a payload that still points into lent input, before that input goes back to its owner.
   void KeepLent() {
+    keep_due_ = false;
     if (std::exchange(lent_, false)) Copy(last_);
   }
 
@@ -249,7 +251,8 @@ class LastPayload {
     lent_ = false;
   }
 
-  bool lent_ = false;  // `last_` points into lent input
+  bool lent_ = false;      // `last_` points into lent input
+  bool keep_due_ = false;  // `Remember` has asked for a `KeepLent` that has not come yet
   std::span<const uint8_t> last_;
   std::array<uint8_t, kPacketSize - kPacketHeaderSize> kept_{};
 };

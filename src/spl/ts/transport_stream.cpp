@@ -183,8 +183,8 @@ void TSTransportStream::OfferPacketWithoutStream(const TSPacketEvent& packet, PI
 }
 
 void TSTransportStream::ReturnInput() {
-  for (const uint16_t pid : pids_in_input_) pids_[pid].last->KeepLent();
-  pids_in_input_.clear();
+  for (const uint16_t pid : std::span(pids_in_input_).first(pids_in_input_count_)) pids_[pid].last->KeepLent();
+  pids_in_input_count_ = 0;
   input_ = {};
 }
 

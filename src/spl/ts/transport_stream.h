@@ -364,10 +364,14 @@ class TSTransportStream : public SPL::BaseStream,
   }
   void CountRepeatWaited();
 
+  // Whose last payload points into `input_`, the first pids_in_input_count_. A PID enters at most once for each
+  // input (`LastPayload::Remember`), so that there is room for all, and a push of one packet costs no call to grow a
+  // container.
+  std::array<uint16_t, kPidCount> pids_in_input_{};
+  size_t pids_in_input_count_ = 0;
   std::vector<PIDState> pids_{kPidCount};
   std::vector<Member> members_;                      // by PID
   std::span<const uint8_t> input_;                   // lent while it is processed
-  std::vector<uint16_t> pids_in_input_;              // whose last payload points into `input_`
   std::vector<HeldPacket> held_;                     // at most two for each PID, and only while its next one is awaited
   std::map<uint16_t, Renumbering> renumbered_;       // a listed programme to the other number that its PMT gives
   std::bitset<UINT16_MAX + 1> renumbered_programs_;  // the numbers of renumbered_, each given once
@@ -499,7 +503,7 @@ VELUNDA_INLINE void TSTransportStream::TakePayload(const TSPacketEvent& packet, 
     if (state.continuity.HasLast() && last.Equals(payload)) return;
     state.continuity.KeepsLast();
     if (last.Remember(payload, IsInInput(payload))) [[unlikely]] {
-      pids_in_input_.push_back(pid);
+      pids_in_input_[pids_in_input_count_++] = pid;
     }
   }
   delivery.has_payload = true;
