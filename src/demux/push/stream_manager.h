@@ -23,7 +23,7 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
         id_(id),
         pin_(pin),
         info_(info),
-        out_of_line_(info.stream_type == OutputType::kSpliceInfo ? kSplice : 0) {}
+        out_of_line_((info.stream_type == OutputType::kSpliceInfo ? kSplice : 0) | (pin ? 0 : kNoPin)) {}
 
   void OnData(const StreamIdentifier& id, const Unit& unit) override;
 
@@ -42,13 +42,16 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
     return marked;
   }
   void MarkDiscontinuity(bool on) { out_of_line_ = (out_of_line_ & ~kMark) | (on ? kMark : 0); }
-  /// Whether the next unit needs more than its times looked at: it is a splice section, or it is marked. One test for
-  /// both, as each unit asks.
+  /// Whether the next unit needs more than its times looked at: it is a splice section, or it is marked, or there is
+  /// no pin to take it. One test for all, as each unit asks.
   bool IsOutOfLine() const { return out_of_line_ != 0; }
 
   /// Null once detached.
   IDemuxerPinOutput* GetPin() const { return pin_; }
-  void DetachPin() { pin_ = nullptr; }
+  void DetachPin() {
+    pin_ = nullptr;
+    out_of_line_ |= kNoPin;
+  }
 
   /// Made at the core's word, not for a host's mapping: a stream made later for the same identifier may take it.
   void SetReusable() { reusable_ = true; }
@@ -69,6 +72,7 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
   const DispatcherInfo info_;
   static constexpr uint8_t kSplice = 1;  ///< The type never changes.
   static constexpr uint8_t kMark = 2;    ///< The discontinuity mark.
+  static constexpr uint8_t kNoPin = 4;   ///< `pin_` is null.
   uint8_t out_of_line_;
   bool reusable_ = false;
   bool vacant_ = false;

@@ -82,18 +82,21 @@ void DataDispatcher::OnPMT(const SPL_TS::TSTablePMT& pmt) {
 void ElementaryStream::OnData(const StreamIdentifier& id, const Unit& unit) { dispatcher_.OnData(*this, id, unit); }
 
 inline void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentifier& id, const Unit& unit) {
-  IDemuxerPinOutput* const pin = record.GetPin();
-  if (unit.size == 0 || !pin) return;
-  // Most units have neither a time to adjust nor a section to rewrite. Apart, they need less kept across the calls.
+  if (unit.size == 0) return;
+  // Most units have neither a time to adjust nor a section to rewrite, and have a pin. Apart, they need less kept
+  // across the calls.
   if (unit.pts != kNoTime || record.IsOutOfLine()) [[unlikely]] {
-    return DeliverAdjusted(*pin, record, id, unit);
+    if (IDemuxerPinOutput* const pin = record.GetPin()) DeliverAdjusted(*pin, record, id, unit);
+    return;
   }
-  if (IsDeliverable(*pin)) pin->OnData(unit.data, unit.size, unit);
+  IDemuxerPinOutput& pin = *record.GetPin();
+  if (IsDeliverable(pin)) pin.OnData(unit.data, unit.size, unit);
 }
 
 inline bool DataDispatcher::IsDeliverable(IDemuxerPinOutput& pin) {
   // Until detection ends, the detection buffer is parsed again and again; its end hands each output the buffer once.
-  return pin.IsConnected() && !parser_.IsHoldingUnits() && parser_.IsDetected();
+  // The pin is asked last, so that only what its next call needs is kept across this one.
+  return !parser_.IsHoldingUnits() && parser_.IsDetected() && pin.IsConnected();
 }
 
 void DataDispatcher::DeliverAdjusted(IDemuxerPinOutput& pin, ElementaryStream& record, const StreamIdentifier& id,

@@ -34,8 +34,15 @@ class ContinuityTracker {
   /// next counters tell (`Judge`), it is held in doubt. So is a second one that breaks the count again, from the one
   /// before the first and from the first.
   static constexpr int kMostDoubted = 2;
-  void Doubt() { ++doubted_; }
+  void Doubt() {
+    ++doubted_;
+    unsettled_ |= kInDoubt;
+  }
   bool IsInDoubt() const { return doubted_ > 0; }
+
+  /// Whether the PID's packet takes the plain road: none is held in doubt, and a unit has begun. One test for both,
+  /// as every packet asks.
+  bool IsSettled() const { return unsettled_ == 0; }
 
   /// Which of the doubted packets, oldest first, are judged, and which of those are the PID's own.
   struct Verdict {
@@ -101,6 +108,7 @@ class ContinuityTracker {
   /// PID's own, in order, and `Redoubt` one that is not judged yet.
   void Settle() {
     doubted_ = 0;
+    unsettled_ &= ~kInDoubt;
     counter_ = before_.counter;
     has_last_ = before_.has_last;
     gap_unreported_ = before_.gap_unreported;
@@ -116,13 +124,16 @@ class ContinuityTracker {
     before_ = {counter_, has_last_, gap_unreported_};
     Resume(counter);
     doubted_ = 1;
+    unsettled_ |= kInDoubt;
   }
 
   /// Whether a unit has begun on the PID (`Begins`) since its count started. A continuation before that carries the
   /// rest of a unit whose start was missed, and nothing that can be delivered.
-  bool HasBegun() const { return begun_; }
+  bool HasBegun() const { return (unsettled_ & kNotBegun) == 0; }
   /// Takes a packet that is the PID's own, which `unit_start` when its payload_unit_start_indicator is set.
-  void Begins(bool unit_start) { begun_ |= unit_start; }
+  void Begins(bool unit_start) {
+    if (unit_start) unsettled_ &= ~kNotBegun;
+  }
 
   /// Whether a payload was kept (`KeepsLast`) since the counter last changed: only then can a payload repeat it.
   bool HasLast() const { return has_last_; }
@@ -136,8 +147,8 @@ class ContinuityTracker {
     started_ = false;
     gap_unreported_ = false;
     has_last_ = false;
-    begun_ = false;
     doubted_ = 0;
+    unsettled_ = kNotBegun;
   }
   uint64_t GetGapCount() const { return gaps_; }
   void SetGapCount(uint64_t gaps) { gaps_ = gaps; }
@@ -189,7 +200,12 @@ class ContinuityTracker {
   bool started_ = false;
   bool gap_unreported_ = false;
   bool has_last_ = false;
-  bool begun_ = false;
+  // Why the PID's packets leave the plain road (`IsSettled`), a bit each.
+  enum Unsettled : uint8_t {
+    kInDoubt = 0x01,   // `doubted_` is not 0
+    kNotBegun = 0x02,  // no unit has begun
+  };
+  uint8_t unsettled_ = kNotBegun;
   int doubted_ = 0;    // packets held in doubt, at most `kMostDoubted`
   uint8_t first_ = 0;  // the counter of the first of two doubted packets; `counter_` is the second's
   Before before_;      // before the first doubted packet
@@ -208,11 +224,12 @@ class LastPayload {
 
   /// Makes `payload` the one that the next is compared with. A `lent` payload lies in input that stays valid until
   /// `KeepLent`, and is only pointed at, since most payloads are never compared; any other is copied at once.
-  /// True when it has just begun to point into lent input.
+  /// True for the first lent payload since the last `KeepLent`, which is then due before the input goes back.
   bool Remember(std::span<const uint8_t> payload, bool lent) {
     if (lent) {
       last_ = payload;
-      return !std::exchange(lent_, true);
+      lent_ = true;
+      return !std::exchange(keep_due_, true);
     }
     Copy(payload);
     return false;
@@ -220,6 +237,7 @@ class LastPayload {
 
   /// Copies a payload that still points into lent input, before that input goes back to its owner.
   void KeepLent() {
+    keep_due_ = false;
     if (std::exchange(lent_, false)) Copy(last_);
   }
 
@@ -233,7 +251,8 @@ class LastPayload {
     lent_ = false;
   }
 
-  bool lent_ = false;  // `last_` points into lent input
+  bool lent_ = false;      // `last_` points into lent input
+  bool keep_due_ = false;  // `Remember` has asked for a `KeepLent` that has not come yet
   std::span<const uint8_t> last_;
   std::array<uint8_t, kPacketSize - kPacketHeaderSize> kept_{};
 };

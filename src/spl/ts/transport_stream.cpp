@@ -43,7 +43,20 @@ bool TSTransportStream::HoldInDoubt(const TSPacketEvent& packet, PIDState& state
   held.header = *packet.GetHeader();
   held.position = packet.GetPosition();
   std::copy_n(packet.GetData(), kPacketSize, held.bytes.begin());
+  NoteHeld();
   return true;
+}
+
+void TSTransportStream::OnUnsettledPacket(const TSPacketEvent& packet, uint16_t pid, PIDState& state) {
+  if (state.continuity.IsInDoubt()) ReleaseHeld(packet, state);
+  bool gap = false;
+  const bool counted = CountPacket(*packet.GetHeader(), pid, state, gap);
+  if (!gap || !HoldInDoubt(packet, state)) Admit(packet, pid, state, gap);
+  if (counted) OnCountsChanged(pid);
+}
+
+void TSTransportStream::OnBrokenCount(const TSPacketEvent& packet, uint16_t pid, PIDState& state) {
+  if (!HoldInDoubt(packet, state)) Admit(packet, pid, state, true);
 }
 
 void TSTransportStream::ReleaseHeld(const TSPacketEvent& packet, PIDState& state) {
@@ -55,6 +68,11 @@ void TSTransportStream::ReleaseHeld(const TSPacketEvent& packet, PIDState& state
     if (verdict.judged == 0) return;
     TakeHeld(header.GetPID(), state, verdict);
   }
+}
+
+void TSTransportStream::NoteHeld() {
+  overdue_after_ = UINT64_MAX;
+  for (const HeldPacket& held : held_) overdue_after_ = std::min(overdue_after_, held.position + kLongestDoubt);
 }
 
 void TSTransportStream::ReleaseOverdue(uint64_t position) {
@@ -93,6 +111,7 @@ void TSTransportStream::TakeHeld(uint16_t pid, PIDState& state, const Continuity
   // A verdict that judges none only bids the caller wait; were one to come here, the packets would go.
   const size_t judged = verdict.judged > 0 ? std::min(count, static_cast<size_t>(verdict.judged)) : count;
   for (size_t i = judged; i < count; ++i) held_.push_back(packets[i]);
+  NoteHeld();
   state.continuity.Settle();
   for (size_t i = 0; i < judged; ++i) {
     if (!verdict.own[i]) continue;
@@ -164,8 +183,8 @@ void TSTransportStream::OfferPacketWithoutStream(const TSPacketEvent& packet, PI
 }
 
 void TSTransportStream::ReturnInput() {
-  for (const uint16_t pid : pids_in_input_) pids_[pid].last->KeepLent();
-  pids_in_input_.clear();
+  for (const uint16_t pid : std::span(pids_in_input_).first(pids_in_input_count_)) pids_[pid].last->KeepLent();
+  pids_in_input_count_ = 0;
   input_ = {};
 }
 
@@ -180,6 +199,7 @@ void TSTransportStream::Reset() {
     if (state.cut_start) state.cut_start->size = 0;
   }
   held_.clear();
+  NoteHeld();
   auto_create_ = false;
   // The streams have seen no payload now.
   AskLetGoAgain();

@@ -290,14 +290,22 @@ class TSTransportStream : public SPL::BaseStream,
   /// `kLongestDoubt` bytes of the multiplex have passed by `position` is judged rather than held on, as at the end of
   /// the input.
   void ReleaseOverdue(uint64_t position);
+  /// Brings `overdue_after_` up to date with the packets held.
+  void NoteHeld();
   /// The verdict on the PID's held packets when no packet of it has followed them: at the end of the input, or once
   /// they are overdue.
   ContinuityTracker::Verdict JudgeUnfollowed(const PIDState& state);
   /// Takes the PID's held packets out, and hands on behind a gap those that the verdict finds its own.
   void TakeHeld(uint16_t pid, PIDState& state, const ContinuityTracker::Verdict& verdict);
-  /// Takes the clock from the packet, then routes it. A held packet's clock waits until it is found the PID's own:
-  /// a bit error may have brought it from another programme's clock.
+  /// The road of a packet of a PID that holds packets in doubt or has not begun a unit yet.
+  void OnUnsettledPacket(const TSPacketEvent& packet, uint16_t pid, PIDState& state);
+  /// The road of a packet that has broken the count of its PID, which is settled.
+  void OnBrokenCount(const TSPacketEvent& packet, uint16_t pid, PIDState& state);
+  /// Notes whether the packet begins a unit of its PID, then passes it on. A held packet's clock waits until it is
+  /// found the PID's own: a bit error may have brought it from another programme's clock.
   void Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap);
+  /// Takes the clock from the packet, then routes it.
+  void Pass(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap);
   /// Hands the packet to the tables and streams of its PID, or makes it a stream.
   void Route(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap);
   /// The road of a packet of a section PID, of a PID without streams, or of one that `routing` sends elsewhere.
@@ -356,10 +364,14 @@ class TSTransportStream : public SPL::BaseStream,
   }
   void CountRepeatWaited();
 
+  // Whose last payload points into `input_`, the first pids_in_input_count_. A PID enters at most once for each
+  // input (`LastPayload::Remember`), so that there is room for all, and a push of one packet costs no call to grow a
+  // container.
+  std::array<uint16_t, kPidCount> pids_in_input_{};
+  size_t pids_in_input_count_ = 0;
   std::vector<PIDState> pids_{kPidCount};
   std::vector<Member> members_;                      // by PID
   std::span<const uint8_t> input_;                   // lent while it is processed
-  std::vector<uint16_t> pids_in_input_;              // whose last payload points into `input_`
   std::vector<HeldPacket> held_;                     // at most two for each PID, and only while its next one is awaited
   std::map<uint16_t, Renumbering> renumbered_;       // a listed programme to the other number that its PMT gives
   std::bitset<UINT16_MAX + 1> renumbered_programs_;  // the numbers of renumbered_, each given once
@@ -374,6 +386,9 @@ class TSTransportStream : public SPL::BaseStream,
   uint64_t lost_packets_ = 0;
   uint64_t scrambled_packets_ = 0;
   uint64_t refused_streams_ = 0;
+  // Past this position the oldest of `held_` is overdue; the largest position while none is held. Kept by `NoteHeld`,
+  // so that a packet compares one number rather than asking whether anything is held.
+  uint64_t overdue_after_ = UINT64_MAX;
   // The unlisting count when MakeRoom last found no stream to release, until something else may give it one.
   std::optional<uint64_t> no_room_since_;
   bool auto_create_ = false;
@@ -385,19 +400,26 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
   const TSPacketHdr& header = *event->GetHeader();
   skip->skip = header.GetPacketSize();
   Announce(E_TransportStreamState::kPacket, event);
-  if (!held_.empty()) [[unlikely]] {
+  if (event->GetPosition() > overdue_after_) [[unlikely]] {
     ReleaseOverdue(event->GetPosition());
   }
   if (header.HasTransportError()) return false;
 
   const uint16_t pid = header.GetPID();
   PIDState& state = StateOf(pid);
-  if (state.continuity.IsInDoubt()) [[unlikely]] {
-    ReleaseHeld(*event, state);
+  // A PID's units have begun for all but its first few packets, and hardly any is held in doubt. The other roads are
+  // out of line, so that the packet loop stays small enough for what it calls to be inlined into it.
+  if (!state.continuity.IsSettled()) [[unlikely]] {
+    OnUnsettledPacket(*event, pid, state);
+    return true;
   }
   bool gap = false;
   const bool counted = CountPacket(header, pid, state, gap);
-  if (!gap || !HoldInDoubt(*event, state)) Admit(*event, pid, state, gap);
+  if (gap) [[unlikely]] {
+    OnBrokenCount(*event, pid, state);
+  } else {
+    Pass(*event, pid, state, false);
+  }
   if (counted) [[unlikely]] {
     OnCountsChanged(pid);
   }
@@ -405,10 +427,13 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
 }
 
 VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {
-  // Tested first, since a PID's units have begun for all but its first few packets.
-  if (!state.continuity.HasBegun()) [[unlikely]] {
+  if (!state.continuity.HasBegun()) {
     state.continuity.Begins(packet.GetHeader()->IsUnitStart() && packet.GetHeader()->HasPayload());
   }
+  Pass(packet, pid, state, gap);
+}
+
+VELUNDA_INLINE void TSTransportStream::Pass(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {
   if (packet.GetHeader()->GetAdaptationField().Has(TSAdaptationField::kPCR)) DistributePCR(packet);
   Route(packet, pid, state, gap);
 }
@@ -478,7 +503,7 @@ VELUNDA_INLINE void TSTransportStream::TakePayload(const TSPacketEvent& packet, 
     if (state.continuity.HasLast() && last.Equals(payload)) return;
     state.continuity.KeepsLast();
     if (last.Remember(payload, IsInInput(payload))) [[unlikely]] {
-      pids_in_input_.push_back(pid);
+      pids_in_input_[pids_in_input_count_++] = pid;
     }
   }
   delivery.has_payload = true;
