@@ -69,10 +69,23 @@ HRESULT CAllocatorBlocked::Add(std::span<const uint8_t> data) {
 }
 
 bool CAllocatorBlocked::TryMakeRoom(size_t size) {
+  // Walked from end to end, a ring far larger than the processor's caches would meet every byte that comes in cold,
+  // and the parser would read it so. Where nothing but the window holds a buffer, as once downstream has given back
+  // every sample, and the window and the new bytes fit before the window's own buffers, they go to the ring's start:
+  // while downstream keeps up, the ring keeps to its first buffers. While it holds samples, the ring walks on, so that
+  // it fills before the input waits.
+  if (const Range window = BuffersOf(window_offset(), window_size());
+      static_cast<size_t>(outstanding_) == window.end - window.first &&
+      BuffersOf(0, window_size() + size).end <= window.first) {
+    TryMoveWindow(0);
+  }
   if (window_end() + size > capacity() && !TryMoveWindow(0)) return false;
   // The rest of the window's last buffer is ours whoever else holds that buffer.
-  const size_t end = BuffersOf(window_end(), size).end;
-  for (size_t index = BuffersOf(window_end(), 0).end; index < end; ++index) {
+  return AreFree({BuffersOf(window_end(), 0).end, BuffersOf(window_end(), size).end});
+}
+
+bool CAllocatorBlocked::AreFree(Range buffers) const {
+  for (size_t index = buffers.first; index < buffers.end; ++index) {
     if (!IsFree(index)) return false;
   }
   return true;

@@ -34,6 +34,7 @@ class CAllocatorBlocked final : public CAllocatorBase {
   /// The buffer that continues the window, so that `AddSample` can take it.
   HRESULT PickBuffer(size_t& index) override;
   bool TryMakeRoom(size_t size);
+  bool AreFree(Range buffers) const;
   // Under the lock.
   size_t PieceSize(size_t available) const;
   HRESULT Add(std::span<const uint8_t> data);

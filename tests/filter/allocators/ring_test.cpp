@@ -3,6 +3,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -124,6 +125,44 @@ TEST_F(BlockedRing, RewindsAWindowOntoItselfAndRefusesWhatCannotFit) {
   EXPECT_EQ(ring->AddData(std::span(stream).subspan(450)), S_OK);
   EXPECT_EQ(Window(), Copy(std::span(stream).subspan(50)));
   EXPECT_EQ(ring->AddData(std::span(stream).first(ring->NextPieceSize(1))), VFW_E_BUFFER_OVERFLOW);
+}
+
+TEST_F(BlockedRing, GoesBackToItsStartWhereOnlyTheWindowHoldsABufferAndTheNewBytesFitBeforeIt) {
+  const uint8_t* const start = ring->GetValid().bytes.data();
+  struct Case {
+    const char* name;
+    size_t filled, consumed, added;
+    std::optional<size_t> held;  ///< A unit of 10 bytes at this offset, kept by downstream.
+    size_t expected_offset;
+  };
+  const Case cases[] = {
+      {"nothing held", 250, 240, 50, {}, 0},
+      {"a unit in the buffer that the start needs", 250, 240, 50, 10, 240},
+      // Gone back, the window would wait for that unit before it has used the rest of the ring.
+      {"a unit between the start and the window", 250, 240, 50, 100, 240},
+      {"a unit in the window's buffer", 250, 240, 50, 240, 0},
+      {"the window's own buffer in the way", 150, 140, 100, {}, 140},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes stream = RandomBytes(c.filled + c.added);
+    ring->AddData(std::span(stream).first(c.filled));
+    ComPtr<IMediaSample> unit = c.held ? Sent(*c.held, 10) : nullptr;
+    const Bytes unit_bytes = unit ? Copy(test::BytesOf(*unit)) : Bytes();
+    ring->Advance(c.consumed);
+    auto adding = std::async(std::launch::async, [&] { return ring->AddData(std::span(stream).subspan(c.filled)); });
+    if (adding.wait_for(std::chrono::seconds(5)) != std::future_status::ready) ring->Decommit();  // ends the wait
+    ASSERT_EQ(adding.get(), S_OK);
+    EXPECT_EQ(ring->GetValid().bytes.data(), start + c.expected_offset);
+    EXPECT_EQ(Window(), Copy(std::span(stream).subspan(c.consumed)));
+    if (unit) {
+      EXPECT_EQ(Copy(test::BytesOf(*unit)), unit_bytes);
+    }
+    unit.Reset();
+    ring->Clear();
+    ASSERT_EQ(ring->Rewind(), S_OK);
+    ASSERT_EQ(Free(), kBufferCount);
+  }
 }
 
 TEST_F(BlockedRing, UnitHoldsEveryBufferThatItSpans) {
