@@ -72,6 +72,10 @@ int64_t CAllocatorBase::HeldBytes() const {
 
 bool CAllocatorBase::HasOtherHolders() const {
   std::scoped_lock lock(lock_);
+  return AnyOtherHolder();
+}
+
+bool CAllocatorBase::AnyOtherHolder() const {
   if (static_cast<size_t>(outstanding_) > window_buffers_.end - window_buffers_.first) return true;
   for (size_t index = window_buffers_.first; index < window_buffers_.end; ++index) {
     if (HasOtherHolder(index)) return true;

@@ -115,6 +115,8 @@ class CAllocatorBase : public dshow::CMemAllocator {
   void SetWindow(size_t offset, size_t size);
   /// Moves the window with its bytes, unless another holder is in the way.
   bool TryMoveWindow(size_t offset);
+  /// `HasOtherHolders` within the lock.
+  bool AnyOtherHolder() const;
   /// The offset at which the window ends on the earliest buffer boundary that it can.
   size_t OffsetEndingOnBoundary() const { return RoundUpToBuffer(window_size_) - window_size_; }
 

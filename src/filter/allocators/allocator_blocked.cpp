@@ -70,13 +70,11 @@ HRESULT CAllocatorBlocked::Add(std::span<const uint8_t> data) {
 
 bool CAllocatorBlocked::TryMakeRoom(size_t size) {
   // Walked from end to end, a ring far larger than the processor's caches would meet every byte that comes in cold,
-  // and the parser would read it so. Where nothing but the window holds a buffer, as once downstream has given back
-  // every sample, and the window and the new bytes fit before the window's own buffers, they go to the ring's start:
-  // while downstream keeps up, the ring keeps to its first buffers. While it holds samples, the ring walks on, so that
-  // it fills before the input waits.
-  if (const Range window = BuffersOf(window_offset(), window_size());
-      static_cast<size_t>(outstanding_) == window.end - window.first &&
-      BuffersOf(0, window_size() + size).end <= window.first) {
+  // and the parser would read it so. Once every sample has come back, and the window and the new bytes fit before the
+  // window's own buffers, they go to the ring's start: while downstream keeps nothing, the ring keeps to its first
+  // buffers. A sink that keeps samples sees the ring walk on, so that the buffers it holds are met again only after a
+  // lap, and the ring fills before the input waits.
+  if (BuffersOf(0, window_size() + size).end <= BuffersOf(window_offset(), window_size()).first && !AnyOtherHolder()) {
     TryMoveWindow(0);
   }
   if (window_end() + size > capacity() && !TryMoveWindow(0)) return false;

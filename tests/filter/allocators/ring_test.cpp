@@ -127,7 +127,7 @@ TEST_F(BlockedRing, RewindsAWindowOntoItselfAndRefusesWhatCannotFit) {
   EXPECT_EQ(ring->AddData(std::span(stream).first(ring->NextPieceSize(1))), VFW_E_BUFFER_OVERFLOW);
 }
 
-TEST_F(BlockedRing, GoesBackToItsStartWhereOnlyTheWindowHoldsABufferAndTheNewBytesFitBeforeIt) {
+TEST_F(BlockedRing, GoesBackToItsStartOnceEveryUnitIsBackWhereTheNewBytesFitBeforeTheWindow) {
   const uint8_t* const start = ring->GetValid().bytes.data();
   struct Case {
     const char* name;
@@ -140,7 +140,8 @@ TEST_F(BlockedRing, GoesBackToItsStartWhereOnlyTheWindowHoldsABufferAndTheNewByt
       {"a unit in the buffer that the start needs", 250, 240, 50, 10, 240},
       // Gone back, the window would wait for that unit before it has used the rest of the ring.
       {"a unit between the start and the window", 250, 240, 50, 100, 240},
-      {"a unit in the window's buffer", 250, 240, 50, 240, 0},
+      // A sink that keeps its latest units would otherwise find the window back at them after a few buffers.
+      {"a unit in the window's buffer", 250, 240, 50, 240, 240},
       {"the window's own buffer in the way", 150, 140, 100, {}, 140},
   };
   for (const Case& c : cases) {
