@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "dshow/output_queue.h"
 #include "dshow/sample_returns.h"
@@ -137,6 +138,8 @@ TEST_F(BlockedRing, GoesBackToItsStartOnceEveryUnitIsBackWhereTheNewBytesFitBefo
   };
   const Case cases[] = {
       {"nothing held", 250, 240, 50, {}, 0},
+      {"nothing held and the window empty", 250, 250, 50, {}, 0},
+      {"nothing held and the new bytes just fit", 250, 240, 190, {}, 0},
       {"a unit in the buffer that the start needs", 250, 240, 50, 10, 240},
       // Gone back, the window would wait for that unit before it has used the rest of the ring.
       {"a unit between the start and the window", 250, 240, 50, 100, 240},
@@ -455,6 +458,41 @@ TEST_F(BlockedRing, SinkThatKeepsItsLatestSamplesSeesNoCorruptionOverManyLaps) {
   ASSERT_TRUE(sink->pin.AwaitEnd());
   for (const auto& sample : kept) test::Append(read_late, test::BytesOf(*sample));
   EXPECT_TRUE(read_late == stream);
+}
+
+TEST_F(BlockedRing, SinkThatKeepsNothingReadsTheWholeStreamWhileTheRingGoesBackToItsStart) {
+  ring->Decommit();
+  ASSERT_EQ(test::CommitBuffers(*ring, 8, 4096), S_OK);
+  const uint8_t* const start = ring->GetValid().bytes.data();
+  constexpr size_t kPacket = 188;
+  const Bytes stream = RandomBytes(kPacket * 20'000);
+  Bytes read;
+  int returns = 0;
+  std::mt19937 random;
+  for (test::ByteSpan rest = stream; !rest.empty();) {
+    const size_t piece =
+        ring->NextPieceSize(std::min<size_t>(rest.size(), size_t{1} + random() % (2 << random() % 16)));
+    ASSERT_EQ(ring->AddData(rest.first(piece)), S_OK);
+    rest = rest.subspan(piece);
+    const ValidBytes valid = ring->GetValid();
+    returns += valid.bytes.data() == start;
+    // As the filter delivers: the units of one push, given back within their delivery.
+    std::vector<ComPtr<IMediaSample>> delivered;
+    size_t used = 0;
+    for (; used + kPacket <= valid.bytes.size(); used += kPacket) {
+      delivered.push_back(units->GetSample(valid.bytes.subspan(used, kPacket)));
+    }
+    {
+      const CSubAllocator::Delivery delivery(*units);
+      for (ComPtr<IMediaSample>& unit : delivered) {
+        test::Append(read, test::BytesOf(*unit));
+        unit.Reset();
+      }
+    }
+    ring->Advance(used);
+  }
+  EXPECT_TRUE(read == stream);
+  EXPECT_GT(returns, 100);
 }
 
 TEST_F(SequentialRing, KeepsTheStreamContiguousAcrossTheRingsEnd) { ExpectWholeBuffersToFormOneStream(); }
