@@ -85,6 +85,33 @@ class RingTest : public test::ComTest {
   }
 
   ComPtr<Allocator> ring = MakeCom<Allocator>(0);
+  static constexpr size_t kPacket = 188;
+
+  /// Pushes `stream` into a ring of 8 buffers of 4,096 bytes in pieces of random size, up to twice the ring's at
+  /// once, as the filter does transport packets: the whole packets of each piece become units, which `push` takes
+  /// with the offset of the window in the ring.
+  void PushPackets(test::ByteSpan stream,
+                   const std::function<void(size_t offset, std::vector<ComPtr<IMediaSample>>&)>& push) {
+    ring->Decommit();
+    ASSERT_EQ(test::CommitBuffers(*ring, 8, 4096), S_OK);
+    const uint8_t* const start = ring->GetValid().bytes.data();
+    std::mt19937 random;
+    for (test::ByteSpan rest = stream; !rest.empty();) {
+      const size_t piece =
+          ring->NextPieceSize(std::min<size_t>(rest.size(), size_t{1} + random() % (2 << random() % 16)));
+      ASSERT_EQ(ring->AddData(rest.first(piece)), S_OK);
+      rest = rest.subspan(piece);
+      const ValidBytes valid = ring->GetValid();
+      std::vector<ComPtr<IMediaSample>> pushed;
+      size_t used = 0;
+      for (; used + kPacket <= valid.bytes.size(); used += kPacket) {
+        pushed.push_back(units->GetSample(valid.bytes.subspan(used, kPacket)));
+      }
+      push(static_cast<size_t>(valid.bytes.data() - start), pushed);
+      ring->Advance(used);
+    }
+  }
+
   ComPtr<CSubAllocator> units = MakeCom<CSubAllocator>(ring.get());
 };
 
@@ -425,8 +452,6 @@ TEST_F(BlockedRing, HandsOutBuffersThatContinueTheWindow) {
 }
 
 TEST_F(BlockedRing, SinkThatKeepsItsLatestSamplesSeesNoCorruptionOverManyLaps) {
-  ring->Decommit();
-  ASSERT_EQ(test::CommitBuffers(*ring, 8, 4096), S_OK);
   const auto sink = MakeCom<test::SinkFilter>();
   std::deque<ComPtr<IMediaSample>> kept;
   Bytes read_late;
@@ -438,22 +463,10 @@ TEST_F(BlockedRing, SinkThatKeepsItsLatestSamplesSeesNoCorruptionOverManyLaps) {
   sink->Pause();
   dshow::COutputQueue queue(sink->pin);
 
-  constexpr size_t kPacket = 188;
   const Bytes stream = RandomBytes(kPacket * 20'000);
-  std::mt19937 random;
-  for (test::ByteSpan rest = stream; !rest.empty();) {
-    // Up to twice the ring's size at once.
-    const size_t piece =
-        ring->NextPieceSize(std::min<size_t>(rest.size(), size_t{1} + random() % (2 << random() % 16)));
-    ASSERT_EQ(ring->AddData(rest.first(piece)), S_OK);
-    rest = rest.subspan(piece);
-    const ValidBytes valid = ring->GetValid();
-    size_t used = 0;
-    for (; used + kPacket <= valid.bytes.size(); used += kPacket) {
-      queue.Receive(units->GetSample(valid.bytes.subspan(used, kPacket)));
-    }
-    ring->Advance(used);
-  }
+  PushPackets(stream, [&](size_t, std::vector<ComPtr<IMediaSample>>& pushed) {
+    for (ComPtr<IMediaSample>& unit : pushed) queue.Receive(std::move(unit));
+  });
   queue.EOS();
   ASSERT_TRUE(sink->pin.AwaitEnd());
   for (const auto& sample : kept) test::Append(read_late, test::BytesOf(*sample));
@@ -461,38 +474,21 @@ TEST_F(BlockedRing, SinkThatKeepsItsLatestSamplesSeesNoCorruptionOverManyLaps) {
 }
 
 TEST_F(BlockedRing, SinkThatKeepsNothingReadsTheWholeStreamWhileTheRingGoesBackToItsStart) {
-  ring->Decommit();
-  ASSERT_EQ(test::CommitBuffers(*ring, 8, 4096), S_OK);
-  const uint8_t* const start = ring->GetValid().bytes.data();
-  constexpr size_t kPacket = 188;
   const Bytes stream = RandomBytes(kPacket * 20'000);
   Bytes read;
   int returns = 0;
-  std::mt19937 random;
-  for (test::ByteSpan rest = stream; !rest.empty();) {
-    const size_t piece =
-        ring->NextPieceSize(std::min<size_t>(rest.size(), size_t{1} + random() % (2 << random() % 16)));
-    ASSERT_EQ(ring->AddData(rest.first(piece)), S_OK);
-    rest = rest.subspan(piece);
-    const ValidBytes valid = ring->GetValid();
-    returns += valid.bytes.data() == start;
+  PushPackets(stream, [&](size_t offset, std::vector<ComPtr<IMediaSample>>& pushed) {
+    returns += offset == 0;
     // As the filter delivers: the units of one push, given back within their delivery.
-    std::vector<ComPtr<IMediaSample>> delivered;
-    size_t used = 0;
-    for (; used + kPacket <= valid.bytes.size(); used += kPacket) {
-      delivered.push_back(units->GetSample(valid.bytes.subspan(used, kPacket)));
+    const CSubAllocator::Delivery delivery(*units);
+    for (ComPtr<IMediaSample>& unit : pushed) {
+      test::Append(read, test::BytesOf(*unit));
+      unit.Reset();
     }
-    {
-      const CSubAllocator::Delivery delivery(*units);
-      for (ComPtr<IMediaSample>& unit : delivered) {
-        test::Append(read, test::BytesOf(*unit));
-        unit.Reset();
-      }
-    }
-    ring->Advance(used);
-  }
+  });
   EXPECT_TRUE(read == stream);
-  EXPECT_GT(returns, 100);
+  // Were it to walk on, the window would begin at the start once a lap: 135 times for this stream.
+  EXPECT_GT(returns, 400) << returns;
 }
 
 TEST_F(SequentialRing, KeepsTheStreamContiguousAcrossTheRingsEnd) { ExpectWholeBuffersToFormOneStream(); }
