@@ -7,48 +7,6 @@
 
 namespace DMX {
 
-struct CSubAllocator::Sample final : dshow::CMediaSample {
-  explicit Sample(CSubAllocator& allocator) : CMediaSample(allocator), pool(allocator) {}
-  void OnFinalRelease() override { pool.Recycle(*this); }
-
-  CSubAllocator& pool;
-  SharedHold* shared = nullptr;  ///< What keeps the unit's bytes; else `hold` does, for a copy.
-  BufferHold hold;
-  std::vector<uint8_t> copy;
-  Sample* next = nullptr;
-};
-
-/// Counted as the allocator counts its samples: `lent` by the delivering thread alone, without an atomic operation,
-/// while the hold is current; `balance` by the other threads, and by all once it is not.
-struct CSubAllocator::SharedHold {
-  static constexpr size_t kCacheLineSize = 64;
-
-  BufferHold hold;
-  std::span<const uint8_t> bytes;  ///< Any unit within these stays as it is.
-  const CAllocatorBase* ring = nullptr;
-  int64_t lent = 0;
-  /// Samples that came back during a `Delivery` after the hold was no longer current, not yet counted off `balance`.
-  int64_t back = 0;
-  SharedHold* back_next = nullptr;
-  alignas(kCacheLineSize) std::atomic<int64_t> balance = 0;
-};
-
-namespace {
-
-/// Whether `unit` lies within `bytes`; a unit without bytes lies nowhere.
-bool Within(std::span<const uint8_t> unit, std::span<const uint8_t> bytes) {
-  return unit.data() && unit.data() >= bytes.data() && unit.data() + unit.size() <= bytes.data() + bytes.size();
-}
-
-/// Asks for the cache lines of `object` ahead of writing them.
-void PrefetchForWriting(const void* object, size_t size) {
-  constexpr size_t kLine = 64;
-  for (size_t offset = 0; offset < size; offset += kLine)
-    __builtin_prefetch(static_cast<const char*>(object) + offset, 1);
-}
-
-}  // namespace
-
 CSubAllocator::CSubAllocator(CAllocatorBase* parent) : parent_(parent) {}
 
 CSubAllocator::~CSubAllocator() {
@@ -104,22 +62,16 @@ void CSubAllocator::TrimSpares() {
   Delete(std::exchange(*end, nullptr));
 }
 
-dshow::ComPtr<dshow::CMediaSample> CSubAllocator::GetSample(std::span<const uint8_t> unit) {
+dshow::ComPtr<dshow::CMediaSample> CSubAllocator::GetSampleAnew(std::span<const uint8_t> unit) {
   if (!parent_) return nullptr;
-  // Most units find a spare at hand; the others take those that came back meanwhile.
+  // The spares have run out, and those that came back meanwhile are taken; or the unit lies in another buffer.
   Sample& sample = spare_ ? *spare_ : RefillSpares();
-  // Most units lie in the buffer of the one before them.
-  if (shared_ && shared_->ring == parent_.get() && Within(unit, shared_->bytes)) {
-    sample.shared = shared_;
-    ++shared_->lent;
+  if (IsShared(unit)) {
+    Share(sample);
   } else {
     unit = HoldAnew(sample, unit);
   }
-  spare_ = sample.next;
-  // The next spare was last written by the thread that gave it back; its lines arrive while this unit goes out.
-  if (spare_) PrefetchForWriting(spare_, sizeof(Sample));
-  ++lent_;
-  return sample.Lend({const_cast<uint8_t*>(unit.data()), unit.size()});
+  return LendNext(sample, unit);
 }
 
 std::span<const uint8_t> CSubAllocator::HoldAnew(Sample& sample, std::span<const uint8_t> unit) {

@@ -3,7 +3,10 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
+#include <vector>
 
+#include "dshow/media_sample.h"
 #include "dshow/sample_returns.h"
 #include "filter/allocators/allocator_base.h"
 
@@ -77,6 +80,25 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   /// into another module for each sample that comes back.
   static const void* CurrentThread() { return NtCurrentTeb(); }
 
+  /// Whether `unit` lies within `bytes`; a unit without bytes lies nowhere.
+  static bool Within(std::span<const uint8_t> unit, std::span<const uint8_t> bytes) {
+    return unit.data() && unit.data() >= bytes.data() && unit.data() + unit.size() <= bytes.data() + bytes.size();
+  }
+  /// Asks for the cache lines of `object` ahead of writing them.
+  static void PrefetchForWriting(const void* object, size_t size) {
+    for (size_t offset = 0; offset < size; offset += kCacheLineSize) {
+      __builtin_prefetch(static_cast<const char*>(object) + offset, 1);
+    }
+  }
+
+  /// Whether `unit` lies in the current shared hold.
+  bool IsShared(std::span<const uint8_t> unit) const;
+  /// Puts `sample` into the current shared hold.
+  void Share(Sample& sample);
+  /// Lends the first spare, `sample`, over `unit`.
+  dshow::ComPtr<dshow::CMediaSample> LendNext(Sample& sample, std::span<const uint8_t> unit);
+  /// `GetSample` for all but a unit in the current shared hold while a spare is at hand.
+  dshow::ComPtr<dshow::CMediaSample> GetSampleAnew(std::span<const uint8_t> unit);
   /// Out of line, as it runs only when the ring changes.
   void ChangeParent(CAllocatorBase* parent);
   /// Where there is no spare sample: the first of those that came back, else a new one.
@@ -134,5 +156,56 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   /// it shares the line that they write, not that of `spare_`.
   std::atomic<const void*> delivering_thread_ = nullptr;
 };
+
+struct CSubAllocator::Sample final : dshow::CMediaSample {
+  explicit Sample(CSubAllocator& allocator) : CMediaSample(allocator), pool(allocator) {}
+  void OnFinalRelease() override { pool.Recycle(*this); }
+
+  CSubAllocator& pool;
+  SharedHold* shared = nullptr;  ///< What keeps the unit's bytes; else `hold` does, for a copy.
+  BufferHold hold;
+  std::vector<uint8_t> copy;
+  Sample* next = nullptr;
+};
+
+/// Counted as the allocator counts its samples: `lent` by the delivering thread alone, without an atomic operation,
+/// while the hold is current; `balance` by the other threads, and by all once it is not.
+struct CSubAllocator::SharedHold {
+  static constexpr size_t kCacheLineSize = 64;
+
+  BufferHold hold;
+  std::span<const uint8_t> bytes;  ///< Any unit within these stays as it is.
+  const CAllocatorBase* ring = nullptr;
+  int64_t lent = 0;
+  /// Samples that came back during a `Delivery` after the hold was no longer current, not yet counted off `balance`.
+  int64_t back = 0;
+  SharedHold* back_next = nullptr;
+  alignas(kCacheLineSize) std::atomic<int64_t> balance = 0;
+};
+
+// Inline, as every unit takes a sample: most find a spare at hand and lie in the buffer of the one before them.
+inline dshow::ComPtr<dshow::CMediaSample> CSubAllocator::GetSample(std::span<const uint8_t> unit) {
+  if (!spare_ || !IsShared(unit)) [[unlikely]]
+    return GetSampleAnew(unit);
+  Share(*spare_);
+  return LendNext(*spare_, unit);
+}
+
+inline bool CSubAllocator::IsShared(std::span<const uint8_t> unit) const {
+  return shared_ && shared_->ring == parent_.get() && Within(unit, shared_->bytes);
+}
+
+inline void CSubAllocator::Share(Sample& sample) {
+  sample.shared = shared_;
+  ++shared_->lent;
+}
+
+inline dshow::ComPtr<dshow::CMediaSample> CSubAllocator::LendNext(Sample& sample, std::span<const uint8_t> unit) {
+  spare_ = sample.next;
+  // The next spare was last written by the thread that gave it back; its lines arrive while this unit goes out.
+  if (spare_) PrefetchForWriting(spare_, sizeof(Sample));
+  ++lent_;
+  return sample.Lend({const_cast<uint8_t*>(unit.data()), unit.size()});
+}
 
 }  // namespace DMX
