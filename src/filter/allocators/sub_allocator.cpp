@@ -132,22 +132,11 @@ void CSubAllocator::CountBackDelivered() {
   }
 }
 
-void CSubAllocator::Recycle(Sample& sample) {
+void CSubAllocator::RecycleAnew(Sample& sample) {
   sample.hold = {};
   if (!sample.copy.empty()) sample.copy = std::vector<uint8_t>();
+  if (IsDelivering()) return TakeBack(sample);
   SharedHold* const shared = sample.shared;
-  if (delivering_thread_.load(std::memory_order_relaxed) == CurrentThread()) {
-    sample.shared = nullptr;
-    if (shared && shared == shared_) {
-      --shared_->lent;
-    } else if (shared && shared->back++ == 0) {
-      shared->back_next = std::exchange(delivered_back_, shared);
-    }
-    // The allocator lives on: the pin that delivers holds it.
-    sample.next = std::exchange(spare_, &sample);
-    --lent_;
-    return;
-  }
   if (dshow::SampleReturns* const batch = dshow::SampleReturns::Current()) {
     // Kept samples are not counted back yet, so they keep the allocator alive until they are handed over, and their
     // parts of their holds, which go back together there.

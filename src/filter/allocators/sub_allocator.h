@@ -112,7 +112,13 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   Sample* TakeReturned();
   /// Deletes the samples of `list` and counts them off `made_`.
   void Delete(Sample* list);
+  /// Inline for a sample that shows the ring's bytes and comes back on the thread that delivers it, as from a sink
+  /// that keeps none; the others take the general road.
   void Recycle(Sample& sample);
+  void RecycleAnew(Sample& sample);
+  bool IsDelivering() const { return delivering_thread_.load(std::memory_order_relaxed) == CurrentThread(); }
+  /// Takes a sample that came back while this thread delivers straight to the spares.
+  void TakeBack(Sample& sample);
   /// Handed over at once when a batch has kept this many.
   static constexpr int64_t kMostKept = 64;
   /// Puts the samples of a `dshow::SampleReturns` batch back, as one list.
@@ -189,6 +195,24 @@ inline dshow::ComPtr<dshow::CMediaSample> CSubAllocator::GetSample(std::span<con
     return GetSampleAnew(unit);
   Share(*spare_);
   return LendNext(*spare_, unit);
+}
+
+inline void CSubAllocator::Recycle(Sample& sample) {
+  if (sample.hold || !sample.copy.empty() || !IsDelivering()) [[unlikely]]
+    return RecycleAnew(sample);
+  TakeBack(sample);
+}
+
+inline void CSubAllocator::TakeBack(Sample& sample) {
+  SharedHold* const shared = std::exchange(sample.shared, nullptr);
+  if (shared && shared == shared_) {
+    --shared_->lent;
+  } else if (shared && shared->back++ == 0) {
+    shared->back_next = std::exchange(delivered_back_, shared);
+  }
+  // The allocator lives on: the pin that delivers holds it.
+  sample.next = std::exchange(spare_, &sample);
+  --lent_;
 }
 
 inline bool CSubAllocator::IsShared(std::span<const uint8_t> unit) const {

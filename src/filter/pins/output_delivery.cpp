@@ -118,7 +118,10 @@ void DemuxerPinOutput::SendAnyway() {
       // By index, since the sink may end the connection from within its `Receive`. As the queue does, the pin
       // stops at a failure until the next flush.
       for (size_t i = 0; i < collected_.size() && direct_refusal_ == S_OK; ++i) {
-        const HRESULT result = Deliver(std::exchange(collected_[i], nullptr).get());
+        dshow::ComPtr<IMediaSample> sample = std::exchange(collected_[i], nullptr);
+        const HRESULT result = Deliver(sample.get());
+        // One of this pin's own samples: let go of as such, not through its interface.
+        static_cast<dshow::CMediaSample*>(sample.Detach())->Release();
         if (SUCCEEDED(result)) continue;
         direct_refusal_ = result;
         ReportRefusal(result);
