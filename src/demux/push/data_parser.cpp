@@ -185,8 +185,12 @@ void DataParser::InitDetect(int64_t position, const uint8_t* data, uint32_t* siz
     SetProbedEnd(static_cast<uint64_t>(position) + buffered);
     processor_->Reset();
     const uint32_t consumed = processor_->Process(position, data, buffered, final);
-    // A packet that runs on is continued by the next block, unless some of its bytes are left behind here.
-    if (consumed != buffered) processor_->Reset();
+    // A packet that runs on is continued by the next block, unless some of its bytes are left behind here: then the
+    // caller offers them again, with the rest of that packet behind them.
+    if (consumed != buffered) {
+      processor_->Reset();
+      *size = consumed;
+    }
   }
 }
 
