@@ -229,12 +229,17 @@ bool DataDispatcher::KeepsVideoAccessPoint() {
   const uint32_t buffered = detection_buffer_.GetDataSize();
   if (!access_point || *access_point >= buffered) return false;
   const uint32_t left = buffered - *access_point;
-  // Not full once the bytes before them have gone, or else in a buffer grown for them.
-  const auto fits = [left](uint32_t capacity) { return left <= capacity / 2; };
-  if (!fits(detection_buffer_.GetCapacity())) {
-    const uint32_t grown = std::min(2 * detection_buffer_.GetCapacity(), kLaterDetectionCapacity);
-    if (!fits(grown) || !detection_buffer_.Grow(grown)) return false;
-    LOG_PUSH(kDebug, "Init buffer grown to %u bytes for the video's first picture", grown);
+  // The buffer is full at half its capacity: an eighth more must come before the probes read it all again, so that
+  // they read each byte a bounded number of times however little a probe moves on.
+  const auto fits = [left](uint32_t capacity) { return left <= capacity / 2 - capacity / 8; };
+  uint32_t capacity = detection_buffer_.GetCapacity();
+  while (!fits(capacity) && capacity < kLaterDetectionCapacity) {
+    capacity = std::min(2 * capacity, kLaterDetectionCapacity);
+  }
+  if (!fits(capacity)) return false;
+  if (capacity != detection_buffer_.GetCapacity()) {
+    if (!detection_buffer_.Grow(capacity)) return false;
+    LOG_PUSH(kDebug, "Init buffer grown to %u bytes for the video's first picture", capacity);
   }
   detection_buffer_.Consume(static_cast<int32_t>(*access_point));
   detection_buffer_.Compact();
