@@ -227,7 +227,30 @@ int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, 
   const int64_t held = EarliestHeldPts(streams_, original_pts, jump_threshold_, [&](const TimeSupervisorStream& other) {
     return &other == &stream || (in_programme(other) && may_lead(other));
   });
-  return held == kNoTime ? original_pts : std::min(held, original_pts);
+  if (held != kNoTime) return std::min(held, original_pts);
+  // Nothing held places it: the programme comes while the others' lines run, as one that a host maps while the graph
+  // runs (a change of channel). Its line starts at their present time, as a line that started at 0 would put its units
+  // that long in the past.
+  const int64_t running = RunningTime(program_number);
+  if (running == kNoTime) return original_pts;
+  LOG_COMMON(kDebug, "%s starts the time line of its programme at the present time %s of the others",
+             ID_TEXT(IdOf(stream)), TIME_TEXT(running));
+  return SaturatedSubtract(original_pts, running);
+}
+
+int64_t TimeSupervisorCommon::RunningTime(uint32_t program_number) const {
+  int64_t running = kNoTime;
+  const auto later = [&running](int64_t time) {
+    if (time != kNoTime && (running == kNoTime || time > running)) running = time;
+  };
+  for (const TimeSupervisorStream& stream : streams_) {
+    if (IdOf(stream).program_number != program_number && !stream.HasGaps()) later(stream.base.adjusted_pts);
+  }
+  // A host that changes channel may let go of every stream of the programme that it leaves before it maps the next.
+  for (const auto& [key, left] : left_lines_) {
+    if (key.first != program_number && key.second != StreamCategory::kOther) later(left.base.adjusted_pts);
+  }
+  return running;
 }
 
 int64_t TimeSupervisorCommon::ReturnOffset(const LeftLine& left, int64_t original_pts, int64_t decode_delay) const {

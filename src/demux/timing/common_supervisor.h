@@ -88,6 +88,8 @@ class TimeSupervisorCommon {
   uint32_t SynchronizeTimes(uint32_t program_number);
   /// Among `candidates_`, the stream whose time base the others take; `present` is the programme's `PresentTime`.
   const TimeSupervisorStream* ChooseSynchroStream(int64_t present) const;
+  /// The latest adjusted time that a stream of another programme has reached, also one that has left, or missing.
+  int64_t RunningTime(uint32_t program_number) const;
   /// The latest adjusted decode time of the programme's streams that have a time line, or missing.
   int64_t PresentTime(uint32_t program_number) const;
   /// Whether the stream's last decode time lies within the jump threshold of the programme's present time. One that

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "demux/support/media.h"
@@ -422,6 +423,81 @@ TEST(ProgrammeTimes, GoOnForAPinWhoseMapChangesWhileRunning) {
       if (audio.units[unit].pts == SPL::kNoTime) continue;
       ASSERT_NEAR(audio.units[unit].pts, audio.units[unit].raw_pts * 1000 / 9 - source.Earliest(), kMillisecond)
           << "unit " << unit - before << " after the change";
+    }
+  }
+}
+
+// A host that changes channel while it runs maps its pins to another programme's PIDs, whose time stamps lie on
+// that programme's clock, unrelated to the line that the pins followed: each pin goes on at the present time, marked,
+// and the new programme's audio and video keep the distance that ffprobe reads between them. Started at 0, the new
+// programme's units would lie seconds in the past of a graph that has run that long.
+TEST(ProgrammeTimes, GoOnAtThePresentTimeForPinsMappedToAnotherProgrammeWhileRunning) {
+  constexpr uint16_t kOtherVideoPid = 0x102, kOtherAudioPid = 0x103;
+  const std::string path = Ffmpeg("two_programmes.ts",
+                                  "-f lavfi -i testsrc2=s=176x144:r=25:d=8 -f lavfi -i sine=r=48000:d=8 -f lavfi -i "
+                                  "testsrc2=s=176x144:r=25:d=8 -f lavfi -i sine=r=48000:f=660:d=8 -map 0 -map 1 -map "
+                                  "2 -map 3 -c:v mpeg2video -c:a mp2 -program st=0:st=1 -program st=2:st=3");
+  const ProgrammeStart source(path);
+  const Bytes stream = ReadFile(path);
+  const size_t switched = stream.size() / 2 / 188 * 188;
+  // Whether the host lets go of both pins' PIDs before it maps the new ones, or changes one pin after the other.
+  for (const bool all_at_once : {true, false}) {
+    SCOPED_TRACE(all_at_once ? "both unmapped first" : "one pin after the other");
+    RecordingHost host;
+    host.core().ResetParser();
+    RecordingPin video, audio;
+    DMX::MappingHandle video_map = 0, audio_map = 0;
+    const auto map = [&](RecordingPin& pin, uint16_t pid, DMX::MappingHandle& handle) {
+      const bool is_video = &pin == &video;
+      ASSERT_EQ(host.core().MapPID(&pin, pid, StreamIdentifier::kUndefinedProgram, DMX::PidContent::kElementaryStream,
+                                   is_video ? DMX::StreamCategory::kVideo : DMX::StreamCategory::kAudio,
+                                   is_video ? DMX::OutputType::kMpegVideo : DMX::OutputType::kMpegAudio, &handle, 0),
+                S_OK);
+    };
+    map(video, kVideoPid, video_map);
+    map(audio, kAudioPid, audio_map);
+    host.Push(ByteSpan(stream).first(switched), 1316);
+    const size_t video_before = video.units.size();
+    size_t audio_before = audio.units.size();
+    const auto present = [&] { return std::max(video.Times().back(), audio.Times().back()); };
+    const int64_t video_present = present();
+    int64_t audio_present = video_present;
+    ASSERT_GT(video_present, 3 * kSecond);
+    if (all_at_once) {
+      ASSERT_EQ(host.core().UnmapPID(&video, video_map, kVideoPid), S_OK);
+      ASSERT_EQ(host.core().UnmapPID(&audio, audio_map, kAudioPid), S_OK);
+      map(video, kOtherVideoPid, video_map);
+      map(audio, kOtherAudioPid, audio_map);
+    } else {
+      ASSERT_EQ(host.core().UnmapPID(&video, video_map, kVideoPid), S_OK);
+      map(video, kOtherVideoPid, video_map);
+      host.Push(ByteSpan(stream).subspan(switched, 188 * 700), 1316);
+      audio_before = audio.units.size();
+      audio_present = present();
+      ASSERT_EQ(host.core().UnmapPID(&audio, audio_map, kAudioPid), S_OK);
+      map(audio, kOtherAudioPid, audio_map);
+    }
+    host.Push(ByteSpan(stream).subspan(all_at_once ? switched : switched + 188 * 700), 1316);
+    host.Finish();
+
+    int64_t offset = SPL::kNoTime;  // of the new programme's line, the same for both pins
+    for (const auto& [pin, before, pid, now] : {std::tuple{&video, video_before, kOtherVideoPid, video_present},
+                                                {&audio, audio_before, kOtherAudioPid, audio_present}}) {
+      SCOPED_TRACE(pid);
+      ASSERT_GT(pin->units.size(), before);
+      EXPECT_TRUE(pin->units[before].discontinuity);
+      bool first = true;
+      for (size_t unit = before; unit < pin->units.size(); ++unit) {
+        const RecordingPin::Unit& each = pin->units[unit];
+        if (each.pts == SPL::kNoTime || each.raw_pts == SPL::kNoTime) continue;
+        const int64_t own = each.raw_pts * 1000 / 9;
+        ASSERT_NE(std::ranges::find(source.pts.at(pid), own), source.pts.at(pid).end()) << "unit " << unit;
+        if (std::exchange(first, false)) {
+          EXPECT_NEAR(each.pts, now, kSecond / 2) << "the first unit after the change";
+        }
+        if (offset == SPL::kNoTime) offset = own - each.pts;
+        ASSERT_NEAR(own - each.pts, offset, kMillisecond) << "unit " << unit - before << " after the change";
+      }
     }
   }
 }
