@@ -217,9 +217,16 @@ int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, 
     }
   }
   if (latest) {
+    int64_t present_time = latest->adjusted_pts;
+    // A programme that all its streams left comes back after the others have gone on without it, as a host that
+    // changes channel comes back to it: its line goes on at their present time, which its own last lies behind.
+    if (const int64_t running = latest_id ? kNoTime : RunningTime(program_number);
+        running != kNoTime && running > present_time) {
+      present_time = running;
+    }
     LOG_COMMON(kDebug, "%s joins the time line of %s at its present time %s", ID_TEXT(IdOf(stream)),
-               OwnerText(latest_id).c_str(), TIME_TEXT(latest->adjusted_pts));
-    return original_pts - latest->adjusted_pts;
+               OwnerText(latest_id).c_str(), TIME_TEXT(present_time));
+    return original_pts - present_time;
   }
 
   // The programme's first unit: its time line starts at the earliest time stamp among those that the units held

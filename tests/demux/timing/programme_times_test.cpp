@@ -429,8 +429,9 @@ TEST(ProgrammeTimes, GoOnForAPinWhoseMapChangesWhileRunning) {
 
 // A host that changes channel while it runs maps its pins to another programme's PIDs, whose time stamps lie on
 // that programme's clock, unrelated to the line that the pins followed: each pin goes on at the present time, marked,
-// and the new programme's audio and video keep the distance that ffprobe reads between them. Started at 0, the new
-// programme's units would lie seconds in the past of a graph that has run that long.
+// and each programme's audio and video keep the distance that ffprobe reads between them. So does a programme that the
+// host comes back to after longer than a jump, whose own line lies that far behind. Started at 0, or where it was
+// left, the programme's units would lie seconds in the past of a graph that has run that long.
 TEST(ProgrammeTimes, GoOnAtThePresentTimeForPinsMappedToAnotherProgrammeWhileRunning) {
   constexpr uint16_t kOtherVideoPid = 0x102, kOtherAudioPid = 0x103;
   const std::string path = Ffmpeg("two_programmes.ts",
@@ -439,65 +440,93 @@ TEST(ProgrammeTimes, GoOnAtThePresentTimeForPinsMappedToAnotherProgrammeWhileRun
                                   "2 -map 3 -c:v mpeg2video -c:a mp2 -program st=0:st=1 -program st=2:st=3");
   const ProgrammeStart source(path);
   const Bytes stream = ReadFile(path);
-  const size_t switched = stream.size() / 2 / 188 * 188;
-  // Whether the host lets go of both pins' PIDs before it maps the new ones, or changes one pin after the other.
-  for (const bool all_at_once : {true, false}) {
-    SCOPED_TRACE(all_at_once ? "both unmapped first" : "one pin after the other");
+  struct Change {
+    double at;  ///< Share of the input before it.
+    bool video;
+    uint16_t pid;
+  };
+  const struct {
+    const char* name;
+    std::vector<Change> changes;
+  } cases[] = {
+      {"both pins at once", {{0.5, true, kOtherVideoPid}, {0.5, false, kOtherAudioPid}}},
+      {"one pin after the other", {{0.5, true, kOtherVideoPid}, {0.6, false, kOtherAudioPid}}},
+      {"and back after 4 s",
+       {{0.25, true, kOtherVideoPid},
+        {0.25, false, kOtherAudioPid},
+        {0.75, true, kVideoPid},
+        {0.75, false, kAudioPid}}},
+  };
+  for (const auto& [name, changes] : cases) {
+    SCOPED_TRACE(name);
     RecordingHost host;
     host.core().ResetParser();
     RecordingPin video, audio;
-    DMX::MappingHandle video_map = 0, audio_map = 0;
-    const auto map = [&](RecordingPin& pin, uint16_t pid, DMX::MappingHandle& handle) {
+    std::map<const RecordingPin*, std::pair<uint16_t, DMX::MappingHandle>> maps;
+    const auto map = [&](RecordingPin& pin, uint16_t pid) {
       const bool is_video = &pin == &video;
       ASSERT_EQ(host.core().MapPID(&pin, pid, StreamIdentifier::kUndefinedProgram, DMX::PidContent::kElementaryStream,
                                    is_video ? DMX::StreamCategory::kVideo : DMX::StreamCategory::kAudio,
-                                   is_video ? DMX::OutputType::kMpegVideo : DMX::OutputType::kMpegAudio, &handle, 0),
+                                   is_video ? DMX::OutputType::kMpegVideo : DMX::OutputType::kMpegAudio,
+                                   &maps[&pin].second, 0),
                 S_OK);
+      maps[&pin].first = pid;
     };
-    map(video, kVideoPid, video_map);
-    map(audio, kAudioPid, audio_map);
-    host.Push(ByteSpan(stream).first(switched), 1316);
-    const size_t video_before = video.units.size();
-    size_t audio_before = audio.units.size();
-    const auto present = [&] { return std::max(video.Times().back(), audio.Times().back()); };
-    const int64_t video_present = present();
-    int64_t audio_present = video_present;
-    ASSERT_GT(video_present, 3 * kSecond);
-    if (all_at_once) {
-      ASSERT_EQ(host.core().UnmapPID(&video, video_map, kVideoPid), S_OK);
-      ASSERT_EQ(host.core().UnmapPID(&audio, audio_map, kAudioPid), S_OK);
-      map(video, kOtherVideoPid, video_map);
-      map(audio, kOtherAudioPid, audio_map);
-    } else {
-      ASSERT_EQ(host.core().UnmapPID(&video, video_map, kVideoPid), S_OK);
-      map(video, kOtherVideoPid, video_map);
-      host.Push(ByteSpan(stream).subspan(switched, 188 * 700), 1316);
-      audio_before = audio.units.size();
-      audio_present = present();
-      ASSERT_EQ(host.core().UnmapPID(&audio, audio_map, kAudioPid), S_OK);
-      map(audio, kOtherAudioPid, audio_map);
+    map(video, kVideoPid);
+    map(audio, kAudioPid);
+    // Where each pin's stretches begin, and the latest time that either pin had reached by then, and their PIDs.
+    std::map<const RecordingPin*, std::vector<std::pair<size_t, int64_t>>> stretches{{&video, {{0, SPL::kNoTime}}},
+                                                                                     {&audio, {{0, SPL::kNoTime}}}};
+    std::map<const RecordingPin*, std::vector<uint16_t>> pids{{&video, {kVideoPid}}, {&audio, {kAudioPid}}};
+    size_t pushed = 0;
+    for (const Change& change : changes) {
+      const size_t end = static_cast<size_t>(static_cast<double>(stream.size()) * change.at) / 188 * 188;
+      host.Push(ByteSpan(stream).subspan(pushed, end - pushed), 1316);
+      pushed = end;
+      RecordingPin& pin = change.video ? video : audio;
+      const int64_t present = std::max(video.Times().back(), audio.Times().back());
+      ASSERT_GT(present, kSecond);
+      stretches[&pin].emplace_back(pin.units.size(), present);
+      pids[&pin].push_back(change.pid);
+      ASSERT_EQ(host.core().UnmapPID(&pin, maps[&pin].second, maps[&pin].first), S_OK);
+      map(pin, change.pid);
     }
-    host.Push(ByteSpan(stream).subspan(all_at_once ? switched : switched + 188 * 700), 1316);
+    host.Push(ByteSpan(stream).subspan(pushed), 1316);
     host.Finish();
 
-    int64_t offset = SPL::kNoTime;  // of the new programme's line, the same for both pins
-    for (const auto& [pin, before, pid, now] : {std::tuple{&video, video_before, kOtherVideoPid, video_present},
-                                                {&audio, audio_before, kOtherAudioPid, audio_present}}) {
-      SCOPED_TRACE(pid);
-      ASSERT_GT(pin->units.size(), before);
-      EXPECT_TRUE(pin->units[before].discontinuity);
-      bool first = true;
-      for (size_t unit = before; unit < pin->units.size(); ++unit) {
-        const RecordingPin::Unit& each = pin->units[unit];
-        if (each.pts == SPL::kNoTime || each.raw_pts == SPL::kNoTime) continue;
-        const int64_t own = each.raw_pts * 1000 / 9;
-        ASSERT_NE(std::ranges::find(source.pts.at(pid), own), source.pts.at(pid).end()) << "unit " << unit;
-        if (std::exchange(first, false)) {
-          EXPECT_NEAR(each.pts, now, kSecond / 2) << "the first unit after the change";
+    // Of each stretch, the same on both pins: the stretch's own time stamp less its time on the line.
+    std::map<const RecordingPin*, std::vector<int64_t>> offsets;
+    for (const RecordingPin* pin : {&video, &audio}) {
+      const auto& begins = stretches[pin];
+      for (size_t stretch = 0; stretch < begins.size(); ++stretch) {
+        SCOPED_TRACE(testing::Message() << (pin == &video ? "video" : "audio") << ", stretch " << stretch);
+        const auto [begin, present] = begins[stretch];
+        const size_t end = stretch + 1 < begins.size() ? begins[stretch + 1].first : pin->units.size();
+        ASSERT_LT(begin, end);
+        if (stretch > 0) {
+          EXPECT_TRUE(pin->units[begin].discontinuity);
         }
-        if (offset == SPL::kNoTime) offset = own - each.pts;
-        ASSERT_NEAR(own - each.pts, offset, kMillisecond) << "unit " << unit - before << " after the change";
+        int64_t offset = SPL::kNoTime;
+        for (size_t unit = begin; unit < end; ++unit) {
+          const RecordingPin::Unit& each = pin->units[unit];
+          if (each.pts == SPL::kNoTime || each.raw_pts == SPL::kNoTime) continue;
+          const int64_t own = each.raw_pts * 1000 / 9;
+          const std::vector<int64_t>& theirs = source.pts.at(pids[pin][stretch]);
+          ASSERT_NE(std::ranges::find(theirs, own), theirs.end()) << "unit " << unit - begin << " of the stretch";
+          if (offset == SPL::kNoTime) {
+            offset = own - each.pts;
+            if (present != SPL::kNoTime) {
+              EXPECT_NEAR(each.pts, present, kSecond / 2) << "the first unit of the stretch";
+            }
+          }
+          ASSERT_NEAR(own - each.pts, offset, kMillisecond) << "unit " << unit - begin << " of the stretch";
+        }
+        offsets[pin].push_back(offset);
       }
+    }
+    EXPECT_EQ(offsets[&video].size(), offsets[&audio].size());
+    for (size_t stretch = 0; stretch < std::min(offsets[&video].size(), offsets[&audio].size()); ++stretch) {
+      EXPECT_NEAR(offsets[&video][stretch], offsets[&audio][stretch], kMillisecond) << "stretch " << stretch;
     }
   }
 }
