@@ -106,7 +106,13 @@ int64_t TimeSupervisorCommon::ProcessTime(int64_t original_pts, int64_t accumula
     ProcessTimeForStreamWithGaps(stream, original_pts);
   } else {
     const bool starts = !stream.HasTimeLine();
-    const int64_t initial_offset = starts ? InitialOffset(stream, original_pts, decode_delay) : kNoTime;
+    int64_t initial_offset = starts ? InitialOffset(stream, original_pts, decode_delay) : kNoTime;
+    if (const int64_t resumed = starts ? kNoTime : ResumeOffset(stream, original_pts, decode_delay);
+        resumed != kNoTime) {
+      stream.Reset();
+      initial_offset = resumed;
+      info.SetFlag();
+    }
     stream.ProcessTime(original_pts, accumulated_pts, initial_offset, decode_delay);
     // It carries on the line that one of its kind left, if any.
     if (starts && !left_lines_.empty()) left_lines_.erase({info.GetId().program_number, info.GetTag()});
@@ -258,6 +264,26 @@ int64_t TimeSupervisorCommon::RunningTime(uint32_t program_number) const {
     if (key.first != program_number && key.second != StreamCategory::kOther) later(left.base.adjusted_pts);
   }
   return running;
+}
+
+int64_t TimeSupervisorCommon::ResumeOffset(const TimeSupervisorStream& stream, int64_t original_pts,
+                                           int64_t decode_delay) const {
+  const TimeSupervisorStream::TimeBase& base = stream.base;
+  const int64_t running = RunningTime(IdOf(stream).program_number);
+  const int64_t last = base.AdjustedDecodeTime();
+  if (running == kNoTime || last == kNoTime || base.DecodeTime() == kNoTime) return kNoTime;
+  const int64_t away = SaturatedSubtract(running, last);
+  if (away <= jump_threshold_) return kNoTime;
+  const int64_t decode_time = SaturatedSubtract(original_pts, decode_delay);
+  const int64_t wrap = WrapCorrection(decode_time, base.DecodeTime(), kPtsRange);
+  const int64_t step = SaturatedSubtract(SaturatedAdd(decode_time, wrap), base.DecodeTime());
+  // Time stamps that go on from where they stopped, as a source that paused gives them, go on so.
+  if (Distance(step, 0) <= jump_threshold_) return kNoTime;
+  LOG_COMMON(kDebug, "%s goes on after %s without time stamps, while other programmes went on", ID_TEXT(IdOf(stream)),
+             TIME_TEXT(away));
+  // Its clock went on meanwhile as theirs did, as where the multiplex only left its programme out.
+  if (Distance(step, away) <= jump_threshold_) return base.timebase_offset - wrap;
+  return SaturatedSubtract(decode_time, running);
 }
 
 int64_t TimeSupervisorCommon::ReturnOffset(const LeftLine& left, int64_t original_pts, int64_t decode_delay) const {

@@ -120,6 +120,11 @@ class TimeSupervisorCommon {
   /// one, as the programme comes back: the line goes on by as long as another programme has gone on meanwhile, exactly
   /// where the stream's own time stamps have gone on by about as long. Missing without such a programme.
   int64_t ReturnOffset(const LeftLine& left, int64_t original_pts, int64_t decode_delay) const;
+  /// The offset with which a stream that has a line starts it anew, where its time stamps have stopped for longer than
+  /// a jump while other programmes' went on, and its next lies beyond a jump from its last, as a host's map of a
+  /// programme that left the multiplex for a while has them: as `ReturnOffset` for a line that was left. Missing for
+  /// any other time stamp.
+  int64_t ResumeOffset(const TimeSupervisorStream& stream, int64_t original_pts, int64_t decode_delay) const;
   /// By programme and kind, the time line of the last stream that left, until a stream of that programme and kind
   /// starts one; no time stamp of a stream that goes on looks here. At most one for each kind of each programme, and
   /// at most `kMostLeftLines`.

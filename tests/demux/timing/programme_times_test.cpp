@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <string>
 #include <tuple>
@@ -559,33 +560,57 @@ TEST(ProgrammeTimes, TakeStreamsFoundBeforeTheirPmtIntoItsProgramme) {
 // give: its first units after each return lie as far from the other programme's as before, and are marked.
 TEST(ProgrammeTimes, GoOnForAProgrammeThatLeavesThePatAndComesBack) {
   const Bytes stream = ReturningProgramme({{5, 13}, {17, 25}}).stream;
-  for (const size_t block : {1'316, 65'536}) {
-    SCOPED_TRACE(testing::Message() << "blocks of " << block);
-    RecordingHost host;
-    host.Push(stream, block);
-    host.Finish();
-    ASSERT_EQ(host.pins.size(), 4u);
-    std::map<uint16_t, int64_t> offsets;  // of each PID's line from its own time stamps
-    for (const RecordingPin& pin : host.pins) {
-      SCOPED_TRACE(pin.name);
-      int returns = 0;
-      int64_t previous = SPL::kNoTime;
-      for (const RecordingPin::Unit& unit : pin.units) {
-        if (unit.pts == SPL::kNoTime) continue;
-        const int64_t own = unit.raw_pts * 1000 / 9;
-        if (previous != SPL::kNoTime && own - previous > 3 * kSecond) {
-          ++returns;
-          EXPECT_TRUE(unit.discontinuity) << "return " << returns;
+  // Also for pins that the host made and mapped before any data: their maps stay through the absences.
+  for (const bool mapped : {false, true}) {
+    for (const size_t block : {1'316, 65'536}) {
+      SCOPED_TRACE(testing::Message() << (mapped ? "mapped" : "made by the core") << ", blocks of " << block);
+      RecordingHost host;
+      std::deque<RecordingPin> own_pins;
+      std::vector<std::pair<uint16_t, const RecordingPin*>> pins;
+      if (mapped) {
+        host.core().ResetParser();
+        for (const uint16_t pid :
+             {kVideoPid, ReturningProgramme::kSecondVideoPid, ReturningProgramme::kSecondAudioPid}) {
+          const bool is_video = pid != ReturningProgramme::kSecondAudioPid;
+          DMX::MappingHandle handle = 0;
+          // As a host's pin, whose name gives no programme.
+          ASSERT_EQ(
+              host.core().MapPID(&own_pins.emplace_back(), pid, StreamIdentifier::kUndefinedProgram,
+                                 DMX::PidContent::kElementaryStream,
+                                 is_video ? DMX::StreamCategory::kVideo : DMX::StreamCategory::kAudio,
+                                 is_video ? DMX::OutputType::kMpegVideo : DMX::OutputType::kMpegAudio, &handle, 0),
+              S_OK);
+          pins.emplace_back(pid, &own_pins.back());
         }
-        previous = own;
-        const int64_t offset = offsets.try_emplace(pin.id.pid, own - unit.pts).first->second;
-        ASSERT_NEAR(own - unit.pts, offset, kMillisecond)
-            << "after " << returns << " returns, at byte " << unit.position;
       }
-      EXPECT_EQ(returns, pin.id.pid >= ReturningProgramme::kSecondVideoPid ? 2 : 0);
+      host.Push(stream, block);
+      host.Finish();
+      if (!mapped) {
+        ASSERT_EQ(host.pins.size(), 4u);
+        for (const RecordingPin& pin : host.pins) pins.emplace_back(static_cast<uint16_t>(pin.id.pid), &pin);
+      }
+      std::map<uint16_t, int64_t> offsets;  // of each PID's line from its own time stamps
+      for (const auto& [pid, pin] : pins) {
+        SCOPED_TRACE(pid);
+        int returns = 0;
+        int64_t previous = SPL::kNoTime;
+        for (const RecordingPin::Unit& unit : pin->units) {
+          if (unit.pts == SPL::kNoTime) continue;
+          const int64_t own = unit.raw_pts * 1000 / 9;
+          if (previous != SPL::kNoTime && own - previous > 3 * kSecond) {
+            ++returns;
+            EXPECT_TRUE(unit.discontinuity) << "return " << returns;
+          }
+          previous = own;
+          const int64_t offset = offsets.try_emplace(pid, own - unit.pts).first->second;
+          ASSERT_NEAR(own - unit.pts, offset, kMillisecond)
+              << "after " << returns << " returns, at byte " << unit.position;
+        }
+        EXPECT_EQ(returns, pid >= ReturningProgramme::kSecondVideoPid ? 2 : 0);
+      }
+      // ffmpeg's programmes start together on one clock: their lines have one origin, which the absences leave.
+      EXPECT_NEAR(offsets.at(ReturningProgramme::kSecondVideoPid) - offsets.at(kVideoPid), 0, 100 * kMillisecond);
     }
-    // ffmpeg's programmes start together on one clock: their lines have one origin, which the absences leave.
-    EXPECT_NEAR(offsets.at(ReturningProgramme::kSecondVideoPid) - offsets.at(kVideoPid), 0, 100 * kMillisecond);
   }
 }
 
