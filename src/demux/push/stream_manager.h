@@ -35,6 +35,7 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
   const std::optional<LanguageCode>& GetLanguage() const { return info_.language; }
   bool IsMediaStream() const override;
   void SetFlag() override { MarkDiscontinuity(true); }
+  void Resume() override;
   /// Whether the time line has been moved, or the input interrupted, since the last unit went out; clears the mark.
   bool TakeDiscontinuityMark() {
     const bool marked = (out_of_line_ & kMark) != 0;

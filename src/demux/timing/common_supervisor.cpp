@@ -111,7 +111,7 @@ int64_t TimeSupervisorCommon::ProcessTime(int64_t original_pts, int64_t accumula
         resumed != kNoTime) {
       stream.Reset();
       initial_offset = resumed;
-      info.SetFlag();
+      info.Resume();
     }
     stream.ProcessTime(original_pts, accumulated_pts, initial_offset, decode_delay);
     // It carries on the line that one of its kind left, if any.

@@ -607,6 +607,7 @@ TEST(ProgrammeTimes, GoOnForAProgrammeThatLeavesThePatAndComesBack) {
               << "after " << returns << " returns, at byte " << unit.position;
         }
         EXPECT_EQ(returns, pid >= ReturningProgramme::kSecondVideoPid ? 2 : 0);
+        EXPECT_EQ(pin->resumed, returns) << "new segments";
       }
       // ffmpeg's programmes start together on one clock: their lines have one origin, which the absences leave.
       EXPECT_NEAR(offsets.at(ReturningProgramme::kSecondVideoPid) - offsets.at(kVideoPid), 0, 100 * kMillisecond);

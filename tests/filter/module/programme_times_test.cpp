@@ -213,31 +213,48 @@ TEST_F(ProgrammeTimes, GoOnAtThePresentTimeForPinsMappedToAnotherProgrammeWhileR
 // give, and the first sample of each of its pins after each return is marked.
 TEST_F(ProgrammeTimes, GoOnForAProgrammeThatLeavesThePatAndComesBack) {
   const Bytes stream = ReturningProgramme({{5, 13}, {17, 25}}).stream;
-  FilterGraph host;
-  host.Configure(param::kMediaTimeMode, VT_I4, 1);
-  host.Play(stream);
-  std::map<UINT32, std::vector<Timed>> samples;
-  for (const auto& pin : host.OutputPins()) {
-    UINT32 pid = 0;
-    ASSERT_EQ(dshow::Query<IDemuxStreamInfo>(pin.get())->GetPid(&pid), S_OK);
-    Record(host.AddSink(*pin), samples[pid]);
-  }
-  ASSERT_EQ(samples.size(), 4u);
-  host.Play(stream);
-  for (const auto& [pid, timed] : samples) {
-    SCOPED_TRACE(testing::Message() << "PID " << pid);
-    ASSERT_FALSE(timed.empty());
-    const int64_t base = timed.front().pts - timed.front().start;
-    int returns = 0;
-    for (size_t i = 0; i < timed.size(); ++i) {
-      if (i > 0 && timed[i].pts - timed[i - 1].pts > 3 * kSecond) {
-        ++returns;
-        EXPECT_TRUE(timed[i].marked) << "sample " << i;
+  // Also on pins that the host made and mapped before any data, whose maps stay through the absences.
+  for (const bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "mapped" : "made by the filter");
+    FilterGraph host;
+    host.Configure(param::kMediaTimeMode, VT_I4, 1);
+    std::map<UINT32, std::vector<Timed>> samples;
+    if (mapped) {
+      for (ULONG pid : {ULONG{kVideoPid}, ULONG{ReturningProgramme::kSecondVideoPid}}) {
+        Record(host.MapPid(pid, MEDIA_ELEMENTARY_STREAM, kVideoType), samples[pid]);
       }
-      ASSERT_NEAR(timed[i].start, timed[i].pts - base, kMillisecond) << "sample " << i << ", after " << returns;
+      Record(host.MapPid(ReturningProgramme::kSecondAudioPid, MEDIA_ELEMENTARY_STREAM, kAudioType),
+             samples[ReturningProgramme::kSecondAudioPid]);
+      host.Run();
+      ASSERT_EQ(host.Push(stream), S_OK);
+      EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
+      for (const auto& sink : host.sinks) EXPECT_TRUE(sink->pin.AwaitEnd());
+      host.Stop();
+    } else {
+      host.Play(stream);
+      for (const auto& pin : host.OutputPins()) {
+        UINT32 pid = 0;
+        ASSERT_EQ(dshow::Query<IDemuxStreamInfo>(pin.get())->GetPid(&pid), S_OK);
+        Record(host.AddSink(*pin), samples[pid]);
+      }
+      ASSERT_EQ(samples.size(), 4u);
+      host.Play(stream);
     }
-    EXPECT_EQ(returns, pid >= ReturningProgramme::kSecondVideoPid ? 2 : 0);
-    EXPECT_EQ(std::ranges::count(timed, true, &Timed::marked), 1 + returns);
+    for (const auto& [pid, timed] : samples) {
+      SCOPED_TRACE(testing::Message() << "PID " << pid);
+      ASSERT_FALSE(timed.empty());
+      const int64_t base = timed.front().pts - timed.front().start;
+      int returns = 0;
+      for (size_t i = 0; i < timed.size(); ++i) {
+        if (i > 0 && timed[i].pts - timed[i - 1].pts > 3 * kSecond) {
+          ++returns;
+          EXPECT_TRUE(timed[i].marked) << "sample " << i;
+        }
+        ASSERT_NEAR(timed[i].start, timed[i].pts - base, kMillisecond) << "sample " << i << ", after " << returns;
+      }
+      EXPECT_EQ(returns, pid >= ReturningProgramme::kSecondVideoPid ? 2 : 0);
+      EXPECT_EQ(std::ranges::count(timed, true, &Timed::marked), 1 + returns);
+    }
   }
 }
 
