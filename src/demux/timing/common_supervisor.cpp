@@ -269,16 +269,18 @@ int64_t TimeSupervisorCommon::RunningTime(uint32_t program_number) const {
 int64_t TimeSupervisorCommon::ResumeOffset(const TimeSupervisorStream& stream, int64_t original_pts,
                                            int64_t decode_delay) const {
   const TimeSupervisorStream::TimeBase& base = stream.base;
-  const int64_t running = RunningTime(IdOf(stream).program_number);
   const int64_t last = base.AdjustedDecodeTime();
-  if (running == kNoTime || last == kNoTime || base.DecodeTime() == kNoTime) return kNoTime;
-  const int64_t away = SaturatedSubtract(running, last);
-  if (away <= jump_threshold_) return kNoTime;
+  if (last == kNoTime || base.DecodeTime() == kNoTime) return kNoTime;
   const int64_t decode_time = SaturatedSubtract(original_pts, decode_delay);
   const int64_t wrap = WrapCorrection(decode_time, base.DecodeTime(), kPtsRange);
   const int64_t step = SaturatedSubtract(SaturatedAdd(decode_time, wrap), base.DecodeTime());
-  // Time stamps that go on from where they stopped, as a source that paused gives them, go on so.
+  // Time stamps that go on from where they stopped, as a source that paused gives them, go on so. Nearly every time
+  // stamp ends here, before the other programmes' streams are looked at.
   if (Distance(step, 0) <= jump_threshold_) return kNoTime;
+  const int64_t running = RunningTime(IdOf(stream).program_number);
+  if (running == kNoTime) return kNoTime;
+  const int64_t away = SaturatedSubtract(running, last);
+  if (away <= jump_threshold_) return kNoTime;
   LOG_COMMON(kDebug, "%s goes on after %s without time stamps, while other programmes went on", ID_TEXT(IdOf(stream)),
              TIME_TEXT(away));
   // Its clock went on meanwhile as theirs did, as where the multiplex only left its programme out.
