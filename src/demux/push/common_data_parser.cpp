@@ -1,6 +1,7 @@
 // Parsing, and the probes that decide which parser to make. The host's mappings are in stream_mapping.cpp.
 #include "demux/push/common_data_parser.h"
 
+#include "demux/push/access_point.h"
 #include "demux/push/processors.h"
 #include "spl/detect/detect_private_ps.h"
 #include "spl/h263/stream_descriptor.h"
@@ -51,6 +52,7 @@ void CommonDataParser::Reset() {
   bare_tee_.sinks.clear();
   counters_.Clear();
   detection_done_ = start_up_open_ = false;
+  video_access_point_.reset();
 }
 
 void CommonDataParser::Flush() {
@@ -62,6 +64,7 @@ void CommonDataParser::Flush() {
 }
 
 HRESULT CommonDataParser::DetectContainer(const uint8_t* data, uint32_t size) {
+  video_access_point_.reset();  // each attempt's probes find it anew
   if (DetectTransportStream(data, size) == S_OK) return S_OK;
   if (SPL_PS::DetectPES::DetectProgramStream(data, size) || SPL_PS::DetectPES::DetectPESStream(data, size)) {
     return StartContainer<ProgramProcessor>(kProgram);
@@ -115,24 +118,46 @@ E_STREAM_TYPE CommonDataParser::ProbeBareAudio(const uint8_t* data, uint32_t siz
 }
 
 HRESULT CommonDataParser::DetectVideoElementary(const uint8_t* data, uint32_t size, bool final) {
+  video_access_point_.reset();
+  // Where a probe has found parameter sets, the output begins with their access unit, and a probe that waits behind
+  // them for its picture goes on from there.
+  const auto access_point = [&](AccessUnitSyntax syntax, const SPL::BaseStreamDescriptor& descriptor) {
+    const std::optional<uint32_t> found = AccessPointOf(syntax, data, size, descriptor.GetProbeEnd());
+    if (found && (!video_access_point_ || *found < *video_access_point_)) video_access_point_ = found;
+  };
   if (SPL_VES::VESStreamDetector mpeg; mpeg.Detect(data, size, true)) {
+    access_point(AccessUnitSyntax::kMpegVideo, mpeg);
     return StartBare<MpegVideoProcessor>(mpeg.sequence_extension.IsValid() ? kMpegVideo : kMpeg1Video, L"VES", mpeg,
                                          mpeg.sequence_header.frame_duration);
+  } else if (mpeg.sequence_header.IsValid()) {
+    access_point(AccessUnitSyntax::kMpegVideo, mpeg);
   }
   if (SPL_H264::H264StreamDescriptor h264; h264.Detect(data, size, final, false)) {
+    video_access_point_.reset();
+    access_point(AccessUnitSyntax::kH264, h264);
     return StartBare<H264Processor>(kH264, L"AVC", h264, h264.sps.GetFrameDuration());
+  } else if (h264.sps.IsValid()) {
+    access_point(AccessUnitSyntax::kH264, h264);
   }
   if (SPL_MPEG4::MPEG4StreamDescriptor mpeg4; mpeg4.Detect(data, size, true)) {
+    video_access_point_.reset();
     return StartBare<Mpeg4Processor>(kMpeg4Video, L"MPEG4", mpeg4);
   }
   if (SPL_VC1::VC1StreamDescriptor vc1; vc1.Detect(data, size)) {
+    video_access_point_.reset();
     return StartBare<Vc1Processor>(kVc1, L"VC1", vc1, vc1.sequence_layer.GetFrameDuration());
   }
   if (SPL_H263::H263StreamDescriptor h263; h263.Detect(data, size)) {
+    video_access_point_.reset();
     return StartBare<H263Processor>(kH263, L"H263", h263);
   }
   if (SPL_HEVC::HEVCDescriptor hevc; hevc.Detect(data, size)) {
-    return hevc.IsValid() ? StartBare<HevcProcessor>(kHevc, L"HEVC", hevc) : E_ABORT;
+    if (!hevc.IsValid()) return E_ABORT;
+    video_access_point_.reset();
+    access_point(AccessUnitSyntax::kHevc, hevc);
+    return StartBare<HevcProcessor>(kHevc, L"HEVC", hevc);
+  } else if (hevc.vps.IsValid()) {
+    access_point(AccessUnitSyntax::kHevc, hevc);
   }
   return S_FALSE;
 }

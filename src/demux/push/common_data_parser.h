@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "demux/config.h"
 #include "demux/dispatch.h"
@@ -54,6 +55,10 @@ class CommonDataParser {
   /// The PID's lost packets.
   int64_t GetPidCounter(uint16_t pid) const;
   void SetStreamTypeMapping(uint16_t stream_type, uint16_t value);
+  /// Of the bytes that the video probes read last: where the access unit of the parameter sets lies that a bare video
+  /// stream's output begins with, once detected; while not, that of the sets behind which a probe waits for their
+  /// picture. None for neither.
+  std::optional<uint32_t> GetVideoAccessPoint() const { return video_access_point_; }
   /// The host has said that the input is a transport stream. A reset does not forget it.
   void SetDeclaredTransport(bool declared) { declared_transport_ = declared; }
 
@@ -142,6 +147,7 @@ class CommonDataParser {
   std::map<MappingHandle, Mapping> mappings_;
   std::map<MappingHandle, PacketisedEntry> packetised_;  // those that move with a new parser
   SinkTee bare_tee_;                                     ///< The sink of a bare stream, once the host maps it.
+  std::optional<uint32_t> video_access_point_;
   /// A mapping has made the parser before any input, which may be of another kind.
   bool settling_ = false;
   MappingHandle last_mapping_ = 0;

@@ -86,6 +86,9 @@ class DataDispatcher final : public IDataDispatcher {
   uint32_t ProcessCarried(int64_t position, const uint8_t* data, uint32_t size, bool final);
   bool IsDetectionDue(uint32_t previous_size, bool final);
   bool IsDetectionBufferFull();
+  /// Instead of dropping the full buffer of an input not known yet: drops only what lies before the parameter sets of
+  /// bare video that a probe has found, and grows the buffer if they and what follows them would fill it.
+  bool KeepsVideoAccessPoint();
   /// Whether a transport stream waits for its tables in a buffer that can grow no further.
   bool AwaitsTablesAtLastCapacity();
   TsInitOptions BuildTsInitOptions() const;

@@ -214,11 +214,37 @@ uint32_t DataDispatcher::Detect(const uint8_t* data, uint32_t size, bool final) 
       buffer_position_ += dropped;
       return size;
     }
+    if (KeepsVideoAccessPoint()) return size;
     detection_buffer_.Clear();
     buffer_position_ += kept;
     return kept - previous;
   }
   return size;
+}
+
+// A bare video stream's intra picture may be larger than the window, so the parameter sets that lead it stay, with
+// what follows them; the window slides on from there. Past them only the next picture group would have such sets.
+bool DataDispatcher::KeepsVideoAccessPoint() {
+  const std::optional<uint32_t> access_point = parser_.GetVideoAccessPoint();
+  const uint32_t buffered = detection_buffer_.GetDataSize();
+  if (!access_point || *access_point >= buffered) return false;
+  const uint32_t left = buffered - *access_point;
+  // The buffer is full at half its capacity: an eighth more must come before the probes read it all again, so that
+  // they read each byte a bounded number of times however little a probe moves on.
+  const auto fits = [left](uint32_t capacity) { return left <= capacity / 2 - capacity / 8; };
+  uint32_t capacity = detection_buffer_.GetCapacity();
+  while (!fits(capacity) && capacity < kLaterDetectionCapacity) {
+    capacity = std::min(2 * capacity, kLaterDetectionCapacity);
+  }
+  if (!fits(capacity)) return false;
+  if (capacity != detection_buffer_.GetCapacity()) {
+    if (!detection_buffer_.Grow(capacity)) return false;
+    LOG_PUSH(kDebug, "Init buffer grown to %u bytes for the video's first picture", capacity);
+  }
+  detection_buffer_.Consume(static_cast<int32_t>(*access_point));
+  detection_buffer_.Compact();
+  buffer_position_ += *access_point;
+  return true;
 }
 
 uint32_t DataDispatcher::BufferForDetection(const uint8_t* data, uint32_t size) {

@@ -101,7 +101,7 @@ HRESULT DataParser::Init(int64_t position, const uint8_t* data, uint32_t* size, 
     return result;
   }
   if (starting && IsBare()) {
-    *size = processor_->Process(position, data, *size, final);
+    *size = ProcessBare(position, data, *size, final);
   } else {
     InitDetect(position, data, size, final);
   }
@@ -131,7 +131,7 @@ HRESULT DataParser::InitConfigured(int64_t position, const uint8_t* data, uint32
       break;
   }
   start_up_open_ = false;
-  *size = processor_->Process(position, data, *size, final);
+  *size = IsBare() ? ProcessBare(position, data, *size, final) : processor_->Process(position, data, *size, final);
   return S_OK;
 }
 
@@ -145,6 +145,13 @@ HRESULT DataParser::InitDetectTypeAudio(const uint8_t* data, uint32_t size) {
   const E_STREAM_TYPE type = GetStreamType();
   LOG_PUSH(kVerbose, "%s only", type == kAc3 ? "AC3" : type == kAac ? "AAC" : "AES");
   return S_OK;
+}
+
+// What comes before the access unit of the parameter sets that detection found cannot be decoded, and how much of it
+// the detection buffer held would depend on how the input came in blocks.
+uint32_t DataParser::ProcessBare(int64_t position, const uint8_t* data, uint32_t size, bool final) {
+  const uint32_t skipped = std::min(GetVideoAccessPoint().value_or(0), size);
+  return skipped + processor_->Process(position + skipped, data + skipped, size - skipped, final);
 }
 
 bool DataParser::IsBare() const {
@@ -178,8 +185,12 @@ void DataParser::InitDetect(int64_t position, const uint8_t* data, uint32_t* siz
     SetProbedEnd(static_cast<uint64_t>(position) + buffered);
     processor_->Reset();
     const uint32_t consumed = processor_->Process(position, data, buffered, final);
-    // A packet that runs on is continued by the next block, unless some of its bytes are left behind here.
-    if (consumed != buffered) processor_->Reset();
+    // A packet that runs on is continued by the next block, unless some of its bytes are left behind here: then the
+    // caller offers them again, with the rest of that packet behind them.
+    if (consumed != buffered) {
+      processor_->Reset();
+      *size = consumed;
+    }
   }
 }
 

@@ -69,6 +69,8 @@ class DataParser final : public CommonDataParser {
   HRESULT InitDetectType(const uint8_t* data, uint32_t size, bool final);
   /// A bare stream is known from its first bytes, which are its first units as well.
   bool IsBare() const;
+  /// Has the bare stream's parser process the bytes from the video's access point on; returns the bytes consumed.
+  uint32_t ProcessBare(int64_t position, const uint8_t* data, uint32_t size, bool final);
   HRESULT InitDetectTypeAudio(const uint8_t* data, uint32_t size);
   void InitDetect(int64_t position, const uint8_t* data, uint32_t* size, bool final);
   HRESULT InitDetectTS(int64_t position, const uint8_t* data, uint32_t* size, bool final);

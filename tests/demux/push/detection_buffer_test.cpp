@@ -84,9 +84,11 @@ void ExpectStreamsOfFfmpeg(const std::string& path, const std::vector<std::pair<
 
 // Detection ends at a block's end, and what it read reaches the outputs: each stream comes out whole, as ffmpeg
 // reads it, whether the input comes in one block or in many. A program or system stream settles its streams in the
-// first pass over the buffer, or at the end of a short input.
+// first pass over the buffer, or at the end of a short input; at 4 Mbit/s that pass ends within a pack, which the
+// next block completes.
 TEST(DetectionBuffer, WhatDetectionReadReachesTheOutputsHoweverTheInputIsCut) {
   const std::string four_seconds = "-f lavfi -i testsrc2=d=4 -f lavfi -i sine=d=4 -c:a mp2 ";
+  const std::string fast = four_seconds + "-b:v 4M ";
   const struct {
     std::string path;
     std::vector<std::pair<std::string, std::string>> outputs;  // name, ffmpeg's stream
@@ -96,6 +98,8 @@ TEST(DetectionBuffer, WhatDetectionReadReachesTheOutputsHoweverTheInputIsCut) {
       {PlainClip("vob"), {{"Audio", "a:0"}, {"Video", "v:0"}}},
       {Ffmpeg("long.vob", four_seconds + "-c:v mpeg2video -f vob"), {{"Audio", "a:0"}, {"Video", "v:0"}}},
       {Ffmpeg("long.mpg", four_seconds + "-c:v mpeg1video -f mpeg"), {{"Audio", "a:0"}, {"Video", "v:0"}}},
+      {Ffmpeg("fast.vob", fast + "-c:v mpeg2video -f vob"), {{"Audio", "a:0"}, {"Video", "v:0"}}},
+      {Ffmpeg("fast.mpg", fast + "-c:v mpeg1video -f mpeg"), {{"Audio", "a:0"}, {"Video", "v:0"}}},
   };
   for (const auto& [path, outputs] : cases) ExpectStreamsOfFfmpeg(path, outputs);
 }

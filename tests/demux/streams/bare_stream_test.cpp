@@ -108,6 +108,51 @@ Bytes Id3Tag(uint8_t flags, ByteSpan frames) {
   return tag;
 }
 
+// A live source is joined anywhere, and its intra pictures may be larger than the window in which detection looks for
+// the kind of input. The output begins with the access unit of the first parameter sets behind the join, ffprobe's
+// first key packet there, however the input is cut into blocks.
+TEST(BareVideo, BeginsAtItsFirstParameterSetsHoweverLargeItsPictures) {
+  const struct {
+    const char* name;
+    const char* arguments;
+    const char* output;
+    /// ffmpeg leaves the zero_byte of the VPS's start code, which begins the access unit (ITU-T H.265, B.2.2), with
+    /// the packet before.
+    bool zero_byte_before_key = false;
+  } kCodecs[] = {
+      {"H.264", "-c:v libx264 -preset ultrafast -sc_threshold 0 -qp 6 -f h264", "AVC"},
+      {"HEVC", "-c:v libx265 -preset ultrafast -x265-params log-level=none:scenecut=0:repeat-headers=1:qp=2 -f hevc",
+       "HEVC", true},
+      {"MPEG-2", "-c:v mpeg2video -sc_threshold 1000000000 -q:v 1 -f mpeg2video", "VES"},
+  };
+  for (const auto& codec : kCodecs) {
+    // Intra pictures of 1.3 to 1.7 MB, two picture groups.
+    const std::string path =
+        Ffmpeg("large.bin", std::string("-f lavfi -i cellauto=s=1280x720:r=25 -t 3 -g 50 ") + codec.arguments);
+    const Bytes input = ReadFile(path);
+    std::vector<size_t> keys;
+    for (const Record& packet : Ffprobe(path, "-show_packets")) {
+      if (!packet.Text("flags").starts_with('K')) continue;
+      const auto key = static_cast<size_t>(packet.Number("pos"));
+      keys.push_back(key - (codec.zero_byte_before_key && key > 0 && input[key - 1] == 0));
+    }
+    ASSERT_EQ(keys.size(), 2u) << codec.name;
+    ASSERT_GT(keys[1] - keys[0], size_t{1'500'000}) << codec.name;
+    // From the start, and joined within the first intra picture.
+    for (const size_t join : {size_t{0}, size_t{100'000}}) {
+      const size_t begin = *std::ranges::find_if(keys, [&](size_t key) { return key >= join; });
+      for (const size_t block_size : {size_t{188}, size_t{1'316}, size_t{65'536}}) {
+        SCOPED_TRACE(testing::Message() << codec.name << ", joined at " << join << ", blocks of " << block_size);
+        RecordingHost host(WithoutTimeProcessing());
+        host.PushToEnd(ByteSpan(input).subspan(join), block_size);
+        EXPECT_EQ(host.PinNames(), std::vector<std::string>{codec.output});
+        if (host.pins.empty()) continue;
+        EXPECT_TRUE(SameBytes(host.pins.front().bytes, ByteSpan(input).subspan(begin)));
+      }
+    }
+  }
+}
+
 TEST(BareAudio, PassesTheId3TagsThatItBeginsWithByTheirSize) {
   const Bytes adts = ReadFile(Clip("bare.aac", "-map 1 -c:a aac -f adts"));
   // Tags that hold ADTS frames themselves, which must not be taken for the stream's.
