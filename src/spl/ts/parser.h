@@ -122,9 +122,10 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
 
  private:
   /// Out of line, so that the loop's registers are saved once for the run and not for each packet that it tests.
+  /// `hand` is a copy, so that what it refers to need not be read again behind each call that it makes.
   template <class Hand>
   [[gnu::noinline]] uint32_t FollowStrideFrom(uint32_t offset, TSTransportStreamParserConsumer& consumer,
-                                              uint64_t position, Hand& hand) {
+                                              uint64_t position, Hand hand) {
     // Read once for the run: nothing in it changes them.
     const uint8_t* const data = ScanPointer() - offset;
     const uint32_t size = offset + static_cast<uint32_t>(GetBytesLeft());
