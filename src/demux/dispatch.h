@@ -52,6 +52,8 @@ class IDataDispatcher {
   /// The sink for an output that exists already; null when memory runs out.
   virtual IDataDispatcherCallback* AddStream(const StreamIdentifier& id, IDemuxerPinOutput* pin,
                                              const DispatcherInfo& info) = 0;
+  /// The host's mapping for which `AddStream` gave the sink has ended, and nothing feeds the sink any more: it goes.
+  virtual void RemoveStream(IDataDispatcherCallback& /*sink*/) {}
 
   virtual void OnPAT(const SPL_TS::TSTablePAT& pat) = 0;
   virtual void OnPMT(const SPL_TS::TSTablePMT& pmt) = 0;

@@ -128,15 +128,20 @@ class CommonDataParser {
                                       IDataDispatcherCallback& sink);
   template <class Processor>
   HRESULT MapBareVideo(E_STREAM_TYPE type, IDemuxerPinOutput* pin, MappingHandle* mapping);
-  HRESULT Register(MappingHandle* mapping, std::function<void()> undo);
+  /// `sink` is the one that the dispatcher's `AddStream` gave for the mapping, which goes with it.
+  HRESULT Register(MappingHandle* mapping, std::function<void()> undo, IDataDispatcherCallback& sink);
   void Unmap(MappingHandle mapping);
 
   std::atomic<E_STREAM_TYPE> type_ = E_STREAM_TYPE::kUnknown;
   std::atomic<bool> declared_transport_ = false;
   STREAMS::TransportCounters counters_;
-  std::map<MappingHandle, std::function<void()>> mappings_;  // what ends each
-  std::map<MappingHandle, PacketisedEntry> packetised_;      // those that move with a new parser
-  SinkTee bare_tee_;                                         ///< The sink of a bare stream, once the host maps it.
+  struct Mapping {
+    std::function<void()> undo;  ///< What ends it, but for its sink.
+    IDataDispatcherCallback* sink;
+  };
+  std::map<MappingHandle, Mapping> mappings_;
+  std::map<MappingHandle, PacketisedEntry> packetised_;  // those that move with a new parser
+  SinkTee bare_tee_;                                     ///< The sink of a bare stream, once the host maps it.
   /// A mapping has made the parser before any input, which may be of another kind.
   bool settling_ = false;
   MappingHandle last_mapping_ = 0;

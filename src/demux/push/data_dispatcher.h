@@ -40,6 +40,7 @@ class DataDispatcher final : public IDataDispatcher {
                                               const DispatcherInfo& info) override;
   IDataDispatcherCallback* AddStream(const StreamIdentifier& id, IDemuxerPinOutput* pin,
                                      const DispatcherInfo& info) override;
+  void RemoveStream(IDataDispatcherCallback& sink) override;
   void OnData(ElementaryStream& record, const StreamIdentifier& id, const Unit& unit);
 
   void OnPAT(const SPL_TS::TSTablePAT& pat) override { programs_.OnPAT(pat); }

@@ -14,6 +14,12 @@ bool ElementaryStream::IsMediaStream() const {
   return type != OutputType::kSpliceInfo && type != OutputType::kTeletext && type != OutputType::kDvbSubtitle;
 }
 
+void ElementaryStream::Resume() {
+  MarkDiscontinuity(true);
+  // A new segment, whatever the settings say of discontinuities for lost data, as for a programme that comes back.
+  if (pin_) pin_->Resume();
+}
+
 ElementaryStream* StreamManager::AddStream(DataDispatcher& dispatcher, const StreamIdentifier& id,
                                            IDemuxerPinOutput* pin, const DispatcherInfo& info) try {
   records_.push_back(std::make_unique<ElementaryStream>(dispatcher, id, pin, info));

@@ -35,6 +35,7 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
   const std::optional<LanguageCode>& GetLanguage() const { return info_.language; }
   bool IsMediaStream() const override;
   void SetFlag() override { MarkDiscontinuity(true); }
+  void Resume() override;
   /// Whether the time line has been moved, or the input interrupted, since the last unit went out; clears the mark.
   bool TakeDiscontinuityMark() {
     const bool marked = (out_of_line_ & kMark) != 0;
@@ -116,6 +117,10 @@ class StreamManager {
   /// listed them, as the transport stream gives it to their streams; each is passed to `joined`.
   void JoinProgram(const SPL_TS::TSTablePMT& pmt, const std::function<void(ElementaryStream&)>& joined);
   void DeleteAll() { records_.clear(); }
+  /// The record goes; nothing may feed it any more.
+  void Remove(const ElementaryStream& record) {
+    std::erase_if(records_, [&record](const auto& kept) { return kept.get() == &record; });
+  }
   size_t GetCount() const { return records_.size(); }
   /// Whether the next unit of each record is marked as a discontinuity.
   void MarkDiscontinuity(bool on) {

@@ -71,7 +71,8 @@ HRESULT CommonDataParser::MapPID(IDemuxerPinOutput* pin, uint32_t pid, uint32_t 
   IDataDispatcherCallback* const sink = dispatcher_.AddStream(id, pin, {0, info.category, type});
   if (!sink) return E_OUTOFMEMORY;
   SPL::BaseRelation* const stream = AddPIDStream(transport, id, content, info, *sink);
-  return Register(mapping, [stream] { stream->Release(); });
+  return Register(
+      mapping, [stream] { stream->Release(); }, *sink);
 } catch (const std::bad_alloc&) {
   return E_OUTOFMEMORY;
 }
@@ -96,7 +97,7 @@ HRESULT CommonDataParser::MapStreamId(IDemuxerPinOutput* pin, uint32_t stream_id
       IDataDispatcherCallback* const sink =
           dispatcher_.AddStream(whole, pin, {.stream_type = static_cast<OutputType>(kPva)});
       if (!sink) return E_OUTOFMEMORY;
-      return Register(mapping, AttachPackets(processor->GetStream(), whole, offset, *sink));
+      return Register(mapping, AttachPackets(processor->GetStream(), whole, offset, *sink), *sink);
     }
     case StreamIdContent::kMpegVideoOnly:
       return MapBareVideo<MpegVideoProcessor>(type_ == kMpeg1Video ? kMpeg1Video : kMpegVideo, pin, mapping);
@@ -137,7 +138,7 @@ HRESULT CommonDataParser::MapPacketised(IDemuxerPinOutput* pin, const Packetised
   IDataDispatcherCallback* const sink =
       dispatcher_.AddStream(id, pin, {.stream_type = static_cast<OutputType>(type_.load())});
   if (!sink) return E_OUTOFMEMORY;
-  const HRESULT result = Register(mapping, AttachPacketised(request, *sink));
+  const HRESULT result = Register(mapping, AttachPacketised(request, *sink), *sink);
   packetised_.emplace(last_mapping_, PacketisedEntry{request, sink});
   return result;
 }
@@ -181,7 +182,8 @@ bool CommonDataParser::SettleMappedKind(const uint8_t* data, uint32_t size, bool
     } else {
       Create<SystemProcessor>(kSystem).GetStream().SetDispatcher(&dispatcher_, false);
     }
-    for (const auto& [handle, entry] : packetised_) mappings_[handle] = AttachPacketised(entry.request, *entry.sink);
+    for (const auto& [handle, entry] : packetised_)
+      mappings_[handle].undo = AttachPacketised(entry.request, *entry.sink);
     return true;
   }
   LOG_COMMON(kError, "the input is of another kind than the PIDs or stream ids mapped name: their mappings are ended");
@@ -261,14 +263,17 @@ HRESULT CommonDataParser::MapBareVideo(E_STREAM_TYPE type, IDemuxerPinOutput* pi
   auto* const stream = &processor->GetStream();
   bare_tee_.sinks.push_back(sink);
   stream->SetSink(&bare_tee_);
-  return Register(mapping, [this, stream, sink] {
-    std::erase(bare_tee_.sinks, sink);
-    if (bare_tee_.sinks.empty() && stream->GetSink() == &bare_tee_) stream->SetSink(nullptr);
-  });
+  return Register(
+      mapping,
+      [this, stream, sink] {
+        std::erase(bare_tee_.sinks, sink);
+        if (bare_tee_.sinks.empty() && stream->GetSink() == &bare_tee_) stream->SetSink(nullptr);
+      },
+      *sink);
 }
 
-HRESULT CommonDataParser::Register(MappingHandle* mapping, std::function<void()> undo) {
-  mappings_.emplace(++last_mapping_, std::move(undo));
+HRESULT CommonDataParser::Register(MappingHandle* mapping, std::function<void()> undo, IDataDispatcherCallback& sink) {
+  mappings_.emplace(++last_mapping_, Mapping{std::move(undo), &sink});
   if (mapping) *mapping = last_mapping_;
   detection_done_ = true;
   start_up_open_ = false;
@@ -277,7 +282,10 @@ HRESULT CommonDataParser::Register(MappingHandle* mapping, std::function<void()>
 
 void CommonDataParser::Unmap(MappingHandle mapping) {
   packetised_.erase(mapping);
-  if (const auto entry = mappings_.extract(mapping)) entry.mapped()();
+  if (const auto entry = mappings_.extract(mapping)) {
+    entry.mapped().undo();
+    dispatcher_.RemoveStream(*entry.mapped().sink);
+  }
 }
 
 }  // namespace DMX

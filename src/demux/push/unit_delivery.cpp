@@ -51,6 +51,15 @@ IDataDispatcherCallback* DataDispatcher::AddStream(const StreamIdentifier& id, I
   return record;
 }
 
+void DataDispatcher::RemoveStream(IDataDispatcherCallback& sink) {
+  auto& record = static_cast<ElementaryStream&>(sink);
+  // A host that changes its maps for months, as a viewer changes channel, would otherwise leave a record for each,
+  // which every time stamp of its programme looks at. Its time line stays for the stream of its kind that comes next.
+  time_.RemoveStream(record);
+  clock_.RemoveStream(record.GetId());
+  streams_.Remove(record);
+}
+
 void DataDispatcher::OnOutputsLeft(uint32_t pid, uint32_t program_number,
                                    std::span<const IDataDispatcherCallback* const> fed,
                                    std::span<const IDataDispatcherCallback* const> still_fed) {

@@ -106,7 +106,13 @@ int64_t TimeSupervisorCommon::ProcessTime(int64_t original_pts, int64_t accumula
     ProcessTimeForStreamWithGaps(stream, original_pts);
   } else {
     const bool starts = !stream.HasTimeLine();
-    const int64_t initial_offset = starts ? InitialOffset(stream, original_pts, decode_delay) : kNoTime;
+    int64_t initial_offset = starts ? InitialOffset(stream, original_pts, decode_delay) : kNoTime;
+    if (const int64_t resumed = starts ? kNoTime : ResumeOffset(stream, original_pts, decode_delay);
+        resumed != kNoTime) {
+      stream.Reset();
+      initial_offset = resumed;
+      info.Resume();
+    }
     stream.ProcessTime(original_pts, accumulated_pts, initial_offset, decode_delay);
     // It carries on the line that one of its kind left, if any.
     if (starts && !left_lines_.empty()) left_lines_.erase({info.GetId().program_number, info.GetTag()});
@@ -217,9 +223,16 @@ int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, 
     }
   }
   if (latest) {
+    int64_t present_time = latest->adjusted_pts;
+    // A programme that all its streams left comes back after the others have gone on without it, as a host that
+    // changes channel comes back to it: its line goes on at their present time, which its own last lies behind.
+    if (const int64_t running = latest_id ? kNoTime : RunningTime(program_number);
+        running != kNoTime && running > present_time) {
+      present_time = running;
+    }
     LOG_COMMON(kDebug, "%s joins the time line of %s at its present time %s", ID_TEXT(IdOf(stream)),
-               OwnerText(latest_id).c_str(), TIME_TEXT(latest->adjusted_pts));
-    return original_pts - latest->adjusted_pts;
+               OwnerText(latest_id).c_str(), TIME_TEXT(present_time));
+    return original_pts - present_time;
   }
 
   // The programme's first unit: its time line starts at the earliest time stamp among those that the units held
@@ -227,7 +240,52 @@ int64_t TimeSupervisorCommon::InitialOffset(const TimeSupervisorStream& stream, 
   const int64_t held = EarliestHeldPts(streams_, original_pts, jump_threshold_, [&](const TimeSupervisorStream& other) {
     return &other == &stream || (in_programme(other) && may_lead(other));
   });
-  return held == kNoTime ? original_pts : std::min(held, original_pts);
+  if (held != kNoTime) return std::min(held, original_pts);
+  // Nothing held places it: the programme comes while the others' lines run, as one that a host maps while the graph
+  // runs (a change of channel). Its line starts at their present time, as a line that started at 0 would put its units
+  // that long in the past.
+  const int64_t running = RunningTime(program_number);
+  if (running == kNoTime) return original_pts;
+  LOG_COMMON(kDebug, "%s starts the time line of its programme at the present time %s of the others",
+             ID_TEXT(IdOf(stream)), TIME_TEXT(running));
+  return SaturatedSubtract(original_pts, running);
+}
+
+int64_t TimeSupervisorCommon::RunningTime(uint32_t program_number) const {
+  int64_t running = kNoTime;
+  const auto later = [&running](int64_t time) {
+    if (time != kNoTime && (running == kNoTime || time > running)) running = time;
+  };
+  for (const TimeSupervisorStream& stream : streams_) {
+    if (IdOf(stream).program_number != program_number && !stream.HasGaps()) later(stream.base.adjusted_pts);
+  }
+  // A host that changes channel may let go of every stream of the programme that it leaves before it maps the next.
+  for (const auto& [key, left] : left_lines_) {
+    if (key.first != program_number && key.second != StreamCategory::kOther) later(left.base.adjusted_pts);
+  }
+  return running;
+}
+
+int64_t TimeSupervisorCommon::ResumeOffset(const TimeSupervisorStream& stream, int64_t original_pts,
+                                           int64_t decode_delay) const {
+  const TimeSupervisorStream::TimeBase& base = stream.base;
+  const int64_t last = base.AdjustedDecodeTime();
+  if (last == kNoTime || base.DecodeTime() == kNoTime) return kNoTime;
+  const int64_t decode_time = SaturatedSubtract(original_pts, decode_delay);
+  const int64_t wrap = WrapCorrection(decode_time, base.DecodeTime(), kPtsRange);
+  const int64_t step = SaturatedSubtract(SaturatedAdd(decode_time, wrap), base.DecodeTime());
+  // Time stamps that go on from where they stopped, as a source that paused gives them, go on so. Nearly every time
+  // stamp ends here, before the other programmes' streams are looked at.
+  if (Distance(step, 0) <= jump_threshold_) return kNoTime;
+  const int64_t running = RunningTime(IdOf(stream).program_number);
+  if (running == kNoTime) return kNoTime;
+  const int64_t away = SaturatedSubtract(running, last);
+  if (away <= jump_threshold_) return kNoTime;
+  LOG_COMMON(kDebug, "%s goes on after %s without time stamps, while other programmes went on", ID_TEXT(IdOf(stream)),
+             TIME_TEXT(away));
+  // Its clock went on meanwhile as theirs did, as where the multiplex only left its programme out.
+  if (Distance(step, away) <= jump_threshold_) return base.timebase_offset - wrap;
+  return SaturatedSubtract(decode_time, running);
 }
 
 int64_t TimeSupervisorCommon::ReturnOffset(const LeftLine& left, int64_t original_pts, int64_t decode_delay) const {

@@ -88,6 +88,8 @@ class TimeSupervisorCommon {
   uint32_t SynchronizeTimes(uint32_t program_number);
   /// Among `candidates_`, the stream whose time base the others take; `present` is the programme's `PresentTime`.
   const TimeSupervisorStream* ChooseSynchroStream(int64_t present) const;
+  /// The latest adjusted time that a stream of another programme has reached, also one that has left, or missing.
+  int64_t RunningTime(uint32_t program_number) const;
   /// The latest adjusted decode time of the programme's streams that have a time line, or missing.
   int64_t PresentTime(uint32_t program_number) const;
   /// Whether the stream's last decode time lies within the jump threshold of the programme's present time. One that
@@ -118,6 +120,11 @@ class TimeSupervisorCommon {
   /// one, as the programme comes back: the line goes on by as long as another programme has gone on meanwhile, exactly
   /// where the stream's own time stamps have gone on by about as long. Missing without such a programme.
   int64_t ReturnOffset(const LeftLine& left, int64_t original_pts, int64_t decode_delay) const;
+  /// The offset with which a stream that has a line starts it anew, where its time stamps have stopped for longer than
+  /// a jump while other programmes' went on, and its next lies beyond a jump from its last, as a host's map of a
+  /// programme that left the multiplex for a while has them: as `ReturnOffset` for a line that was left. Missing for
+  /// any other time stamp.
+  int64_t ResumeOffset(const TimeSupervisorStream& stream, int64_t original_pts, int64_t decode_delay) const;
   /// By programme and kind, the time line of the last stream that left, until a stream of that programme and kind
   /// starts one; no time stamp of a stream that goes on looks here. At most one for each kind of each programme, and
   /// at most `kMostLeftLines`.

@@ -20,6 +20,8 @@ class IStreamInfo {
   virtual bool IsMediaStream() const = 0;
   /// Marks that the stream's time has jumped.
   virtual void SetFlag() = 0;
+  /// The stream goes on after its time stamps stopped for a while: its next unit begins a new stretch of it.
+  virtual void Resume() { SetFlag(); }
 
  protected:
   ~IStreamInfo() = default;

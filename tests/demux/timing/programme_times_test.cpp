@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "demux/support/media.h"
@@ -426,6 +428,110 @@ TEST(ProgrammeTimes, GoOnForAPinWhoseMapChangesWhileRunning) {
   }
 }
 
+// A host that changes channel while it runs maps its pins to another programme's PIDs, whose time stamps lie on
+// that programme's clock, unrelated to the line that the pins followed: each pin goes on at the present time, marked,
+// and each programme's audio and video keep the distance that ffprobe reads between them. So does a programme that the
+// host comes back to after longer than a jump, whose own line lies that far behind. Started at 0, or where it was
+// left, the programme's units would lie seconds in the past of a graph that has run that long.
+TEST(ProgrammeTimes, GoOnAtThePresentTimeForPinsMappedToAnotherProgrammeWhileRunning) {
+  constexpr uint16_t kOtherVideoPid = 0x102, kOtherAudioPid = 0x103;
+  const std::string path = Ffmpeg("two_programmes.ts",
+                                  "-f lavfi -i testsrc2=s=176x144:r=25:d=8 -f lavfi -i sine=r=48000:d=8 -f lavfi -i "
+                                  "testsrc2=s=176x144:r=25:d=8 -f lavfi -i sine=r=48000:f=660:d=8 -map 0 -map 1 -map "
+                                  "2 -map 3 -c:v mpeg2video -c:a mp2 -program st=0:st=1 -program st=2:st=3");
+  const ProgrammeStart source(path);
+  const Bytes stream = ReadFile(path);
+  struct Change {
+    double at;  ///< Share of the input before it.
+    bool video;
+    uint16_t pid;
+  };
+  const struct {
+    const char* name;
+    std::vector<Change> changes;
+  } cases[] = {
+      {"both pins at once", {{0.5, true, kOtherVideoPid}, {0.5, false, kOtherAudioPid}}},
+      {"one pin after the other", {{0.5, true, kOtherVideoPid}, {0.6, false, kOtherAudioPid}}},
+      {"and back after 4 s",
+       {{0.25, true, kOtherVideoPid},
+        {0.25, false, kOtherAudioPid},
+        {0.75, true, kVideoPid},
+        {0.75, false, kAudioPid}}},
+  };
+  for (const auto& [name, changes] : cases) {
+    SCOPED_TRACE(name);
+    RecordingHost host;
+    host.core().ResetParser();
+    RecordingPin video, audio;
+    std::map<const RecordingPin*, std::pair<uint16_t, DMX::MappingHandle>> maps;
+    const auto map = [&](RecordingPin& pin, uint16_t pid) {
+      const bool is_video = &pin == &video;
+      ASSERT_EQ(host.core().MapPID(&pin, pid, StreamIdentifier::kUndefinedProgram, DMX::PidContent::kElementaryStream,
+                                   is_video ? DMX::StreamCategory::kVideo : DMX::StreamCategory::kAudio,
+                                   is_video ? DMX::OutputType::kMpegVideo : DMX::OutputType::kMpegAudio,
+                                   &maps[&pin].second, 0),
+                S_OK);
+      maps[&pin].first = pid;
+    };
+    map(video, kVideoPid);
+    map(audio, kAudioPid);
+    // Where each pin's stretches begin, and the latest time that either pin had reached by then, and their PIDs.
+    std::map<const RecordingPin*, std::vector<std::pair<size_t, int64_t>>> stretches{{&video, {{0, SPL::kNoTime}}},
+                                                                                     {&audio, {{0, SPL::kNoTime}}}};
+    std::map<const RecordingPin*, std::vector<uint16_t>> pids{{&video, {kVideoPid}}, {&audio, {kAudioPid}}};
+    size_t pushed = 0;
+    for (const Change& change : changes) {
+      const size_t end = static_cast<size_t>(static_cast<double>(stream.size()) * change.at) / 188 * 188;
+      host.Push(ByteSpan(stream).subspan(pushed, end - pushed), 1316);
+      pushed = end;
+      RecordingPin& pin = change.video ? video : audio;
+      const int64_t present = std::max(video.Times().back(), audio.Times().back());
+      ASSERT_GT(present, kSecond);
+      stretches[&pin].emplace_back(pin.units.size(), present);
+      pids[&pin].push_back(change.pid);
+      ASSERT_EQ(host.core().UnmapPID(&pin, maps[&pin].second, maps[&pin].first), S_OK);
+      map(pin, change.pid);
+    }
+    host.Push(ByteSpan(stream).subspan(pushed), 1316);
+    host.Finish();
+
+    // Of each stretch, the same on both pins: the stretch's own time stamp less its time on the line.
+    std::map<const RecordingPin*, std::vector<int64_t>> offsets;
+    for (const RecordingPin* pin : {&video, &audio}) {
+      const auto& begins = stretches[pin];
+      for (size_t stretch = 0; stretch < begins.size(); ++stretch) {
+        SCOPED_TRACE(testing::Message() << (pin == &video ? "video" : "audio") << ", stretch " << stretch);
+        const auto [begin, present] = begins[stretch];
+        const size_t end = stretch + 1 < begins.size() ? begins[stretch + 1].first : pin->units.size();
+        ASSERT_LT(begin, end);
+        if (stretch > 0) {
+          EXPECT_TRUE(pin->units[begin].discontinuity);
+        }
+        int64_t offset = SPL::kNoTime;
+        for (size_t unit = begin; unit < end; ++unit) {
+          const RecordingPin::Unit& each = pin->units[unit];
+          if (each.pts == SPL::kNoTime || each.raw_pts == SPL::kNoTime) continue;
+          const int64_t own = each.raw_pts * 1000 / 9;
+          const std::vector<int64_t>& theirs = source.pts.at(pids[pin][stretch]);
+          ASSERT_NE(std::ranges::find(theirs, own), theirs.end()) << "unit " << unit - begin << " of the stretch";
+          if (offset == SPL::kNoTime) {
+            offset = own - each.pts;
+            if (present != SPL::kNoTime) {
+              EXPECT_NEAR(each.pts, present, kSecond / 2) << "the first unit of the stretch";
+            }
+          }
+          ASSERT_NEAR(own - each.pts, offset, kMillisecond) << "unit " << unit - begin << " of the stretch";
+        }
+        offsets[pin].push_back(offset);
+      }
+    }
+    EXPECT_EQ(offsets[&video].size(), offsets[&audio].size());
+    for (size_t stretch = 0; stretch < std::min(offsets[&video].size(), offsets[&audio].size()); ++stretch) {
+      EXPECT_NEAR(offsets[&video][stretch], offsets[&audio][stretch], kMillisecond) << "stretch " << stretch;
+    }
+  }
+}
+
 // A programme whose PAT and PMT come only after detection has found its video by its PES headers: the PMT takes it
 // into the programme, where the audio that starts later joins it on one time line, as ffprobe reads their times.
 TEST(ProgrammeTimes, TakeStreamsFoundBeforeTheirPmtIntoItsProgramme) {
@@ -454,33 +560,58 @@ TEST(ProgrammeTimes, TakeStreamsFoundBeforeTheirPmtIntoItsProgramme) {
 // give: its first units after each return lie as far from the other programme's as before, and are marked.
 TEST(ProgrammeTimes, GoOnForAProgrammeThatLeavesThePatAndComesBack) {
   const Bytes stream = ReturningProgramme({{5, 13}, {17, 25}}).stream;
-  for (const size_t block : {1'316, 65'536}) {
-    SCOPED_TRACE(testing::Message() << "blocks of " << block);
-    RecordingHost host;
-    host.Push(stream, block);
-    host.Finish();
-    ASSERT_EQ(host.pins.size(), 4u);
-    std::map<uint16_t, int64_t> offsets;  // of each PID's line from its own time stamps
-    for (const RecordingPin& pin : host.pins) {
-      SCOPED_TRACE(pin.name);
-      int returns = 0;
-      int64_t previous = SPL::kNoTime;
-      for (const RecordingPin::Unit& unit : pin.units) {
-        if (unit.pts == SPL::kNoTime) continue;
-        const int64_t own = unit.raw_pts * 1000 / 9;
-        if (previous != SPL::kNoTime && own - previous > 3 * kSecond) {
-          ++returns;
-          EXPECT_TRUE(unit.discontinuity) << "return " << returns;
+  // Also for pins that the host made and mapped before any data: their maps stay through the absences.
+  for (const bool mapped : {false, true}) {
+    for (const size_t block : {1'316, 65'536}) {
+      SCOPED_TRACE(testing::Message() << (mapped ? "mapped" : "made by the core") << ", blocks of " << block);
+      RecordingHost host;
+      std::deque<RecordingPin> own_pins;
+      std::vector<std::pair<uint16_t, const RecordingPin*>> pins;
+      if (mapped) {
+        host.core().ResetParser();
+        for (const uint16_t pid :
+             {kVideoPid, ReturningProgramme::kSecondVideoPid, ReturningProgramme::kSecondAudioPid}) {
+          const bool is_video = pid != ReturningProgramme::kSecondAudioPid;
+          DMX::MappingHandle handle = 0;
+          // As a host's pin, whose name gives no programme.
+          ASSERT_EQ(
+              host.core().MapPID(&own_pins.emplace_back(), pid, StreamIdentifier::kUndefinedProgram,
+                                 DMX::PidContent::kElementaryStream,
+                                 is_video ? DMX::StreamCategory::kVideo : DMX::StreamCategory::kAudio,
+                                 is_video ? DMX::OutputType::kMpegVideo : DMX::OutputType::kMpegAudio, &handle, 0),
+              S_OK);
+          pins.emplace_back(pid, &own_pins.back());
         }
-        previous = own;
-        const int64_t offset = offsets.try_emplace(pin.id.pid, own - unit.pts).first->second;
-        ASSERT_NEAR(own - unit.pts, offset, kMillisecond)
-            << "after " << returns << " returns, at byte " << unit.position;
       }
-      EXPECT_EQ(returns, pin.id.pid >= ReturningProgramme::kSecondVideoPid ? 2 : 0);
+      host.Push(stream, block);
+      host.Finish();
+      if (!mapped) {
+        ASSERT_EQ(host.pins.size(), 4u);
+        for (const RecordingPin& pin : host.pins) pins.emplace_back(static_cast<uint16_t>(pin.id.pid), &pin);
+      }
+      std::map<uint16_t, int64_t> offsets;  // of each PID's line from its own time stamps
+      for (const auto& [pid, pin] : pins) {
+        SCOPED_TRACE(pid);
+        int returns = 0;
+        int64_t previous = SPL::kNoTime;
+        for (const RecordingPin::Unit& unit : pin->units) {
+          if (unit.pts == SPL::kNoTime) continue;
+          const int64_t own = unit.raw_pts * 1000 / 9;
+          if (previous != SPL::kNoTime && own - previous > 3 * kSecond) {
+            ++returns;
+            EXPECT_TRUE(unit.discontinuity) << "return " << returns;
+          }
+          previous = own;
+          const int64_t offset = offsets.try_emplace(pid, own - unit.pts).first->second;
+          ASSERT_NEAR(own - unit.pts, offset, kMillisecond)
+              << "after " << returns << " returns, at byte " << unit.position;
+        }
+        EXPECT_EQ(returns, pid >= ReturningProgramme::kSecondVideoPid ? 2 : 0);
+        EXPECT_EQ(pin->resumed, returns) << "new segments";
+      }
+      // ffmpeg's programmes start together on one clock: their lines have one origin, which the absences leave.
+      EXPECT_NEAR(offsets.at(ReturningProgramme::kSecondVideoPid) - offsets.at(kVideoPid), 0, 100 * kMillisecond);
     }
-    // ffmpeg's programmes start together on one clock: their lines have one origin, which the absences leave.
-    EXPECT_NEAR(offsets.at(ReturningProgramme::kSecondVideoPid) - offsets.at(kVideoPid), 0, 100 * kMillisecond);
   }
 }
 

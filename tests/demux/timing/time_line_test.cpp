@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "demux/timing/common_supervisor.h"
@@ -96,7 +97,8 @@ TEST_F(TimeLine, KeepsAProgrammeOnItsAudiosOriginAcrossAJump) {
   Stream other_programme{2, 0x200, StreamCategory::kVideo};
   EXPECT_EQ(Adjust(audio_, 10 * kSecond), 0);
   EXPECT_EQ(Adjust(video_, 11 * kSecond), kSecond);
-  EXPECT_EQ(Adjust(other_programme, 12 * kSecond), 0);
+  // A programme that comes while another's line runs starts at its present time, but is not aligned with it.
+  EXPECT_EQ(Adjust(other_programme, 12 * kSecond), kSecond);
 
   // The video jumps first and leads; the audio then takes its place relative to it.
   EXPECT_EQ(Adjust(video_, 500 * kSecond), kSecond);
@@ -171,22 +173,28 @@ TEST_F(TimeLine, KeepsAProgrammesLineForAStreamThatStartsLate) {
 TEST_F(TimeLine, KeepsTheLinesOfTheProgrammesThatLostTheirStreamsLast) {
   constexpr uint32_t kProgrammes = TimeSupervisorCommon::kMostLeftLines + 500;
   constexpr int64_t kStart = 100 * kSecond;
+  // Each programme starts at the present time of the one before, which left at its own line's end.
+  std::map<uint32_t, int64_t> ends;
   for (uint32_t program = 2; program <= kProgrammes + 1; ++program) {
     Stream leaving{program, 0x100, program % 2 ? StreamCategory::kAudio : StreamCategory::kVideo};
     Adjust(leaving, kStart);
-    Adjust(leaving, kStart + kSecond);
+    ends[program] = Adjust(leaving, kStart + kSecond);
     time_.RemoveStream(leaving);
   }
   EXPECT_EQ(time_.GetLeftLineCount(), TimeSupervisorCommon::kMostLeftLines);
-  // Newest first: a stream that leaves again leaves a line of its own.
+  // Newest first: a stream that leaves again leaves a line of its own. One whose line has gone starts afresh, at the
+  // latest time that a line left shows.
   constexpr uint32_t kOldestKept = kProgrammes + 2 - TimeSupervisorCommon::kMostLeftLines;
+  int64_t latest = ends[kProgrammes + 1];
   const struct {
     uint32_t program;
-    int64_t adjusted;  ///< of a stream that comes back to it
-  } cases[] = {{kProgrammes + 1, kSecond + kFrame}, {kOldestKept, kSecond + kFrame}, {kOldestKept - 1, 0}, {2, 0}};
-  for (const auto& [program, adjusted] : cases) {
+    bool kept;
+  } cases[] = {{kProgrammes + 1, true}, {kOldestKept, true}, {kOldestKept - 1, false}, {2, false}};
+  for (const auto& [program, kept] : cases) {
     Stream returning{program, 0x101, program % 2 ? StreamCategory::kAudio : StreamCategory::kVideo};
-    EXPECT_EQ(Adjust(returning, kStart + kSecond + kFrame), adjusted) << program;
+    const int64_t adjusted = Adjust(returning, kStart + kSecond + kFrame);
+    EXPECT_EQ(adjusted, kept ? ends[program] + kFrame : latest) << program;
+    latest = std::max(latest, adjusted);
     time_.RemoveStream(returning);
   }
 }

@@ -152,35 +152,109 @@ TEST_F(ProgrammeTimes, GoOnForAPinWhoseMapChangesWhileRunning) {
   }
 }
 
+// A host that changes channel while the graph runs maps its pins to another programme's PIDs: each pin goes on at the
+// present time with a marked sample, not at 0, which would put the new programme's samples seconds in the past, and
+// the new programme's audio and video keep the distance that their time stamps give.
+TEST_F(ProgrammeTimes, GoOnAtThePresentTimeForPinsMappedToAnotherProgrammeWhileRunning) {
+  constexpr ULONG kOtherVideoPid = 0x102, kOtherAudioPid = 0x103;
+  const Bytes stream =
+      ReadFile(Ffmpeg("two_programmes.ts",
+                      "-f lavfi -i testsrc2=s=176x144:r=25:d=8 -f lavfi -i sine=r=48000:d=8 -f lavfi "
+                      "-i testsrc2=s=176x144:r=25:d=8 -f lavfi -i sine=r=48000:f=660:d=8 -map 0 -map "
+                      "1 -map 2 -map 3 -c:v mpeg2video -c:a mp2 -program st=0:st=1 -program st=2:st=3"));
+  const size_t switched = stream.size() / 2 / 188 * 188;
+  FilterGraph host;
+  host.Configure(param::kMediaTimeMode, VT_I4, 1);
+  std::vector<Timed> video, audio;
+  const auto video_pin = host.CreatePin(L"Video", kVideoType);
+  const auto audio_pin = host.CreatePin(L"Audio", kAudioType);
+  const auto video_map = video_pin.As<IMPEG2PIDMap>();
+  const auto audio_map = audio_pin.As<IMPEG2PIDMap>();
+  ULONG pids[] = {kVideoPid, kAudioPid};
+  ASSERT_EQ(video_map->MapPID(1, &pids[0], MEDIA_ELEMENTARY_STREAM), S_OK);
+  ASSERT_EQ(audio_map->MapPID(1, &pids[1], MEDIA_ELEMENTARY_STREAM), S_OK);
+  Record(host.AddSink(*video_pin), video);
+  Record(host.AddSink(*audio_pin), audio);
+  host.Run();
+  ASSERT_EQ(host.Push(ByteSpan(stream).first(switched), 1316), S_OK);
+  ASSERT_EQ(video_map->UnmapPID(1, &pids[0]), S_OK);
+  ASSERT_EQ(audio_map->UnmapPID(1, &pids[1]), S_OK);
+  ULONG others[] = {kOtherVideoPid, kOtherAudioPid};
+  ASSERT_EQ(video_map->MapPID(1, &others[0], MEDIA_ELEMENTARY_STREAM), S_OK);
+  ASSERT_EQ(audio_map->MapPID(1, &others[1], MEDIA_ELEMENTARY_STREAM), S_OK);
+  ASSERT_EQ(host.Push(ByteSpan(stream).subspan(switched), 1316), S_OK);
+  EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
+  for (const auto& sink : host.sinks) EXPECT_TRUE(sink->pin.AwaitEnd());
+  host.Stop();
+
+  // Each pin's first sample, and its first after the change, are marked.
+  const auto first_after = [](const std::vector<Timed>& timed) {
+    const auto found = std::find_if(timed.begin() + 1, timed.end(), [](const Timed& one) { return one.marked; });
+    return static_cast<size_t>(found - timed.begin());
+  };
+  const size_t video_before = first_after(video), audio_before = first_after(audio);
+  ASSERT_LT(video_before, video.size());
+  ASSERT_LT(audio_before, audio.size());
+  ASSERT_GT(video_before * audio_before, 0u);
+  const REFERENCE_TIME present = std::max(video[video_before - 1].start, audio[audio_before - 1].start);
+  ASSERT_GT(present, 3 * kSecond);
+  int64_t offset = 0;  // of the new programme's line, the same on both pins
+  for (const auto& [timed, before] : {std::pair{&video, video_before}, {&audio, audio_before}}) {
+    EXPECT_EQ(std::count_if(timed->begin(), timed->end(), [](const Timed& one) { return one.marked; }), 2);
+    EXPECT_NEAR((*timed)[before].start, present, kSecond / 2) << "the first sample after the change";
+    if (timed == &video) offset = (*timed)[before].pts - (*timed)[before].start;
+    for (size_t i = before; i < timed->size(); ++i) {
+      ASSERT_NEAR((*timed)[i].pts - (*timed)[i].start, offset, kMillisecond) << "sample " << i - before;
+    }
+  }
+}
+
 // A programme that leaves the PAT and comes back goes on with the time line that its clock and the other programme
 // give, and the first sample of each of its pins after each return is marked.
 TEST_F(ProgrammeTimes, GoOnForAProgrammeThatLeavesThePatAndComesBack) {
   const Bytes stream = ReturningProgramme({{5, 13}, {17, 25}}).stream;
-  FilterGraph host;
-  host.Configure(param::kMediaTimeMode, VT_I4, 1);
-  host.Play(stream);
-  std::map<UINT32, std::vector<Timed>> samples;
-  for (const auto& pin : host.OutputPins()) {
-    UINT32 pid = 0;
-    ASSERT_EQ(dshow::Query<IDemuxStreamInfo>(pin.get())->GetPid(&pid), S_OK);
-    Record(host.AddSink(*pin), samples[pid]);
-  }
-  ASSERT_EQ(samples.size(), 4u);
-  host.Play(stream);
-  for (const auto& [pid, timed] : samples) {
-    SCOPED_TRACE(testing::Message() << "PID " << pid);
-    ASSERT_FALSE(timed.empty());
-    const int64_t base = timed.front().pts - timed.front().start;
-    int returns = 0;
-    for (size_t i = 0; i < timed.size(); ++i) {
-      if (i > 0 && timed[i].pts - timed[i - 1].pts > 3 * kSecond) {
-        ++returns;
-        EXPECT_TRUE(timed[i].marked) << "sample " << i;
+  // Also on pins that the host made and mapped before any data, whose maps stay through the absences.
+  for (const bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "mapped" : "made by the filter");
+    FilterGraph host;
+    host.Configure(param::kMediaTimeMode, VT_I4, 1);
+    std::map<UINT32, std::vector<Timed>> samples;
+    if (mapped) {
+      for (ULONG pid : {ULONG{kVideoPid}, ULONG{ReturningProgramme::kSecondVideoPid}}) {
+        Record(host.MapPid(pid, MEDIA_ELEMENTARY_STREAM, kVideoType), samples[pid]);
       }
-      ASSERT_NEAR(timed[i].start, timed[i].pts - base, kMillisecond) << "sample " << i << ", after " << returns;
+      Record(host.MapPid(ReturningProgramme::kSecondAudioPid, MEDIA_ELEMENTARY_STREAM, kAudioType),
+             samples[ReturningProgramme::kSecondAudioPid]);
+      host.Run();
+      ASSERT_EQ(host.Push(stream), S_OK);
+      EXPECT_EQ(host.source->pin.DeliverEndOfStream(), S_OK);
+      for (const auto& sink : host.sinks) EXPECT_TRUE(sink->pin.AwaitEnd());
+      host.Stop();
+    } else {
+      host.Play(stream);
+      for (const auto& pin : host.OutputPins()) {
+        UINT32 pid = 0;
+        ASSERT_EQ(dshow::Query<IDemuxStreamInfo>(pin.get())->GetPid(&pid), S_OK);
+        Record(host.AddSink(*pin), samples[pid]);
+      }
+      ASSERT_EQ(samples.size(), 4u);
+      host.Play(stream);
     }
-    EXPECT_EQ(returns, pid >= ReturningProgramme::kSecondVideoPid ? 2 : 0);
-    EXPECT_EQ(std::ranges::count(timed, true, &Timed::marked), 1 + returns);
+    for (const auto& [pid, timed] : samples) {
+      SCOPED_TRACE(testing::Message() << "PID " << pid);
+      ASSERT_FALSE(timed.empty());
+      const int64_t base = timed.front().pts - timed.front().start;
+      int returns = 0;
+      for (size_t i = 0; i < timed.size(); ++i) {
+        if (i > 0 && timed[i].pts - timed[i - 1].pts > 3 * kSecond) {
+          ++returns;
+          EXPECT_TRUE(timed[i].marked) << "sample " << i;
+        }
+        ASSERT_NEAR(timed[i].start, timed[i].pts - base, kMillisecond) << "sample " << i << ", after " << returns;
+      }
+      EXPECT_EQ(returns, pid >= ReturningProgramme::kSecondVideoPid ? 2 : 0);
+      EXPECT_EQ(std::ranges::count(timed, true, &Timed::marked), 1 + returns);
+    }
   }
 }
 
