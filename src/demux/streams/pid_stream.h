@@ -34,6 +34,9 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   // A packet reaches the PES stream in two calls, this one and that of the current stream, since the calls between
   // them are final and so made directly.
   void OnDelivery(const SPL_TS::TSPacketDelivery& delivery) final { Deliver(*this, delivery); }
+  void OnPlainPacket(uint64_t position, const uint8_t* data, uint32_t size, uint16_t pid) final {
+    DeliverPlain(*this, position, data, size, pid);
+  }
   SPL::BaseRelation* AsRelation() final { return this; }
   bool OnPacket(uint64_t position, const uint8_t* data, uint32_t size, bool discontinuity, bool unit_start,
                 uint16_t pid) final {

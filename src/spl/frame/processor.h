@@ -150,16 +150,37 @@ class ParserProcessor : public ParserProcessorBase {
       // a unit each never do.
       if constexpr (kFollowsStride) {
         if (available <= uint64_t{2} * skip_.skip) continue;
-        done = parser_.FollowStride(consumer_, position, [this](auto* following) {
-          Hand(following);
-          return skip_.skip;
-        });
+        done = parser_.FollowStride(consumer_, position, Following{*this});
       }
     }
     if (reported) return done;
     Receiver().OnUnparsedData(position, data, parser_.GetPosition());
     return parser_.GetPosition();
   }
+
+  /// What a parser that follows a stride hands each unit in step to.
+  struct Following {
+    ParserProcessor& processor;
+
+    template <class Event>
+    uint32_t operator()(Event* event) {
+      processor.Hand(event);
+      return processor.skip_.skip;
+    }
+    /// A stream that can take a unit from its bytes, rather than from the consumer's event, is offered it first. Its
+    /// skip is a stride, as that of the unit before it was. True if it took the unit.
+    bool TakeInStep(uint64_t position, const uint8_t* data, uint32_t available, uint8_t stride) requires
+        requires(Stream& stream) {
+      stream.TakeInStep(position, data, available, stride);
+    }
+    {
+      try {
+        return processor.stream_.TakeInStep(position, data, available, stride);
+      } catch (...) {  // NOLINT(bugprone-empty-catch): as in `Hand`; the stream has the unit
+        return true;
+      }
+    }
+  };
 
   /// `event` has the type that the consumer gives, which a stream may take without testing it.
   template <class Event>

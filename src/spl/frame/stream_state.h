@@ -35,6 +35,7 @@ class StreamStateHelper {
       NotifyEach();
     }
   }
+  bool HasListeners() const { return !listeners_.empty(); }
   /// The event that the notification is about, or null; valid during the notification only.
   BaseEvent* GetCurrentItem() const { return current_item_; }
 

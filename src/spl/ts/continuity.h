@@ -30,6 +30,19 @@ class ContinuityTracker {
     return false;
   }
 
+  /// Takes the counter of a packet whose header ends in `controls`, if the packet continues the PID's payload in
+  /// step: not scrambled, payload and no adaptation field, its counter one past the last, and the PID settled with no
+  /// gap unreported. The counter is then taken as `FindGap`, `KeepsLast` and `TakeGap` take a payload's, which tell
+  /// neither a gap nor a repeat; false leaves all as it was.
+  bool TakesPlain(uint8_t controls) {
+    constexpr uint8_t kPayloadOnly = 0x10;  // adaptation_field_control '01', transport_scrambling_control '00'
+    if (controls != (kPayloadOnly | ((counter_ + 1) & 0x0F)) || unsettled_ != 0 || gap_unreported_) return false;
+    counter_ = controls & 0x0F;
+    started_ = true;
+    has_last_ = true;
+    return true;
+  }
+
   /// The packet that has just broken the count may be another PID's that a bit error in its PID sent here: until the
   /// next counters tell (`Judge`), it is held in doubt. So is a second one that breaks the count again, from the one
   /// before the first and from the first.

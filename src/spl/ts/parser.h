@@ -35,9 +35,13 @@ class TSTransportStreamParserConsumer final : public SPL::BaseParserConsumer {
   /// A packet a stride behind the last one whose successor's sync byte is in place, as
   /// `TSTransportStreamParser::FollowStride` hands it out: none of the tests above can refuse it.
   TSPacketEvent* OnFollowingPacket(uint64_t position, const uint8_t* header, uint32_t available) {
-    last_position_ = position;
+    NoteFollowingPacket(position);
     return packet_.header.ParseInStep(header, available) ? packet_.Emit(position, header, available) : nullptr;
   }
+
+  /// Such a packet that the stream took without an event. The header and event that the consumer keeps are read
+  /// during the event's call only, so only the packet's position outlasts it.
+  void NoteFollowingPacket(uint64_t position) { last_position_ = position; }
 
   uint8_t GetPacketSize() const { return packet_.header.GetPacketSize(); }
   /// The stride to expect next. It outlasts `Reset`.
@@ -100,7 +104,8 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
   /// and the input holds the sync bytes of the next packet and of its successor, the next packet goes to `hand`
   /// without a search and without the consumer's tests, which it passes: a clean transport stream is nothing but such
   /// packets, and so costs only their header and what the stream does with them. `hand` returns the skip that its
-  /// packet asks for. The run ends where the input or the sync bytes do, or at another skip, and leaves the scan as
+  /// packet asks for; a `hand` that can `TakeInStep` is offered each packet's bytes first, and takes it whole or not
+  /// at all. The run ends where the input or the sync bytes do, or at another skip, and leaves the scan as
   /// `FindNextHeader` and the skips would have. Returns where the scan goes on, or the offset of a packet whose
   /// header did not parse.
   template <class Hand>
@@ -117,9 +122,10 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
 
  private:
   /// Out of line, so that the loop's registers are saved once for the run and not for each packet that it tests.
+  /// `hand` is a copy, so that what it refers to need not be read again behind each call that it makes.
   template <class Hand>
   [[gnu::noinline]] uint32_t FollowStrideFrom(uint32_t offset, TSTransportStreamParserConsumer& consumer,
-                                              uint64_t position, Hand& hand) {
+                                              uint64_t position, Hand hand) {
     // Read once for the run: nothing in it changes them.
     const uint8_t* const data = ScanPointer() - offset;
     const uint32_t size = offset + static_cast<uint32_t>(GetBytesLeft());
@@ -127,6 +133,14 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
     // Each packet's own sync byte is its predecessor's successor, tested already but for the first.
     if (!IsHeaderAt(data + offset)) return offset;
     while (size - offset > stride && IsHeaderAt(data + offset + stride)) {
+      // Where the stream takes the packet from its bytes, it needs no event: the consumer only notes where it lay.
+      if constexpr (requires { hand.TakeInStep(position, data, size, stride); }) {
+        if (hand.TakeInStep(position + offset, data + offset, size - offset, static_cast<uint8_t>(stride))) {
+          consumer.NoteFollowingPacket(position + offset);
+          offset += stride;
+          continue;
+        }
+      }
       TSPacketEvent* const event = consumer.OnFollowingPacket(position + offset, data + offset, size - offset);
       if (!event) [[unlikely]] {
         // The search goes on behind its sync byte, as behind any packet that it offers in vain.

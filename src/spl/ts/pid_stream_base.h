@@ -48,6 +48,13 @@ class TSStreamPIDBase {
   /// The transport stream's one call for each packet, which makes the calls below. A stream whose own versions of
   /// them are final overrides this with `Deliver` on its own type, so that a packet costs it one virtual call.
   virtual void OnDelivery(const TSPacketDelivery& delivery) { Deliver(*this, delivery); }
+  /// The same for a plain packet, which the transport stream hands on without an event: no transport error, no unit
+  /// start, not scrambled, payload and no adaptation field, its counter one past the PID's last, and no packet missing
+  /// since the PID's last payload. Its delivery would have the whole payload as its unit, and neither gap. `size` is
+  /// as `OnPacket` has it. A stream that overrides `OnDelivery` overrides this too.
+  virtual void OnPlainPacket(uint64_t position, const uint8_t* data, uint32_t size, uint16_t pid) {
+    DeliverPlain(*this, position, data, size, pid);
+  }
   /// The same object as a node of the relation graph, for a class that saves the transport stream the cast; else
   /// null.
   virtual SPL::BaseRelation* AsRelation() { return nullptr; }
@@ -134,6 +141,15 @@ class TSStreamPIDBase {
     } else {
       stream.OnPESData(position, delivery.unit.data(), unit_size, delivery.payload_gap);
     }
+  }
+  /// `Deliver` of a plain packet's delivery, with what it tests known.
+  template <class Stream>
+  static void DeliverPlain(Stream& stream, uint64_t position, const uint8_t* data, uint32_t size, uint16_t pid) {
+    stream.OnPacket(position, data, size, false, false, pid);
+    constexpr uint32_t kPayloadSize = kPacketSize - kPacketHeaderSize;
+    stream.OnPacketPayload(position + kPacketHeaderSize, data + kPacketHeaderSize, kPayloadSize, false, false, pid);
+    stream.scrambled_ = false;
+    stream.OnPESData(position + kPacketHeaderSize, data + kPacketHeaderSize, kPayloadSize, false);
   }
 
  private:

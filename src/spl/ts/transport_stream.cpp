@@ -123,6 +123,16 @@ void TSTransportStream::TakeHeld(uint16_t pid, PIDState& state, const Continuity
   if (judged < count) state.continuity.Redoubt(packets[judged].header.GetContinuityCounter());
 }
 
+void TSTransportStream::AutoCreateBehind(uint64_t position, const uint8_t* data, uint32_t available, uint8_t stride,
+                                         PIDState& state) {
+  // The packet's event as the consumer would have made it.
+  TSPacketHdr header;
+  header.SetPacketSize(stride);
+  header.ParseInStep(data, available);
+  const TSPacketEvent event(&header, position, data, available, false);
+  AutoCreate(event, state, false);
+}
+
 void TSTransportStream::RouteOtherwise(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {
   const bool is_section_pid = state.Routes(PIDState::kMayReadSections) && IsSectionPID(pid);
   // Also where another programme's stream of the PID is fed already: a PID may serve several programmes.

@@ -79,6 +79,13 @@ class TSTransportStream : public SPL::BaseStream,
   /// third.
   virtual bool OnPacket(TSPacketEvent* event, SPL::SkipInfo* skip);
 
+  /// The road of a plain packet (`TSStreamPIDBase::OnPlainPacket`) of a PID whose packets go to one stream and
+  /// nowhere else: it is handed to the stream as `OnPacket` would hand it, without its header parsed into an event.
+  /// `data` holds a packet whose sync byte has been seen, with `available` bytes to the end of the input lent
+  /// (`LendInput`), and `stride` is the packet size. False, having done nothing, for any other packet, which then
+  /// goes to `OnPacket`.
+  bool TakeInStep(uint64_t position, const uint8_t* data, uint32_t available, uint8_t stride);
+
   /// The tables are in, and each of their supported streams has its PID stream.
   virtual bool IsDetected(bool final);
   /// Also, every PID stream knows its codec or has been waited for long enough, being scrambled, silent or
@@ -304,6 +311,10 @@ class TSTransportStream : public SPL::BaseStream,
   /// Notes whether the packet begins a unit of its PID, then passes it on. A held packet's clock waits until it is
   /// found the PID's own: a bit error may have brought it from another programme's clock.
   void Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap);
+  /// Whether a packet of the PID, if plain, takes the road of `TakeInStep`.
+  bool IsPlainRoad(uint16_t pid, const PIDState& state, uint64_t position) const;
+  /// `AutoCreate` behind a plain packet that its PID's stream left while it had it.
+  void AutoCreateBehind(uint64_t position, const uint8_t* data, uint32_t available, uint8_t stride, PIDState& state);
   /// Takes the clock from the packet, then routes it.
   void Pass(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap);
   /// Hands the packet to the tables and streams of its PID, or makes it a stream.
@@ -424,6 +435,43 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
     OnCountsChanged(pid);
   }
   return true;
+}
+
+// What `OnPacket` reads of a packet and of its PID's state, and why a plain packet of a PID on the plain road needs
+// none of it but its counter and payload:
+// - The packet state is announced to no listener, so only its value is set.
+// - No held packet is overdue by the packet's position, none of its PID is held, and a unit has begun on it
+//   (`IsSettled`): nothing is released or judged, and its unit start is not asked for.
+// - Neither a transport error, nor scrambling, nor the null PID, whose packets are not counted; the counter one past
+//   the last is no gap, and no repeat whose payload could be the last one sent again (ISO/IEC 13818-1, 2.4.3.3): the
+//   payload is not compared, and is remembered for the next. No count changes.
+// - No adaptation field, so no PCR.
+// - Its PID's routing is clear and it has one stream, not superseded: no sections, sorting, refusal or offer.
+// - No gap is unreported since the last payload: the payload's gap is none.
+// The stream may leave while it has the packet; then the PID is auto-created as behind any packet.
+VELUNDA_INLINE bool TSTransportStream::TakeInStep(uint64_t position, const uint8_t* data, uint32_t available,
+                                                  uint8_t stride) {
+  constexpr uint8_t kErrorAndUnitStart = 0xC0;  // transport_error_indicator, payload_unit_start_indicator
+  if ((data[1] & kErrorAndUnitStart) != 0) return false;
+  const auto pid = static_cast<uint16_t>((data[1] & 0x1F) << 8 | data[2]);
+  PIDState& state = StateOf(pid);
+  if (!IsPlainRoad(pid, state, position) || !state.continuity.TakesPlain(data[3])) return false;
+  SetState(E_TransportStreamState::kPacket);
+  // The payload lies in the input lent.
+  if (state.last->Remember({data + kPacketHeaderSize, kPacketSize - kPacketHeaderSize}, true)) [[unlikely]] {
+    pids_in_input_[pids_in_input_count_++] = pid;
+  }
+  state.streams.front()->OnPlainPacket(position, data, std::min<uint32_t>(stride, available), pid);
+  if (auto_create_ && state.streams.empty()) [[unlikely]] {
+    AutoCreateBehind(position, data, available, stride, state);
+  }
+  return true;
+}
+
+inline bool TSTransportStream::IsPlainRoad(uint16_t pid, const PIDState& state, uint64_t position) const {
+  // A PID whose payload is used has its last payload; the null PID has none.
+  return state.routing == 0 && state.streams.size() == 1 && !state.streams.front()->IsSuperseded() && state.last &&
+         pid != kNullPid && !HasListeners() && position <= overdue_after_;
 }
 
 VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {

@@ -345,6 +345,100 @@ TEST(TransportStream, DeliversEachPayloadOnceAndMarksWhatIsMissing) {
   }
 }
 
+// A packet that continues its PID's payload in step, behind which the input holds the next packet, is handed to its
+// stream without an event; what it gives must be what any packet gives. So each case is pushed whole, in pushes
+// that end within packets, and packet by packet.
+TEST(TransportStream, DeliversPacketsThatFollowInStepAsAnyOther) {
+  const auto full = [](uint8_t counter, char c) { return Packet({kPid, counter}, Ascii(std::string(184, c))); };
+  const auto run = [](char c) { return std::string(184, c); };
+  const Bytes retyped = Multiplex().AddSection(kPmtPid, Pmt(1, kPid, {{0x0F, kPid}}, 1)).bytes();
+  const Bytes shared = Multiplex()
+                           .AddSection(0, Pat({{1, kPmtPid}, {2, kPmtPid + 1}}, 1))
+                           .AddSection(kPmtPid + 1, Pmt(2, kPid, {{0x03, kPid}}))
+                           .bytes();
+  const struct {
+    const char* name;
+    std::vector<Bytes> packets;
+    std::string payload;
+    std::vector<size_t> discontinuities;
+    uint64_t lost = 0;
+    uint64_t scrambled = 0;
+  } cases[] = {
+      {"in step", {Start(3, "a"), full(4, 'b'), full(5, 'c'), full(6, 'd')}, "a" + run('b') + run('c') + run('d')},
+      {"counter wraps",
+       {Start(14, "a"), full(15, 'b'), full(0, 'c'), full(1, 'd')},
+       "a" + run('b') + run('c') + run('d')},
+      // A packet sent twice counts once (ISO/IEC 13818-1, 2.4.3.3); another payload under the same counter is none.
+      {"repeated",
+       {Start(3, "a"), full(4, 'b'), full(4, 'b'), full(5, 'c'), full(6, 'd')},
+       "a" + run('b') + run('c') + run('d')},
+      // Pushes of 1000 bytes end within the sixth packet and within the eleventh, which repeats the tenth once the
+      // push that held it is overwritten. The second push begins with a packet of another PID.
+      {"repeated in the next push",
+       {Start(3, "a"), full(4, 'b'), full(5, 'c'), full(6, 'd'), full(7, 'e'), Packet({kNullPid, 0}, {}), full(8, 'f'),
+        full(9, 'g'), full(10, 'h'), full(11, 'i'), full(11, 'i'), full(12, 'j')},
+       "a" + run('b') + run('c') + run('d') + run('e') + run('f') + run('g') + run('h') + run('i') + run('j')},
+      {"counter stands still",
+       {Start(3, "a"), full(4, 'b'), full(4, 'x'), full(5, 'c')},
+       "a" + run('b') + run('x') + run('c')},
+      {"removed",
+       {Start(3, "a"), full(4, 'b'), full(6, 'd'), full(7, 'e'), full(8, 'f')},
+       "a" + run('b') + run('d') + run('e') + run('f'),
+       {185},
+       1},
+      {"another PID's",
+       {Start(3, "a"), full(4, 'b'), full(9, 'x'), full(5, 'c'), full(6, 'd')},
+       "a" + run('b') + run('c') + run('d'),
+       {},
+       1},
+      {"gap shows without payload",
+       {Start(3, "a"), full(4, 'b'), More(6, ""), full(7, 'd'), full(8, 'e')},
+       "a" + run('b') + run('d') + run('e'),
+       {185},
+       1},
+      // A discontinuity that the adaptation field announces lets no packet wait: the gap shows in the next payload.
+      {"gap announced without payload",
+       {Start(3, "a"), full(4, 'b'), Packet({kPid, 6, false, true}, {}), full(7, 'd'), full(8, 'e')},
+       "a" + run('b') + run('d') + run('e'),
+       {185},
+       1},
+      {"unit start",
+       {Start(3, "a"), full(4, 'b'), Start(5, "c"), full(6, 'd'), full(7, 'e')},
+       "a" + run('b') + "c" + run('d') + run('e')},
+      {"adaptation field", {Start(3, "a"), full(4, 'b'), More(5, "c"), full(6, 'd')}, "a" + run('b') + "c" + run('d')},
+      {"scrambled",
+       {Start(3, "a"), full(4, 'b'), With(full(5, 'c'), 3, 0x80), full(6, 'd')},
+       "a" + run('b') + run('d'),
+       {},
+       0,
+       1},
+      {"transport error",
+       {Start(3, "a"), full(4, 'b'), With(full(5, 'c'), 1, 0x80), full(6, 'd'), full(7, 'e')},
+       "a" + run('b') + run('d') + run('e'),
+       {185},
+       1},
+      // The PID's stream changes between two packets in step.
+      {"retyped", {Start(3, "a"), full(4, 'b'), retyped, full(5, 'c'), full(6, 'd')}, "a" + run('b')},
+      {"shared by another programme",
+       {Start(3, "a"), full(4, 'b'), shared, full(5, 'c'), full(6, 'd')},
+       "a" + run('b') + run('c') + run('d')},
+  };
+  for (const size_t push_size : {size_t{1} << 20, size_t{1000}, size_t{188}}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in pushes of " + std::to_string(push_size));
+      TransportRig rig;
+      rig.Push(Program().bytes(), push_size);
+      RecordingStream& stream = rig.Push(Join(c.packets), push_size);
+      stream.EndInput();
+      EXPECT_EQ(Text(stream.tracks[kPid].payload), c.payload);
+      EXPECT_EQ(stream.tracks[kPid].discontinuities, c.discontinuities);
+      EXPECT_EQ(stream.GetLostCount(), c.lost);
+      EXPECT_EQ(stream.GetLostCount(kPid), c.lost);
+      EXPECT_EQ(stream.GetScrambledCount(), c.scrambled);
+    }
+  }
+}
+
 // A PID that carries little, such as subtitles, may bring its next packet seconds later: a packet behind a loss
 // goes on once some 512 packets of the multiplex have passed, not only with its PID's next. That packet is
 // then taken as it comes. It is judged by its counter, as at the end of the input: the stray of a busy PID one bit
