@@ -312,7 +312,7 @@ class TSTransportStream : public SPL::BaseStream,
   /// found the PID's own: a bit error may have brought it from another programme's clock.
   void Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap);
   /// Whether a packet of the PID, if plain, takes the road of `TakeInStep`.
-  bool IsPlainRoad(uint16_t pid, const PIDState& state, uint64_t position) const;
+  bool IsPlainRoad(const PIDState& state, uint64_t position) const;
   /// `AutoCreate` behind a plain packet that its PID's stream left while it had it.
   void AutoCreateBehind(uint64_t position, const uint8_t* data, uint32_t available, uint8_t stride, PIDState& state);
   /// Takes the clock from the packet, then routes it.
@@ -455,23 +455,26 @@ VELUNDA_INLINE bool TSTransportStream::TakeInStep(uint64_t position, const uint8
   if ((data[1] & kErrorAndUnitStart) != 0) return false;
   const auto pid = static_cast<uint16_t>((data[1] & 0x1F) << 8 | data[2]);
   PIDState& state = StateOf(pid);
-  if (!IsPlainRoad(pid, state, position) || !state.continuity.TakesPlain(data[3])) return false;
+  if (!IsPlainRoad(state, position) || !state.continuity.TakesPlain(data[3])) return false;
+  // Read before the payload is remembered, whose stores the compiler cannot tell from the list's.
+  TSStreamPIDBase* const stream = state.streams.front();
   SetState(E_TransportStreamState::kPacket);
   // The payload lies in the input lent.
   if (state.last->Remember({data + kPacketHeaderSize, kPacketSize - kPacketHeaderSize}, true)) [[unlikely]] {
     pids_in_input_[pids_in_input_count_++] = pid;
   }
-  state.streams.front()->OnPlainPacket(position, data, std::min<uint32_t>(stride, available), pid);
+  stream->OnPlainPacket(position, data, std::min<uint32_t>(stride, available), pid);
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
     AutoCreateBehind(position, data, available, stride, state);
   }
   return true;
 }
 
-inline bool TSTransportStream::IsPlainRoad(uint16_t pid, const PIDState& state, uint64_t position) const {
-  // A PID whose payload is used has its last payload; the null PID has none.
+inline bool TSTransportStream::IsPlainRoad(const PIDState& state, uint64_t position) const {
+  // A PID whose payload is used has its last payload. The null PID has none (`TakePayload` makes it for the others
+  // only), so its packets are told by that test too.
   return state.routing == 0 && state.streams.size() == 1 && !state.streams.front()->IsSuperseded() && state.last &&
-         pid != kNullPid && !HasListeners() && position <= overdue_after_;
+         !HasListeners() && position <= overdue_after_;
 }
 
 VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {
