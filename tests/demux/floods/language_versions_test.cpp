@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demux/floods/held_bytes.h"
@@ -34,7 +35,7 @@ Bytes LanguageDescriptor(const std::string& code) {
 }
 
 /// `laps` laps of ffmpeg's clip of two audio tracks, with the continuity counters going on from lap to lap, and each
-/// of its PMTs (the `n`th from the start) replaced by one whose version and languages `version_of(n)` gives.
+/// of its PMTs (the `n`th from the start) replaced by one whose version and languages `of(n)` gives.
 Bytes WithLanguageVersions(ByteSpan clip, size_t laps, const std::function<std::pair<uint8_t, Languages>(size_t)>& of) {
   Bytes out;
   std::map<uint16_t, uint8_t> next;  // continuity counter
@@ -54,9 +55,9 @@ Bytes WithLanguageVersions(ByteSpan clip, size_t laps, const std::function<std::
         payload.resize(kPacketSize - 4, 0xFF);
         packet = Packet({.pid = pid, .unit_start = true}, payload);
       }
-      const bool payload = (packet[3] & 0x10) != 0;
+      const bool has_payload = (packet[3] & 0x10) != 0;
       packet[3] = static_cast<uint8_t>((packet[3] & 0xF0) | next[pid]);
-      if (payload) next[pid] = static_cast<uint8_t>((next[pid] + 1) & 0x0F);
+      if (has_payload) next[pid] = static_cast<uint8_t>((next[pid] + 1) & 0x0F);
       Append(out, packet);
     }
   }

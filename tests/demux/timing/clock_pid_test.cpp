@@ -3,9 +3,13 @@
 // their times from the PES headers, so they are those that the clock on the video gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "demux/support/media.h"

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demux/support/media.h"
@@ -33,8 +35,8 @@ std::string Piece(const std::string& source, double offset) {
 }
 
 /// `first` and then `second`, both of ffmpeg's PIDs. Where `counted_on`, each PID's continuity counter goes on across
-/// the splice; `marked` sets the discontinuity_indicator on each PID's first packet after it that has an adaptation
-/// field, as ffmpeg gives the first packets of its streams.
+/// the splice; `marked` sets the discontinuity_indicator on each PID's first packet after it where that has an
+/// adaptation field, as ffmpeg gives the first packets of its streams.
 Bytes Spliced(ByteSpan first, ByteSpan second, bool marked, bool counted_on) {
   Bytes out(first.begin(), first.end());
   std::map<uint16_t, uint8_t> next;  // counter
