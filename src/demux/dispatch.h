@@ -71,6 +71,9 @@ class IDataDispatcher {
                              std::span<const IDataDispatcherCallback* const> /*still_fed*/) {}
   /// Tells the host of mappings that the input cannot serve, which have been ended.
   virtual void OnMappingsUnserved() {}
+  /// The programme's clock starts a new time base with the packet at `position` in the input (ISO/IEC 13818-1,
+  /// 2.4.3.5), as at a splice: the time stamps of its streams from there on need not follow those before.
+  virtual void OnNewTimeBase(uint32_t /*program_number*/, int64_t /*position*/) {}
 
  protected:
   ~IDataDispatcher() = default;

@@ -53,6 +53,9 @@ class DataDispatcher final : public IDataDispatcher {
   void OnOutputsLeft(uint32_t pid, uint32_t program_number, std::span<const IDataDispatcherCallback* const> fed,
                      std::span<const IDataDispatcherCallback* const> still_fed) override;
   void OnMappingsUnserved() override { callback_.OnEvent(DMX_MAPPINGS_UNSERVED, ""); }
+  void OnNewTimeBase(uint32_t program_number, int64_t position) override {
+    time_.NewTimeBase(program_number, position);
+  }
 
   /// The one setting that the core writes as well as reads. Any thread may call.
   bool IsTimeProcessingOn() const;

@@ -157,7 +157,7 @@ void DataDispatcher::AdjustTimestamps(UnitInfo& info, ElementaryStream& record, 
   }
 
   if (IsTimeProcessingOn()) {
-    info.pts = time_.ProcessTime(received_pts, accumulated_pts, record, PushTime(), distance);
+    info.pts = time_.ProcessTime(received_pts, accumulated_pts, record, PushTime(), distance, info.position);
     // A unit that cannot be placed on the time line goes out without times: its DTS as received lies on another.
     if (info.pts == kNoTime) {
       info.dts = kNoTime;

@@ -52,6 +52,11 @@ void DTSTransportStream::OnPCRPacket(const TSPacketEvent& packet) {
     const bool discontinuity = header.GetAdaptationField().Has(TSAdaptationField::kDiscontinuity);
     unlisted_.Clock(header.GetPID(), clock, discontinuity);
     hold_.Clock(header.GetPID(), clock, discontinuity);
+    if (discontinuity && dispatcher_) {
+      for (const auto& [program_number, pmt] : GetPMTs()) {
+        if (pmt.PCR_PID == header.GetPID()) dispatcher_->OnNewTimeBase(program_number, packet.GetPosition());
+      }
+    }
   }
   if (forwarded_pids.contains(header.GetPID())) return;
   pcr_.Widen(packet.GetPosition(), clock);

@@ -97,7 +97,7 @@ TimeSupervisorStream& TimeSupervisorCommon::FindOrAdd(IStreamInfo& info) {
 }
 
 int64_t TimeSupervisorCommon::ProcessTime(int64_t original_pts, int64_t accumulated_pts, IStreamInfo& info, int64_t now,
-                                          int64_t decode_delay) {
+                                          int64_t decode_delay, int64_t position) {
   if (original_pts == kNoTime) return kNoTime;
   std::scoped_lock lock(mutex_);
   TimeSupervisorStream& stream = FindOrAdd(info);
@@ -113,12 +113,19 @@ int64_t TimeSupervisorCommon::ProcessTime(int64_t original_pts, int64_t accumula
       initial_offset = resumed;
       info.Resume();
     }
-    stream.ProcessTime(original_pts, accumulated_pts, initial_offset, decode_delay);
+    stream.ProcessTime(original_pts, accumulated_pts, initial_offset, decode_delay, position);
     // It carries on the line that one of its kind left, if any.
     if (starts && !left_lines_.empty()) left_lines_.erase({info.GetId().program_number, info.GetTag()});
     SynchronizeTimes(info.GetId().program_number);
   }
   return stream.base.adjusted_pts;
+}
+
+void TimeSupervisorCommon::NewTimeBase(uint32_t program_number, int64_t position) {
+  std::scoped_lock lock(mutex_);
+  for (TimeSupervisorStream& stream : streams_) {
+    if (IdOf(stream).program_number == program_number) stream.NewTimeBaseFrom(position);
+  }
 }
 
 void TimeSupervisorCommon::NoteHeldTime(int64_t original_pts, IStreamInfo& info) {
@@ -401,6 +408,8 @@ uint32_t TimeSupervisorCommon::SynchronizeTimes(uint32_t program_number) {
   for (TimeSupervisorStream* stream : candidates_) {
     TimeSupervisorStream::TimeBase& base = stream->base;
     if (base.prev_PTS == kNoTime || base.timebase_offset == target.timebase_offset) continue;
+    // Its last time stamp is of the time base that the programme has left; the next brings it across.
+    if (stream->AwaitsNewTimeBase()) continue;
     if (OverwriteIfTeletext(*stream, synchro->base)) continue;
     LOG_COMMON(kVerbose, "Current stream %s, last_original_pts %s, last_adjusted_pts %s, timebase_offset %s",
                ID_TEXT(IdOf(*stream)), TIME_TEXT(base.prev_PTS), TIME_TEXT(base.adjusted_pts),
@@ -439,6 +448,7 @@ const TimeSupervisorStream* TimeSupervisorCommon::ChooseSynchroStream(int64_t pr
   const auto obstacle_of = [&](const TimeSupervisorStream& stream) -> const char* {
     if (stream.base.timebase_offset == kNoTime) return "timebase_offset invalid";
     if (stream.HasJumped()) return "discontinuity";
+    if (stream.AwaitsNewTimeBase()) return "before a new time base";
     if (!IsCurrent(stream.base, present)) return "behind the programme's time line";
     if (navigation_mode_ == NavigationMode::kOn && !stream.IsNavigationSynced()) return "navigation sync not set";
     return nullptr;

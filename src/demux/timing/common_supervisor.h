@@ -39,9 +39,13 @@ class TimeSupervisorCommon {
   /// jump threshold of its time stamp, nor, before the programme's first unit, such a held time. A programme's time
   /// line starts at the earliest of the time stamps that the first unit out and the units held before it showed; a
   /// stream that starts later joins it at its own time stamp. Streams are compared by their decode times, which a
-  /// multiplex keeps together (`decode_delay` is the unit's PTS minus its DTS).
+  /// multiplex keeps together (`decode_delay` is the unit's PTS minus its DTS). `position` is the unit's in the input.
   int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts, IStreamInfo& info, int64_t now,
-                      int64_t decode_delay = 0);
+                      int64_t decode_delay = 0, int64_t position = TimeSupervisorStream::kLastPosition);
+  /// The programme's clock starts a new time base at `position` in the input (ISO/IEC 13818-1, 2.4.3.5): each of its
+  /// streams goes on across the step that its next time stamp makes there, if it departs by more than a little from
+  /// where the stream would go on, and lends no other stream its time base until then.
+  void NewTimeBase(uint32_t program_number, int64_t position);
   /// A unit that is held back before any goes out, so that the first can be placed by the streams that come with it.
   void NoteHeldTime(int64_t original_pts, IStreamInfo& info);
   /// There is a stream that gets a time line of its own.

@@ -28,19 +28,28 @@ void TimeSupervisorStream::Reset() {
 
 void TimeSupervisorStream::ContinueAfterFlush() {
   if (!state_.initialized) return;
-  // The parser starts its frame durations afresh.
+  // The parser starts its frame durations afresh, and the input's positions, by which a new time base is placed, may
+  // start again too.
   state_.accumulated_base = kNoTime;
+  state_.new_time_base_at = kLastPosition;
   info_->SetFlag();
 }
 
 int64_t TimeSupervisorStream::ProcessTime(int64_t original_pts, int64_t accumulated_pts, int64_t initial_offset,
-                                          int64_t decode_delay) {
+                                          int64_t decode_delay, int64_t position) {
   // Pictures shown out of order lie up to several frames from where the frame durations put them, which at a frame a
   // second is more than the jump threshold; their decode times step by the frame durations.
   const int64_t decode_time = SaturatedSubtract(original_pts, decode_delay);
   const Prediction prediction = Predict(accumulated_pts);
-  const bool wrapped = DetectWrapOrJump(original_pts, decode_time);
-  UpdateOffset(original_pts, decode_time, prediction, wrapped, initial_offset);
+  int64_t threshold = jump_threshold_;
+  if (AwaitsNewTimeBase() && position >= state_.new_time_base_at) {
+    state_.new_time_base_at = kLastPosition;
+    threshold = std::min(threshold, kNewTimeBaseTolerance);
+    LOG_STEP(kDebug, "%s, new time base, PTS = %s, prev_PTS = %s", ID_TEXT(info_->GetId()), TIME_TEXT(original_pts),
+             TIME_TEXT(base.prev_PTS));
+  }
+  const bool wrapped = DetectWrapOrJump(original_pts, decode_time, threshold);
+  UpdateOffset(original_pts, decode_time, prediction, wrapped, initial_offset, threshold);
   ApplyAnchor(original_pts);
 
   base.adjusted_pts = original_pts - base.timebase_offset;
@@ -69,27 +78,27 @@ TimeSupervisorStream::Prediction TimeSupervisorStream::Predict(int64_t accumulat
           distance >= jump_threshold_};
 }
 
-bool TimeSupervisorStream::DetectWrapOrJump(int64_t original_pts, int64_t decode_time) {
+bool TimeSupervisorStream::DetectWrapOrJump(int64_t original_pts, int64_t decode_time, int64_t threshold) {
   state_.discontinuity = false;
   const int64_t previous = base.DecodeTime();
   if (previous != kNoTime) {
-    if (Distance(decode_time, previous) <= jump_threshold_) return false;
+    if (Distance(decode_time, previous) <= threshold) return false;
     for (const auto& [wrap, direction] : {std::pair{kPtsRange, "down"}, {-kPtsRange, "up"}}) {
-      if (Distance(SaturatedAdd(decode_time, wrap), previous) >= jump_threshold_) continue;
+      if (Distance(SaturatedAdd(decode_time, wrap), previous) >= threshold) continue;
       LOG_STEP(kDebug, "PTS overflow %s, PTS = %s, prev_PTS = %s, PTS jump threshold = %s", direction,
-               TIME_TEXT(original_pts), TIME_TEXT(base.prev_PTS), TIME_TEXT(jump_threshold_));
+               TIME_TEXT(original_pts), TIME_TEXT(base.prev_PTS), TIME_TEXT(threshold));
       base.timebase_offset = base.prev_PTS - base.adjusted_pts - wrap;
       return true;
     }
   }
   state_.discontinuity = true;
   LOG_STEP(kDebug, "%s, discontinuity detected, PTS = %s, prev_PTS = %s, PTS jump threshold = %s",
-           ID_TEXT(info_->GetId()), TIME_TEXT(original_pts), TIME_TEXT(base.prev_PTS), TIME_TEXT(jump_threshold_));
+           ID_TEXT(info_->GetId()), TIME_TEXT(original_pts), TIME_TEXT(base.prev_PTS), TIME_TEXT(threshold));
   return false;
 }
 
 void TimeSupervisorStream::UpdateOffset(int64_t original_pts, int64_t decode_time, const Prediction& prediction,
-                                        bool wrapped, int64_t initial_offset) {
+                                        bool wrapped, int64_t initial_offset, int64_t threshold) {
   int64_t& offset = base.timebase_offset;
   const auto continue_from_last = [&](const char* reason) {
     const int64_t old = std::exchange(offset, original_pts - base.adjusted_pts);
@@ -102,15 +111,15 @@ void TimeSupervisorStream::UpdateOffset(int64_t original_pts, int64_t decode_tim
   const int64_t previous = base.prev_PTS;
   const bool pts_steps = !wrapped && previous != kNoTime &&
                          (predicted && !prediction.long_step
-                              ? Distance(original_pts, SaturatedAdd(previous, prediction.elapsed)) <= jump_threshold_
-                              : Distance(original_pts, previous) <= jump_threshold_);
+                              ? Distance(original_pts, SaturatedAdd(previous, prediction.elapsed)) <= threshold
+                              : Distance(original_pts, previous) <= threshold);
 
   if (!std::exchange(state_.initialized, true)) {
     offset = initial_offset == kNoTime ? original_pts : initial_offset;
     state_.discontinuity = false;
     LOG_STEP(kDebug, "%s, initialize timebase_offset %s", ID_TEXT(info_->GetId()), TIME_TEXT(offset));
-  } else if (predicted && decode_time >= SaturatedSubtract(prediction.earliest, jump_threshold_) &&
-             decode_time <= SaturatedAdd(prediction.original, jump_threshold_)) {
+  } else if (predicted && decode_time >= SaturatedSubtract(prediction.earliest, threshold) &&
+             decode_time <= SaturatedAdd(prediction.original, threshold)) {
     if (std::exchange(state_.discontinuity, false)) {
       LOG_STEP(kDebug, "%s, the frame durations account for the step: delta_calculated %s", ID_TEXT(info_->GetId()),
                TIME_TEXT(prediction.elapsed));
@@ -151,6 +160,10 @@ void TimeSupervisorStream::ApplyAnchor(int64_t original_pts) {
              "navigation_base_adjusted_pts %s",
              ID_TEXT(info_->GetId()), TIME_TEXT(base.timebase_offset), TIME_TEXT(original), TIME_TEXT(adjusted));
   }
+}
+
+void TimeSupervisorStream::NewTimeBaseFrom(int64_t position) {
+  if (state_.initialized && !has_gaps_) state_.new_time_base_at = std::min(state_.new_time_base_at, position);
 }
 
 void TimeSupervisorStream::OnGap(int64_t duration) {

@@ -38,8 +38,16 @@ class TimeSupervisorStream {
   ///
   /// A step of the decode time that the frame durations account for is no jump, however long one frame lasts: a
   /// still every 5 s steps by more than the jump threshold from each picture to the next.
+  ///
+  /// `position` is that of the unit in the input; the first unit from a new time base on (`NewTimeBaseFrom`) need not
+  /// follow the last, and one that departs from where the stream would go on by more than `kNewTimeBaseTolerance` is
+  /// a jump, whatever the threshold.
   int64_t ProcessTime(int64_t original_pts, int64_t accumulated_pts, int64_t initial_offset = kNoTime,
-                      int64_t decode_delay = 0);
+                      int64_t decode_delay = 0, int64_t position = kLastPosition);
+  /// The programme's clock starts a new time base at `position` in the input, as a discontinuity_indicator in a packet
+  /// of its PCR_PID says (ISO/IEC 13818-1, 2.4.3.5): the stream's next time stamp on a unit that begins there or later
+  /// lies on that time base. Of several that come before that unit, the first counts.
+  void NewTimeBaseFrom(int64_t position);
   /// No data arrived for this long; the next time stamp continues that much later.
   void OnGap(int64_t duration);
   /// Pins the next time stamp, if it lies within a second of `base_original_pts`, to the given time line.
@@ -56,6 +64,13 @@ class TimeSupervisorStream {
   bool HasJumped() const { return state_.discontinuity; }
   bool IsNavigationSynced() const { return state_.navigation_sync; }
   bool HasTimeLine() const { return state_.initialized; }
+  /// Its last time stamp lies on a time base that the programme's clock has left.
+  bool AwaitsNewTimeBase() const { return state_.new_time_base_at != kLastPosition; }
+
+  /// How far the first time stamp on a new time base may lie from where the stream would go on, and still be no jump:
+  /// a muxer may mark a splice at which the time stamps run on.
+  static constexpr int64_t kNewTimeBaseTolerance = kUnitsPerSecond / 2;
+  static constexpr int64_t kLastPosition = std::numeric_limits<int64_t>::max();
 
   TimeBase base;
   /// Of the units that were held back before any went out: the first, the last and the earliest time stamp (which,
@@ -90,13 +105,14 @@ class TimeSupervisorStream {
     int64_t adjusted_at_base = kNoTime;
     int64_t navigation_base_original_pts = kNoTime;
     int64_t navigation_base_adjusted_pts = kNoTime;
+    int64_t new_time_base_at = kLastPosition;  ///< The position in the input from which it holds.
   };
 
   Prediction Predict(int64_t accumulated_pts);
   /// Returns whether the decode time has wrapped; a jump that is no wrap sets the discontinuity.
-  bool DetectWrapOrJump(int64_t original_pts, int64_t decode_time);
+  bool DetectWrapOrJump(int64_t original_pts, int64_t decode_time, int64_t threshold);
   void UpdateOffset(int64_t original_pts, int64_t decode_time, const Prediction& prediction, bool wrapped,
-                    int64_t initial_offset);
+                    int64_t initial_offset, int64_t threshold);
   void ApplyAnchor(int64_t original_pts);
 
   IStreamInfo* info_;

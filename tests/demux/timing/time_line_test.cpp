@@ -93,6 +93,29 @@ TEST_F(TimeLine, JumpsToTheEndsOfTheRangeByFrameDurations) {
   EXPECT_EQ(video_.jumps, 3);
 }
 
+// From the packet at which the programme's clock starts a new time base on, a step within the threshold is a jump
+// too; the units before it, and a step that runs on as the stream would, are as they were.
+TEST_F(TimeLine, GoesOnAcrossANewTimeBase) {
+  const auto adjust_at = [&](int64_t pts, int64_t position, int64_t accumulated = kNoTime) {
+    return time_.ProcessTime(pts, accumulated, video_, now_, 0, position);
+  };
+  EXPECT_EQ(adjust_at(10 * kSecond, 0), 0);
+  EXPECT_EQ(adjust_at(10 * kSecond + kFrame, 188), kFrame);
+  time_.NewTimeBase(2, 376);  // another programme's
+  time_.NewTimeBase(1, 564);
+  EXPECT_EQ(adjust_at(10 * kSecond + 2 * kFrame, 376), 2 * kFrame);
+  EXPECT_EQ(adjust_at(9 * kSecond, 564), 2 * kFrame);  // a step back, with nothing to tell how long the frame lasts
+  EXPECT_EQ(adjust_at(9 * kSecond + kFrame, 752), 3 * kFrame);
+  EXPECT_EQ(video_.jumps, 1);
+
+  time_.NewTimeBase(1, 940);
+  EXPECT_EQ(adjust_at(9 * kSecond + 2 * kFrame, 940), 4 * kFrame);
+  EXPECT_EQ(adjust_at(9 * kSecond + 3 * kFrame, 1128, 0), 5 * kFrame);
+  time_.NewTimeBase(1, 1316);
+  EXPECT_EQ(adjust_at(11 * kSecond, 1316, kFrame), 6 * kFrame);  // by the frame's duration
+  EXPECT_EQ(video_.jumps, 2);
+}
+
 TEST_F(TimeLine, KeepsAProgrammeOnItsAudiosOriginAcrossAJump) {
   Stream other_programme{2, 0x200, StreamCategory::kVideo};
   EXPECT_EQ(Adjust(audio_, 10 * kSecond), 0);
