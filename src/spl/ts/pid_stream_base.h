@@ -105,7 +105,7 @@ class TSStreamPIDBase {
   /// its PID shares the counts of all its streams, and knows from them when to ask its streams again.
   void SetPayloadChanges(std::shared_ptr<PayloadChanges> changes) { payload_changes_ = std::move(changes); }
   /// Kept for what it has had while a PMT gives its PID another stream_type, whose own stream takes the PID's
-  /// packets meanwhile.
+  /// packets meanwhile. Only the transport stream that routes the PID sets it, as it notes it for the PID's packets.
   bool IsSuperseded() const { return superseded_; }
   void SetSuperseded(bool superseded) { superseded_ = superseded; }
   /// Whether the last packet with payload was: a bit error may mark one packet of a clear stream so.

@@ -8,6 +8,7 @@ namespace SPL_TS {
 
 LastPayload& TSTransportStream::AddLast(PIDState& state) {
   state.last = std::make_unique<LastPayload>();
+  NoteStreams(state);
   return *state.last;
 }
 

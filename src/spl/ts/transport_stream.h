@@ -240,6 +240,9 @@ class TSTransportStream : public SPL::BaseStream,
     // While `kRefused`, the programme whose stream of the PID the bound refused, or let go, while the PID had carried
     // nothing: should the PID carry a payload, its stream takes the room of one that has carried nothing.
     uint16_t refused_program = 0;
+    // Whether the PID has one stream, not superseded, and its last payload, as the plain road asks. Kept by
+    // `NoteStreams` wherever one of them changes, so that a plain packet tests one byte and reads no stream for it.
+    bool sole_stream = false;
 
     bool Routes(Routing bit) const { return (routing & bit) != 0; }
     void SetRouting(Routing bit, bool set) { routing = static_cast<uint8_t>(set ? routing | bit : routing & ~bit); }
@@ -282,6 +285,15 @@ class TSTransportStream : public SPL::BaseStream,
     return *state.last;
   }
   LastPayload& AddLast(PIDState& state);
+  /// Takes up a change of the PID's streams, of whether one of them is superseded, or of its last payload.
+  static void NoteStreams(PIDState& state) {
+    state.sole_stream = state.streams.size() == 1 && !state.streams.front()->IsSuperseded() && state.last;
+  }
+  /// Supersedes, or no longer, a stream of the PID; only this sets it, so that the PID's note stays true.
+  void Supersede(uint16_t pid, TSStreamPIDBase& stream, bool superseded) {
+    stream.SetSuperseded(superseded);
+    NoteStreams(StateOf(pid));
+  }
   /// The member of the stream among those added for the PID; the end of the members if it is none.
   std::vector<Member>::iterator FindMember(uint16_t pid, const TSStreamPIDBase* stream);
   /// Whether the packet counts as lost or scrambled; `gap` tells the first.
@@ -312,7 +324,7 @@ class TSTransportStream : public SPL::BaseStream,
   /// found the PID's own: a bit error may have brought it from another programme's clock.
   void Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap);
   /// Whether a packet of the PID, if plain, takes the road of `TakeInStep`.
-  bool IsPlainRoad(uint16_t pid, const PIDState& state, uint64_t position) const;
+  bool IsPlainRoad(const PIDState& state, uint64_t position) const;
   /// `AutoCreate` behind a plain packet that its PID's stream left while it had it.
   void AutoCreateBehind(uint64_t position, const uint8_t* data, uint32_t available, uint8_t stride, PIDState& state);
   /// Takes the clock from the packet, then routes it.
@@ -455,23 +467,25 @@ VELUNDA_INLINE bool TSTransportStream::TakeInStep(uint64_t position, const uint8
   if ((data[1] & kErrorAndUnitStart) != 0) return false;
   const auto pid = static_cast<uint16_t>((data[1] & 0x1F) << 8 | data[2]);
   PIDState& state = StateOf(pid);
-  if (!IsPlainRoad(pid, state, position) || !state.continuity.TakesPlain(data[3])) return false;
+  if (!IsPlainRoad(state, position) || !state.continuity.TakesPlain(data[3])) return false;
+  // Read before the payload is remembered, whose stores the compiler cannot tell from the list's.
+  TSStreamPIDBase* const stream = state.streams.front();
   SetState(E_TransportStreamState::kPacket);
   // The payload lies in the input lent.
   if (state.last->Remember({data + kPacketHeaderSize, kPacketSize - kPacketHeaderSize}, true)) [[unlikely]] {
     pids_in_input_[pids_in_input_count_++] = pid;
   }
-  state.streams.front()->OnPlainPacket(position, data, std::min<uint32_t>(stride, available), pid);
+  stream->OnPlainPacket(position, data, std::min<uint32_t>(stride, available), pid);
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
     AutoCreateBehind(position, data, available, stride, state);
   }
   return true;
 }
 
-inline bool TSTransportStream::IsPlainRoad(uint16_t pid, const PIDState& state, uint64_t position) const {
-  // A PID whose payload is used has its last payload; the null PID has none.
-  return state.routing == 0 && state.streams.size() == 1 && !state.streams.front()->IsSuperseded() && state.last &&
-         pid != kNullPid && !HasListeners() && position <= overdue_after_;
+inline bool TSTransportStream::IsPlainRoad(const PIDState& state, uint64_t position) const {
+  // A PID whose payload is used has its last payload. The null PID has none (`TakePayload` makes it for the others
+  // only), so its packets are told by that test too.
+  return state.routing == 0 && state.sole_stream && !HasListeners() && position <= overdue_after_;
 }
 
 VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {

@@ -136,18 +136,18 @@ void TSTransportStream::OnStreamUnlisted(uint16_t pid, uint16_t program_number, 
     if (member == members_.end() || !member->listed || !member->node) continue;
     if (stream->GetProgramNumber() != program_number || (dropped && stream->HasSeenPayload())) continue;
     if (listed_type == member->listed_type.value_or(stream->GetStreamType())) {
-      stream->SetSuperseded(false);
+      Supersede(pid, *stream, false);
       continue;
     }
     if (listed_type != kNotListed && KeepsForItsFrames(*stream)) {
-      stream->SetSuperseded(true);
+      Supersede(pid, *stream, true);
       continue;
     }
     if (!LetGo(*stream)) {
       // Kept for what it has had: the PID's packets go to the stream of its type from now on, or, where no PMT held
       // lists the PID, to the stream of the type that the programme's next PMT gives it. What comes meanwhile may be
       // another codec's, sent ahead of the PMT that lists it.
-      stream->SetSuperseded(true);
+      Supersede(pid, *stream, true);
       continue;
     }
     member->node->Release();
@@ -433,7 +433,10 @@ void TSTransportStream::AddPIDStream(TSStreamPIDBase* stream) {
   ++members_changes_;
   stream->SetPayloadChanges(payload_changes_);
   member_with_payload_ = member_with_payload_ || stream->HasSeenPayload();
-  if (pid < kPidCount) StateOf(pid).streams.push_back(stream);
+  if (pid < kPidCount) {
+    StateOf(pid).streams.push_back(stream);
+    NoteStreams(StateOf(pid));
+  }
   last_added_ = stream;
   Announce(E_TransportStreamState::kPIDStreamAdded);
 }
@@ -445,7 +448,10 @@ void TSTransportStream::RemoveChild(SPL::BaseRelation* child) {
     // The stream may be being destroyed: whether it had payload is not asked now.
     TakePayloadChanges();
     if (member_with_payload_) member_with_payload_known_ = false;
-    if (member.pid < kPidCount) std::erase(StateOf(member.pid).streams, member.stream);
+    if (member.pid < kPidCount) {
+      std::erase(StateOf(member.pid).streams, member.stream);
+      NoteStreams(StateOf(member.pid));
+    }
     if (last_added_ == member.stream) last_added_ = nullptr;
     return true;
   });
