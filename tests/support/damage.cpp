@@ -38,4 +38,25 @@ Bytes WithoutContinuations(ByteSpan stream, uint16_t pid, size_t period) {
   return kept;
 }
 
+Bytes WithJunkBetweenRuns(ByteSpan stream, uint32_t seed, bool syncs, size_t shortest, size_t longest) {
+  constexpr size_t kPacketSize = 188;
+  constexpr uint8_t kSyncByte = 0x47;
+  std::mt19937 random(seed);
+  const auto between = [&](size_t low, size_t high) {
+    return std::uniform_int_distribution<size_t>(low, high)(random);
+  };
+  Bytes junked;
+  for (size_t offset = 0; offset < stream.size();) {
+    const size_t run = std::min(between(shortest, longest) * kPacketSize, stream.size() - offset);
+    Append(junked, stream.subspan(offset, run));
+    offset += run;
+    // Fewer than 17 bytes would make a stride of their own, as 4 do of 192 bytes.
+    Bytes junk = RandomBytes(between(syncs ? kPacketSize + 1 : 17, 400), static_cast<uint32_t>(random()));
+    std::ranges::replace(junk, kSyncByte, uint8_t{0});
+    if (syncs) junk[0] = junk[kPacketSize] = kSyncByte;
+    Append(junked, junk);
+  }
+  return junked;
+}
+
 }  // namespace test

@@ -42,7 +42,13 @@ class Census {
     const bool seen = track.packets++ > 0;
     const uint8_t previous = std::exchange(track.counter, header.GetContinuityCounter());
     const bool continues = !seen || pid == kNullPid || IsContinuous(previous, track.counter);
-    if (seen && pid != kNullPid) ++(continues ? continued_ : faults_);
+    if (seen && pid != kNullPid && continues) {
+      ++continued_;
+      advanced_ += track.counter != previous;
+    } else if (seen && pid != kNullPid) {
+      ++faults_;
+      ++counter_breaks_;
+    }
     // The run holds a PID to its counter from the PID's first packet in the run on.
     if (!continues && run_.contains(pid)) {
       BreakRun();
@@ -67,13 +73,16 @@ class Census {
   /// A damaged multiplex that is too short for a total: bit errors break a counter, send a packet to a PID of its own
   /// or spoil a sync byte now and then, where bytes that show 0x47 at a stride by chance have PIDs and counters at
   /// random, so that nearly none of their packets continues another.
-  bool HasFewFaults() const {
-    constexpr uint32_t kContinuedPerFault = 16;
-    const auto strays = std::ranges::count_if(tracks_, [](const auto& entry) {
-      const auto& [pid, track] = entry;
-      return pid != kNullPid && track.packets == 1;
-    });
-    return continued_ > kLongRun && (faults_ + static_cast<uint32_t>(strays)) * kContinuedPerFault <= continued_;
+  bool HasFewFaults() const { return continued_ > kLongRun && (faults_ + Strays()) * kContinuedPerFault <= continued_; }
+
+  /// A multiplex with junk between every few packets, as where a capture loses sync again and again: its runs are too
+  /// short to convince, but behind each gap at least two packets take their PIDs' counters one further, as hardly any
+  /// bytes that show 0x47 at a stride by chance do, even where the same bytes come again and again.
+  bool HasCountersGoingOnAcrossGaps() const {
+    constexpr uint32_t kAdvancedPerGap = 2;
+    const uint32_t sync_losses = faults_ - counter_breaks_;
+    return advanced_ > kLongRun && (counter_breaks_ + Strays()) * kContinuedPerFault <= advanced_ &&
+           sync_losses * kAdvancedPerGap <= advanced_;
   }
 
   /// A damaged multiplex: no long run, but very many packets for each loss of sync.
@@ -81,6 +90,7 @@ class Census {
 
  private:
   static constexpr uint32_t kLongRun = 50;
+  static constexpr uint32_t kContinuedPerFault = 16;
 
   /// A PID over the whole buffer.
   struct Track {
@@ -93,14 +103,24 @@ class Census {
     run_packets_ = 0;
   }
 
+  /// PIDs with one packet, but the null PID: a bit error's, or bytes that show 0x47 by chance.
+  uint32_t Strays() const {
+    return static_cast<uint32_t>(std::ranges::count_if(tracks_, [](const auto& entry) {
+      const auto& [pid, track] = entry;
+      return pid != kNullPid && track.packets == 1;
+    }));
+  }
+
   bool HasRareStrideErrors() const { return stride_errors_ == 0 || packets_ / stride_errors_ > 50; }
 
   std::map<uint16_t, Track> tracks_;
   std::map<uint16_t, uint32_t> run_;  // packets by PID since the last fault
   uint32_t run_packets_ = 0;
-  uint32_t packets_ = 0;    // not counting those that break the run
-  uint32_t continued_ = 0;  // packets that continue their PID's counter, not counting the null PID's
-  uint32_t faults_ = 0;     // losses of sync, and packets that break their PID's counter
+  uint32_t packets_ = 0;         // not counting those that break the run
+  uint32_t continued_ = 0;       // packets that continue their PID's counter, not counting the null PID's
+  uint32_t advanced_ = 0;        // of those, packets one past their PID's last counter
+  uint32_t faults_ = 0;          // losses of sync, and packets that break their PID's counter
+  uint32_t counter_breaks_ = 0;  // of those, the packets
   uint32_t stride_errors_ = 0;
   bool sync_lost_ = false;  // since the last packet at the stride
 };
@@ -176,6 +196,13 @@ bool TSStreamDescriptor::DetectPackets(const uint8_t* data, uint32_t size) {
     previous = packet;
     if (!IsKnownStride(stride)) {
       census.AddStrideError();
+      // The first packet behind junk begins a run of its own where the next sync byte lies a stride behind it; else
+      // the probe would go on among the 0x47 bytes of its payload, and lose the packets behind it too.
+      if (available > packet_size_ && packet[packet_size_] == kSyncByte) {
+        scan = packet + packet_size_;
+        at_stride = true;
+        if (census.Add(header)) return SetValid();
+      }
       continue;
     }
     packet_size_ = static_cast<uint8_t>(stride);
@@ -183,7 +210,8 @@ bool TSStreamDescriptor::DetectPackets(const uint8_t* data, uint32_t size) {
     at_stride = true;
     if (census.Add(header)) return SetValid();
   }
-  return census.HasConvincingRun(packet_size_, size) || census.HasFewFaults() || census.HasConvincingTotal() ||
+  return census.HasConvincingRun(packet_size_, size) || census.HasFewFaults() ||
+         census.HasCountersGoingOnAcrossGaps() || census.HasConvincingTotal() ||
          HasSyncBytesOnOneStride(data, size, packet_size_);
 }
 

@@ -316,6 +316,44 @@ TEST(DamagedStreams, ALostSyncByteCostsItsPacketAlone) {
   }
 }
 
+// A capture that loses sync every few packets, as where junk lies between them, is a transport stream however it comes
+// in blocks, not the bare video that its payloads show, and its outputs get the same bytes for each size of block.
+// Where every few packets of a clip whose payloads hold many a 0x47 have junk behind them, they get nearly all that
+// the clean clip gives. The damaged capture of the corpus gives the two streams that its PMT lists. (ffmpeg is no
+// measure here: it takes that capture for a program stream by its PES headers, and keeps the packets' headers and the
+// junk in what it reads.)
+TEST(DamagedStreams, JunkBetweenEveryFewPacketsLeavesATransportStream) {
+  const Bytes clip = ReadFile(StraySyncClip());
+  const Bytes junked = WithJunkBetweenRuns(clip, 1);
+  const Outcome clean = PushOnce(clip, 65'536);
+  const Outcome first = PushOnce(junked, 188);
+  for (const size_t block_size : {size_t{188}, size_t{1'316}, size_t{65'536}, junked.size()}) {
+    SCOPED_TRACE(testing::Message() << "blocks of " << block_size);
+    const Outcome outcome = PushOnce(junked, block_size);
+    ASSERT_EQ(outcome.data.size(), clean.data.size());
+    for (const auto& [pid, bytes] : clean.data) {
+      ASSERT_TRUE(outcome.data.contains(pid)) << "no output for PID " << pid;
+      EXPECT_GE(outcome.data.at(pid).size() * 100, bytes.size() * 99) << "PID " << pid;
+      EXPECT_TRUE(SameBytes(outcome.data.at(pid), first.data.at(pid))) << "PID " << pid;
+    }
+  }
+
+  if (CorpusPath("").empty()) return;
+  const std::string path = CorpusPath("damaged/leading-junk.ts");
+  const Bytes capture = ReadFile(path);
+  const Outcome small = PushOnce(capture, 188);
+  const std::vector<uint16_t> pids = {0x100, 0x101};  // MPEG-2 video and MPEG audio
+  for (const size_t block_size : {size_t{188}, size_t{1'316}, size_t{65'536}}) {
+    SCOPED_TRACE(testing::Message() << path << ", blocks of " << block_size);
+    const Outcome outcome = PushOnce(capture, block_size);
+    ASSERT_EQ(outcome.data.size(), pids.size());
+    for (const uint16_t pid : pids) {
+      ASSERT_TRUE(outcome.data.contains(pid)) << "no output for PID " << pid;
+      EXPECT_TRUE(SameBytes(outcome.data.at(pid), small.data.at(pid))) << "PID " << pid;
+    }
+  }
+}
+
 /// The bytes of each output, where the input is pushed in blocks of `block_size`, the first block behind `split`
 /// starting anew.
 std::map<uint16_t, Bytes> OutputsOf(ByteSpan input, size_t block_size, size_t split) {

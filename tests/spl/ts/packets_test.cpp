@@ -4,6 +4,7 @@
 
 #include "spl/ts/recorder.h"
 #include "spl/ts/stream_descriptor.h"
+#include "support/damage.h"
 #include "support/tools.h"
 #include "support/transport.h"
 
@@ -454,6 +455,21 @@ TEST(TransportProbe, TakesPacketsAtOneStrideForATransportStreamWhateverTheirCoun
     EXPECT_EQ(Probe(damaged), 188) << damage;
     EXPECT_EQ(Probe(Widen(damaged, 4)), 192) << damage;
   }
+}
+
+// Junk between every few packets, as where a capture loses sync again and again, leaves the runs too short to convince
+// on their own, and costs the first packet behind each gap its successor: each PID's counter going on across the gaps
+// is what tells the packets from bytes that show a sync byte at a stride by chance.
+TEST(TransportProbe, TakesPacketsWithJunkBetweenEveryFewForATransportStream) {
+  Bytes capture = Cycle({0, 0x1000, 0x100, 0x100, 0x101, 0x100, 0x100}, 300);
+  for (size_t packet = 0; packet < capture.size(); packet += kPacketSize) {
+    for (const size_t offset : {30, 99, 171}) capture[packet + offset] = kSyncByte;
+  }
+  for (const uint32_t seed : {1, 2, 3}) EXPECT_EQ(Probe(WithJunkBetweenRuns(capture, seed)), 188) << seed;
+  EXPECT_EQ(Probe(WithJunkBetweenRuns(capture, 1, false, 20, 20)), 188);
+  // Bytes at random, with a sync byte and another a stride behind it every few hundred, are no transport stream.
+  for (const uint32_t seed : {4, 5})
+    EXPECT_EQ(Probe(WithJunkBetweenRuns(RandomBytes(300 * kPacketSize, seed), seed, true)), 0);
 }
 
 // A short capture, as the probe sees it whole: a bit error in one header costs it a packet or a counter, not its kind.
