@@ -50,8 +50,7 @@ Bytes WithJunkBetweenRuns(ByteSpan stream, uint32_t seed, bool syncs, size_t sho
     const size_t run = std::min(between(shortest, longest) * kPacketSize, stream.size() - offset);
     Append(junked, stream.subspan(offset, run));
     offset += run;
-    // Fewer than 17 bytes would make a stride of their own, as 4 do of 192 bytes.
-    Bytes junk = RandomBytes(between(syncs ? kPacketSize + 1 : 17, 400), static_cast<uint32_t>(random()));
+    Bytes junk = RandomBytes(between(syncs ? kPacketSize + 1 : 1, 400), static_cast<uint32_t>(random()));
     std::ranges::replace(junk, kSyncByte, uint8_t{0});
     if (syncs) junk[0] = junk[kPacketSize] = kSyncByte;
     Append(junked, junk);

@@ -36,7 +36,7 @@ inline Bytes Damaged(ByteSpan stream, const Damage& damage) {
 /// adaptation field, as packets that are lost, or sent to another PID by a bit error, leave it.
 Bytes WithoutContinuations(ByteSpan stream, uint16_t pid, size_t period);
 
-/// `stream`'s packets in runs of `shortest` to `longest`, each with 17 to 400 bytes of junk behind it, as a capture
+/// `stream`'s packets in runs of `shortest` to `longest`, each with up to 400 bytes of junk behind it, as a capture
 /// that loses sync again and again has them. With `syncs`, the junk holds a sync byte and another a stride behind it,
 /// as though a packet began there; else it holds none.
 Bytes WithJunkBetweenRuns(ByteSpan stream, uint32_t seed, bool syncs = false, size_t shortest = 2, size_t longest = 6);

@@ -194,7 +194,11 @@ bool TSStreamDescriptor::DetectPackets(const uint8_t* data, uint32_t size) {
     }
     const auto stride = previous ? static_cast<size_t>(packet - previous) : packet_size_;
     previous = packet;
-    if (!IsKnownStride(stride)) {
+    // Another stride is taken where the packet's successor keeps to it. Where the successor keeps to the last one
+    // instead, the bytes before the packet were junk, as the header of an RTP datagram is before its packets.
+    const bool junk_before = stride != packet_size_ && available > stride && packet[stride] != kSyncByte &&
+                             available > packet_size_ && packet[packet_size_] == kSyncByte;
+    if (!IsKnownStride(stride) || junk_before) {
       census.AddStrideError();
       // The first packet behind junk begins a run of its own where the next sync byte lies a stride behind it; else
       // the probe would go on among the 0x47 bytes of its payload, and lose the packets behind it too.

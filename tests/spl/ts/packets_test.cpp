@@ -467,6 +467,16 @@ TEST(TransportProbe, TakesPacketsWithJunkBetweenEveryFewForATransportStream) {
   }
   for (const uint32_t seed : {1, 2, 3}) EXPECT_EQ(Probe(WithJunkBetweenRuns(capture, seed)), 188) << seed;
   EXPECT_EQ(Probe(WithJunkBetweenRuns(capture, 1, false, 20, 20)), 188);
+  // The 12-byte header of each RTP datagram of seven packets: a stride of 200 bytes that the packet behind does not
+  // keep to.
+  Bytes datagrams;
+  for (size_t offset = 0; offset < capture.size(); offset += 7 * kPacketSize) {
+    Bytes header = RandomBytes(12, static_cast<uint32_t>(offset));
+    std::ranges::replace(header, kSyncByte, uint8_t{0});
+    Append(datagrams, header);
+    Append(datagrams, ByteSpan(capture).subspan(offset, std::min<size_t>(7 * kPacketSize, capture.size() - offset)));
+  }
+  EXPECT_EQ(Probe(datagrams), 188);
   // Bytes at random, with a sync byte and another a stride behind it every few hundred, are no transport stream.
   for (const uint32_t seed : {4, 5})
     EXPECT_EQ(Probe(WithJunkBetweenRuns(RandomBytes(300 * kPacketSize, seed), seed, true)), 0);
