@@ -4,6 +4,12 @@
 #include <random>
 
 namespace test {
+namespace {
+
+constexpr size_t kPacketSize = 188;
+constexpr uint8_t kSyncByte = 0x47;
+
+}  // namespace
 
 // Only the engine's raw output is used: the distributions of the standard library differ between its makers.
 std::vector<Hit> DamagePackets(Bytes& stream, const Damage& damage) {
@@ -27,7 +33,6 @@ std::vector<Hit> DamagePackets(Bytes& stream, const Damage& damage) {
 }
 
 Bytes WithoutContinuations(ByteSpan stream, uint16_t pid, size_t period) {
-  constexpr size_t kPacketSize = 188;
   Bytes kept;
   size_t continuations = 0;
   for (size_t offset = 0; offset + kPacketSize <= stream.size(); offset += kPacketSize) {
@@ -39,12 +44,8 @@ Bytes WithoutContinuations(ByteSpan stream, uint16_t pid, size_t period) {
 }
 
 Bytes WithJunkBetweenRuns(ByteSpan stream, uint32_t seed, bool syncs, size_t shortest, size_t longest) {
-  constexpr size_t kPacketSize = 188;
-  constexpr uint8_t kSyncByte = 0x47;
   std::mt19937 random(seed);
-  const auto between = [&](size_t low, size_t high) {
-    return std::uniform_int_distribution<size_t>(low, high)(random);
-  };
+  const auto between = [&](size_t low, size_t high) { return low + random() % (high - low + 1); };
   Bytes junked;
   for (size_t offset = 0; offset < stream.size();) {
     const size_t run = std::min(between(shortest, longest) * kPacketSize, stream.size() - offset);

@@ -120,7 +120,7 @@ class Census {
   uint32_t continued_ = 0;       // packets that continue their PID's counter, not counting the null PID's
   uint32_t advanced_ = 0;        // of those, packets one past their PID's last counter
   uint32_t faults_ = 0;          // losses of sync, and packets that break their PID's counter
-  uint32_t counter_breaks_ = 0;  // of those, the packets
+  uint32_t counter_breaks_ = 0;  // the packets among those faults
   uint32_t stride_errors_ = 0;
   bool sync_lost_ = false;  // since the last packet at the stride
 };
@@ -196,13 +196,14 @@ bool TSStreamDescriptor::DetectPackets(const uint8_t* data, uint32_t size) {
     previous = packet;
     // Another stride is taken where the packet's successor keeps to it. Where the successor keeps to the last one
     // instead, the bytes before the packet were junk, as the header of an RTP datagram is before its packets.
-    const bool junk_before = stride != packet_size_ && available > stride && packet[stride] != kSyncByte &&
-                             available > packet_size_ && packet[packet_size_] == kSyncByte;
+    const bool next_in_step = available > packet_size_ && packet[packet_size_] == kSyncByte;
+    const bool junk_before =
+        stride != packet_size_ && next_in_step && available > stride && packet[stride] != kSyncByte;
     if (!IsKnownStride(stride) || junk_before) {
       census.AddStrideError();
       // The first packet behind junk begins a run of its own where the next sync byte lies a stride behind it; else
       // the probe would go on among the 0x47 bytes of its payload, and lose the packets behind it too.
-      if (available > packet_size_ && packet[packet_size_] == kSyncByte) {
+      if (next_in_step) {
         scan = packet + packet_size_;
         at_stride = true;
         if (census.Add(header)) return SetValid();
