@@ -1,7 +1,7 @@
 #include "filter/allocators/allocator_blocked.h"
 
+#include <intrin.h>
 #include <algorithm>
-#include <cstring>
 
 #include "filter/log.h"
 
@@ -60,7 +60,9 @@ HRESULT CAllocatorBlocked::Add(std::span<const uint8_t> data) {
   for (; committed_; WaitForBuffer()) {
     if (data.size() > capacity() - window_size()) return VFW_E_BUFFER_OVERFLOW;
     if (!TryMakeRoom(data.size())) continue;
-    std::memcpy(memory() + window_end(), data.data(), data.size());
+    // Every byte of the input passes here. The processor's string move copies it faster than the C runtime's memcpy,
+    // which moves 64 bytes a turn through SSE registers.
+    __movsb(memory() + window_end(), data.data(), data.size());
     SetWindow(window_offset(), window_size() + data.size());
     return S_OK;
   }
