@@ -294,7 +294,15 @@ class SoakGraph {
       SwitchToThread();
     }
   }
-  void Stop() { EXPECT_EQ(control_->Stop(), S_OK); }
+  /// Reads the graph's events too, as an application does: the graph manager keeps each until it is read, and the
+  /// filter sends one whenever its pins change.
+  void Stop() {
+    EXPECT_EQ(control_->Stop(), S_OK);
+    const auto events = graph_.As<IMediaEvent>();
+    long code = 0;
+    LONG_PTR first = 0, second = 0;
+    while (events->GetEvent(&code, &first, &second, 0) == S_OK) events->FreeEventParams(code, first, second);
+  }
 
   /// Gives each new pin a sink; the graph must be stopped.
   void ConnectNewPins() {
@@ -412,12 +420,15 @@ void Print(const Measurement& measurement) {
   std::fflush(stdout);
 }
 
-// What usage may grow by after the warm-up. Each output pin keeps up to DMX::CSubAllocator::kMostSpares samples of some
-// 200 bytes, and how close it comes depends on how far its sink has ever fallen behind. A PID that a corrupted PID
-// field brings takes no memory. A leak of one block or of 70 bytes for each fault, restart or PMT change exceeds these
-// in the default run.
+// What usage may grow by after the warm-up, besides the spare samples. Each output pin keeps up to
+// DMX::CSubAllocator::kMostSpares samples, and how close it comes depends on how far its sink has ever fallen behind:
+// on a loaded machine a sink that may block falls far behind, and its pin then keeps some 0.2 MiB more. A PID that a
+// corrupted PID field brings takes no memory. A leak of one block or of 128 bytes for each fault or restart exceeds
+// these in the default run.
 constexpr int64_t kHeapBytesSlack = 1 << 20;
 constexpr int64_t kHeapBlocksSlack = 512;
+/// A spare sample and its heap entry: some 200 bytes.
+constexpr int64_t kSpareSampleBytes = 256;
 /// The commit charge holds the above, blocks too large for the heaps' own lists, and arenas that come from the system
 /// in steps and may be fragmented. Over ten days of play it has grown by 0.8 MiB, little more than the bytes in use.
 constexpr int64_t kMemorySlack = 3 << 20;
@@ -498,10 +509,10 @@ void ExpectFlat(const std::vector<Measurement>& measurements, size_t most_pins =
   const ProcessUsage& base = measurements.front().usage;
   for (const Measurement& measurement : measurements) {
     const ProcessUsage& usage = measurement.usage;
-    const int64_t slack = kHeapBlocksSlack + static_cast<int64_t>(measurement.pins * DMX::CSubAllocator::kMostSpares);
+    const auto spares = static_cast<int64_t>(measurement.pins * DMX::CSubAllocator::kMostSpares);
     SCOPED_TRACE(std::to_string(Hours(measurement.lap * SoakStream::kLapTicks)) + " h");
-    EXPECT_LE(usage.heap_bytes - base.heap_bytes, kHeapBytesSlack);
-    EXPECT_LE(usage.heap_blocks - base.heap_blocks, slack);
+    EXPECT_LE(usage.heap_bytes - base.heap_bytes, kHeapBytesSlack + spares * kSpareSampleBytes);
+    EXPECT_LE(usage.heap_blocks - base.heap_blocks, kHeapBlocksSlack + spares);
     EXPECT_LE(usage.private_bytes - base.private_bytes, kMemorySlack);
     EXPECT_LE(usage.working_set - base.working_set, kMemorySlack);
     EXPECT_LE(usage.handles - base.handles, kHandlesSlack);
@@ -670,19 +681,35 @@ TEST_F(Soak, AChangingMultiplexLeavesUsageWhereItStoodAfterTheFirstDay) {
   const ULONGLONG wall_start = GetTickCount64();
   const auto wall = [&] { return (GetTickCount64() - wall_start) / 1000.0; };
 
+  // Two cycles before the end of the warm-up, the sinks are held until the input ring is full, again and again, so
+  // that the heap has taken what the longest backlog costs, as a loaded machine may bring it at any time. The ring
+  // holds more than a line-up's laps, so each backlog spans line-ups, and no stop comes while it lasts.
+  const int64_t backlogs_from = first_measure - 3 * kCycle;
+  const int64_t backlogs_to = first_measure - kCycle;
+  bool backlog_held = false;
+
   graph.Run();
   for (int64_t index = 0; index < laps; ++index) {
     const bool measures = index >= first_measure && (index - first_measure) % measure_every == 0;
     // The host connects the pins of each new line-up while the graph is stopped.
-    if (measures || (index < first_measure && index % kChange == kChange / 2)) {
+    const bool stops = measures || (index < first_measure && index % kChange == kChange / 2);
+    if (stops && !graph.Backlogged()) {
       graph.Stop();
+      // On a loaded machine a backlog may end before the ring is full, where buffers still out when it began leave
+      // the ring's free room in two runs; the others fill it.
+      if (std::exchange(backlog_held, false)) graph.EndBacklog();
       if (measures) {
         measurements.push_back({index, wall(), MeasureProcess(), graph.PinCount()});
         Print(measurements.back());
       }
       graph.ConnectNewPins();
       graph.Run();
+      if (index >= backlogs_from && index < backlogs_to) {
+        graph.StartBacklog();
+        backlog_held = true;
+      }
     }
+    ASSERT_FALSE(measures && graph.Backlogged()) << "the warm-up's backlogs outlasted it";
     ASSERT_EQ(graph.Push(stream.NextLap()), S_OK) << "at " << Hours(index * SoakStream::kLapTicks) << " h";
   }
   graph.EndStream();
