@@ -695,8 +695,8 @@ TEST_F(Soak, AChangingMultiplexLeavesUsageWhereItStoodAfterTheFirstDay) {
     const bool stops = measures || (index < first_measure && index % kChange == kChange / 2);
     if (stops && !graph.Backlogged()) {
       graph.Stop();
-      // On a loaded machine a backlog may end before the ring is full, where buffers still out when it began leave
-      // the ring's free room in two runs; the others fill it.
+      // On a loaded machine a backlog may reach the end of its patience before the ring shows itself full; the others
+      // fill it.
       if (std::exchange(backlog_held, false)) graph.EndBacklog();
       if (measures) {
         measurements.push_back({index, wall(), MeasureProcess(), graph.PinCount()});
