@@ -169,6 +169,8 @@ void DataParser::InitDetect(int64_t position, const uint8_t* data, uint32_t* siz
       As<ProgramProcessor>().GetStream().SetDispatcher(&dispatcher_, true);
       detection_done_ = start_up_open_ = true;
     }
+    // Once the buffer is gone, a stream that settles later is given the packets that its probe has read.
+    ForContainer([](auto& container) { container.KeepProbedPackets(); });
     {
       const HoldingUnits holding(holding_units_);
       processor_->Process(position, data, buffered, final);
@@ -182,9 +184,10 @@ void DataParser::InitDetect(int64_t position, const uint8_t* data, uint32_t* siz
     // The outputs made in the first pass read the buffer again from its start, each from its first packet, and the
     // streams that have not settled are not given the same bytes twice: the outputs then get the same, wherever the
     // input was cut.
-    SetProbedEnd(static_cast<uint64_t>(position) + buffered);
+    ForContainer([end = static_cast<uint64_t>(position) + buffered](auto& container) { container.SetProbedEnd(end); });
     processor_->Reset();
     const uint32_t consumed = processor_->Process(position, data, buffered, final);
+    ForContainer([](auto& container) { container.HandOverProbedPackets(); });
     // A packet that runs on is continued by the next block, unless some of its bytes are left behind here: then the
     // caller offers them again, with the rest of that packet behind them.
     if (consumed != buffered) {
@@ -339,14 +342,14 @@ bool DataParser::CreateStreamsIfSettled(int64_t position, bool final) {
   }
 }
 
-void DataParser::SetProbedEnd(uint64_t position) {
+void DataParser::ForContainer(const auto& act) {
   switch (GetStreamType()) {
     case kProgram:
-      return As<ProgramProcessor>().GetStream().SetProbedEnd(position);
+      return act(As<ProgramProcessor>().GetStream());
     case kSystem:
-      return As<SystemProcessor>().GetStream().SetProbedEnd(position);
+      return act(As<SystemProcessor>().GetStream());
     case kPva:
-      return As<PvaProcessor>().GetStream().SetProbedEnd(position);
+      return act(As<PvaProcessor>().GetStream());
     default:
       return;
   }

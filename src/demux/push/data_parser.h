@@ -84,8 +84,8 @@ class DataParser final : public CommonDataParser {
   /// Counts `parsed` more bytes. If the container's streams have settled, creates them and returns true.
   bool TryFinishStartUp(int64_t position, uint32_t parsed, bool final);
   bool CreateStreamsIfSettled(int64_t position, bool final);
-  /// Of a program, system or PVA stream.
-  void SetProbedEnd(uint64_t position);
+  /// Calls `act` with the container of a program, system or PVA stream; with nothing for any other input.
+  void ForContainer(const auto& act);
 
   /// Null for any other kind of input.
   STREAMS::DTSTransportStream* Transport();

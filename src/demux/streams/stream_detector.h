@@ -123,7 +123,9 @@ class DCommonStreamDetector final : public SPL::CommonStreamDetector<Sys, ES> {
     described.language = this->GetPMTDescriptors().Language();
     const std::wstring name = MakeOutputName(word, id);
     if (IDataDispatcherCallback* sink = dispatcher_.CreateOutputStream(name.c_str(), id, &descriptor, described)) {
-      owner.AddDetectedStream(SPL::AllocateRegistered<Stream>(id, &descriptor, *sink, info.data_offset));
+      Stream* const stream = SPL::AllocateRegistered<Stream>(id, &descriptor, *sink, info.data_offset);
+      owner.AddDetectedStream(stream);
+      this->HandOverPacketsTo(*stream);
     }
   }
 

@@ -102,12 +102,22 @@ class BaseDetect {
   void SetAcceptSignalledType(bool accept) { accept_signalled_type_ = accept; }
   bool AcceptsSignalledType() const { return accept_signalled_type_; }
 
+  /// For a container whose input is not kept by whoever feeds it: each detector keeps its stream's packets while it
+  /// probes them. Once `HandOverProbedPackets` has been called, the stream that takes a detector's place is given
+  /// them before the packets that follow; until then, the input is parsed again for the new streams.
+  void KeepProbedPackets() { keeps_probed_packets_ = true; }
+  void HandOverProbedPackets() { hands_over_probed_packets_ = keeps_probed_packets_; }
+  bool KeepsProbedPackets() const { return keeps_probed_packets_; }
+  bool HandsOverProbedPackets() const { return hands_over_probed_packets_; }
+
  protected:
   std::map<StreamIdentifier, Detector*> detectors_;
 
  private:
   bool accept_signalled_type_ = false;
   bool probes_on_arrival_ = false;
+  bool keeps_probed_packets_ = false;
+  bool hands_over_probed_packets_ = false;
 };
 
 }  // namespace SPL

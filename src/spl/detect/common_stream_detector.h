@@ -3,9 +3,12 @@
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "spl/detect/base_detect.h"
 #include "spl/detect/detect_streams.h"
+#include "spl/detect/probed_packets.h"
 #include "spl/detect/stream_factory.h"
 #include "spl/frame/stream.h"
 
@@ -20,6 +23,9 @@ class CommonStreamDetector : public StreamDetector<ES>, public DetectStreams {
 
   bool OnPacket(typename ES::PacketEvent* event, SkipInfo* skip) override {
     if (!ES::OnPacket(event, skip)) return false;
+    if (IsKeepingPackets()) [[unlikely]] {
+      packets_.Begin(*event, skip->skip, GetStoredBytes());
+    }
     const auto& header = *event->GetHeader();
     AddPayload(true, header.HasPTS() ? Convert90kHzTo100ns(static_cast<int64_t>(header.GetPTS())) : kNoTime);
     return true;
@@ -31,7 +37,11 @@ class CommonStreamDetector : public StreamDetector<ES>, public DetectStreams {
 
   virtual bool OnDataTimed(uint64_t position, const uint8_t* data, uint32_t size, SkipInfo* skip, bool discontinuity,
                            int64_t time) {
-    if (ES::OnData(position, data, size, skip, discontinuity)) AddPayload(false, time);
+    if (!ES::OnData(position, data, size, skip, discontinuity)) return true;
+    if (IsKeepingPackets()) [[unlikely]] {
+      packets_.Continue(position, data, skip->skip);
+    }
+    AddPayload(false, time);
     return true;
   }
 
@@ -54,7 +64,10 @@ class CommonStreamDetector : public StreamDetector<ES>, public DetectStreams {
   void ProbeOnArrival() override { DetectStreams::ProbeOnArrival(); }
   void EndInput() override { DetectStreams::EndInput(); }
   bool IsSettled() const override { return DetectStreams::IsSettled(); }
-  void ReleaseProbeData() override { DetectStreams::ReleaseProbeData(); }
+  void ReleaseProbeData() override {
+    DetectStreams::ReleaseProbeData();
+    if (IsSettled()) packets_.Free();
+  }
   void SetPMTDescriptors(const SPL_TS::TSTablePMTDescriptors& descriptors) override {
     DetectStreams::SetPMTDescriptors(descriptors);
   }
@@ -64,11 +77,27 @@ class CommonStreamDetector : public StreamDetector<ES>, public DetectStreams {
  protected:
   Sys* GetContainer() const { return container_; }
 
+  /// `stream` has just taken this detector's place: where the container hands over the packets that were kept, it
+  /// is given them, and the rest of the packet that is open. Those of another identifier go.
+  void HandOverPacketsTo(ES& stream) {
+    ProbedPackets<Header> packets = std::exchange(packets_, {});
+    if (packets.IsEmpty() || !container_->HandsOverProbedPackets() || stream.GetId() != this->GetId()) return;
+    // The bytes before the probe's first frame belong to no frame of the stream.
+    packets.DropProbed(GetBytesBeforeFirstFrame());
+    packets.Replay(stream);
+    if (packets.IsLastPacketOpen()) container_->HandOverOpenPacket(this, &stream);
+  }
+
  private:
+  using Header = std::remove_pointer_t<decltype(std::declval<typename ES::PacketEvent&>().GetHeader())>;
+
+  bool IsKeepingPackets() const { return container_->KeepsProbedPackets() && !IsSettled(); }
+
   void AddPayload(bool unit_start, int64_t time) {
     const BaseEvent& payload = this->GetPayload();
     if (payload.GetPosition() < probed_end_) return;
     AddData(payload.GetData(), payload.GetSize(), unit_start, time);
+    if (!packets_.IsEmpty()) packets_.DropProbed(GetReleasedBytes());
   }
 
   bool AddSubStream(const DetectPrivatePS& sub_stream) {
@@ -95,6 +124,7 @@ class CommonStreamDetector : public StreamDetector<ES>, public DetectStreams {
 
   Sys* container_;
   uint64_t probed_end_ = 0;
+  ProbedPackets<Header> packets_;
 };
 
 }  // namespace SPL

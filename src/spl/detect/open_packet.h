@@ -32,6 +32,8 @@ class OpenPacket final : public BaseEventConsumer {
   }
 
   const ES* GetStream() const { return stream_; }
+  /// The rest of the packet goes to `stream`, which has been given its first bytes.
+  void Retarget(ES* stream) { stream_ = stream; }
 
   bool OnEvent(BaseEvent*, SkipInfo*) override { return false; }
   bool OnData(uint64_t position, const uint8_t* data, uint32_t size, SkipInfo* skip, bool discontinuity) override {

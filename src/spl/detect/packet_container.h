@@ -68,6 +68,11 @@ class PacketContainer : public BaseRelation,
     if (this->ProbesNewStreamsOnArrival()) ReleaseSettledDetectors();
   }
 
+  /// The packet that `from` has begun goes on to `to`, which has been given its first bytes.
+  void HandOverOpenPacket(const ES* from, ES* to) {
+    if (open_packet_.GetStream() == from) open_packet_.Retarget(to);
+  }
+
   /// The created streams, without the detectors.
   const StreamMap& GetStreams() const { return streams_; }
   ES* GetCurrentStream() const { return current_; }

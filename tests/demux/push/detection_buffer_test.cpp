@@ -104,6 +104,33 @@ TEST(DetectionBuffer, WhatDetectionReadReachesTheOutputsHoweverTheInputIsCut) {
   for (const auto& [path, outputs] : cases) ExpectStreamsOfFfmpeg(path, outputs);
 }
 
+/// `path` from one byte into its first packet of `stream_id` on, as a recording that began there has it.
+std::string CutIntoFirstPacket(const std::string& path, uint8_t stream_id) {
+  const Bytes bytes = ReadFile(path);
+  const Bytes start_code = {0, 0, 1, stream_id};
+  const auto packet = std::ranges::search(bytes, start_code).begin();
+  return Store("cut-" + std::to_string(stream_id) + "-" + path.substr(path.rfind('/') + 1),
+               ByteSpan(bytes).subspan(static_cast<size_t>(packet - bytes.begin()) + 1));
+}
+
+// A stream that settles once the detection buffer is gone begins with the packets that its probe read, as one that
+// settles inside it does: a second audio track that begins seconds in, and an audio stream whose probe the buffer
+// ends before it is sure, when the input is a recording that began inside an audio packet (its bytes are of no
+// packet). Each track comes out whole, as ffmpeg reads it, however the input is cut.
+TEST(DetectionBuffer, AStreamThatSettlesAfterDetectionBeginsWithItsFirstPacket) {
+  const std::string late_track =
+      "-f lavfi -i testsrc2=s=320x240:r=25:d=3 -f lavfi -i sine=r=48000:d=3 -itsoffset 1.5 -f lavfi -i "
+      "sine=f=880:r=48000:d=1.5 -map 0 -map 1 -map 2 -c:v mpeg2video -threads 4 -b:v 4M -c:a mp2 ";
+  const std::vector<std::pair<std::string, std::string>> three = {
+      {"Video", "v:0"}, {"Audio (ID 192", "a:0"}, {"Audio (ID 193", "a:1"}};
+  ExpectStreamsOfFfmpeg(Ffmpeg("late-track.mpg", late_track + "-f mpeg"), three);
+  ExpectStreamsOfFfmpeg(Ffmpeg("late-track.vob", late_track + "-f vob"), three);
+  const std::string recording = Ffmpeg("cut-in-audio.mpg",
+                                       "-f lavfi -i testsrc2=s=1280x720:r=25:d=20 -f lavfi -i sine=f=440:r=48000:d=20 "
+                                       "-pix_fmt yuv420p -t 20 -c:v mpeg2video -b:v 4M -c:a mp2 -f mpeg");
+  ExpectStreamsOfFfmpeg(CutIntoFirstPacket(recording, 0xC0), {{"Video", "v:0"}, {"Audio", "a:0"}});
+}
+
 // A capture shorter than the size that detection waits for is detected at its end only. Its few MPEG audio frames
 // are too few for the audio probe to be sure before, but at the end they are all there is.
 TEST(DetectionBuffer, AShortProgramStreamReachesTheOutputsWhole) {
