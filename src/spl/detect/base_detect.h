@@ -1,9 +1,13 @@
 // The part of a container that keeps a detector for each elementary stream whose codec is not settled yet.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
+
+#include "spl/detect/probe_budget.h"
 
 #include "spl/frame/es_type.h"
 #include "spl/frame/stream_identifier.h"
@@ -38,6 +42,10 @@ class StreamDetector : public ES {
   /// Payload that lies before `position` has been probed already, and is not probed again.
   virtual void SetProbedEnd(uint64_t position) = 0;
 };
+
+/// The most that a container's detectors keep of their packets, all of them together: input that brings many streams
+/// which never settle costs no more than the start-up of a transport stream's probes.
+inline constexpr size_t kMostProbedPacketBytes = size_t{8} << 20;
 
 /// The detectors are owned as children of the container, not by this part.
 template <class ES>
@@ -105,10 +113,14 @@ class BaseDetect {
   /// For a container whose input is not kept by whoever feeds it: each detector keeps its stream's packets while it
   /// probes them. Once `HandOverProbedPackets` has been called, the stream that takes a detector's place is given
   /// them before the packets that follow; until then, the input is parsed again for the new streams.
-  void KeepProbedPackets() { keeps_probed_packets_ = true; }
-  void HandOverProbedPackets() { hands_over_probed_packets_ = keeps_probed_packets_; }
-  bool KeepsProbedPackets() const { return keeps_probed_packets_; }
+  void KeepProbedPackets() {
+    if (!probed_packets_budget_) probed_packets_budget_ = std::make_shared<ProbeBudget>(kMostProbedPacketBytes);
+  }
+  void HandOverProbedPackets() { hands_over_probed_packets_ = KeepsProbedPackets(); }
+  bool KeepsProbedPackets() const { return probed_packets_budget_ != nullptr; }
   bool HandsOverProbedPackets() const { return hands_over_probed_packets_; }
+  /// What the detectors keep of their packets, all of them together (`kMostProbedPacketBytes`).
+  const std::shared_ptr<ProbeBudget>& GetProbedPacketsBudget() const { return probed_packets_budget_; }
 
  protected:
   std::map<StreamIdentifier, Detector*> detectors_;
@@ -116,7 +128,7 @@ class BaseDetect {
  private:
   bool accept_signalled_type_ = false;
   bool probes_on_arrival_ = false;
-  bool keeps_probed_packets_ = false;
+  std::shared_ptr<ProbeBudget> probed_packets_budget_;  // while the detectors keep their packets
   bool hands_over_probed_packets_ = false;
 };
 

@@ -24,6 +24,7 @@ class CommonStreamDetector : public StreamDetector<ES>, public DetectStreams {
   bool OnPacket(typename ES::PacketEvent* event, SkipInfo* skip) override {
     if (!ES::OnPacket(event, skip)) return false;
     if (IsKeepingPackets()) [[unlikely]] {
+      packets_.SetBudget(container_->GetProbedPacketsBudget());
       packets_.Begin(*event, skip->skip, GetStoredBytes());
     }
     const auto& header = *event->GetHeader();
@@ -80,12 +81,13 @@ class CommonStreamDetector : public StreamDetector<ES>, public DetectStreams {
   /// `stream` has just taken this detector's place: where the container hands over the packets that were kept, it
   /// is given them, and the rest of the packet that is open. Those of another identifier go.
   void HandOverPacketsTo(ES& stream) {
-    ProbedPackets<Header> packets = std::exchange(packets_, {});
-    if (packets.IsEmpty() || !container_->HandsOverProbedPackets() || stream.GetId() != this->GetId()) return;
-    // The bytes before the probe's first frame belong to no frame of the stream.
-    packets.DropProbed(GetBytesBeforeFirstFrame());
-    packets.Replay(stream);
-    if (packets.IsLastPacketOpen()) container_->HandOverOpenPacket(this, &stream);
+    if (!packets_.IsEmpty() && container_->HandsOverProbedPackets() && stream.GetId() == this->GetId()) {
+      // The bytes before the probe's first frame belong to no frame of the stream.
+      packets_.DropProbed(GetBytesBeforeFirstFrame());
+      packets_.Replay(stream);
+      if (packets_.IsLastPacketOpen()) container_->HandOverOpenPacket(this, &stream);
+    }
+    packets_.Free();
   }
 
  private:

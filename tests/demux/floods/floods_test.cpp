@@ -13,6 +13,7 @@
 #include "demux/streams/late_stream_budget.h"
 #include "demux/streams/transport_stream.h"
 #include "demux/support/media.h"
+#include "spl/detect/base_detect.h"
 #include "spl/detect/detect_streams.h"
 #include "support/transport.h"
 
@@ -568,6 +569,42 @@ TEST(Floods, OfListedPidsThatNeverSettleKeepTheirProbesWithinABudgetAndTheRealSt
     EXPECT_TRUE(SameBytes(host.Pin("Audio").bytes, Join(std::vector<Bytes>(laps, audio)))) << name;
     EXPECT_TRUE(SameBytes(host.Pin("Video").bytes, Join(std::vector<Bytes>(laps, video)))) << name;
   }
+}
+
+/// `size` bytes of a program stream whose packets carry noise without a start code in private_stream_1, on the 16
+/// sub-stream ids of AC-3 and DTS in turn (ISO/IEC 13818-1, 2.4.3.7): none ever settles.
+Bytes PrivateStreamsOfNoise(size_t size) {
+  const Bytes pack = Hex("000001BA 4400040004 01 0189C3 F8");
+  std::vector<uint8_t> sub_stream_ids;
+  for (int id = 0x80; id < 0x90; ++id) sub_stream_ids.push_back(static_cast<uint8_t>(id));
+  constexpr size_t kPayloadSize = 2'000;
+  Bytes stream;
+  for (uint32_t packet = 0; stream.size() < size; ++packet) {
+    if (packet % 8 == 0) Append(stream, pack);
+    // No PTS and no header data, then the sub-stream id.
+    Bytes body = {0x80, 0x00, 0x00, sub_stream_ids[packet % sub_stream_ids.size()]};
+    Append(body, RandomBytes(kPayloadSize, packet + 1));
+    for (size_t at = 2; at < body.size(); ++at) {
+      if (body[at - 2] == 0 && body[at - 1] == 0 && body[at] == 1) body[at - 1] = 2;
+    }
+    Append(stream, Bytes{0, 0, 1, 0xBD, static_cast<uint8_t>(body.size() >> 8), static_cast<uint8_t>(body.size())});
+    Append(stream, body);
+  }
+  return stream;
+}
+
+// The streams that a program stream begins to carry once it is detected keep their packets while they settle, for
+// the outputs that they will become. Of streams that never settle, what all of them keep has one bound, however many
+// there are: without it, each of these 16 would keep up to 2 MiB, nearly all of the 24 MiB.
+TEST(Floods, OfProgramStreamPacketsThatNeverSettleKeepWhatTheirStreamsHoldWithinABudget) {
+  RecordingHost host;
+  host.Push(ReadFile(PlainClip("vob")));
+  const int64_t peak = PeakOf(host, PrivateStreamsOfNoise(size_t{24} << 20));
+  host.Finish();
+  EXPECT_EQ(host.PinNames().size(), 2u);
+  // The probes' buffers, some 64 KiB for each stream, and the budget of the packets kept.
+  constexpr int64_t kProbes = int64_t{4} << 20;
+  EXPECT_LT(peak, static_cast<int64_t>(SPL::kMostProbedPacketBytes) + kProbes);
 }
 
 }  // namespace
