@@ -16,11 +16,12 @@ namespace {
 /// Wine answers GetProcessHandleCount with 0. Nor is it asked for the handles of all processes: its server then walks
 /// the handle table of every process, and has been seen to crash in that walk while other programs ran beside this one.
 /// So each handle value is tried in turn. Wine gives out the lowest free one, so that a process's handles lie below a
-/// long run of free values.
+/// run of free values: one of 128 is more than the soak ever holds at once, and each value tried is a request that
+/// keeps the server from the other programs.
 int64_t HandleCount() {
   if (DWORD handles = 0; GetProcessHandleCount(GetCurrentProcess(), &handles) && handles > 0) return handles;
   constexpr uintptr_t kStep = 4;  // handle values are multiples of 4
-  constexpr uintptr_t kFreeRun = 4'096 * kStep;
+  constexpr uintptr_t kFreeRun = 128 * kStep;
   int64_t count = 0;
   for (uintptr_t value = kStep, last = 0; value <= last + kFreeRun; value += kStep) {
     DWORD flags = 0;
