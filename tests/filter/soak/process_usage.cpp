@@ -1,38 +1,36 @@
 #include "filter/soak/process_usage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <span>
-#include <vector>
 
 #include <windows.h>
 // Need <windows.h> before them.
 #include <psapi.h>
 #include <tlhelp32.h>
-#include <winternl.h>
 
 namespace test {
 namespace {
 
-/// Wine answers GetProcessHandleCount with 0, but lists the handles of all processes.
+/// Wine answers GetProcessHandleCount with 0. Nor is it asked for the handles of all processes: its server then walks
+/// the handle table of every process, and has been seen to crash in that walk while other programs ran beside this one.
+/// So each handle value is tried in turn. Wine gives out the lowest free one, so that a process's handles lie below a
+/// run of free values: one of 128 is more than the soak ever holds at once, and each value tried is a request that
+/// keeps the server from the other programs.
 int64_t HandleCount() {
   if (DWORD handles = 0; GetProcessHandleCount(GetCurrentProcess(), &handles) && handles > 0) return handles;
-  // SYSTEM_HANDLE_TABLE_ENTRY_INFO, behind a count that is padded to 8 bytes.
-  struct Entry {
-    ULONG process;
-    BYTE type, flags;
-    USHORT handle;
-    void* object;
-    ACCESS_MASK access;
-  };
-  constexpr auto kSystemHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(16);
-  static std::vector<uint64_t> table(1 << 20);
-  ULONG size = 0;
-  const ULONG capacity = static_cast<ULONG>(table.size() * sizeof table[0]);
-  if (NtQuerySystemInformation(kSystemHandleInformation, table.data(), capacity, &size) != 0) return -1;
-  const auto* entries = reinterpret_cast<const Entry*>(table.data() + 1);
-  const std::span listed(entries, *reinterpret_cast<const ULONG*>(table.data()));
-  return std::ranges::count(listed, GetCurrentProcessId(), &Entry::process);
+  constexpr uintptr_t kStep = 4;  // handle values are multiples of 4
+  constexpr uintptr_t kFreeRun = 128 * kStep;
+  int64_t count = 0;
+  for (uintptr_t value = kStep, last = 0; value <= last + kFreeRun; value += kStep) {
+    DWORD flags = 0;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+      ++count;
+      last = value;
+    }
+  }
+  return count;
 }
 
 int64_t ThreadCount() {
