@@ -128,35 +128,47 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
                                               uint64_t position, Hand hand) {
     // Read once for the run: nothing in it changes them.
     const uint8_t* const data = ScanPointer() - offset;
-    const uint32_t size = offset + static_cast<uint32_t>(GetBytesLeft());
+    const uint8_t* const end = data + offset + static_cast<uint32_t>(GetBytesLeft());
     const uint32_t stride = packet_size_;
     // Each packet's own sync byte is its predecessor's successor, tested already but for the first.
     if (!IsHeaderAt(data + offset)) return offset;
-    while (size - offset > stride && IsHeaderAt(data + offset + stride)) {
-      // Where the stream takes the packet from its bytes, it needs no event: the consumer only notes where it lay.
-      if constexpr (requires { hand.TakeInStep(position, data, size, stride); }) {
-        if (hand.TakeInStep(position + offset, data + offset, size - offset, static_cast<uint8_t>(stride))) {
-          consumer.NoteFollowingPacket(position + offset);
-          offset += stride;
-          continue;
+    // The packet at `packet`, at `at` in the stream, and the bytes behind it. Kept as few values as the call for each
+    // packet leaves in registers, so that none is read back from the stack.
+    const uint8_t* packet = data + offset;
+    uint64_t at = position + offset;
+    if (static_cast<uint32_t>(end - packet) > stride) {
+      const uint8_t* const last = end - stride;  // packets before it have their successor's sync byte in the input
+      while (packet < last && IsHeaderAt(packet + stride)) {
+        const auto available = static_cast<uint32_t>(end - packet);
+        // Where the stream takes the packet from its bytes, it needs no event: the consumer only notes where it lay.
+        if constexpr (requires { hand.TakeInStep(position, data, available, stride); }) {
+          if (hand.TakeInStep(at, packet, available, static_cast<uint8_t>(stride))) {
+            consumer.NoteFollowingPacket(at);
+            packet += stride;
+            at += stride;
+            continue;
+          }
         }
+        const auto packet_offset = static_cast<uint32_t>(packet - data);
+        TSPacketEvent* const event = consumer.OnFollowingPacket(at, packet, available);
+        if (!event) [[unlikely]] {
+          // The search goes on behind its sync byte, as behind any packet that it offers in vain.
+          stride_end_ = static_cast<int32_t>(packet_offset);
+          packet_due_ = false;
+          SetPosition(packet_offset + GetSyncSize());
+          return packet_offset;
+        }
+        const uint32_t skip = hand(event);
+        if (skip != stride) [[unlikely]] {
+          stride_end_ = static_cast<int32_t>(packet_offset + stride);
+          SetPosition(packet_offset + (skip == 0 ? GetSyncSize() : std::min(skip, available)));
+          return GetPosition();
+        }
+        packet += stride;
+        at += stride;
       }
-      TSPacketEvent* const event = consumer.OnFollowingPacket(position + offset, data + offset, size - offset);
-      if (!event) [[unlikely]] {
-        // The search goes on behind its sync byte, as behind any packet that it offers in vain.
-        stride_end_ = static_cast<int32_t>(offset);
-        packet_due_ = false;
-        SetPosition(offset + GetSyncSize());
-        return offset;
-      }
-      const uint32_t skip = hand(event);
-      if (skip != stride) [[unlikely]] {
-        stride_end_ = static_cast<int32_t>(offset + stride);
-        SetPosition(offset + (skip == 0 ? GetSyncSize() : std::min(skip, size - offset)));
-        return GetPosition();
-      }
-      offset += stride;
     }
+    offset = static_cast<uint32_t>(packet - data);
     stride_end_ = static_cast<int32_t>(offset);
     SetPosition(offset);
     return offset;

@@ -82,8 +82,9 @@ class TSTransportStream : public SPL::BaseStream,
   /// The road of a plain packet (`TSStreamPIDBase::OnPlainPacket`) of a PID whose packets go to one stream and
   /// nowhere else: it is handed to the stream as `OnPacket` would hand it, without its header parsed into an event.
   /// `data` holds a packet whose sync byte has been seen, with `available` bytes to the end of the input lent
-  /// (`LendInput`), and `stride` is the packet size. False, having done nothing, for any other packet, which then
-  /// goes to `OnPacket`.
+  /// (`LendInput`), and `stride` is the packet size; the input goes on behind the packet's stride, as it does where
+  /// the successor's sync byte has been seen too, so the stream gets the whole stride. False, having done nothing, for
+  /// any other packet, which then goes to `OnPacket`.
   bool TakeInStep(uint64_t position, const uint8_t* data, uint32_t available, uint8_t stride);
 
   /// The tables are in, and each of their supported streams has its PID stream.
@@ -475,7 +476,7 @@ VELUNDA_INLINE bool TSTransportStream::TakeInStep(uint64_t position, const uint8
   if (state.last->Remember({data + kPacketHeaderSize, kPacketSize - kPacketHeaderSize}, true)) [[unlikely]] {
     pids_in_input_[pids_in_input_count_++] = pid;
   }
-  stream->OnPlainPacket(position, data, std::min<uint32_t>(stride, available), pid);
+  stream->OnPlainPacket(position, data, stride, pid);
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
     AutoCreateBehind(position, data, available, stride, state);
   }
