@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "spl/frame/consumer.h"
 #include "spl/frame/parser.h"
@@ -142,27 +143,16 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
         const auto available = static_cast<uint32_t>(end - packet);
         // Where the stream takes the packet from its bytes, it needs no event: the consumer only notes where it lay.
         if constexpr (requires { hand.TakeInStep(position, data, available, stride); }) {
-          if (hand.TakeInStep(at, packet, available, static_cast<uint8_t>(stride))) {
+          if (hand.TakeInStep(at, packet, available, stride)) {
             consumer.NoteFollowingPacket(at);
             packet += stride;
             at += stride;
             continue;
           }
         }
-        const auto packet_offset = static_cast<uint32_t>(packet - data);
-        TSPacketEvent* const event = consumer.OnFollowingPacket(at, packet, available);
-        if (!event) [[unlikely]] {
-          // The search goes on behind its sync byte, as behind any packet that it offers in vain.
-          stride_end_ = static_cast<int32_t>(packet_offset);
-          packet_due_ = false;
-          SetPosition(packet_offset + GetSyncSize());
-          return packet_offset;
-        }
-        const uint32_t skip = hand(event);
-        if (skip != stride) [[unlikely]] {
-          stride_end_ = static_cast<int32_t>(packet_offset + stride);
-          SetPosition(packet_offset + (skip == 0 ? GetSyncSize() : std::min(skip, available)));
-          return GetPosition();
+        if (const std::optional<uint32_t> end_of_run =
+                HandEvent(static_cast<uint32_t>(packet - data), consumer, at, packet, available, stride, hand)) {
+          return *end_of_run;
         }
         packet += stride;
         at += stride;
@@ -172,6 +162,30 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
     stride_end_ = static_cast<int32_t>(offset);
     SetPosition(offset);
     return offset;
+  }
+
+  /// The packet at `offset` of the run of `stride`, which goes to `hand` in an event. Where the run ends there, where
+  /// the scan goes on. Out of line too, so that the loop keeps its values in registers for the packets that need no
+  /// event.
+  template <class Hand>
+  [[gnu::noinline]] std::optional<uint32_t> HandEvent(uint32_t offset, TSTransportStreamParserConsumer& consumer,
+                                                      uint64_t position, const uint8_t* packet, uint32_t available,
+                                                      uint32_t stride, Hand hand) {
+    TSPacketEvent* const event = consumer.OnFollowingPacket(position, packet, available);
+    if (!event) [[unlikely]] {
+      // The search goes on behind its sync byte, as behind any packet that it offers in vain.
+      stride_end_ = static_cast<int32_t>(offset);
+      packet_due_ = false;
+      SetPosition(offset + GetSyncSize());
+      return offset;
+    }
+    const uint32_t skip = hand(event);
+    if (skip != stride) [[unlikely]] {
+      stride_end_ = static_cast<int32_t>(offset + stride);
+      SetPosition(offset + (skip == 0 ? GetSyncSize() : std::min(skip, available)));
+      return GetPosition();
+    }
+    return std::nullopt;
   }
 
   /// A due packet that the input ends with needs no search either, nor do the bytes behind it, too few for a packet:
