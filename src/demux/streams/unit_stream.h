@@ -73,9 +73,12 @@ class UnitStream : public ES {
 
   void Send() {
     sink_.OnData(this->GetId(), unit_);
-    // The next unit's place and bytes come with its payload; only the times and marks of this one must not go on.
-    unit_.pts = unit_.raw_pts = unit_.dts = unit_.accumulated_pts = SPL::kNoTime;
-    unit_.discontinuity = unit_.sync_point = false;
+    ForgetSent();
+  }
+  /// `Send` for a unit that has bytes and no PTS.
+  void SendUntimed() {
+    sink_.OnUntimedData(this->GetId(), unit_);
+    ForgetSent();
   }
 
   /// Nothing is delivered before the next packet, which is marked.
@@ -89,6 +92,12 @@ class UnitStream : public ES {
   int64_t accumulated_pts_ = 0;
 
  private:
+  void ForgetSent() {
+    // The next unit's place and bytes come with its payload; only the times and marks of this one must not go on.
+    unit_.pts = unit_.raw_pts = unit_.dts = unit_.accumulated_pts = SPL::kNoTime;
+    unit_.discontinuity = unit_.sync_point = false;
+  }
+
   IDataDispatcherCallback& sink_;
   const uint32_t data_offset_;
   uint32_t offset_left_ = 0;

@@ -51,7 +51,7 @@ class VideoStream : public DPSPESStream {
         DeliverWithHeaders(unit_.size);
         return true;
       }
-      Send();
+      SendUntimed();
       return true;
     }
     const uint32_t first = FirstStartCode(unit_.data, unit_.size);
