@@ -137,6 +137,12 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
     // packet leaves in registers, so that none is read back from the stack.
     const uint8_t* packet = data + offset;
     uint64_t at = position + offset;
+    const uint64_t first = at;
+    // The consumer is told where the last packet that the stream took lay once, as the run ends or an event is due:
+    // nothing reads it before, and the packets of a run follow each other.
+    const auto note_taken = [&] {
+      if (at != first) consumer.NoteFollowingPacket(at - stride);
+    };
     if (static_cast<uint32_t>(end - packet) > stride) {
       const uint8_t* const last = end - stride;  // packets before it have their successor's sync byte in the input
       while (packet < last && IsHeaderAt(packet + stride)) {
@@ -144,12 +150,12 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
         // Where the stream takes the packet from its bytes, it needs no event: the consumer only notes where it lay.
         if constexpr (requires { hand.TakeInStep(position, data, available, stride); }) {
           if (hand.TakeInStep(at, packet, available, stride)) {
-            consumer.NoteFollowingPacket(at);
             packet += stride;
             at += stride;
             continue;
           }
         }
+        note_taken();
         if (const std::optional<uint32_t> end_of_run =
                 HandEvent(static_cast<uint32_t>(packet - data), consumer, at, packet, available, stride, hand)) {
           return *end_of_run;
@@ -158,6 +164,7 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
         at += stride;
       }
     }
+    note_taken();
     offset = static_cast<uint32_t>(packet - data);
     stride_end_ = static_cast<int32_t>(offset);
     SetPosition(offset);
