@@ -58,6 +58,12 @@ class UnitStream : public ES {
 
   /// Puts the current payload into the unit; false if nothing of it is to be delivered.
   bool TakePayload() {
+    PutPayload();
+    return unit_.size != 0 && in_packet_;
+  }
+  /// `TakePayload` for a caller that tests the size itself: the unit is to be delivered if its size is not 0 and
+  /// `IsInPacket`.
+  void PutPayload() {
     const SPL::BaseEvent& payload = this->GetPayload();
     unit_.discontinuity |= payload.IsDiscontinuity();
     uint32_t cut = 0;
@@ -68,8 +74,8 @@ class UnitStream : public ES {
     unit_.position = static_cast<int64_t>(payload.GetPosition() + cut);
     unit_.data = payload.GetData() + cut;
     unit_.size = payload.GetSize() - cut;
-    return unit_.size != 0 && in_packet_;
   }
+  bool IsInPacket() const { return in_packet_; }
 
   void Send() {
     sink_.OnData(this->GetId(), unit_);
