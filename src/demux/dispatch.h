@@ -29,6 +29,8 @@ struct Unit : UnitInfo {
 class IDataDispatcherCallback {
  public:
   virtual void OnData(const StreamIdentifier& id, const Unit& unit) = 0;
+  /// The same for a unit that has bytes and no PTS, as most have: a sink may spare itself the tests of those.
+  virtual void OnUntimedData(const StreamIdentifier& id, const Unit& unit) = 0;
 
  protected:
   ~IDataDispatcherCallback() = default;

@@ -42,6 +42,8 @@ class DataDispatcher final : public IDataDispatcher {
                                      const DispatcherInfo& info) override;
   void RemoveStream(IDataDispatcherCallback& sink) override;
   void OnData(ElementaryStream& record, const StreamIdentifier& id, const Unit& unit);
+  /// Of a unit with bytes and no PTS.
+  void OnUntimedData(ElementaryStream& record, const StreamIdentifier& id, const Unit& unit);
 
   void OnPAT(const SPL_TS::TSTablePAT& pat) override { programs_.OnPAT(pat); }
   void OnPMT(const SPL_TS::TSTablePMT& pmt) override;

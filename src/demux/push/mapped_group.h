@@ -71,6 +71,9 @@ class SinkTee final : public IDataDispatcherCallback {
   void OnData(const StreamIdentifier& id, const Unit& unit) override {
     for (IDataDispatcherCallback* sink : sinks) sink->OnData(id, unit);
   }
+  void OnUntimedData(const StreamIdentifier& id, const Unit& unit) override {
+    for (IDataDispatcherCallback* sink : sinks) sink->OnUntimedData(id, unit);
+  }
 
   std::vector<IDataDispatcherCallback*> sinks;
 };

@@ -26,6 +26,7 @@ class ElementaryStream final : public IDataDispatcherCallback, public IStreamInf
         out_of_line_((info.stream_type == OutputType::kSpliceInfo ? kSplice : 0) | (pin ? 0 : kNoPin)) {}
 
   void OnData(const StreamIdentifier& id, const Unit& unit) override;
+  void OnUntimedData(const StreamIdentifier& id, const Unit& unit) override;
 
   const StreamIdentifier& GetId() const override { return id_; }
   void SetId(const StreamIdentifier& id) override { id_ = id; }

@@ -89,12 +89,23 @@ void DataDispatcher::OnPMT(const SPL_TS::TSTablePMT& pmt) {
 
 // Defined here, so that each unit reaches the pin in one call from its stream object.
 void ElementaryStream::OnData(const StreamIdentifier& id, const Unit& unit) { dispatcher_.OnData(*this, id, unit); }
+void ElementaryStream::OnUntimedData(const StreamIdentifier& id, const Unit& unit) {
+  dispatcher_.OnUntimedData(*this, id, unit);
+}
 
 inline void DataDispatcher::OnData(ElementaryStream& record, const StreamIdentifier& id, const Unit& unit) {
   if (unit.size == 0) return;
   // Most units have neither a time to adjust nor a section to rewrite, and have a pin. Apart, they need less kept
   // across the calls.
-  if (unit.pts != kNoTime || record.IsOutOfLine()) [[unlikely]] {
+  if (unit.pts != kNoTime) [[unlikely]] {
+    if (IDemuxerPinOutput* const pin = record.GetPin()) DeliverAdjusted(*pin, record, id, unit);
+    return;
+  }
+  OnUntimedData(record, id, unit);
+}
+
+inline void DataDispatcher::OnUntimedData(ElementaryStream& record, const StreamIdentifier& id, const Unit& unit) {
+  if (record.IsOutOfLine()) [[unlikely]] {
     if (IDemuxerPinOutput* const pin = record.GetPin()) DeliverAdjusted(*pin, record, id, unit);
     return;
   }

@@ -58,6 +58,12 @@ class UnitStream : public ES {
 
   /// Puts the current payload into the unit; false if nothing of it is to be delivered.
   bool TakePayload() {
+    PutPayload();
+    return unit_.size != 0 && in_packet_;
+  }
+  /// `TakePayload` for a caller that tests the size itself: the unit is to be delivered if its size is not 0 and
+  /// `IsInPacket`.
+  void PutPayload() {
     const SPL::BaseEvent& payload = this->GetPayload();
     unit_.discontinuity |= payload.IsDiscontinuity();
     uint32_t cut = 0;
@@ -68,14 +74,17 @@ class UnitStream : public ES {
     unit_.position = static_cast<int64_t>(payload.GetPosition() + cut);
     unit_.data = payload.GetData() + cut;
     unit_.size = payload.GetSize() - cut;
-    return unit_.size != 0 && in_packet_;
   }
+  bool IsInPacket() const { return in_packet_; }
 
   void Send() {
     sink_.OnData(this->GetId(), unit_);
-    // The next unit's place and bytes come with its payload; only the times and marks of this one must not go on.
-    unit_.pts = unit_.raw_pts = unit_.dts = unit_.accumulated_pts = SPL::kNoTime;
-    unit_.discontinuity = unit_.sync_point = false;
+    ForgetSent();
+  }
+  /// `Send` for a unit that has bytes and no PTS.
+  void SendUntimed() {
+    sink_.OnUntimedData(this->GetId(), unit_);
+    ForgetSent();
   }
 
   /// Nothing is delivered before the next packet, which is marked.
@@ -89,6 +98,12 @@ class UnitStream : public ES {
   int64_t accumulated_pts_ = 0;
 
  private:
+  void ForgetSent() {
+    // The next unit's place and bytes come with its payload; only the times and marks of this one must not go on.
+    unit_.pts = unit_.raw_pts = unit_.dts = unit_.accumulated_pts = SPL::kNoTime;
+    unit_.discontinuity = unit_.sync_point = false;
+  }
+
   IDataDispatcherCallback& sink_;
   const uint32_t data_offset_;
   uint32_t offset_left_ = 0;

@@ -43,9 +43,21 @@ class VideoStream : public DPSPESStream {
     // Past UnitStream::OnData, which would send the payload before it is processed.
     // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     if (!PSPESStream::OnData(position, data, size, skip, discontinuity)) return false;
-    if (!TakePayload()) return true;
+    PutPayload();
+    if (!IsInPacket()) return true;
+    // A whole packet's payload that the quick test clears holds no start code: its offset needs no working out.
+    if (unit_.size == platform::start_code::kPayloadSize && !platform::start_code::MayHoldPattern(unit_.data))
+        [[likely]] {
+      if (unit_.pts != SPL::kNoTime) [[unlikely]] {
+        DeliverWithHeaders(unit_.size);
+        return true;
+      }
+      SendUntimed();
+      return true;
+    }
+    if (unit_.size == 0) return true;
     const uint32_t first = FirstStartCode(unit_.data, unit_.size);
-    if (unit_.pts != SPL::kNoTime || first != unit_.size) [[unlikely]] {
+    if (unit_.pts != SPL::kNoTime || first != unit_.size) {
       DeliverWithHeaders(first);
       return true;
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "spl/frame/consumer.h"
 #include "spl/frame/parser.h"
@@ -128,38 +129,70 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
                                               uint64_t position, Hand hand) {
     // Read once for the run: nothing in it changes them.
     const uint8_t* const data = ScanPointer() - offset;
-    const uint32_t size = offset + static_cast<uint32_t>(GetBytesLeft());
+    const uint8_t* const end = data + offset + static_cast<uint32_t>(GetBytesLeft());
     const uint32_t stride = packet_size_;
     // Each packet's own sync byte is its predecessor's successor, tested already but for the first.
     if (!IsHeaderAt(data + offset)) return offset;
-    while (size - offset > stride && IsHeaderAt(data + offset + stride)) {
-      // Where the stream takes the packet from its bytes, it needs no event: the consumer only notes where it lay.
-      if constexpr (requires { hand.TakeInStep(position, data, size, stride); }) {
-        if (hand.TakeInStep(position + offset, data + offset, size - offset, static_cast<uint8_t>(stride))) {
-          consumer.NoteFollowingPacket(position + offset);
-          offset += stride;
-          continue;
+    // The packet at `packet`, at `at` in the stream, and the bytes behind it. Kept as few values as the call for each
+    // packet leaves in registers, so that none is read back from the stack.
+    const uint8_t* packet = data + offset;
+    uint64_t at = position + offset;
+    const uint64_t first = at;
+    // The consumer is told where the last packet that the stream took lay once, as the run ends or an event is due:
+    // nothing reads it before, and the packets of a run follow each other.
+    const auto note_taken = [&] {
+      if (at != first) consumer.NoteFollowingPacket(at - stride);
+    };
+    if (static_cast<uint32_t>(end - packet) > stride) {
+      const uint8_t* const last = end - stride;  // packets before it have their successor's sync byte in the input
+      while (packet < last && IsHeaderAt(packet + stride)) {
+        const auto available = static_cast<uint32_t>(end - packet);
+        // Where the stream takes the packet from its bytes, it needs no event: the consumer only notes where it lay.
+        if constexpr (requires { hand.TakeInStep(position, data, available, stride); }) {
+          if (hand.TakeInStep(at, packet, available, stride)) {
+            packet += stride;
+            at += stride;
+            continue;
+          }
         }
+        note_taken();
+        if (const std::optional<uint32_t> end_of_run =
+                HandEvent(static_cast<uint32_t>(packet - data), consumer, at, packet, available, stride, hand)) {
+          return *end_of_run;
+        }
+        packet += stride;
+        at += stride;
       }
-      TSPacketEvent* const event = consumer.OnFollowingPacket(position + offset, data + offset, size - offset);
-      if (!event) [[unlikely]] {
-        // The search goes on behind its sync byte, as behind any packet that it offers in vain.
-        stride_end_ = static_cast<int32_t>(offset);
-        packet_due_ = false;
-        SetPosition(offset + GetSyncSize());
-        return offset;
-      }
-      const uint32_t skip = hand(event);
-      if (skip != stride) [[unlikely]] {
-        stride_end_ = static_cast<int32_t>(offset + stride);
-        SetPosition(offset + (skip == 0 ? GetSyncSize() : std::min(skip, size - offset)));
-        return GetPosition();
-      }
-      offset += stride;
     }
+    note_taken();
+    offset = static_cast<uint32_t>(packet - data);
     stride_end_ = static_cast<int32_t>(offset);
     SetPosition(offset);
     return offset;
+  }
+
+  /// The packet at `offset` of the run of `stride`, which goes to `hand` in an event. Where the run ends there, where
+  /// the scan goes on. Out of line too, so that the loop keeps its values in registers for the packets that need no
+  /// event.
+  template <class Hand>
+  [[gnu::noinline]] std::optional<uint32_t> HandEvent(uint32_t offset, TSTransportStreamParserConsumer& consumer,
+                                                      uint64_t position, const uint8_t* packet, uint32_t available,
+                                                      uint32_t stride, Hand hand) {
+    TSPacketEvent* const event = consumer.OnFollowingPacket(position, packet, available);
+    if (!event) [[unlikely]] {
+      // The search goes on behind its sync byte, as behind any packet that it offers in vain.
+      stride_end_ = static_cast<int32_t>(offset);
+      packet_due_ = false;
+      SetPosition(offset + GetSyncSize());
+      return offset;
+    }
+    const uint32_t skip = hand(event);
+    if (skip != stride) [[unlikely]] {
+      stride_end_ = static_cast<int32_t>(offset + stride);
+      SetPosition(offset + (skip == 0 ? GetSyncSize() : std::min(skip, available)));
+      return GetPosition();
+    }
+    return std::nullopt;
   }
 
   /// A due packet that the input ends with needs no search either, nor do the bytes behind it, too few for a packet:

@@ -53,7 +53,8 @@ class PesFeeder {
         state_ != State::kFeeding) [[unlikely]] {
       return ContinueAny(target, position, data, size, discontinuity);
     }
-    stated_left_ -= std::min(stated_left_, size);
+    // Most video states no PES_packet_length, and leaves nothing to count down.
+    if (stated_left_ != 0) stated_left_ -= std::min(stated_left_, size);
     return target.OnData(position, data, size, &reply_, false);
   }
 

@@ -82,9 +82,10 @@ class TSTransportStream : public SPL::BaseStream,
   /// The road of a plain packet (`TSStreamPIDBase::OnPlainPacket`) of a PID whose packets go to one stream and
   /// nowhere else: it is handed to the stream as `OnPacket` would hand it, without its header parsed into an event.
   /// `data` holds a packet whose sync byte has been seen, with `available` bytes to the end of the input lent
-  /// (`LendInput`), and `stride` is the packet size. False, having done nothing, for any other packet, which then
-  /// goes to `OnPacket`.
-  bool TakeInStep(uint64_t position, const uint8_t* data, uint32_t available, uint8_t stride);
+  /// (`LendInput`), and `stride` is the packet size; the input goes on behind the packet's stride, as it does where
+  /// the successor's sync byte has been seen too, so the stream gets the whole stride. False, having done nothing, for
+  /// any other packet, which then goes to `OnPacket`.
+  bool TakeInStep(uint64_t position, const uint8_t* data, uint32_t available, uint32_t stride);
 
   /// The tables are in, and each of their supported streams has its PID stream.
   virtual bool IsDetected(bool final);
@@ -243,9 +244,15 @@ class TSTransportStream : public SPL::BaseStream,
     // Whether the PID has one stream, not superseded, and its last payload, as the plain road asks. Kept by
     // `NoteStreams` wherever one of them changes, so that a plain packet tests one byte and reads no stream for it.
     bool sole_stream = false;
+    // `routing` is clear and `sole_stream` set, kept with them, so that a plain packet tests one byte for both.
+    bool plain_road = false;
 
     bool Routes(Routing bit) const { return (routing & bit) != 0; }
-    void SetRouting(Routing bit, bool set) { routing = static_cast<uint8_t>(set ? routing | bit : routing & ~bit); }
+    void SetRouting(Routing bit, bool set) {
+      routing = static_cast<uint8_t>(set ? routing | bit : routing & ~bit);
+      NotePlainRoad();
+    }
+    void NotePlainRoad() { plain_road = routing == 0 && sole_stream; }
     void Refuse(uint16_t program) {
       refused_program = program;
       SetRouting(kRefused, true);
@@ -288,6 +295,7 @@ class TSTransportStream : public SPL::BaseStream,
   /// Takes up a change of the PID's streams, of whether one of them is superseded, or of its last payload.
   static void NoteStreams(PIDState& state) {
     state.sole_stream = state.streams.size() == 1 && !state.streams.front()->IsSuperseded() && state.last;
+    state.NotePlainRoad();
   }
   /// Supersedes, or no longer, a stream of the PID; only this sets it, so that the PID's note stays true.
   void Supersede(uint16_t pid, TSStreamPIDBase& stream, bool superseded) {
@@ -462,7 +470,7 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
 // - No gap is unreported since the last payload: the payload's gap is none.
 // The stream may leave while it has the packet; then the PID is auto-created as behind any packet.
 VELUNDA_INLINE bool TSTransportStream::TakeInStep(uint64_t position, const uint8_t* data, uint32_t available,
-                                                  uint8_t stride) {
+                                                  uint32_t stride) {
   constexpr uint8_t kErrorAndUnitStart = 0xC0;  // transport_error_indicator, payload_unit_start_indicator
   if ((data[1] & kErrorAndUnitStart) != 0) return false;
   const auto pid = static_cast<uint16_t>((data[1] & 0x1F) << 8 | data[2]);
@@ -475,9 +483,9 @@ VELUNDA_INLINE bool TSTransportStream::TakeInStep(uint64_t position, const uint8
   if (state.last->Remember({data + kPacketHeaderSize, kPacketSize - kPacketHeaderSize}, true)) [[unlikely]] {
     pids_in_input_[pids_in_input_count_++] = pid;
   }
-  stream->OnPlainPacket(position, data, std::min<uint32_t>(stride, available), pid);
+  stream->OnPlainPacket(position, data, stride, pid);
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
-    AutoCreateBehind(position, data, available, stride, state);
+    AutoCreateBehind(position, data, available, static_cast<uint8_t>(stride), state);
   }
   return true;
 }
@@ -485,7 +493,7 @@ VELUNDA_INLINE bool TSTransportStream::TakeInStep(uint64_t position, const uint8
 inline bool TSTransportStream::IsPlainRoad(const PIDState& state, uint64_t position) const {
   // A PID whose payload is used has its last payload. The null PID has none (`TakePayload` makes it for the others
   // only), so its packets are told by that test too.
-  return state.routing == 0 && state.sole_stream && !HasListeners() && position <= overdue_after_;
+  return state.plain_road && !HasListeners() && position <= overdue_after_;
 }
 
 VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {

@@ -1596,6 +1596,7 @@ struct UnitsOfPid final : TablesIgnored, DMX::IDataDispatcherCallback {
     pids_with_units.insert(id.pid);
     if (id.pid == pid) bytes.insert(bytes.end(), unit.data, unit.data + unit.size);
   }
+  void OnUntimedData(const StreamIdentifier& id, const DMX::Unit& unit) override { OnData(id, unit); }
 
   uint16_t pid;
   int outputs = 0;

@@ -18,6 +18,7 @@ struct Dispatcher final : TablesIgnored, IDataDispatcherCallback {
     return this;
   }
   void OnData(const StreamIdentifier&, const Unit&) override {}
+  void OnUntimedData(const StreamIdentifier&, const Unit&) override {}
 } dispatcher;
 
 auto& Detect(auto& processor, const std::string& path) {

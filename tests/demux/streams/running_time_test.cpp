@@ -13,6 +13,7 @@ constexpr int64_t kFrame = 400'000;
 
 struct Sink final : DMX::IDataDispatcherCallback {
   void OnData(const StreamIdentifier&, const DMX::Unit& unit) override { times.push_back(unit.accumulated_pts); }
+  void OnUntimedData(const StreamIdentifier& id, const DMX::Unit& unit) override { OnData(id, unit); }
   std::vector<int64_t> times;
 };
 
