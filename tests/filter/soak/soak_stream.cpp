@@ -265,8 +265,9 @@ ByteSpan ChangingMultiplex::NextLap() {
 }
 
 const char* NameOf(Fault::Kind kind) {
-  constexpr const char* kNames[] = {"lost packets", "repeated packets", "corrupted bytes", "stray bytes",
-                                    "bit errors",   "PMT change",       "restart",         "flush"};
+  constexpr const char* kNames[] = {"lost packets",      "repeated packets", "corrupted bytes", "stray bytes",
+                                    "bit errors",        "PMT change",       "restart",         "flush",
+                                    "pause of the input"};
   return kNames[static_cast<int>(kind)];
 }
 

@@ -82,7 +82,7 @@ class ChangingMultiplex {
 
 /// What happened to the bytes of one lap, at the unwrapped time `at`.
 struct Fault {
-  enum class Kind { kLost, kRepeated, kCorrupted, kJunk, kBitErrors, kPmtChange, kRestart, kFlush };
+  enum class Kind { kLost, kRepeated, kCorrupted, kJunk, kBitErrors, kPmtChange, kRestart, kFlush, kPause };
   /// The kinds that `DamageLap` makes.
   static constexpr int kDamages = 4;
   Kind kind;

@@ -321,13 +321,25 @@ class SoakGraph {
     }
   }
 
+  /// The longest that a block of the last push waited in the filter, in milliseconds, and where the block begins.
+  struct Wait {
+    ULONGLONG milliseconds = 0;
+    size_t offset = 0;
+  };
+
   HRESULT Push(ByteSpan bytes) {
+    longest_wait_ = {};
     for (size_t offset = 0; offset < bytes.size(); offset += kBlockSize) {
       const auto sample = source_->pin.SampleOf(bytes.subspan(offset, std::min(kBlockSize, bytes.size() - offset)));
+      const ULONGLONG sent = GetTickCount64();
       if (const HRESULT result = sample ? source_->pin.Deliver(sample.get()) : E_ABORT; result != S_OK) return result;
+      if (const ULONGLONG waited = GetTickCount64() - sent; waited > longest_wait_.milliseconds) {
+        longest_wait_ = {waited, offset};
+      }
     }
     return S_OK;
   }
+  const Wait& longest_wait() const { return longest_wait_; }
 
   /// Holds every sink while the source pushes on, until the input ring is full and the push waits for room: each
   /// pin's queue then holds the most that the ring allows, and the heap takes what that costs. The pushing thread
@@ -396,6 +408,7 @@ class SoakGraph {
   std::jthread watcher_;
   bool ring_filled_ = false;
   int64_t held_samples_ = 0;
+  Wait longest_wait_;
 };
 
 struct Measurement {
@@ -434,6 +447,10 @@ constexpr int64_t kSpareSampleBytes = 256;
 constexpr int64_t kMemorySlack = 3 << 20;
 /// Wine may open one or two handles of its own on the way.
 constexpr int64_t kHandlesSlack = 2;
+
+/// A push that waits this long in the filter may make, with the time that the filter takes between two pushes, a pause
+/// in the arrival of data of a jump threshold.
+constexpr ULONGLONG kLongWaitMilliseconds = 1000;
 
 /// Faults that lie further from an anomaly cannot explain it.
 constexpr int64_t kNear = 2 * SoakStream::kTicksPerSecond;
@@ -636,6 +653,14 @@ TEST_F(Soak, FaultsRestartsAndTableChangesLeaveUsageFlatAndTimesContinuousOverTh
       faults.Add(DamageLap(lap, stream, kind, static_cast<uint32_t>(index)));
     }
     ASSERT_EQ(graph.Push(lap), S_OK) << "at " << Hours(start - first) << " h";
+    // On the filter's clock, a pause in the arrival of data of a jump threshold or more is taken for a break in a
+    // live source: every time line moves on by it, so that the times keep pace with the clock. The filter itself may
+    // keep the push waiting that long, when sinks that were held drain their backlog on a loaded machine.
+    if (const auto& wait = graph.longest_wait(); wait.milliseconds >= kLongWaitMilliseconds) {
+      const auto waited = static_cast<int64_t>(wait.milliseconds) * SoakStream::kTicksPerSecond / 1000;
+      const int64_t at = stream.TimeAt(wait.offset) + SoakStream::kDecodeDelayTicks;
+      faults.Add({Kind::kPause, at, waited + SoakStream::kTicksPerSecond});
+    }
   }
   graph.EndStream();
   const int64_t end = first + plan.laps * SoakStream::kLapTicks;
