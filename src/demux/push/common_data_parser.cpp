@@ -48,10 +48,11 @@ void CommonDataParser::Reset() {
   packetised_.clear();
   settling_ = false;
   mappings_.clear();
-  processor_.reset();
+  ResetProcessor();
   bare_tee_.sinks.clear();
   counters_.Clear();
-  detection_done_ = start_up_open_ = false;
+  SetDetectionDone(false);
+  start_up_open_ = false;
   video_access_point_.reset();
 }
 
@@ -90,7 +91,8 @@ HRESULT CommonDataParser::DetectTransportStream(const uint8_t* data, uint32_t si
 template <class Processor>
 HRESULT CommonDataParser::StartContainer(E_STREAM_TYPE type) {
   Create<Processor>(type).GetStream().SetDispatcher(&dispatcher_, true);
-  detection_done_ = start_up_open_ = true;
+  SetDetectionDone(true);
+  start_up_open_ = true;
   return S_OK;
 }
 
@@ -175,7 +177,7 @@ HRESULT CommonDataParser::StartBare(E_STREAM_TYPE type, const wchar_t* name, con
   // A host that wants no output has still been told what the input is.
   stream.Attach(dispatcher_, name, descriptor);
   processor.Reset();
-  detection_done_ = true;
+  SetDetectionDone(true);
   return S_OK;
 }
 

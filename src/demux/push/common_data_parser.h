@@ -31,6 +31,12 @@ class CommonDataParser {
 
   /// Detection or configuration is complete, and there is a parser.
   bool IsDetected() const { return detection_done_ && processor_; }
+  /// True while a pass runs whose units the outputs are shown but not given: the first over the detection buffer,
+  /// and the push core's look-ahead.
+  bool IsHoldingUnits() const { return holding_units_; }
+  /// Detected, and no pass holds the units: the outputs are given what they receive. The one test of each unit,
+  /// kept by every change of the three, which all go through `NoteDelivery`.
+  bool DeliversUnits() const { return delivers_units_; }
   /// On return `*size` is the number of bytes consumed. `final` marks the end of the input, and may come without bytes.
   virtual void ProcessData(int64_t position, const uint8_t* data, uint32_t* size, bool final);
 
@@ -78,10 +84,30 @@ class CommonDataParser {
   /// The transport stream, with the stream type mappings as they are now.
   STREAMS::DTSTransportStream& ConnectTransportStream(bool auto_create);
 
+  InputProcessor* GetProcessor() const { return processor_.get(); }
+  bool IsDetectionDone() const { return detection_done_; }
+  void SetDetectionDone(bool done) {
+    detection_done_ = done;
+    NoteDelivery();
+  }
+  void ResetProcessor() {
+    processor_.reset();
+    NoteDelivery();
+  }
+  /// Units of the outputs are held back for as long as it lives.
+  class HoldingUnits {
+   public:
+    explicit HoldingUnits(CommonDataParser& parser) : parser_(parser) { parser_.SetHoldingUnits(true); }
+    HoldingUnits(const HoldingUnits&) = delete;
+    HoldingUnits& operator=(const HoldingUnits&) = delete;
+    ~HoldingUnits() { parser_.SetHoldingUnits(false); }
+
+   private:
+    CommonDataParser& parser_;
+  };
+
   IDataDispatcher& dispatcher_;
   const uint32_t log_context_;
-  std::unique_ptr<InputProcessor> processor_;
-  bool detection_done_ = false;
   /// The container's streams are not all settled and created yet.
   bool start_up_open_ = false;
 
@@ -89,9 +115,22 @@ class CommonDataParser {
   template <class Processor>
   Processor& Create(E_STREAM_TYPE type) {
     processor_ = std::make_unique<Processor>();
+    NoteDelivery();
     type_ = type;
     return As<Processor>();
   }
+  void SetHoldingUnits(bool holding) {
+    holding_units_ = holding;
+    NoteDelivery();
+  }
+  void NoteDelivery() { delivers_units_ = detection_done_ && processor_ && !holding_units_; }
+
+  // What `DeliversUnits` answers from; each is changed only through the setters above.
+  std::unique_ptr<InputProcessor> processor_;
+  bool detection_done_ = false;
+  bool holding_units_ = false;
+  bool delivers_units_ = false;
+
   template <class Processor>
   HRESULT StartContainer(E_STREAM_TYPE type);
   template <class Processor>

@@ -59,23 +59,11 @@ bool AwaitsNamedPmt(const SPL_TS::TSTransportStream& stream) {
   });
 }
 
-/// Units of the outputs are held back for as long as it lives.
-class HoldingUnits {
- public:
-  explicit HoldingUnits(bool& holding) : holding_(holding) { holding_ = true; }
-  HoldingUnits(const HoldingUnits&) = delete;
-  HoldingUnits& operator=(const HoldingUnits&) = delete;
-  ~HoldingUnits() { holding_ = false; }
-
- private:
-  bool& holding_;
-};
-
 }  // namespace
 
 HRESULT DataParser::InitOnlyTS(int64_t position, const uint8_t* data, uint32_t* size, bool final,
                                const TsInitOptions& options) try {
-  if (!processor_) {
+  if (!GetProcessor()) {
     start_up_.options = options;
     if (*size < kShortestTransportProbe || !(IsTransportProbeDue(position, *size) || final)) return S_FALSE;
     DetectTransportStream(data, *size);
@@ -93,9 +81,9 @@ bool DataParser::IsTransportProbeDue(int64_t position, uint32_t size) {
 }
 
 HRESULT DataParser::Init(int64_t position, const uint8_t* data, uint32_t* size, bool final) try {
-  if (detection_done_ && processor_) return S_OK;
-  if (detection_done_) return InitConfigured(position, data, size, final);
-  const bool starting = !processor_;
+  if (IsDetectionDone() && GetProcessor()) return S_OK;
+  if (IsDetectionDone()) return InitConfigured(position, data, size, final);
+  const bool starting = !GetProcessor();
   if (const HRESULT result = starting ? InitDetectType(data, *size, final) : S_OK; FAILED(result)) {
     LOG_FAILURE(result);
     return result;
@@ -105,7 +93,7 @@ HRESULT DataParser::Init(int64_t position, const uint8_t* data, uint32_t* size, 
   } else {
     InitDetect(position, data, size, final);
   }
-  return detection_done_ ? S_OK : S_FALSE;
+  return IsDetectionDone() ? S_OK : S_FALSE;
 } catch (const std::bad_alloc&) {
   LOG_FAILURE(E_OUTOFMEMORY);
   return E_OUTOFMEMORY;
@@ -131,7 +119,7 @@ HRESULT DataParser::InitConfigured(int64_t position, const uint8_t* data, uint32
       break;
   }
   start_up_open_ = false;
-  *size = IsBare() ? ProcessBare(position, data, *size, final) : processor_->Process(position, data, *size, final);
+  *size = IsBare() ? ProcessBare(position, data, *size, final) : GetProcessor()->Process(position, data, *size, final);
   return S_OK;
 }
 
@@ -151,12 +139,12 @@ HRESULT DataParser::InitDetectTypeAudio(const uint8_t* data, uint32_t size) {
 // the detection buffer held would depend on how the input came in blocks.
 uint32_t DataParser::ProcessBare(int64_t position, const uint8_t* data, uint32_t size, bool final) {
   const uint32_t skipped = std::min(GetVideoAccessPoint().value_or(0), size);
-  return skipped + processor_->Process(position + skipped, data + skipped, size - skipped, final);
+  return skipped + GetProcessor()->Process(position + skipped, data + skipped, size - skipped, final);
 }
 
 bool DataParser::IsBare() const {
   const E_STREAM_TYPE type = GetStreamType();
-  return processor_ && type != kTransport && type != kProgram && type != kSystem && type != kPva;
+  return GetProcessor() && type != kTransport && type != kProgram && type != kSystem && type != kPva;
 }
 
 void DataParser::InitDetect(int64_t position, const uint8_t* data, uint32_t* size, bool final) {
@@ -165,33 +153,34 @@ void DataParser::InitDetect(int64_t position, const uint8_t* data, uint32_t* siz
   if (type == kTransport) {
     InitDetectTS(position, data, size, final);
   } else if (type == kProgram || type == kSystem || type == kPva) {
-    if (!detection_done_ && type == kProgram) {  // a refused mapping has made the parser
+    if (!IsDetectionDone() && type == kProgram) {  // a refused mapping has made the parser
       As<ProgramProcessor>().GetStream().SetDispatcher(&dispatcher_, true);
-      detection_done_ = start_up_open_ = true;
+      SetDetectionDone(true);
+      start_up_open_ = true;
     }
     // Once the buffer is gone, a stream that settles later is given the packets that its probe has read.
     ForContainer([](auto& container) { container.KeepProbedPackets(); });
     {
-      const HoldingUnits holding(holding_units_);
-      processor_->Process(position, data, buffered, final);
+      const HoldingUnits holding(*this);
+      GetProcessor()->Process(position, data, buffered, final);
       // The outputs made now show their times in a pass of their own, so that each programme's first unit is placed
       // by all of them.
       if (TryFinishStartUp(position, buffered, final)) {
-        processor_->Reset();
-        processor_->Process(position, data, buffered, final);
+        GetProcessor()->Reset();
+        GetProcessor()->Process(position, data, buffered, final);
       }
     }
     // The outputs made in the first pass read the buffer again from its start, each from its first packet, and the
     // streams that have not settled are not given the same bytes twice: the outputs then get the same, wherever the
     // input was cut.
     ForContainer([end = static_cast<uint64_t>(position) + buffered](auto& container) { container.SetProbedEnd(end); });
-    processor_->Reset();
-    const uint32_t consumed = processor_->Process(position, data, buffered, final);
+    GetProcessor()->Reset();
+    const uint32_t consumed = GetProcessor()->Process(position, data, buffered, final);
     ForContainer([](auto& container) { container.HandOverProbedPackets(); });
     // A packet that runs on is continued by the next block, unless some of its bytes are left behind here: then the
     // caller offers them again, with the rest of that packet behind them.
     if (consumed != buffered) {
-      processor_->Reset();
+      GetProcessor()->Reset();
       *size = consumed;
     }
   }
@@ -209,7 +198,7 @@ HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t
 
   // The last pass reads the buffer again, for the packets that came before their PMT.
   if (final) {
-    processor_->Reset();
+    GetProcessor()->Reset();
     if (!HasEveryTable(stream)) stream.EnableAutoCreate();
   }
   const int64_t parsed_before = final ? 0 : start_up_.processed_position - position;
@@ -219,7 +208,7 @@ HRESULT DataParser::InitDetectTS(int64_t position, const uint8_t* data, uint32_t
     // A stream that a PMT lists now is first given the packets of its PID that the buffer holds before that PMT.
     const STREAMS::EarlierPackets earlier(stream, static_cast<uint64_t>(position), {data, *size},
                                           As<TransportProcessor>().GetConsumer().GetPacketSize());
-    parsed = processor_->Process(position + skip, data + skip, *size - skip, final);
+    parsed = GetProcessor()->Process(position + skip, data + skip, *size - skip, final);
   }
   *size = skip + parsed;
   start_up_.processed_position = position + *size;
@@ -243,7 +232,7 @@ HRESULT DataParser::EndStartUpWithSettledStreams(int64_t position, const uint8_t
 }
 
 bool DataParser::AwaitsTables() {
-  if (!start_up_open_ || detection_done_ || !processor_ || GetStreamType() != kTransport) return false;
+  if (!start_up_open_ || IsDetectionDone() || !GetProcessor() || GetStreamType() != kTransport) return false;
   const STREAMS::DTSTransportStream& stream = As<TransportProcessor>().GetStream();
   // Until the stream is taken for one without tables, its PIDs' packets are those of streams not known yet: the first
   // pictures among them are not sent again for a picture group or more.
@@ -253,7 +242,7 @@ bool DataParser::AwaitsTables() {
 void DataParser::ReplayDetectionBuffer(int64_t position, const uint8_t* data, uint32_t buffered, uint32_t* size,
                                        bool final) {
   STREAMS::DTSTransportStream& stream = As<TransportProcessor>().GetStream();
-  detection_done_ = true;
+  SetDetectionDone(true);
   // The outputs have just been made, or, with simple detection, while the buffer was parsed; none has been given a
   // unit yet. They read the buffer from its start, each from its first PES packet: when detection is seen to end
   // depends on where the input was cut, and what they get must not.
@@ -264,14 +253,14 @@ void DataParser::ReplayDetectionBuffer(int64_t position, const uint8_t* data, ui
   stream.SetReplaying(true);
   {
     // A first pass shows the outputs' times only, so that each programme's first unit is placed by all of them.
-    const HoldingUnits holding(holding_units_);
-    processor_->Reset();
+    const HoldingUnits holding(*this);
+    GetProcessor()->Reset();
     if (auto_create) stream.EnableAutoCreate();
-    processor_->Process(position, data, buffered, final);
+    GetProcessor()->Process(position, data, buffered, final);
   }
-  processor_->Reset();
+  GetProcessor()->Reset();
   if (auto_create) stream.EnableAutoCreate();
-  *size = processor_->Process(position, data, buffered, final);
+  *size = GetProcessor()->Process(position, data, buffered, final);
   stream.SetReplaying(false);
   stream.RestoreCounts(counts);
   stream.ReleaseStreamsUnlistedInStartUp();
@@ -287,7 +276,7 @@ bool DataParser::IsWithoutTables(const STREAMS::DTSTransportStream& stream, int6
 }
 
 STREAMS::DTSTransportStream* DataParser::Transport() {
-  return GetStreamType() == kTransport && processor_ ? &As<TransportProcessor>().GetStream() : nullptr;
+  return GetStreamType() == kTransport && GetProcessor() ? &As<TransportProcessor>().GetStream() : nullptr;
 }
 
 void DataParser::BeginLookAhead() {
@@ -297,7 +286,7 @@ void DataParser::BeginLookAhead() {
 }
 
 uint32_t DataParser::LookAhead(int64_t position, const uint8_t* data, uint32_t size, bool final) {
-  const HoldingUnits holding(holding_units_);
+  const HoldingUnits holding(*this);
   CommonDataParser::ProcessData(position, data, &size, final);
   return size;
 }
@@ -367,7 +356,7 @@ void DataParser::RestartStartUp() {
 
 void DataParser::ResetParser() {
   Reset();
-  detection_done_ = true;
+  SetDetectionDone(true);
 }
 
 }  // namespace DMX::PUSH

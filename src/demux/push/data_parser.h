@@ -49,10 +49,6 @@ class DataParser final : public CommonDataParser {
   uint32_t LookAhead(int64_t position, const uint8_t* data, uint32_t size, bool final);
   void EndLookAhead();
 
-  /// True while a pass runs whose units the outputs are shown but not given: the first over the detection buffer,
-  /// and `LookAhead`.
-  bool IsHoldingUnits() const { return holding_units_; }
-
  private:
   struct StartUp {
     TsInitOptions options;
@@ -91,7 +87,6 @@ class DataParser final : public CommonDataParser {
   STREAMS::DTSTransportStream* Transport();
 
   StartUp start_up_;
-  bool holding_units_ = false;
   /// The counts when the look-ahead began, while it goes on. Kept between restarts, each of which looks ahead.
   SPL_TS::TSTransportStream::Counts look_ahead_counts_;
   bool looking_ahead_ = false;

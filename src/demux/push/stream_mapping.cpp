@@ -190,7 +190,7 @@ bool CommonDataParser::SettleMappedKind(const uint8_t* data, uint32_t size, bool
   mappings_.clear();
   packetised_.clear();
   bare_tee_.sinks.clear();
-  processor_.reset();
+  ResetProcessor();
   type_ = kUnknown;
   dispatcher_.OnMappingsUnserved();
   return false;
@@ -275,7 +275,7 @@ HRESULT CommonDataParser::MapBareVideo(E_STREAM_TYPE type, IDemuxerPinOutput* pi
 HRESULT CommonDataParser::Register(MappingHandle* mapping, std::function<void()> undo, IDataDispatcherCallback& sink) {
   mappings_.emplace(++last_mapping_, Mapping{std::move(undo), &sink});
   if (mapping) *mapping = last_mapping_;
-  detection_done_ = true;
+  SetDetectionDone(true);
   start_up_open_ = false;
   return S_OK;
 }

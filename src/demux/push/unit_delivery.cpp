@@ -116,7 +116,7 @@ inline void DataDispatcher::OnUntimedData(ElementaryStream& record, const Stream
 inline bool DataDispatcher::IsDeliverable(IDemuxerPinOutput& pin) {
   // Until detection ends, the detection buffer is parsed again and again; its end hands each output the buffer once.
   // The pin is asked last, so that only what its next call needs is kept across this one.
-  return !parser_.IsHoldingUnits() && parser_.IsDetected() && pin.IsConnected();
+  return parser_.DeliversUnits() && pin.IsConnected();
 }
 
 void DataDispatcher::DeliverAdjusted(IDemuxerPinOutput& pin, ElementaryStream& record, const StreamIdentifier& id,
