@@ -1,6 +1,6 @@
 // Times the filter in a graph against the core alone, on the same file in memory, in one process.
 //
-//   filter_bench [--hash] FILE [PUSH_SIZE]
+//   filter_bench [--hash] [--rounds N] FILE [PUSH_SIZE]
 //
 // The file is read into memory first and pushed in pieces of PUSH_SIZE bytes (default: 64 KiB), which the source
 // hands over in place. The core runs first, with outputs that count what they get. Then the filter runs twice, each
@@ -10,8 +10,14 @@
 // threads, over that span; the CPU time of the filter's push phase is set against the core's. Run it under `taskset` to
 // choose the cores.
 //
+// The three runs make a round, and N rounds (default 1) are timed one after another, so that the three meet the
+// same state of the machine. Wine counts CPU time in steps of 10 ms, a seventh of the core's time on a 590 MB
+// capture, so one round tells the CPU ratios only roughly: over N rounds the CPU times are their means and the CPU
+// ratios those of the sums, while the wall times, which are exact, are the medians of the rounds', and their ratios
+// the medians of the rounds' own ratios.
+//
 // With --hash each sink also prints a digest of its samples, bytes, times and flags alike, so that two builds of the
-// filter, and the two kinds of sink, can be shown to give the same.
+// filter, and the two kinds of sink, can be shown to give the same; the digests are printed for the first round.
 //
 // vpushflt.ax must lie beside the program.
 #include <algorithm>
@@ -314,20 +320,55 @@ Measure MeasureFilter(std::vector<char>& input, size_t push_size, bool never_blo
   return measure;
 }
 
-void Print(const char* what, const Measure& measure) {
-  std::printf("%-34s %lld bytes in %lld units at %zu outputs; %.3f s CPU, %.3f s wall\n", what, measure.bytes,
-              measure.units, measure.outputs, measure.cpu, measure.wall);
+double Median(std::vector<double> values) {
+  std::ranges::sort(values);
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double MeanCpu(const std::vector<Measure>& rounds) {
+  double sum = 0;
+  for (const Measure& round : rounds) sum += round.cpu;
+  return sum / static_cast<double>(rounds.size());
+}
+double MedianWall(const std::vector<Measure>& rounds) {
+  std::vector<double> walls;
+  for (const Measure& round : rounds) walls.push_back(round.wall);
+  return Median(std::move(walls));
+}
+double MedianWallRatio(const std::vector<Measure>& rounds, const std::vector<Measure>& bases) {
+  std::vector<double> ratios;
+  for (size_t round = 0; round < rounds.size(); ++round) ratios.push_back(rounds[round].wall / bases[round].wall);
+  return Median(std::move(ratios));
+}
+
+/// What every round delivered, which is the same, and the times over the rounds.
+void Print(const char* what, const std::vector<Measure>& rounds) {
+  const Measure& first = rounds.front();
+  std::printf("%-34s %lld bytes in %lld units at %zu outputs; %.3f s CPU, %.4f s wall\n", what, first.bytes,
+              first.units, first.outputs, MeanCpu(rounds), MedianWall(rounds));
 }
 
 }  // namespace
 
 int wmain(int count, wchar_t** arguments) try {
-  const bool hashing = count > 1 && std::wstring_view(arguments[1]) == L"--hash";
-  count -= hashing;
-  arguments += hashing;
+  const auto take_flag = [&](std::wstring_view flag) {
+    const bool present = count > 1 && std::wstring_view(arguments[1]) == flag;
+    count -= present;
+    arguments += present;
+    return present;
+  };
+  const bool hashing = take_flag(L"--hash");
+  long rounds = 1;
+  if (take_flag(L"--rounds")) {
+    rounds = count > 1 ? std::wcstol(arguments[1], nullptr, 10) : 0;
+    --count;
+    ++arguments;
+  }
   const long push_size = count == 3 ? std::wcstol(arguments[2], nullptr, 10) : static_cast<long>(kLargestPush);
-  if (count < 2 || count > 3 || push_size <= 0 || push_size > static_cast<long>(kLargestPush)) {
-    throw std::runtime_error("usage: filter_bench [--hash] FILE [PUSH_SIZE], with PUSH_SIZE from 1 to 65536");
+  if (count < 2 || count > 3 || push_size <= 0 || push_size > static_cast<long>(kLargestPush) || rounds < 1) {
+    throw std::runtime_error(
+        "usage: filter_bench [--hash] [--rounds N] FILE [PUSH_SIZE], with N from 1 and PUSH_SIZE from 1 to 65536");
   }
   std::ifstream file(arguments[1], std::ios::binary | std::ios::ate);
   std::vector<char> input(file ? static_cast<size_t>(file.tellg()) : 0);
@@ -336,17 +377,24 @@ int wmain(int count, wchar_t** arguments) try {
   }
   const dshow::ComApartment apartment;
   const auto size = static_cast<size_t>(push_size);
-  std::printf("%zu bytes pushed in pieces of %zu bytes, on %d cores\n", input.size(), size, CoresAllowed());
-  const Measure core = MeasureCore(input, size);
+  std::printf("%zu bytes pushed in pieces of %zu bytes, on %d cores, %ld rounds\n", input.size(), size, CoresAllowed(),
+              rounds);
+  std::vector<Measure> core, direct, queued;
+  for (long round = 0; round < rounds; ++round) {
+    const bool printing = hashing && round == 0;
+    core.push_back(MeasureCore(input, size));
+    if (printing) std::printf("sinks that never block:\n");
+    direct.push_back(MeasureFilter(input, size, true, printing));
+    if (printing) std::printf("sinks that may block:\n");
+    queued.push_back(MeasureFilter(input, size, false, printing));
+  }
   Print("core", core);
-  if (hashing) std::printf("sinks that never block:\n");
-  const Measure direct = MeasureFilter(input, size, true, hashing);
   Print("filter, sinks that never block", direct);
-  if (hashing) std::printf("sinks that may block:\n");
-  const Measure queued = MeasureFilter(input, size, false, hashing);
   Print("filter, sinks that may block", queued);
   std::printf("filter / core, CPU: %.2f with sinks that never block, %.2f with sinks that may block\n",
-              direct.cpu / core.cpu, queued.cpu / core.cpu);
+              MeanCpu(direct) / MeanCpu(core), MeanCpu(queued) / MeanCpu(core));
+  std::printf("filter / core, wall: %.3f with sinks that never block, %.3f with sinks that may block\n",
+              MedianWallRatio(direct, core), MedianWallRatio(queued, core));
   return 0;
 } catch (const std::exception& error) {
   std::fprintf(stderr, "filter_bench: %s\n", error.what());
