@@ -19,10 +19,22 @@ constexpr dshow::CFactoryTemplate kClasses[] = {
 /// Under HKEY_CLASSES_ROOT, where the first filter mapper kept its list. Some hosts still look there.
 std::wstring FilterKey() { return L"Filter\\" + dshow::GuidText(CLSID_Velunda); }
 
+/// The threads library that the module carries takes one of the process's thread-local storage slots each time the
+/// module is loaded, and never gives it back. A host that frees its unused libraries and creates the filter again,
+/// round after round, would use up the slots (after some seven hundred rounds under Wine), and the load after that
+/// would abort the host. Once loaded, the module therefore stays until the process ends; `DllCanUnloadNow` answers as
+/// ever.
+void StayLoaded(HINSTANCE instance) {
+  HMODULE pinned = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                     reinterpret_cast<LPCWSTR>(instance), &pinned);
+}
+
 }  // namespace
 
 // Runs after the static initialisers. The thread notifications need nothing.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) StayLoaded(instance);
   if (reason == DLL_PROCESS_ATTACH || reason == DLL_PROCESS_DETACH) return dshow::DllEntryPoint(instance, reason);
   return TRUE;
 }

@@ -141,6 +141,39 @@ TEST_F(Server, CanUnloadOnceEverythingIsReleasedInAnyOrder) {
   } while (std::ranges::next_permutation(order).found);
 }
 
+TEST_F(Server, HostThatFreesItAndCreatesItAgainKeepsItsThreadSlots) {
+  // A copy under another name loads as a module of its own, which this program does not hold. Each round is what a
+  // graph builder does that frees its unused libraries: load, create, join a graph, release, free.
+  const TempFolder folder;
+  std::filesystem::copy_file(Beside(L"vpushflt.ax"), folder.Native("again.ax"));
+  const auto next_free_slot = [] {
+    const DWORD slot = TlsAlloc();
+    TlsFree(slot);
+    return slot;
+  };
+  DWORD after_first = 0;
+  for (int round = 0; round < 20; ++round) {
+    const HMODULE module = LoadLibraryW(folder.Native("again.ax").c_str());
+    ASSERT_TRUE(module);
+    {
+      const auto create = reinterpret_cast<vpushflt::CreateFilter>(
+          reinterpret_cast<void (*)()>(GetProcAddress(module, "CreateVPUSHFLT")));
+      const ComPtr<IBaseFilter> filter = create();
+      ComPtr<IGraphBuilder> graph;
+      ASSERT_EQ(graph.Create(CLSID_FilterGraph), S_OK);
+      ASSERT_EQ(graph->AddFilter(filter.get(), L"Velunda"), S_OK);
+      ASSERT_EQ(graph->RemoveFilter(filter.get()), S_OK);
+    }
+    const auto can_unload =
+        reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllCanUnloadNow")));
+    ASSERT_EQ(can_unload(), S_OK);
+    FreeLibrary(module);
+    if (round == 0) after_first = next_free_slot();
+  }
+  // Some thousand slots in all: had each round kept one, a host would run out, and the next load end the process.
+  EXPECT_EQ(next_free_slot(), after_first);
+}
+
 TEST_F(Server, AggregatedFilterTakesOnTheOuterIdentity) {
   ComPtr<IClassFactory> factory;
   ASSERT_EQ(Export<LPFNGETCLASSOBJECT>("DllGetClassObject")(CLSID_Velunda, IID_IClassFactory, factory.PutVoid()), S_OK);
