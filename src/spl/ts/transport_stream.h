@@ -256,7 +256,8 @@ class TSTransportStream : public SPL::BaseStream,
     // Whether the PID has one stream, not superseded, and its last payload, as the plain road asks. Kept by
     // `NoteStreams` wherever one of them changes, so that a plain packet tests one byte and reads no stream for it.
     bool sole_stream = false;
-    // `routing` is clear and `sole_stream` set, kept with them, so that a plain packet tests one byte for both.
+    // `routing` is clear, but for `kSortsUnitStarts`, which a plain packet is not, and `sole_stream` set: kept with
+    // them, so that a plain packet tests one byte for both.
     bool plain_road = false;
     // The one stream while `sole_stream` is set, else null: a plain packet reads it without the list.
     TSStreamPIDBase* sole = nullptr;
@@ -266,7 +267,7 @@ class TSTransportStream : public SPL::BaseStream,
       routing = static_cast<uint8_t>(set ? routing | bit : routing & ~bit);
       NotePlainRoad();
     }
-    void NotePlainRoad() { plain_road = routing == 0 && sole_stream; }
+    void NotePlainRoad() { plain_road = (routing & ~kSortsUnitStarts) == 0 && sole_stream; }
     void Refuse(uint16_t program) {
       refused_program = program;
       SetRouting(kRefused, true);
@@ -485,7 +486,9 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
 //   the last is no gap, and no repeat whose payload could be the last one sent again (ISO/IEC 13818-1, 2.4.3.3): the
 //   payload is not compared, and is remembered for the next. No count changes.
 // - No adaptation field, so no PCR.
-// - Its PID's routing is clear and it has one stream, not superseded: no sections, sorting, refusal or offer.
+// - Its PID's routing is clear, but that its unit starts may be sorted, and it has one stream, not superseded: no
+//   sections, sorting, refusal or offer. Of a PID whose unit starts are sorted, such as a PID of audio that is watched
+//   for a change of codec, only its unit starts leave the road that its other packets take.
 // - No gap is unreported since the last payload: the payload's gap is none.
 // The stream may leave while it has the packet; then the PID is auto-created as behind any packet.
 template <class Direct>
