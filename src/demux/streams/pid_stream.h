@@ -21,7 +21,13 @@ namespace DMX::STREAMS {
 /// Finds the PES packets in the payloads and, with a dispatcher, detects their codec and makes the output.
 class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, private LateStreamBudget::Member {
  public:
-  using TSStreamPIDBase::TSStreamPIDBase;
+  /// The mark by which a transport stream knows that it may call `OnPlainPacket` directly.
+  static constexpr uint8_t kPlainKind = 1;
+
+  DTSStreamPID(uint16_t pid, uint32_t program_number, uint8_t stream_type, SPL::ESType requested_type)
+      : TSStreamPIDBase(pid, program_number, stream_type, requested_type) {
+    SetPlainKind(kPlainKind);
+  }
   DTSStreamPID(const DTSStreamPID&) = delete;
   DTSStreamPID& operator=(const DTSStreamPID&) = delete;
   ~DTSStreamPID() override;
@@ -34,7 +40,8 @@ class DTSStreamPID : public DPSProgramStream, public SPL_TS::TSStreamPIDBase, pr
   // A packet reaches the PES stream in two calls, this one and that of the current stream, since the calls between
   // them are final and so made directly.
   void OnDelivery(const SPL_TS::TSPacketDelivery& delivery) final { Deliver(*this, delivery); }
-  void OnPlainPacket(uint64_t position, const uint8_t* data, uint32_t size, uint16_t pid) final {
+  /// Out of line, so that the transport stream's loop that calls it directly saves no more registers for it.
+  [[gnu::noinline]] void OnPlainPacket(uint64_t position, const uint8_t* data, uint32_t size, uint16_t pid) final {
     DeliverPlain(*this, position, data, size, pid);
   }
   SPL::BaseRelation* AsRelation() final { return this; }

@@ -19,6 +19,7 @@
 #include "demux/streams/transport_counters.h"
 #include "demux/streams/unlisted_in_start_up.h"
 #include "demux/streams/unlisted_packets.h"
+#include "platform/compiler.h"
 #include "spl/detect/probe_budget.h"
 #include "spl/ts/transport_stream.h"
 
@@ -61,6 +62,10 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   void EndInput();
   bool IsSupportedStreamType(uint8_t stream_type, SPL_TS::TSTablePMTDescriptors& descriptors) override;
   uint8_t MapStreamType(uint8_t stream_type, uint16_t pid) override;
+  /// The base's, with the plain packets of its PES PIDs handed to them in a direct call.
+  VELUNDA_INLINE bool TakeInStep(uint64_t position, const uint8_t* data, uint32_t available, uint32_t stride) {
+    return TakeInStepTo<DTSStreamPID>(position, data, available, stride);
+  }
 
   /// Adopts a stream from `AllocateRegistered` and routes its PID to it.
   template <class Stream>

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "platform/compiler.h"
 #include "spl/detect/base_detect.h"
 #include "spl/detect/open_packet.h"
 #include "spl/frame/stream.h"
@@ -33,7 +34,9 @@ class PacketContainer : public BaseRelation,
     for (const auto& [id, stream] : streams_) stream->ReleaseBuffers();
   }
 
-  bool OnData(uint64_t position, const uint8_t* data, uint32_t size, SkipInfo* skip, bool discontinuity) override {
+  /// Inlined where a derived container calls it by name, so that a payload reaches its stream in that call.
+  VELUNDA_INLINE bool OnData(uint64_t position, const uint8_t* data, uint32_t size, SkipInfo* skip,
+                             bool discontinuity) override {
     return !current_ || current_->OnData(position, data, size, skip, discontinuity);
   }
 

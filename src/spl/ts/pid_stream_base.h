@@ -108,12 +108,16 @@ class TSStreamPIDBase {
   /// packets meanwhile. Only the transport stream that routes the PID sets it, as it notes it for the PID's packets.
   bool IsSuperseded() const { return superseded_; }
   void SetSuperseded(bool superseded) { superseded_ = superseded; }
+  /// Nonzero for a class whose `OnPlainPacket` is final and that a transport stream may call directly
+  /// (`TSTransportStream::TakeInStepTo`): the class's own mark, which it gives itself as it is made.
+  uint8_t GetPlainKind() const { return plain_kind_; }
   /// Whether the last packet with payload was: a bit error may mark one packet of a clear stream so.
   bool IsScrambled() const { return scrambled_; }
   /// 27 MHz ticks between the first and the last PCR; nothing before the second.
   std::optional<int64_t> GetPCRSpan() const;
 
  protected:
+  void SetPlainKind(uint8_t kind) { plain_kind_ = kind; }
   /// What is not used is not worked out, once the calls are inlined.
   template <class Stream>
   static void Deliver(Stream& stream, const TSPacketDelivery& delivery) {
@@ -170,6 +174,7 @@ class TSStreamPIDBase {
   std::shared_ptr<PayloadChanges> payload_changes_;  // shared, as a stream may outlive its transport stream
   bool scrambled_ = false;
   bool superseded_ = false;
+  uint8_t plain_kind_ = 0;
   TSTablePMTDescriptors descriptors_;
 };
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "platform/compiler.h"
@@ -49,7 +50,10 @@ class TSTransportStream : public SPL::BaseStream,
 
   explicit TSTransportStream(const TableBudgets& budgets = {}) : TSTableSupervisor(budgets) {
     for (uint16_t pid = 0; pid < kPidCount; ++pid) OnMayReadSectionsChanged(pid);
+    last_state_ = &StateOf(last_flags_and_pid_);
   }
+  TSTransportStream(const TSTransportStream&) = delete;
+  TSTransportStream& operator=(const TSTransportStream&) = delete;
 
   bool OnEvent(SPL::BaseEvent* event, SPL::SkipInfo* skip) override {
     TSPacketEvent* const packet = event->As<TSPacketHdr>();
@@ -85,7 +89,9 @@ class TSTransportStream : public SPL::BaseStream,
   /// (`LendInput`), and `stride` is the packet size; the input goes on behind the packet's stride, as it does where
   /// the successor's sync byte has been seen too, so the stream gets the whole stride. False, having done nothing, for
   /// any other packet, which then goes to `OnPacket`.
-  bool TakeInStep(uint64_t position, const uint8_t* data, uint32_t available, uint32_t stride);
+  bool TakeInStep(uint64_t position, const uint8_t* data, uint32_t available, uint32_t stride) {
+    return TakeInStepTo<TSStreamPIDBase>(position, data, available, stride);
+  }
 
   /// The tables are in, and each of their supported streams has its PID stream.
   virtual bool IsDetected(bool final);
@@ -212,6 +218,12 @@ class TSTransportStream : public SPL::BaseStream,
   /// stream.
   void DeliverToStreams(uint16_t pid, const TSPacketDelivery& delivery) { DeliverToStreams(StateOf(pid), delivery); }
 
+  /// `TakeInStep` for a derived transport stream whose PID streams of class `Direct`, whose `OnPlainPacket` is final,
+  /// carry its `kPlainKind` (`TSStreamPIDBase::GetPlainKind`): their plain packets reach them in a direct call, which
+  /// may be inlined, where the others take the virtual one.
+  template <class Direct>
+  bool TakeInStepTo(uint64_t position, const uint8_t* data, uint32_t available, uint32_t stride);
+
  private:
   /// While auto-creation waits: the payload of a unit start that may begin a PES header which goes on in the PID's
   /// next packet, or too little of what follows the header to tell the stream by.
@@ -244,15 +256,18 @@ class TSTransportStream : public SPL::BaseStream,
     // Whether the PID has one stream, not superseded, and its last payload, as the plain road asks. Kept by
     // `NoteStreams` wherever one of them changes, so that a plain packet tests one byte and reads no stream for it.
     bool sole_stream = false;
-    // `routing` is clear and `sole_stream` set, kept with them, so that a plain packet tests one byte for both.
+    // `routing` is clear, but for `kSortsUnitStarts`, which a plain packet is not, and `sole_stream` set: kept with
+    // them, so that a plain packet tests one byte for both.
     bool plain_road = false;
+    // The one stream while `sole_stream` is set, else null: a plain packet reads it without the list.
+    TSStreamPIDBase* sole = nullptr;
 
     bool Routes(Routing bit) const { return (routing & bit) != 0; }
     void SetRouting(Routing bit, bool set) {
       routing = static_cast<uint8_t>(set ? routing | bit : routing & ~bit);
       NotePlainRoad();
     }
-    void NotePlainRoad() { plain_road = routing == 0 && sole_stream; }
+    void NotePlainRoad() { plain_road = (routing & ~kSortsUnitStarts) == 0 && sole_stream; }
     void Refuse(uint16_t program) {
       refused_program = program;
       SetRouting(kRefused, true);
@@ -295,6 +310,7 @@ class TSTransportStream : public SPL::BaseStream,
   /// Takes up a change of the PID's streams, of whether one of them is superseded, or of its last payload.
   static void NoteStreams(PIDState& state) {
     state.sole_stream = state.streams.size() == 1 && !state.streams.front()->IsSuperseded() && state.last;
+    state.sole = state.sole_stream ? state.streams.front() : nullptr;
     state.NotePlainRoad();
   }
   /// Supersedes, or no longer, a stream of the PID; only this sets it, so that the PID's note stays true.
@@ -401,6 +417,10 @@ class TSTransportStream : public SPL::BaseStream,
   std::array<uint16_t, kPidCount> pids_in_input_{};
   size_t pids_in_input_count_ = 0;
   std::vector<PIDState> pids_{kPidCount};
+  // Bytes 1 and 2 of the header of the last packet offered to `TakeInStep` that had neither transport_error_indicator
+  // nor payload_unit_start_indicator, and the state of its PID, which stays where it is as `pids_` never grows.
+  uint16_t last_flags_and_pid_ = kNullPid;
+  PIDState* last_state_ = nullptr;
   std::vector<Member> members_;                      // by PID
   std::span<const uint8_t> input_;                   // lent while it is processed
   std::vector<HeldPacket> held_;                     // at most two for each PID, and only while its next one is awaited
@@ -466,24 +486,41 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
 //   the last is no gap, and no repeat whose payload could be the last one sent again (ISO/IEC 13818-1, 2.4.3.3): the
 //   payload is not compared, and is remembered for the next. No count changes.
 // - No adaptation field, so no PCR.
-// - Its PID's routing is clear and it has one stream, not superseded: no sections, sorting, refusal or offer.
+// - Its PID's routing is clear, but that its unit starts may be sorted, and it has one stream, not superseded: no
+//   sections, sorting, refusal or offer. Of a PID whose unit starts are sorted, such as a PID of audio that is watched
+//   for a change of codec, only its unit starts leave the road that its other packets take.
 // - No gap is unreported since the last payload: the payload's gap is none.
 // The stream may leave while it has the packet; then the PID is auto-created as behind any packet.
-VELUNDA_INLINE bool TSTransportStream::TakeInStep(uint64_t position, const uint8_t* data, uint32_t available,
-                                                  uint32_t stride) {
+template <class Direct>
+VELUNDA_INLINE bool TSTransportStream::TakeInStepTo(uint64_t position, const uint8_t* data, uint32_t available,
+                                                    uint32_t stride) {
   constexpr uint8_t kErrorAndUnitStart = 0xC0;  // transport_error_indicator, payload_unit_start_indicator
-  if ((data[1] & kErrorAndUnitStart) != 0) return false;
-  const auto pid = static_cast<uint16_t>((data[1] & 0x1F) << 8 | data[2]);
-  PIDState& state = StateOf(pid);
+  constexpr uint16_t kPidBits = 0x1FFF;         // of bytes 1 and 2
+  // Most packets have the flags and PID of the one before them, whose state is known then: the state's fields are
+  // read without waiting for the PID, so the packet's bytes and its state come in together.
+  const auto flags_and_pid = static_cast<uint16_t>(data[1] << 8 | data[2]);
+  if (flags_and_pid != last_flags_and_pid_) [[unlikely]] {
+    if ((data[1] & kErrorAndUnitStart) != 0) return false;
+    last_flags_and_pid_ = flags_and_pid;
+    last_state_ = &StateOf(flags_and_pid & kPidBits);
+  }
+  const auto pid = static_cast<uint16_t>(flags_and_pid & kPidBits);
+  PIDState& state = *last_state_;
   if (!IsPlainRoad(state, position) || !state.continuity.TakesPlain(data[3])) return false;
-  // Read before the payload is remembered, whose stores the compiler cannot tell from the list's.
-  TSStreamPIDBase* const stream = state.streams.front();
+  // Read before the payload is remembered, whose stores the compiler cannot tell from the state's.
+  TSStreamPIDBase* const stream = state.sole;
   SetState(E_TransportStreamState::kPacket);
   // The payload lies in the input lent.
   if (state.last->Remember({data + kPacketHeaderSize, kPacketSize - kPacketHeaderSize}, true)) [[unlikely]] {
     pids_in_input_[pids_in_input_count_++] = pid;
   }
-  stream->OnPlainPacket(position, data, stride, pid);
+  if constexpr (std::is_same_v<Direct, TSStreamPIDBase>) {
+    stream->OnPlainPacket(position, data, stride, pid);
+  } else if (stream->GetPlainKind() == Direct::kPlainKind) [[likely]] {
+    static_cast<Direct*>(stream)->Direct::OnPlainPacket(position, data, stride, pid);
+  } else {
+    stream->OnPlainPacket(position, data, stride, pid);
+  }
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
     AutoCreateBehind(position, data, available, static_cast<uint8_t>(stride), state);
   }

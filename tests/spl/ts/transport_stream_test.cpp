@@ -439,6 +439,38 @@ TEST(TransportStream, DeliversPacketsThatFollowInStepAsAnyOther) {
   }
 }
 
+// Packets in step of PIDs that take turns, as a multiplex interleaves them, each of whose payloads goes to its own
+// PID's stream: PIDs one bit apart in either byte of the PID field, and packets whose transport_priority differs from
+// the one before them.
+TEST(TransportStream, DeliversInterleavedPacketsInStepToTheirOwnPids) {
+  constexpr uint16_t kHigh = kPid | 0x1000;  // another first byte of the PID field
+  constexpr uint16_t kLow = kPid | 0x01;     // another second byte
+  const auto start = [](uint16_t pid, uint8_t counter, const std::string& text) {
+    return Packet({pid, counter, true}, Pes(0xC0, Ascii(text)));
+  };
+  const auto full = [](uint16_t pid, uint8_t counter, char c) {
+    return Packet({pid, counter}, Ascii(std::string(184, c)));
+  };
+  const auto urgent = [](Bytes packet) { return With(std::move(packet), 1, 0x20); };  // transport_priority
+  const auto run = [](char c) { return std::string(184, c); };
+  // Where a packet follows one of another PID, its counter is the one that the other's next would have.
+  const Bytes packets = Join({start(kPid, 3, "a"), start(kHigh, 4, "m"), start(kLow, 5, "x"), full(kPid, 4, 'b'),
+                              full(kHigh, 5, 'n'), full(kPid, 5, 'c'), full(kLow, 6, 'y'), urgent(full(kPid, 6, 'd')),
+                              full(kPid, 7, 'e'), urgent(full(kHigh, 6, 'o')), urgent(full(kHigh, 7, 'p')),
+                              full(kLow, 7, 'z'), full(kHigh, 8, 'q'), full(kPid, 8, 'f')});
+  for (const size_t push_size : {size_t{1} << 20, size_t{1000}, size_t{188}}) {
+    SCOPED_TRACE("pushes of " + std::to_string(push_size));
+    TransportRig rig;
+    rig.Push(Program({{0x03, kPid}, {0x03, kHigh}, {0x03, kLow}}).bytes(), push_size);
+    RecordingStream& stream = rig.Push(packets, push_size);
+    stream.EndInput();
+    EXPECT_EQ(Text(stream.tracks[kPid].payload), "a" + run('b') + run('c') + run('d') + run('e') + run('f'));
+    EXPECT_EQ(Text(stream.tracks[kHigh].payload), "m" + run('n') + run('o') + run('p') + run('q'));
+    EXPECT_EQ(Text(stream.tracks[kLow].payload), "x" + run('y') + run('z'));
+    EXPECT_EQ(stream.GetLostCount(), 0U);
+  }
+}
+
 // A PID that carries little, such as subtitles, may bring its next packet seconds later: a packet behind a loss
 // goes on once some 512 packets of the multiplex have passed, not only with its PID's next. That packet is
 // then taken as it comes. It is judged by its counter, as at the end of the input: the stray of a busy PID one bit
