@@ -35,6 +35,11 @@ class CMediaSample : public Implements<IMediaSample2> {
   }
   using CUnknown::references;
   IMemAllocator& allocator() const { return allocator_; }
+  /// Asks for the two cache lines that a use touches, for one that comes soon.
+  void Prefetch() const {
+    __builtin_prefetch(this, 1);
+    __builtin_prefetch(&buffer_, 1);
+  }
 
   // Never aggregated nor a part of another object, and counted several times for each packet: these skip the detour
   // through the owner, and count in place.

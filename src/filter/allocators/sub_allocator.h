@@ -62,6 +62,9 @@ class CSubAllocator final : public dshow::CBaseAllocator {
     CSubAllocator& allocator_;
   };
 
+  /// Lets go of one of this allocator's samples, as its `Release` would, but inline: for the thread that delivers it.
+  static void ReleaseDelivered(dshow::CMediaSample& sample);
+
   /// Keeps no more than `kMostSpares` spare samples, however many came back since the last `GetSample` that looked,
   /// and lets the samples that are out alone hold the ring. For the thread of `GetSample`, or while that is kept out.
   void TrimSpares();
@@ -162,7 +165,11 @@ class CSubAllocator final : public dshow::CBaseAllocator {
 /// The fields that each unit touches, `shared` and `next`, share the sample's line of those that each use touches.
 struct CSubAllocator::Sample final : dshow::CMediaSample {
   explicit Sample(CSubAllocator& allocator) : CMediaSample(allocator) {}
-  void OnFinalRelease() override { static_cast<CSubAllocator&>(allocator()).Recycle(*this); }
+  void OnFinalRelease() final { static_cast<CSubAllocator&>(allocator()).Recycle(*this); }
+  /// `Release`, with the return to the allocator inline.
+  void ReleaseInline() {
+    if (DropsLastReference()) OnFinalRelease();
+  }
 
   /// What keeps the unit's bytes where it lies in one buffer; else `hold` does, or keeps the ring's first for a copy.
   SharedHold* shared = nullptr;
@@ -192,6 +199,10 @@ inline dshow::ComPtr<dshow::CMediaSample> CSubAllocator::GetSample(std::span<con
     return GetSampleAnew(unit);
   Share(*spare_);
   return LendNext(*spare_, unit);
+}
+
+inline void CSubAllocator::ReleaseDelivered(dshow::CMediaSample& sample) {
+  static_cast<Sample&>(sample).ReleaseInline();
 }
 
 inline void CSubAllocator::Recycle(Sample& sample) {
