@@ -7,6 +7,13 @@
 
 namespace dshow {
 
+void CMediaSample::ClearExtras() {
+  type_specific_flags_ = 0;
+  stream_id_ = AM_STREAM_MEDIA;
+  type_.reset();
+  has_extras_ = false;
+}
+
 STDMETHODIMP CMediaSample::SetActualDataLength(LONG length) {
   if (length < 0 || length > GetSize()) return VFW_E_BUFFER_OVERFLOW;
   length_ = length;
@@ -39,6 +46,7 @@ STDMETHODIMP CMediaSample::GetMediaType(AM_MEDIA_TYPE** type) {
 STDMETHODIMP CMediaSample::SetMediaType(AM_MEDIA_TYPE* type) {
   return Guard([&] {
     type_ = type ? std::make_unique<CMediaType>(*type) : nullptr;
+    has_extras_ = true;
     return SetFlag(AM_SAMPLE_TYPECHANGED, type);
   });
 }
@@ -81,6 +89,7 @@ STDMETHODIMP CMediaSample::SetProperties(DWORD size, const BYTE* properties) {
   flags_ = wanted.dwSampleFlags;
   type_specific_flags_ = wanted.dwTypeSpecificFlags;
   stream_id_ = wanted.dwStreamId;
+  has_extras_ = true;
   length_ = wanted.lActual;
   start_ = wanted.tStart;
   stop_ = wanted.tStop;

@@ -11,8 +11,14 @@
 namespace dshow {
 
 /// Owned by its allocator, which lends it out; the last reference gives it back through `ReleaseBuffer`.
+///
+/// A pool may lend a sample for each packet, and then its samples pass through the cache several hundred at a time:
+/// what every use touches lies on two cache lines, the first, with the counts and the interface, and the one that
+/// `buffer_` opens. A derived pool's own fields follow on the latter, in what would be its padding.
 class CMediaSample : public Implements<IMediaSample2> {
  public:
+  static constexpr size_t kCacheLineSize = 64;
+
   explicit CMediaSample(IMemAllocator& allocator) : allocator_(allocator) {}
 
   /// Starts a new use over all of `buffer`, without times or flags. The result is the only reference; through it the
@@ -20,14 +26,20 @@ class CMediaSample : public Implements<IMediaSample2> {
   ComPtr<CMediaSample> Lend(std::span<uint8_t> buffer) {
     buffer_ = buffer;
     length_ = GetSize();
-    flags_ = type_specific_flags_ = 0;
-    stream_id_ = AM_STREAM_MEDIA;
+    flags_ = 0;
     has_media_time_ = false;
-    type_.reset();
+    if (has_extras_) [[unlikely]]
+      ClearExtras();
     Revive();
     return ComPtr<CMediaSample>::Adopt(this);
   }
   using CUnknown::references;
+  IMemAllocator& allocator() const { return allocator_; }
+  /// Asks for the two cache lines that a use touches, for one that comes soon.
+  void Prefetch() const {
+    __builtin_prefetch(this, 1);
+    __builtin_prefetch(&buffer_, 1);
+  }
 
   // Never aggregated nor a part of another object, and counted several times for each packet: these skip the detour
   // through the owner, and count in place.
@@ -70,6 +82,8 @@ class CMediaSample : public Implements<IMediaSample2> {
  private:
   void OnFinalRelease() override { allocator_.ReleaseBuffer(this); }
 
+  /// Out of line: the fields that only `SetProperties` and `SetMediaType` set are seldom set at all.
+  void ClearExtras();
   AM_SAMPLE2_PROPERTIES Properties() const;
   HRESULT TestFlag(DWORD flag) const { return flags_ & flag ? S_OK : S_FALSE; }
   HRESULT SetFlag(DWORD flag, bool on) {
@@ -78,17 +92,22 @@ class CMediaSample : public Implements<IMediaSample2> {
   }
 
   IMemAllocator& allocator_;
-  std::span<uint8_t> buffer_;
-  LONG length_ = 0;
-  DWORD flags_ = 0;  ///< AM_SAMPLE_...
-  DWORD type_specific_flags_ = 0;
-  DWORD stream_id_ = AM_STREAM_MEDIA;
+  // Touched only for a sample that carries them.
   REFERENCE_TIME start_ = 0;
   REFERENCE_TIME stop_ = 0;
   LONGLONG media_start_ = 0;
   LONGLONG media_stop_ = 0;
-  bool has_media_time_ = false;
   std::unique_ptr<CMediaType> type_;  ///< Set when the format changes with this sample.
+  DWORD type_specific_flags_ = 0;
+  DWORD stream_id_ = AM_STREAM_MEDIA;
+
+  // Touched by every use.
+  alignas(kCacheLineSize) std::span<uint8_t> buffer_;
+  LONG length_ = 0;
+  DWORD flags_ = 0;  ///< AM_SAMPLE_...
+  bool has_media_time_ = false;
+  /// Type-specific flags, stream or media type may differ from a new sample's.
+  bool has_extras_ = false;
 };
 
 }  // namespace dshow

@@ -68,6 +68,15 @@ class CUnknown {
     if (left == 0) OnFinalRelease();
     return left;
   }
+  /// The counting of `DropReference` alone, as it counts: whether the reference was the last, so that an object of a
+  /// known type can do its `OnFinalRelease` without the call through its table.
+  bool DropsLastReference() {
+    if (references_.load(std::memory_order_acquire) == 1) {
+      references_.store(0, std::memory_order_relaxed);
+      return true;
+    }
+    return --references_ == 0;
+  }
   ULONG references() const { return references_; }
 
  private:

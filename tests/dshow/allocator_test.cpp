@@ -83,14 +83,34 @@ TEST_P(Allocator, SampleKeepsItsPropertiesUntilItIsReused) {
   EXPECT_EQ(properties.pbBuffer, test::BytesOf(*sample).data());
   properties.dwSampleFlags = AM_SAMPLE_DATADISCONTINUITY | AM_SAMPLE_TIMEVALID;
   properties.pMediaType = nullptr;
+  properties.dwTypeSpecificFlags = 0x30;
+  properties.dwStreamId = AM_STREAM_CONTROL;
   ASSERT_EQ(sample.As<IMediaSample2>()->SetProperties(sizeof properties, raw), S_OK);
   EXPECT_EQ(sample->IsSyncPoint(), S_FALSE);
   EXPECT_EQ(sample->IsDiscontinuity(), S_OK);
+  properties = {};
+  ASSERT_EQ(sample.As<IMediaSample2>()->GetProperties(sizeof properties, raw), S_OK);
+  EXPECT_EQ(properties.dwTypeSpecificFlags, 0x30u);
+  EXPECT_EQ(properties.dwStreamId, DWORD{AM_STREAM_CONTROL});
 
+  // Whatever the last user set, the next starts from none of it.
   ASSERT_EQ(Take(sample), S_OK);
   EXPECT_EQ(sample->IsDiscontinuity(), S_FALSE);
   EXPECT_EQ(sample->GetTime(&start, &stop), VFW_E_SAMPLE_TIME_NOT_SET);
   EXPECT_EQ(sample->GetMediaTime(&start, &stop), VFW_E_MEDIA_TIME_NOT_SET);
+  EXPECT_EQ(sample->GetMediaType(&carried), S_FALSE);
+  properties = {};
+  ASSERT_EQ(sample.As<IMediaSample2>()->GetProperties(sizeof properties, raw), S_OK);
+  EXPECT_EQ(properties.pMediaType, nullptr);
+  // Wine's allocator keeps these two for the next user; ours starts each use without them.
+  if (GetParam()) {
+    EXPECT_EQ(properties.dwTypeSpecificFlags, 0u);
+    EXPECT_EQ(properties.dwStreamId, DWORD{AM_STREAM_MEDIA});
+  }
+
+  // And one that carried a type alone loses it too.
+  sample->SetMediaType(&type);
+  ASSERT_EQ(Take(sample), S_OK);
   EXPECT_EQ(sample->GetMediaType(&carried), S_FALSE);
 }
 

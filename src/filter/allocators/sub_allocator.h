@@ -62,6 +62,9 @@ class CSubAllocator final : public dshow::CBaseAllocator {
     CSubAllocator& allocator_;
   };
 
+  /// Lets go of one of this allocator's samples, as its `Release` would, but inline: for the thread that delivers it.
+  static void ReleaseDelivered(dshow::CMediaSample& sample);
+
   /// Keeps no more than `kMostSpares` spare samples, however many came back since the last `GetSample` that looked,
   /// and lets the samples that are out alone hold the ring. For the thread of `GetSample`, or while that is kept out.
   void TrimSpares();
@@ -84,12 +87,8 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   static bool Within(std::span<const uint8_t> unit, std::span<const uint8_t> bytes) {
     return unit.data() && unit.data() >= bytes.data() && unit.data() + unit.size() <= bytes.data() + bytes.size();
   }
-  /// Asks for the cache lines of `object` ahead of writing them.
-  static void PrefetchForWriting(const void* object, size_t size) {
-    for (size_t offset = 0; offset < size; offset += kCacheLineSize) {
-      __builtin_prefetch(static_cast<const char*>(object) + offset, 1);
-    }
-  }
+  /// Asks for the two cache lines that lending `sample` touches ahead of writing them.
+  static void PrefetchForWriting(const Sample& sample);
 
   /// Whether `unit` lies in the current shared hold.
   bool IsShared(std::span<const uint8_t> unit) const;
@@ -163,15 +162,20 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   std::atomic<const void*> delivering_thread_ = nullptr;
 };
 
+/// The fields that each unit touches, `shared` and `next`, share the sample's line of those that each use touches.
 struct CSubAllocator::Sample final : dshow::CMediaSample {
-  explicit Sample(CSubAllocator& allocator) : CMediaSample(allocator), pool(allocator) {}
-  void OnFinalRelease() override { pool.Recycle(*this); }
+  explicit Sample(CSubAllocator& allocator) : CMediaSample(allocator) {}
+  void OnFinalRelease() final { static_cast<CSubAllocator&>(allocator()).Recycle(*this); }
+  /// `Release`, with the return to the allocator inline.
+  void ReleaseInline() {
+    if (DropsLastReference()) OnFinalRelease();
+  }
 
-  CSubAllocator& pool;
-  SharedHold* shared = nullptr;  ///< What keeps the unit's bytes; else `hold` does, for a copy.
+  /// What keeps the unit's bytes where it lies in one buffer; else `hold` does, or keeps the ring's first for a copy.
+  SharedHold* shared = nullptr;
+  Sample* next = nullptr;
   BufferHold hold;
   std::vector<uint8_t> copy;
-  Sample* next = nullptr;
 };
 
 /// Counted as the allocator counts its samples: `lent` by the delivering thread alone, without an atomic operation,
@@ -197,8 +201,13 @@ inline dshow::ComPtr<dshow::CMediaSample> CSubAllocator::GetSample(std::span<con
   return LendNext(*spare_, unit);
 }
 
+inline void CSubAllocator::ReleaseDelivered(dshow::CMediaSample& sample) {
+  static_cast<Sample&>(sample).ReleaseInline();
+}
+
 inline void CSubAllocator::Recycle(Sample& sample) {
-  if (sample.hold || !sample.copy.empty() || !IsDelivering()) [[unlikely]]
+  // A sample in a shared hold neither holds buffers of its own nor shows a copy.
+  if (!sample.shared || !IsDelivering()) [[unlikely]]
     return RecycleAnew(sample);
   TakeBack(sample);
 }
@@ -215,6 +224,11 @@ inline void CSubAllocator::TakeBack(Sample& sample) {
   --lent_;
 }
 
+inline void CSubAllocator::PrefetchForWriting(const Sample& sample) {
+  __builtin_prefetch(&sample, 1);
+  __builtin_prefetch(&sample.shared, 1);
+}
+
 inline bool CSubAllocator::IsShared(std::span<const uint8_t> unit) const {
   return shared_ && shared_->ring == parent_.get() && Within(unit, shared_->bytes);
 }
@@ -227,7 +241,7 @@ inline void CSubAllocator::Share(Sample& sample) {
 inline dshow::ComPtr<dshow::CMediaSample> CSubAllocator::LendNext(Sample& sample, std::span<const uint8_t> unit) {
   spare_ = sample.next;
   // The next spare was last written by the thread that gave it back; its lines arrive while this unit goes out.
-  if (spare_) PrefetchForWriting(spare_, sizeof(Sample));
+  if (spare_) PrefetchForWriting(*spare_);
   ++lent_;
   return sample.Lend({const_cast<uint8_t*>(unit.data()), unit.size()});
 }

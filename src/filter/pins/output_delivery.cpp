@@ -10,6 +10,9 @@
 namespace DMX {
 namespace {
 
+/// How many samples ahead of the one that it sends the direct delivery asks for their cache lines.
+constexpr size_t kPrefetchAhead = 4;
+
 /// Only the pin of a stopped filter is sure not to block in `Receive`.
 bool IsStopped(IPin& pin) {
   PIN_INFO info{};
@@ -70,6 +73,16 @@ HRESULT DemuxerPinOutput::CoreSide::OnData(const uint8_t* data, uint32_t size, c
   return pin.OnData(data, size, unit);
 }
 
+inline void DemuxerPinOutput::Describe(dshow::CMediaSample& sample, const UnitInfo& unit) const {
+  const bool wants_pts = settings_.m_eModeMediaTime == QConfigExt::EModeMediaTime::kRawPts;
+  if (LONGLONG time = wants_pts ? unit.raw_pts : unit.position; time != SPL::kNoTime) sample.SetMediaTime(&time, &time);
+  if (unit.sync_point) sample.SetSyncPoint(TRUE);
+  if (unit.pts != SPL::kNoTime) [[unlikely]]
+    StampTime(sample, unit.pts);
+  if (unit.discontinuity) [[unlikely]]
+    MarkDiscontinuity(sample);
+}
+
 HRESULT DemuxerPinOutput::OnData(const uint8_t* data, uint32_t size, const UnitInfo& unit) try {
   if (!delivering_) return S_FALSE;
   auto& samples = static_cast<CSubAllocator&>(*allocator());
@@ -87,25 +100,19 @@ HRESULT DemuxerPinOutput::OnData(const uint8_t* data, uint32_t size, const UnitI
   return E_FAIL;
 }
 
-void DemuxerPinOutput::Describe(dshow::CMediaSample& sample, const UnitInfo& unit) {
-  const bool wants_pts = settings_.m_eModeMediaTime == QConfigExt::EModeMediaTime::kRawPts;
-  if (LONGLONG time = wants_pts ? unit.raw_pts : unit.position; time != SPL::kNoTime) sample.SetMediaTime(&time, &time);
-  if (unit.sync_point || unit.pts != SPL::kNoTime) sample.SetSyncPoint(TRUE);
-  if (unit.pts != SPL::kNoTime) {
-    REFERENCE_TIME start = unit.pts;
-    REFERENCE_TIME stop = start + 1;
-    sample.SetTime(&start, &stop);
-    LogStart(start);
-  }
-  if (unit.discontinuity && !settings_.m_bDiscontinuityGenerateDisable) {
-    sample.SetDiscontinuity(TRUE);
-    LOG_DSHOW_AT(kDebug, log_sources::kDemuxerPinOutput, "OnData", "set discontinuity to TRUE");
-  }
-}
-
-void DemuxerPinOutput::LogStart(REFERENCE_TIME start) const {
+void DemuxerPinOutput::StampTime(dshow::CMediaSample& sample, REFERENCE_TIME pts) const {
+  sample.SetSyncPoint(TRUE);
+  REFERENCE_TIME start = pts;
+  REFERENCE_TIME stop = start + 1;
+  sample.SetTime(&start, &stop);
   LOG_DSHOW_AT(kVerbose, log_sources::kDemuxerPinOutput, "OnData", "%s, rtStart %s", platform::ToAnsi(Name()).c_str(),
                logging::TimeToString(start).c_str());
+}
+
+void DemuxerPinOutput::MarkDiscontinuity(dshow::CMediaSample& sample) const {
+  if (settings_.m_bDiscontinuityGenerateDisable) return;
+  sample.SetDiscontinuity(TRUE);
+  LOG_DSHOW_AT(kDebug, log_sources::kDemuxerPinOutput, "OnData", "set discontinuity to TRUE");
 }
 
 void DemuxerPinOutput::SendAnyway() {
@@ -118,10 +125,14 @@ void DemuxerPinOutput::SendAnyway() {
       // By index, since the sink may end the connection from within its `Receive`. As the queue does, the pin
       // stops at a failure until the next flush.
       for (size_t i = 0; i < collected_.size() && direct_refusal_ == S_OK; ++i) {
+        // Several hundred samples were described since the first: they have left the first level of the cache.
+        if (i + kPrefetchAhead < collected_.size()) {
+          static_cast<dshow::CMediaSample&>(*collected_[i + kPrefetchAhead]).Prefetch();
+        }
         dshow::ComPtr<IMediaSample> sample = std::exchange(collected_[i], nullptr);
         const HRESULT result = Deliver(sample.get());
         // One of this pin's own samples: let go of as such, not through its interface.
-        static_cast<dshow::CMediaSample*>(sample.Detach())->Release();
+        CSubAllocator::ReleaseDelivered(static_cast<dshow::CMediaSample&>(*sample.Detach()));
         if (SUCCEEDED(result)) continue;
         direct_refusal_ = result;
         ReportRefusal(result);

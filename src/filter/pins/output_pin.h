@@ -109,10 +109,12 @@ class DemuxerPinOutput final : public dshow::CDynamicOutputPin {
 
   /// Takes the unit as the core gives it: a span handed on by reference would be stored in halves and read whole.
   HRESULT OnData(const uint8_t* data, uint32_t size, const UnitInfo& unit);
-  /// On the concrete sample, so that its setters are not called through the interface.
-  void Describe(dshow::CMediaSample& sample, const UnitInfo& unit);
-  /// Out of line, so that the many units without a time are described without the frame that its text needs.
-  void LogStart(REFERENCE_TIME start) const;
+  /// On the concrete sample, so that its setters are not called through the interface. Inline, for the many units
+  /// that have neither a time nor a discontinuity.
+  void Describe(dshow::CMediaSample& sample, const UnitInfo& unit) const;
+  // Out of line, with the frames that their log lines need.
+  void StampTime(dshow::CMediaSample& sample, REFERENCE_TIME pts) const;
+  void MarkDiscontinuity(dshow::CMediaSample& sample) const;
   void BeginSegment(IMediaSample& first);
   /// Tells the application of a sink's failure, on the thread that met it.
   void ReportRefusal(HRESULT refusal);
