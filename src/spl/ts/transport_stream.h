@@ -93,6 +93,16 @@ class TSTransportStream : public SPL::BaseStream,
     return TakeInStepTo<TSStreamPIDBase>(position, data, available, stride);
   }
 
+  /// A listener is told of every packet's state, so while there is one no packet takes the plain road.
+  void AddListener(SPL::StreamStateListener* listener) override {
+    StreamState::AddListener(listener);
+    NotePlainBound();
+  }
+  void RemoveListener(SPL::StreamStateListener* listener) override {
+    StreamState::RemoveListener(listener);
+    NotePlainBound();
+  }
+
   /// The tables are in, and each of their supported streams has its PID stream.
   virtual bool IsDetected(bool final);
   /// Also, every PID stream knows its codec or has been waited for long enough, being scrambled, silent or
@@ -333,8 +343,16 @@ class TSTransportStream : public SPL::BaseStream,
   /// `kLongestDoubt` bytes of the multiplex have passed by `position` is judged rather than held on, as at the end of
   /// the input.
   void ReleaseOverdue(uint64_t position);
-  /// Brings `overdue_after_` up to date with the packets held.
+  /// Brings `overdue_after_` up to date with the packets held, and `plain_before_` with it.
   void NoteHeld();
+  /// Brings `plain_before_` up to date with `overdue_after_` and the listeners.
+  void NotePlainBound() {
+    if (HasListeners()) {
+      plain_before_ = 0;
+    } else {
+      plain_before_ = overdue_after_ == UINT64_MAX ? UINT64_MAX : overdue_after_ + 1;
+    }
+  }
   /// The verdict on the PID's held packets when no packet of it has followed them: at the end of the input, or once
   /// they are overdue.
   ContinuityTracker::Verdict JudgeUnfollowed(const PIDState& state);
@@ -440,6 +458,10 @@ class TSTransportStream : public SPL::BaseStream,
   // Past this position the oldest of `held_` is overdue; the largest position while none is held. Kept by `NoteHeld`,
   // so that a packet compares one number rather than asking whether anything is held.
   uint64_t overdue_after_ = UINT64_MAX;
+  // A plain packet takes its road only at a position below this one: one past `overdue_after_`, or 0 while the stream
+  // has a listener, who is told of each packet's state. Kept by `NotePlainBound`, so that a packet compares one
+  // number for both.
+  uint64_t plain_before_ = UINT64_MAX;
   // The unlisting count when MakeRoom last found no stream to release, until something else may give it one.
   std::optional<uint64_t> no_room_since_;
   bool auto_create_ = false;
@@ -530,7 +552,7 @@ VELUNDA_INLINE bool TSTransportStream::TakeInStepTo(uint64_t position, const uin
 inline bool TSTransportStream::IsPlainRoad(const PIDState& state, uint64_t position) const {
   // A PID whose payload is used has its last payload. The null PID has none (`TakePayload` makes it for the others
   // only), so its packets are told by that test too.
-  return state.plain_road && !HasListeners() && position <= overdue_after_;
+  return state.plain_road && position < plain_before_;
 }
 
 VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {
