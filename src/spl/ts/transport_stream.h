@@ -85,12 +85,12 @@ class TSTransportStream : public SPL::BaseStream,
 
   /// The road of a plain packet (`TSStreamPIDBase::OnPlainPacket`) of a PID whose packets go to one stream and
   /// nowhere else: it is handed to the stream as `OnPacket` would hand it, without its header parsed into an event.
-  /// `data` holds a packet whose sync byte has been seen, with `available` bytes to the end of the input lent
-  /// (`LendInput`), and `stride` is the packet size; the input goes on behind the packet's stride, as it does where
-  /// the successor's sync byte has been seen too, so the stream gets the whole stride. False, having done nothing, for
-  /// any other packet, which then goes to `OnPacket`.
-  bool TakeInStep(uint64_t position, const uint8_t* data, uint32_t available, uint32_t stride) {
-    return TakeInStepTo<TSStreamPIDBase>(position, data, available, stride);
+  /// `data` holds a packet whose sync byte has been seen, and the input lent (`LendInput`) ends at `end`; `stride` is
+  /// the packet size; the input goes on behind the packet's stride, as it does where the successor's sync byte has
+  /// been seen too, so the stream gets the whole stride. False, having done nothing, for any other packet, which then
+  /// goes to `OnPacket`.
+  bool TakeInStep(uint64_t position, const uint8_t* data, const uint8_t* end, uint32_t stride) {
+    return TakeInStepTo<TSStreamPIDBase>(position, data, end, stride);
   }
 
   /// A listener is told of every packet's state, so while there is one no packet takes the plain road.
@@ -232,7 +232,7 @@ class TSTransportStream : public SPL::BaseStream,
   /// carry its `kPlainKind` (`TSStreamPIDBase::GetPlainKind`): their plain packets reach them in a direct call, which
   /// may be inlined, where the others take the virtual one.
   template <class Direct>
-  bool TakeInStepTo(uint64_t position, const uint8_t* data, uint32_t available, uint32_t stride);
+  bool TakeInStepTo(uint64_t position, const uint8_t* data, const uint8_t* end, uint32_t stride);
 
  private:
   /// While auto-creation waits: the payload of a unit start that may begin a PES header which goes on in the PID's
@@ -514,7 +514,7 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
 // - No gap is unreported since the last payload: the payload's gap is none.
 // The stream may leave while it has the packet; then the PID is auto-created as behind any packet.
 template <class Direct>
-VELUNDA_INLINE bool TSTransportStream::TakeInStepTo(uint64_t position, const uint8_t* data, uint32_t available,
+VELUNDA_INLINE bool TSTransportStream::TakeInStepTo(uint64_t position, const uint8_t* data, const uint8_t* end,
                                                     uint32_t stride) {
   constexpr uint8_t kErrorAndUnitStart = 0xC0;  // transport_error_indicator, payload_unit_start_indicator
   constexpr uint16_t kPidBits = 0x1FFF;         // of bytes 1 and 2
@@ -544,7 +544,7 @@ VELUNDA_INLINE bool TSTransportStream::TakeInStepTo(uint64_t position, const uin
     stream->OnPlainPacket(position, data, stride, pid);
   }
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
-    AutoCreateBehind(position, data, available, static_cast<uint8_t>(stride), state);
+    AutoCreateBehind(position, data, static_cast<uint32_t>(end - data), static_cast<uint8_t>(stride), state);
   }
   return true;
 }
