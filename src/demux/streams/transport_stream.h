@@ -63,8 +63,8 @@ class DTSTransportStream final : public SPL_TS::TSTransportStream {
   bool IsSupportedStreamType(uint8_t stream_type, SPL_TS::TSTablePMTDescriptors& descriptors) override;
   uint8_t MapStreamType(uint8_t stream_type, uint16_t pid) override;
   /// The base's, with the plain packets of its PES PIDs handed to them in a direct call.
-  VELUNDA_INLINE bool TakeInStep(uint64_t position, const uint8_t* data, uint32_t available, uint32_t stride) {
-    return TakeInStepTo<DTSStreamPID>(position, data, available, stride);
+  VELUNDA_INLINE bool TakeInStep(uint64_t position, const uint8_t* data, const uint8_t* end, uint32_t stride) {
+    return TakeInStepTo<DTSStreamPID>(position, data, end, stride);
   }
 
   /// Adopts a stream from `AllocateRegistered` and routes its PID to it.

@@ -169,13 +169,13 @@ class ParserProcessor : public ParserProcessorBase {
     }
     /// A stream that can take a unit from its bytes, rather than from the consumer's event, is offered it first. Its
     /// skip is a stride, as that of the unit before it was. True if it took the unit.
-    bool TakeInStep(uint64_t position, const uint8_t* data, uint32_t available, uint32_t stride) requires
+    bool TakeInStep(uint64_t position, const uint8_t* data, const uint8_t* end, uint32_t stride) requires
         requires(Stream& stream) {
-      stream.TakeInStep(position, data, available, stride);
+      stream.TakeInStep(position, data, end, stride);
     }
     {
       try {
-        return processor.stream_.TakeInStep(position, data, available, stride);
+        return processor.stream_.TakeInStep(position, data, end, stride);
       } catch (...) {  // NOLINT(bugprone-empty-catch): as in `Hand`; the stream has the unit
         return true;
       }

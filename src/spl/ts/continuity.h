@@ -27,6 +27,7 @@ class ContinuityTracker {
     if (counter != counter_) has_last_ = false;
     started_ = true;
     counter_ = counter;
+    NotePlain();
     return false;
   }
 
@@ -35,11 +36,11 @@ class ContinuityTracker {
   /// gap unreported. The counter is then taken as `FindGap`, `KeepsLast` and `TakeGap` take a payload's, which tell
   /// neither a gap nor a repeat; false leaves all as it was.
   bool TakesPlain(uint8_t controls) {
-    constexpr uint8_t kPayloadOnly = 0x10;  // adaptation_field_control '01', transport_scrambling_control '00'
-    if (controls != (kPayloadOnly | ((counter_ + 1) & 0x0F)) || unsettled_ != 0 || gap_unreported_) return false;
+    if (controls != plain_controls_) return false;
     counter_ = controls & 0x0F;
     started_ = true;
     has_last_ = true;
+    plain_controls_ = PlainControlsBehind(counter_);
     return true;
   }
 
@@ -50,6 +51,7 @@ class ContinuityTracker {
   void Doubt() {
     ++doubted_;
     unsettled_ |= kInDoubt;
+    NotePlain();
   }
   bool IsInDoubt() const { return doubted_ > 0; }
 
@@ -125,12 +127,14 @@ class ContinuityTracker {
     counter_ = before_.counter;
     has_last_ = before_.has_last;
     gap_unreported_ = before_.gap_unreported;
+    NotePlain();
   }
   /// Takes a doubted packet for the PID's own: the count goes on from it, behind a gap. Its gap has been counted.
   void Resume(uint8_t counter) {
     counter_ = counter;
     has_last_ = false;
     gap_unreported_ = true;
+    NotePlain();
   }
   /// Holds the doubted packet with `counter` in doubt again, alone, behind the count as it now stands.
   void Redoubt(uint8_t counter) {
@@ -138,6 +142,7 @@ class ContinuityTracker {
     Resume(counter);
     doubted_ = 1;
     unsettled_ |= kInDoubt;
+    NotePlain();
   }
 
   /// Whether a unit has begun on the PID (`Begins`) since its count started. A continuation before that carries the
@@ -146,6 +151,7 @@ class ContinuityTracker {
   /// Takes a packet that is the PID's own, which `unit_start` when its payload_unit_start_indicator is set.
   void Begins(bool unit_start) {
     if (unit_start) unsettled_ &= ~kNotBegun;
+    NotePlain();
   }
 
   /// Whether a payload was kept (`KeepsLast`) since the counter last changed: only then can a payload repeat it.
@@ -153,7 +159,12 @@ class ContinuityTracker {
   void KeepsLast() { has_last_ = true; }
 
   /// Whether there was a gap since the last call; it may have shown in a packet without payload.
-  bool TakeGap() { return std::exchange(gap_unreported_, false); }
+  bool TakeGap() {
+    if (!gap_unreported_) return false;
+    gap_unreported_ = false;
+    NotePlain();
+    return true;
+  }
 
   /// Forgets all but the number of gaps.
   void Reset() {
@@ -162,6 +173,7 @@ class ContinuityTracker {
     has_last_ = false;
     doubted_ = 0;
     unsettled_ = kNotBegun;
+    NotePlain();
   }
   uint64_t GetGapCount() const { return gaps_; }
   void SetGapCount(uint64_t gaps) { gaps_ = gaps; }
@@ -173,6 +185,16 @@ class ContinuityTracker {
     bool has_last = false;
     bool gap_unreported = false;
   };
+
+  static constexpr uint8_t kPayloadOnly = 0x10;  // adaptation_field_control '01', transport_scrambling_control '00'
+  static constexpr uint16_t kNoPlainControls = 0x100;  // no byte equals it
+
+  /// The last header byte of the packet that continues the count from `counter` in step.
+  static uint16_t PlainControlsBehind(uint8_t counter) { return kPayloadOnly | ((counter + 1) & 0x0F); }
+  /// Brings `plain_controls_` up to date with the count and the marks that keep packets off the plain road.
+  void NotePlain() {
+    plain_controls_ = unsettled_ == 0 && !gap_unreported_ ? PlainControlsBehind(counter_) : kNoPlainControls;
+  }
 
   /// The packets that a counter of `counter` right behind `previous` leaves out.
   static int Missing(uint8_t previous, uint8_t counter) { return (counter - previous - 1) & 0x0F; }
@@ -206,9 +228,14 @@ class ContinuityTracker {
     has_last_ = false;
     gap_unreported_ = true;
     ++gaps_;
+    NotePlain();
   }
 
   uint64_t gaps_ = 0;
+  // The last header byte that a packet must have to be taken in step (`TakesPlain`), or `kNoPlainControls` while
+  // the PID is unsettled or a gap is unreported: kept wherever they or the counter change, so that a plain packet
+  // compares one value for them all.
+  uint16_t plain_controls_ = kNoPlainControls;
   uint8_t counter_ = 0;
   bool started_ = false;
   bool gap_unreported_ = false;

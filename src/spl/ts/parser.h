@@ -146,16 +146,18 @@ class TSTransportStreamParser final : public SPL::BaseParserSimple {
     if (static_cast<uint32_t>(end - packet) > stride) {
       const uint8_t* const last = end - stride;  // packets before it have their successor's sync byte in the input
       while (packet < last && IsHeaderAt(packet + stride)) {
-        const auto available = static_cast<uint32_t>(end - packet);
         // Where the stream takes the packet from its bytes, it needs no event: the consumer only notes where it lay.
-        if constexpr (requires { hand.TakeInStep(position, data, available, stride); }) {
-          if (hand.TakeInStep(at, packet, available, stride)) {
+        // It is given the input's end, which the run keeps, rather than the bytes left, which each packet would work
+        // out and keep across the stream's call for the few that need it.
+        if constexpr (requires { hand.TakeInStep(position, data, end, stride); }) {
+          if (hand.TakeInStep(at, packet, end, stride)) {
             packet += stride;
             at += stride;
             continue;
           }
         }
         note_taken();
+        const auto available = static_cast<uint32_t>(end - packet);
         if (const std::optional<uint32_t> end_of_run =
                 HandEvent(static_cast<uint32_t>(packet - data), consumer, at, packet, available, stride, hand)) {
           return *end_of_run;

@@ -74,6 +74,7 @@ void TSTransportStream::ReleaseHeld(const TSPacketEvent& packet, PIDState& state
 void TSTransportStream::NoteHeld() {
   overdue_after_ = UINT64_MAX;
   for (const HeldPacket& held : held_) overdue_after_ = std::min(overdue_after_, held.position + kLongestDoubt);
+  NotePlainBound();
 }
 
 void TSTransportStream::ReleaseOverdue(uint64_t position) {

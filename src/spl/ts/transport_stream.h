@@ -85,12 +85,22 @@ class TSTransportStream : public SPL::BaseStream,
 
   /// The road of a plain packet (`TSStreamPIDBase::OnPlainPacket`) of a PID whose packets go to one stream and
   /// nowhere else: it is handed to the stream as `OnPacket` would hand it, without its header parsed into an event.
-  /// `data` holds a packet whose sync byte has been seen, with `available` bytes to the end of the input lent
-  /// (`LendInput`), and `stride` is the packet size; the input goes on behind the packet's stride, as it does where
-  /// the successor's sync byte has been seen too, so the stream gets the whole stride. False, having done nothing, for
-  /// any other packet, which then goes to `OnPacket`.
-  bool TakeInStep(uint64_t position, const uint8_t* data, uint32_t available, uint32_t stride) {
-    return TakeInStepTo<TSStreamPIDBase>(position, data, available, stride);
+  /// `data` holds a packet whose sync byte has been seen, and the input lent (`LendInput`) ends at `end`; `stride` is
+  /// the packet size; the input goes on behind the packet's stride, as it does where the successor's sync byte has
+  /// been seen too, so the stream gets the whole stride. False, having done nothing, for any other packet, which then
+  /// goes to `OnPacket`.
+  bool TakeInStep(uint64_t position, const uint8_t* data, const uint8_t* end, uint32_t stride) {
+    return TakeInStepTo<TSStreamPIDBase>(position, data, end, stride);
+  }
+
+  /// A listener is told of every packet's state, so while there is one no packet takes the plain road.
+  void AddListener(SPL::StreamStateListener* listener) override {
+    StreamState::AddListener(listener);
+    NotePlainBound();
+  }
+  void RemoveListener(SPL::StreamStateListener* listener) override {
+    StreamState::RemoveListener(listener);
+    NotePlainBound();
   }
 
   /// The tables are in, and each of their supported streams has its PID stream.
@@ -222,7 +232,7 @@ class TSTransportStream : public SPL::BaseStream,
   /// carry its `kPlainKind` (`TSStreamPIDBase::GetPlainKind`): their plain packets reach them in a direct call, which
   /// may be inlined, where the others take the virtual one.
   template <class Direct>
-  bool TakeInStepTo(uint64_t position, const uint8_t* data, uint32_t available, uint32_t stride);
+  bool TakeInStepTo(uint64_t position, const uint8_t* data, const uint8_t* end, uint32_t stride);
 
  private:
   /// While auto-creation waits: the payload of a unit start that may begin a PES header which goes on in the PID's
@@ -333,8 +343,16 @@ class TSTransportStream : public SPL::BaseStream,
   /// `kLongestDoubt` bytes of the multiplex have passed by `position` is judged rather than held on, as at the end of
   /// the input.
   void ReleaseOverdue(uint64_t position);
-  /// Brings `overdue_after_` up to date with the packets held.
+  /// Brings `overdue_after_` up to date with the packets held, and `plain_before_` with it.
   void NoteHeld();
+  /// Brings `plain_before_` up to date with `overdue_after_` and the listeners.
+  void NotePlainBound() {
+    if (HasListeners()) {
+      plain_before_ = 0;
+    } else {
+      plain_before_ = overdue_after_ == UINT64_MAX ? UINT64_MAX : overdue_after_ + 1;
+    }
+  }
   /// The verdict on the PID's held packets when no packet of it has followed them: at the end of the input, or once
   /// they are overdue.
   ContinuityTracker::Verdict JudgeUnfollowed(const PIDState& state);
@@ -440,6 +458,10 @@ class TSTransportStream : public SPL::BaseStream,
   // Past this position the oldest of `held_` is overdue; the largest position while none is held. Kept by `NoteHeld`,
   // so that a packet compares one number rather than asking whether anything is held.
   uint64_t overdue_after_ = UINT64_MAX;
+  // A plain packet takes its road only at a position below this one: one past `overdue_after_`, or 0 while the stream
+  // has a listener, who is told of each packet's state. Kept by `NotePlainBound`, so that a packet compares one
+  // number for both.
+  uint64_t plain_before_ = UINT64_MAX;
   // The unlisting count when MakeRoom last found no stream to release, until something else may give it one.
   std::optional<uint64_t> no_room_since_;
   bool auto_create_ = false;
@@ -492,7 +514,7 @@ VELUNDA_INLINE bool TSTransportStream::OnPacket(TSPacketEvent* event, SPL::SkipI
 // - No gap is unreported since the last payload: the payload's gap is none.
 // The stream may leave while it has the packet; then the PID is auto-created as behind any packet.
 template <class Direct>
-VELUNDA_INLINE bool TSTransportStream::TakeInStepTo(uint64_t position, const uint8_t* data, uint32_t available,
+VELUNDA_INLINE bool TSTransportStream::TakeInStepTo(uint64_t position, const uint8_t* data, const uint8_t* end,
                                                     uint32_t stride) {
   constexpr uint8_t kErrorAndUnitStart = 0xC0;  // transport_error_indicator, payload_unit_start_indicator
   constexpr uint16_t kPidBits = 0x1FFF;         // of bytes 1 and 2
@@ -522,7 +544,7 @@ VELUNDA_INLINE bool TSTransportStream::TakeInStepTo(uint64_t position, const uin
     stream->OnPlainPacket(position, data, stride, pid);
   }
   if (auto_create_ && state.streams.empty()) [[unlikely]] {
-    AutoCreateBehind(position, data, available, static_cast<uint8_t>(stride), state);
+    AutoCreateBehind(position, data, static_cast<uint32_t>(end - data), static_cast<uint8_t>(stride), state);
   }
   return true;
 }
@@ -530,7 +552,7 @@ VELUNDA_INLINE bool TSTransportStream::TakeInStepTo(uint64_t position, const uin
 inline bool TSTransportStream::IsPlainRoad(const PIDState& state, uint64_t position) const {
   // A PID whose payload is used has its last payload. The null PID has none (`TakePayload` makes it for the others
   // only), so its packets are told by that test too.
-  return state.plain_road && !HasListeners() && position <= overdue_after_;
+  return state.plain_road && position < plain_before_;
 }
 
 VELUNDA_INLINE void TSTransportStream::Admit(const TSPacketEvent& packet, uint16_t pid, PIDState& state, bool gap) {

@@ -727,6 +727,30 @@ TEST(TransportStream, AnnouncesItsStatesAndForgetsCountersOnReset) {
             "0");
 }
 
+// Packets in step are announced like any other while a listener is there, whenever it comes or goes: each packet's
+// state once, and the payload whole.
+TEST(TransportStream, AnnouncesPacketsInStepToAListenerAddedBetweenPushes) {
+  struct Listener : SPL::StreamStateListener {
+    void OnStateChanged(SPL::StreamStateHelper* /*source*/) override { ++announced; }
+    int announced = 0;
+  } listener;
+  const auto full = [](uint8_t counter, char c) { return Packet({kPid, counter}, Ascii(std::string(184, c))); };
+  TransportRig rig;
+  rig.Push(Join({Program().bytes(), Start(3, "a"), full(4, 'b'), full(5, 'c')}));
+  rig.stream().AddListener(&listener);
+  rig.Push(Join({full(6, 'd'), full(7, 'e'), full(8, 'f')}));
+  EXPECT_EQ(listener.announced, 3);
+  rig.stream().RemoveListener(&listener);
+  RecordingStream& stream = rig.Push(Join({full(9, 'g'), full(10, 'h')}));
+  rig.stream().AddListener(&listener);
+  rig.Push(Join({full(11, 'i'), full(12, 'j')}));
+  EXPECT_EQ(listener.announced, 5);
+  stream.EndInput();
+  std::string payload = "a";
+  for (const char c : std::string("bcdefghij")) payload += std::string(184, c);
+  EXPECT_EQ(Text(stream.tracks[kPid].payload), payload);
+}
+
 /// A PAT that lists the programmes `first` to `last` on the PMT PID.
 Bytes PatOf(uint16_t first, uint16_t last) {
   std::map<uint16_t, uint16_t> programs;
