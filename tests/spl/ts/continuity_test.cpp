@@ -23,6 +23,18 @@ ContinuityTracker SettledAt(uint8_t counter) {
   return tracker;
 }
 
+/// A packet with counter 9, held in doubt behind a count at 3 and then judged not the PID's own: the count goes back.
+void DoubtedAndSettledBack(ContinuityTracker& tracker) {
+  tracker.FindGap(9);
+  tracker.Doubt();
+  tracker.Settle();
+}
+/// The same packet taken for the PID's own after all: the count goes on from it, behind a gap.
+void DoubtedAndResumed(ContinuityTracker& tracker) {
+  DoubtedAndSettledBack(tracker);
+  tracker.Resume(9);
+}
+
 // A packet takes the plain road only where every packet that `FindGap` would find continuous, without gap or repeat,
 // does; whatever changed the count or the marks before it.
 TEST(ContinuityTracker, TakesInStepOnlyThePacketThatContinuesASettledCount) {
@@ -55,43 +67,18 @@ TEST(ContinuityTracker, TakesInStepOnlyThePacketThatContinuesASettledCount) {
        },
        Plain(8), true},
       {"in doubt", [](ContinuityTracker& t) { t.Doubt(); }, Plain(4), false},
-      {"doubt settled back",
-       [](ContinuityTracker& t) {
-         t.FindGap(9);
-         t.Doubt();
-         t.Settle();
-       },
-       Plain(4), true},
-      {"doubted packet resumed",
-       [](ContinuityTracker& t) {
-         t.FindGap(9);
-         t.Doubt();
-         t.Settle();
-         t.Resume(9);
-       },
-       Plain(10), false},
-      {"doubted packet resumed, count from before",
-       [](ContinuityTracker& t) {
-         t.FindGap(9);
-         t.Doubt();
-         t.Settle();
-         t.Resume(9);
-       },
-       Plain(4), false},
+      {"doubt settled back", DoubtedAndSettledBack, Plain(4), true},
+      {"doubted packet resumed", DoubtedAndResumed, Plain(10), false},
+      {"doubted packet resumed, count from before", DoubtedAndResumed, Plain(4), false},
       {"doubted packet resumed, gap taken",
        [](ContinuityTracker& t) {
-         t.FindGap(9);
-         t.Doubt();
-         t.Settle();
-         t.Resume(9);
+         DoubtedAndResumed(t);
          t.TakeGap();
        },
        Plain(10), true},
       {"redoubted",
        [](ContinuityTracker& t) {
-         t.FindGap(9);
-         t.Doubt();
-         t.Settle();
+         DoubtedAndSettledBack(t);
          t.Redoubt(9);
        },
        Plain(10), false},
