@@ -87,8 +87,6 @@ class CSubAllocator final : public dshow::CBaseAllocator {
   static bool Within(std::span<const uint8_t> unit, std::span<const uint8_t> bytes) {
     return unit.data() && unit.data() >= bytes.data() && unit.data() + unit.size() <= bytes.data() + bytes.size();
   }
-  /// Asks for the two cache lines that lending `sample` touches ahead of writing them.
-  static void PrefetchForWriting(const Sample& sample);
 
   /// Whether `unit` lies in the current shared hold.
   bool IsShared(std::span<const uint8_t> unit) const;
@@ -224,11 +222,6 @@ inline void CSubAllocator::TakeBack(Sample& sample) {
   --lent_;
 }
 
-inline void CSubAllocator::PrefetchForWriting(const Sample& sample) {
-  __builtin_prefetch(&sample, 1);
-  __builtin_prefetch(&sample.shared, 1);
-}
-
 inline bool CSubAllocator::IsShared(std::span<const uint8_t> unit) const {
   return shared_ && shared_->ring == parent_.get() && Within(unit, shared_->bytes);
 }
@@ -240,8 +233,9 @@ inline void CSubAllocator::Share(Sample& sample) {
 
 inline dshow::ComPtr<dshow::CMediaSample> CSubAllocator::LendNext(Sample& sample, std::span<const uint8_t> unit) {
   spare_ = sample.next;
-  // The next spare was last written by the thread that gave it back; its lines arrive while this unit goes out.
-  if (spare_) PrefetchForWriting(*spare_);
+  // The next spare was last written by the thread that gave it back; its lines, `shared` and `next` among them,
+  // arrive while this unit goes out.
+  if (spare_) spare_->Prefetch();
   ++lent_;
   return sample.Lend({const_cast<uint8_t*>(unit.data()), unit.size()});
 }
